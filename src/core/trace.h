@@ -1,0 +1,28 @@
+// Diagnostic trace lines, each tagged with the source file and line. Off until a sink is set.
+#pragma once
+
+#include <cstdarg>
+#include <string>
+
+namespace tarvik {
+
+// Receives one formatted trace text with the place it came from. Must be thread-safe when the
+// trace is used from several threads (the engine callback traces from libvlc's threads).
+using TraceSink = void (*)(const char* file, int line, const std::string& text);
+
+// Sets the process-wide sink; nullptr turns tracing off. Returns the previous sink.
+TraceSink SetTraceSink(TraceSink sink);
+bool TraceEnabled();
+
+void TraceWrite(const char* file, int line, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+void TraceWriteV(const char* file, int line, const char* format, va_list args);
+
+}  // namespace tarvik
+
+// printf-style; costs one atomic load when tracing is off.
+#define TRACE(...)                                               \
+  do {                                                           \
+    if (::tarvik::TraceEnabled())                                \
+      ::tarvik::TraceWrite(__FILE__, __LINE__, __VA_ARGS__);     \
+  } while (0)

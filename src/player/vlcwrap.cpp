@@ -1,0 +1,1 @@
+// The libvlc wrapper grows here.

@@ -1,0 +1,1 @@
+// The owner-drawn controls grow here.
