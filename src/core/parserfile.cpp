@@ -1,0 +1,108 @@
+#include "parserfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+constexpr size_t kBufferCapacity = 64 * 1024;
+// A read far from the last one starts small: the walks jump over media data to read a header
+// of a few bytes, or a single 32-byte fix the GPS track points at. Reads that continue where
+// the buffer ended double the read-ahead, so a telemetry block streams in 64 KiB pieces.
+constexpr size_t kJumpReadAhead = 512;
+}  // namespace
+
+CParserFile::~CParserFile() { Close(); }
+
+bool CParserFile::Open(const std::string& path, std::string& error) {
+  Close();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = std::strerror(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    ::close(fd);
+    return false;
+  }
+  m_fd = fd;
+  m_path = path;
+  m_length = static_cast<uint64_t>(st.st_size);
+  m_position = 0;
+  m_bufferStart = 0;
+  m_bufferSize = 0;
+  m_readAhead = kJumpReadAhead;
+  if (!m_buffer) m_buffer = std::make_unique<uint8_t[]>(kBufferCapacity);
+  return true;
+}
+
+void CParserFile::Close() {
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = -1;
+  m_bufferSize = 0;
+}
+
+void CParserFile::FillStatus(CFileStatus& status) const {
+  struct stat st {};
+  if (m_fd < 0 || ::fstat(m_fd, &st) != 0) return;
+  std::memset(&status, 0, sizeof status);
+  std::strncpy(status.m_szFullName, m_path.c_str(), sizeof status.m_szFullName - 1);
+  status.m_ctime = st.st_ctime;
+  status.m_mtime = st.st_mtime;
+  status.m_atime = st.st_atime;
+  status.m_size = static_cast<uint64_t>(st.st_size);
+  if (!(st.st_mode & S_IWUSR)) status.m_attribute |= kAttrReadOnly;
+  const char* slash = std::strrchr(m_path.c_str(), '/');
+  if ((slash ? slash[1] : m_path[0]) == '.') status.m_attribute |= kAttrHidden;
+}
+
+size_t CParserFile::Fill(uint64_t position, size_t count) {
+  const bool continues = m_bufferSize > 0 && position >= m_bufferStart + m_bufferSize &&
+                         position < m_bufferStart + m_bufferSize + kBufferCapacity;
+  m_readAhead = continues ? std::min(m_readAhead * 2, kBufferCapacity) : kJumpReadAhead;
+  size_t want = std::max(count, m_readAhead);
+  want = static_cast<size_t>(std::min<uint64_t>(want, m_length - position));
+  want = std::min(want, kBufferCapacity);
+  size_t got = 0;
+  while (got < want) {
+    ssize_t n = ::pread(m_fd, m_buffer.get() + got, want - got, static_cast<off_t>(position + got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      m_bufferSize = 0;
+      throw CParserFileError(std::strerror(errno));
+    }
+    if (n == 0) break;  // the file shrank under us
+    got += static_cast<size_t>(n);
+  }
+  m_bufferStart = position;
+  m_bufferSize = got;
+  return got;
+}
+
+size_t CParserFile::Read(void* buffer, size_t count) {
+  if (m_fd < 0) throw CParserFileError("file not open");
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  size_t done = 0;
+  while (done < count && m_position < m_length) {
+    if (m_position < m_bufferStart || m_position >= m_bufferStart + m_bufferSize) {
+      if (Fill(m_position, count - done) == 0) break;
+    }
+    size_t offset = static_cast<size_t>(m_position - m_bufferStart);
+    size_t n = std::min(count - done, m_bufferSize - offset);
+    std::memcpy(out + done, m_buffer.get() + offset, n);
+    done += n;
+    m_position += n;
+  }
+  return done;
+}
+
+void CParserFile::SkipAsRead(uint64_t count) {
+  if (m_position >= m_length) return;
+  m_position = (m_length - m_position < count) ? m_length : m_position + count;
+}

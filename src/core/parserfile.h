@@ -1,0 +1,54 @@
+// The file a reader walks: positioned reads through a small adaptive buffer, so that walking
+// box headers and reading 3-byte samples costs few system calls and media data is never read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "gpsinfo.h"
+
+// A read error (not a short read at the end) while walking a file.
+class CParserFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class CParserFile {
+ public:
+  CParserFile() = default;
+  ~CParserFile();
+  CParserFile(const CParserFile&) = delete;
+  CParserFile& operator=(const CParserFile&) = delete;
+
+  // Opens a regular file for reading. On failure returns false and leaves errno's text in error.
+  bool Open(const std::string& path, std::string& error);
+  void Close();
+  bool IsOpen() const { return m_fd >= 0; }
+  void FillStatus(CFileStatus& status) const;
+
+  uint64_t GetLength() const { return m_length; }
+  uint64_t GetPosition() const { return m_position; }
+  void Seek(uint64_t position) { m_position = position; }
+
+  // Reads up to count bytes at the position and advances it by what was read; fewer bytes at
+  // the end of the file, 0 at or past it. Throws CParserFileError on an I/O error.
+  size_t Read(void* buffer, size_t count);
+
+  // Moves the position as a read of count bytes would, without reading them.
+  void SkipAsRead(uint64_t count);
+
+ private:
+  size_t Fill(uint64_t position, size_t count);
+
+  int m_fd = -1;
+  std::string m_path;
+  uint64_t m_length = 0;
+  uint64_t m_position = 0;
+  std::unique_ptr<uint8_t[]> m_buffer;
+  uint64_t m_bufferStart = 0;
+  size_t m_bufferSize = 0;
+  size_t m_readAhead = 0;
+};

@@ -1,0 +1,5 @@
+#include "tarvik3gpparser.h"
+
+int CTarvik3gpParser::LoadFromm_file(const std::string& path) {
+  return RunParse(path, "CTarvik3gpParser", [this] { return Walk(); });
+}

@@ -1,0 +1,10 @@
+// Reader of MOV and 3GP recordings (every name that is neither .MP4 nor .AVI).
+#pragma once
+
+#include "tarvikmp4parser.h"
+
+class CTarvik3gpParser : public CTarvikIsoMediaParser {
+ public:
+  CTarvik3gpParser() : CTarvikIsoMediaParser(false) {}
+  int LoadFromm_file(const std::string& path) override;
+};

@@ -1,0 +1,19 @@
+// Reader of AVI recordings: scans the RIFF chunks once from the front and rejects a recording
+// whose movie list runs past the end of the file (cut short by power loss).
+#pragma once
+
+#include "tarvikvideoparser.h"
+
+class CTarvikAviParser : public CTarvikVideoParser {
+ public:
+  void SetVideoInfo(VideoFileInfo* info) override;
+  int LoadFromm_file(const std::string& path) override;
+  void SetFileStatus(CFileStatus* status) override;
+
+ private:
+  bool Scan();
+  uint32_t ReadId();
+  uint32_t ReadSize();
+  void ReadMainHeader();
+  void ReadStreamHeader();
+};

@@ -1,0 +1,146 @@
+#include "tarvikvideoparser.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "tarvik3gpparser.h"
+#include "tarvikaviparser.h"
+#include "tarvikmp4parser.h"
+#include "timeutil.h"
+#include "trace.h"
+
+CTarvikVideoParser::CTarvikVideoParser() = default;
+CTarvikVideoParser::~CTarvikVideoParser() = default;
+
+void CTarvikVideoParser::SetVideoInfo(VideoFileInfo*) {}
+int CTarvikVideoParser::LoadFromm_file(const std::string&) { return 0; }
+void CTarvikVideoParser::SetFileStatus(CFileStatus*) {}
+
+unsigned CTarvikVideoParser::NormalisedGpsRate() {
+  if (m_abyGpsParam[0] == 0 || m_abyGpsParam[0] > 10) m_abyGpsParam[0] = 1;
+  return m_abyGpsParam[0];
+}
+
+void CTarvikVideoParser::ReadGps0Records(uint32_t size) {
+  const uint32_t count = size / sizeof(GpsInfo);
+  for (uint32_t i = 0; i < count; ++i) {
+    GpsInfo fresh;
+    size_t n = m_file.Read(&fresh, sizeof fresh);
+    // A short read at the end of the file updates only the bytes it got; past the end nothing
+    // changes any more, so the remaining records cannot change the outcome.
+    std::memcpy(&m_record, &fresh, n);
+    if (n == 0) break;
+    if (!m_bTimeFound && m_record.byYear != 0) {
+      const GpsInfo& r = m_record;
+      if (IsValidDateTime(2000 + r.byYear, r.byMonth, r.byDay, r.byHour, r.byMinute, r.bySecond)) {
+        unsigned rate = NormalisedGpsRate();
+        m_tmBegin = LocalTimeToTime(2000 + r.byYear, r.byMonth, r.byDay, r.byHour, r.byMinute,
+                                    r.bySecond) -
+                    static_cast<int64_t>(i / rate);
+      }
+      m_bTimeFound = true;
+    }
+  }
+}
+
+void CTarvikVideoParser::ReadIdit(uint32_t size) {
+  // The text is a fixed "YYYY-MM-DD hh:mm:ss"; a longer payload is cut so the buffer keeps
+  // its terminating zero.
+  char text[64] = {};
+  size_t n = m_file.Read(text, std::min<size_t>(size, sizeof text - 1));
+  m_bTimeFound = true;
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  std::sscanf(text, "%04d-%02d-%02d %02d:%02d:%02d", &year, &month, &day, &hour, &minute, &second);
+  if (IsValidDateTime(year, month, day, hour, minute, second)) {
+    m_tmBegin = LocalTimeToTime(year, month, day, hour, minute, second);
+    TRACE("CTIME format %s\n", FormatLocalTime(m_tmBegin, "Begin : %Y-%m-%d %H:%M:%S").c_str());
+    TRACE("date ---> %04d/%02d/%02d %02d:%02d:%02d\n", year, month, day, hour, minute, second);
+  } else {
+    TRACE("IDIT time is invalid\n");
+    m_bTimeFound = false;
+  }
+  TRACE("%.*s\r\n", static_cast<int>(n), text);
+  TRACE("With FourCC 'IDIT'\r\n");
+}
+
+int CTarvikVideoParser::RunParse(const std::string& path, const char* readerName,
+                                 const std::function<bool()>& walk) {
+  try {
+    std::string error;
+    if (!m_file.Open(path, error)) {
+      TRACE("%s::LoadFromm_file open srouce m_file %s error!:", readerName, path.c_str());
+      TRACE("%.1024s", error.c_str());
+      return -1;
+    }
+    if (m_pFileStatus) m_file.FillStatus(*m_pFileStatus);
+    m_ullFileLength = m_file.GetLength();
+    m_bTimeFound = false;
+    m_bTruncated = false;
+    std::memset(&m_record, 0, sizeof m_record);
+
+    const bool headerOk = walk();
+    m_file.Close();
+    if (!headerOk) return -1;
+    if (!m_bTimeFound) m_tmBegin = 0;
+    m_tsDuration = m_uiDurationMs / 1000;
+
+    if (m_usWidth == 0 || m_usHeight == 0 || m_uiDurationMs == 0 || m_bTruncated) return -1;
+
+    if (m_pVideoInfo) {
+      VideoFileInfo& v = *m_pVideoInfo;
+      v.ullGpsOffset = m_ullGpsOffset;
+      v.uiGpsSize = m_uiGpsSize;
+      v.ullGsensorOffset = m_ullGsensorOffset;
+      v.uiGsensorSize = m_uiGsensorSize;
+      v.uiGpsCount = m_uiGpsCount;
+      v.usWidth = m_usWidth;
+      v.usHeight = m_usHeight;
+      v.tmBegin = m_tmBegin;
+      v.tsDuration = m_tsDuration;
+      v.uiDurationMs = m_uiDurationMs;
+      v.ullFileSize = m_ullFileLength;
+      std::memcpy(v.abyGpsParam, m_abyGpsParam, 4);
+      std::memcpy(v.abyGsensorParam, m_abyGsensorParam, 4);
+    }
+    return (m_record.abyTrailer[0] == kGpsTrailer0 && m_record.abyTrailer[1] == kGpsTrailer1) ? 0
+                                                                                               : -1;
+  } catch (const CParserFileError& e) {
+    TRACE("%.1024s", e.what());
+  } catch (...) {
+  }
+  m_file.Close();
+  return -1;
+}
+
+VideoContainer ContainerForFileName(const std::string& name) {
+  auto endsWith = [&](const char* ext) {
+    if (name.size() < 4) return false;
+    for (size_t i = 0; i < 4; ++i) {
+      char c = name[name.size() - 4 + i];
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (c != ext[i]) return false;
+    }
+    return true;
+  };
+  if (endsWith(".AVI")) return VideoContainer::Avi;
+  if (endsWith(".MP4")) return VideoContainer::Mp4;
+  return VideoContainer::Mov3gp;
+}
+
+std::unique_ptr<CTarvikVideoParser> CreateVideoParser(const std::string& fileName) {
+  switch (ContainerForFileName(fileName)) {
+    case VideoContainer::Avi:
+      return std::make_unique<CTarvikAviParser>();
+    case VideoContainer::Mp4:
+      return std::make_unique<CTarvikMp4Parser>();
+    case VideoContainer::Mov3gp:
+      break;
+  }
+  return std::make_unique<CTarvik3gpParser>();
+}
+
+bool HasGpsOffsetTable(const std::string& fileName) {
+  return ContainerForFileName(fileName) == VideoContainer::Mp4;
+}

@@ -1,0 +1,58 @@
+#include "telemetryblocks.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "isobox.h"
+#include "tarvikvideoparser.h"
+
+namespace {
+bool PastEnd(const CParserFile& file, uint64_t offset, uint32_t size) {
+  return offset > file.GetLength() || size > file.GetLength() - offset;
+}
+}  // namespace
+
+TelemetryBlock ReadGpsBlock(CParserFile& file, const std::string& fileName,
+                            const VideoFileInfo& info, std::vector<GpsInfo>& fixes) {
+  fixes.clear();
+  if (PastEnd(file, info.ullGpsOffset, info.uiGpsSize)) return TelemetryBlock::PastEnd;
+  if (info.uiGpsSize == 0) return TelemetryBlock::Absent;
+
+  if (HasGpsOffsetTable(fileName) && info.uiGpsCount > 0) {
+    const uint32_t count = std::min<uint32_t>(info.uiGpsCount, info.uiGpsSize / sizeof(GpsInfo));
+    fixes.reserve(count);
+    for (uint32_t k = 0; k < count; ++k) {
+      uint8_t entry[4];
+      file.Seek(info.ullGpsOffset + 4ull * k);
+      if (file.Read(entry, sizeof entry) != sizeof entry) break;
+      GpsInfo fix;
+      file.Seek(BigEndian32(entry));
+      if (file.Read(&fix, sizeof fix) != sizeof fix) break;
+      fixes.push_back(fix);
+    }
+    return TelemetryBlock::Read;
+  }
+
+  // Packed fixes: MOV and AVI always, and an MP4 whose GPS data is a gps0 box.
+  fixes.resize(info.uiGpsSize / sizeof(GpsInfo));
+  file.Seek(info.ullGpsOffset);
+  size_t got = file.Read(fixes.data(), fixes.size() * sizeof(GpsInfo));
+  fixes.resize(got / sizeof(GpsInfo));
+  return TelemetryBlock::Read;
+}
+
+TelemetryBlock ReadGSensorBlock(CParserFile& file, const VideoFileInfo& info,
+                                std::vector<GSensorSample>& samples) {
+  samples.clear();
+  if (PastEnd(file, info.ullGsensorOffset, info.uiGsensorSize)) return TelemetryBlock::PastEnd;
+  if (info.uiGsensorSize == 0) return TelemetryBlock::Absent;
+  samples.resize(info.uiGsensorSize / sizeof(GSensorSample));
+  file.Seek(info.ullGsensorOffset);
+  size_t got = file.Read(samples.data(), samples.size() * sizeof(GSensorSample));
+  samples.resize(got / sizeof(GSensorSample));
+  return TelemetryBlock::Read;
+}
+
+double GpsRateOf(const VideoFileInfo& info) {
+  return info.abyGpsParam[0] == 0 ? 1.0 : static_cast<double>(info.abyGpsParam[0]);
+}

@@ -1,0 +1,48 @@
+#include "tracecapture.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <mutex>
+
+#include "trace.h"
+
+namespace tarvik::test {
+namespace {
+std::mutex g_mutex;
+std::string g_text;
+void Sink(const char*, int, const std::string& text) {
+  std::lock_guard lock(g_mutex);
+  g_text += text;
+}
+}  // namespace
+
+TraceCapture::TraceCapture() {
+  Clear();
+  SetTraceSink(&Sink);
+}
+TraceCapture::~TraceCapture() { SetTraceSink(nullptr); }
+std::string TraceCapture::Text() const {
+  std::lock_guard lock(g_mutex);
+  return g_text;
+}
+void TraceCapture::Clear() {
+  std::lock_guard lock(g_mutex);
+  g_text.clear();
+}
+
+ScopedTimeZone::ScopedTimeZone(const char* tz) {
+  const char* old = std::getenv("TZ");
+  m_hadOld = old != nullptr;
+  if (old) m_old = old;
+  setenv("TZ", tz, 1);
+  tzset();
+}
+ScopedTimeZone::~ScopedTimeZone() {
+  if (m_hadOld)
+    setenv("TZ", m_old.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+}
+
+}  // namespace tarvik::test

@@ -1,0 +1,33 @@
+// Collects the trace texts written while it is alive.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tarvik::test {
+
+class TraceCapture {
+ public:
+  TraceCapture();
+  ~TraceCapture();
+  TraceCapture(const TraceCapture&) = delete;
+  TraceCapture& operator=(const TraceCapture&) = delete;
+
+  // All texts joined in order.
+  std::string Text() const;
+  bool Contains(const std::string& fragment) const { return Text().find(fragment) != std::string::npos; }
+  void Clear();
+};
+
+// Sets TZ for the life of the object (POSIX zone strings need no zone database).
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* tz);
+  ~ScopedTimeZone();
+
+ private:
+  std::string m_old;
+  bool m_hadOld;
+};
+
+}  // namespace tarvik::test
