@@ -1,1 +1,39 @@
-int main() { return 0; }
+// tarvik-cli: the recording readers and the recording library from the command line.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "commands.h"
+
+namespace {
+void Usage(FILE* out) {
+  std::fputs(
+      "usage: tarvik-cli COMMAND [OPTIONS] ARGS\n"
+      "  info  [--json] FILE...          start time, duration, picture size and telemetry blocks\n"
+      "  track [--json|--csv] FILE       GPS fixes and G-sensor samples of one recording\n"
+      "  scan  [--json] FOLDER           the recordings of a folder or memory card, grouped into trips\n"
+      "  kml   FILE... --out DIR         save the GPS track of each recording as KML into DIR\n",
+      out);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    Usage(stderr);
+    return 2;
+  }
+  const std::string command = argv[1];
+  if (command == "-h" || command == "--help" || command == "help") {
+    Usage(stdout);
+    return 0;
+  }
+  Args args(argv + 2, argv + argc);
+  // Unbuffered stderr lines and a flushed stdout keep the output of many files in order.
+  if (command == "info") return RunInfo(args);
+  if (command == "track") return RunTrack(args);
+  if (command == "scan") return RunScan(args);
+  if (command == "kml") return RunKml(args);
+  std::fprintf(stderr, "tarvik-cli: unknown command '%s'\n", command.c_str());
+  Usage(stderr);
+  return 2;
+}

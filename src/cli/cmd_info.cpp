@@ -1,0 +1,94 @@
+// tarvik-cli info: what the readers report about each recording.
+#include <cinttypes>
+#include <cstdio>
+
+#include "commands.h"
+#include "jsonout.h"
+#include "recordinginput.h"
+#include "resolutiondef.h"
+#include "timeutil.h"
+
+namespace {
+
+void PrintJson(const RecordingInput& in) {
+  const VideoFileInfo& v = in.info;
+  std::printf(
+      "{\"path\":%s,\"result\":%d,\"gpsOffset\":%" PRIu64 ",\"gpsSize\":%u,\"gsensorOffset\":%" PRIu64
+      ",\"gsensorSize\":%u,\"gpsCount\":%u,\"width\":%u,\"height\":%u,\"begin\":%" PRId64
+      ",\"durationMs\":%u,\"durationS\":%" PRId64 ",\"fileSize\":%" PRIu64
+      ",\"gpsParam\":[%u,%u,%u,%u],\"gsensorParam\":[%u,%u,%u,%u]}\n",
+      JsonString(in.path).c_str(), in.result, v.ullGpsOffset, v.uiGpsSize, v.ullGsensorOffset,
+      v.uiGsensorSize, v.uiGpsCount, v.usWidth, v.usHeight, v.tmBegin, v.uiDurationMs,
+      v.tsDuration, v.ullFileSize, v.abyGpsParam[0], v.abyGpsParam[1], v.abyGpsParam[2],
+      v.abyGpsParam[3], v.abyGsensorParam[0], v.abyGsensorParam[1], v.abyGsensorParam[2],
+      v.abyGsensorParam[3]);
+}
+
+void PrintTableHeader() {
+  std::printf("%-6s %-19s %10s %-14s %6s %10s %10s %8s %10s %10s %-9s %-9s %s\n", "result",
+              "begin", "duration", "picture", "fixes", "gps@", "gps bytes", "gpscount", "gsen@",
+              "gsen bytes", "gpsa", "gsea", "path");
+}
+
+void PrintTableRow(const RecordingInput& in) {
+  const VideoFileInfo& v = in.info;
+  const std::string begin = v.tmBegin ? FormatLocalTime(v.tmBegin, "%Y-%m-%d %H:%M:%S") : "-";
+  char duration[32];
+  std::snprintf(duration, sizeof duration, "%u.%03us", v.uiDurationMs / 1000, v.uiDurationMs % 1000);
+  std::string picture = GetResolutionName(v.usWidth, v.usHeight, 0);
+  if (picture.empty()) picture = "-";
+  const unsigned fixes = v.uiGpsCount ? v.uiGpsCount : v.uiGpsSize / sizeof(GpsInfo);
+  char gpsa[16], gsea[16];
+  std::snprintf(gpsa, sizeof gpsa, "%u/s", v.abyGpsParam[0]);
+  std::snprintf(gsea, sizeof gsea, "%u/s,%ug", v.abyGsensorParam[0],
+                v.abyGsensorParam[1] ? v.abyGsensorParam[1] : 8);
+  std::printf("%-6d %-19s %10s %-14s %6u %10" PRIu64 " %10u %8u %10" PRIu64 " %10u %-9s %-9s %s\n",
+              in.result, begin.c_str(), duration, picture.c_str(), fixes, v.ullGpsOffset,
+              v.uiGpsSize, v.uiGpsCount, v.ullGsensorOffset, v.uiGsensorSize, gpsa, gsea,
+              in.path.c_str());
+}
+
+}  // namespace
+
+int RunInfo(const Args& args) {
+  bool json = false;
+  std::vector<std::string> files;
+  for (const auto& a : args) {
+    if (a == "--json") {
+      json = true;
+    } else if (a.size() > 1 && a[0] == '-' && a != "--") {
+      std::fprintf(stderr, "tarvik-cli info: unknown option '%s'\n", a.c_str());
+      return 2;
+    } else if (a != "--") {
+      files.push_back(a);
+    }
+  }
+  if (files.empty()) {
+    std::fputs("tarvik-cli info: no recording given\n", stderr);
+    return 2;
+  }
+
+  int readable = 0;
+  int failed = 0;
+  bool headerDone = false;
+  for (const auto& path : files) {
+    const RecordingInput in = ReadRecording(path);
+    if (!in.readable) {
+      std::fprintf(stderr, "tarvik-cli info: %s: %s\n", path.c_str(), in.error.c_str());
+      ++failed;
+      continue;
+    }
+    ++readable;
+    if (in.result != 0) ++failed;
+    if (json) {
+      PrintJson(in);
+    } else {
+      if (!headerDone) PrintTableHeader();
+      headerDone = true;
+      PrintTableRow(in);
+    }
+    std::fflush(stdout);
+  }
+  if (readable == 0) return 2;
+  return failed ? 1 : 0;
+}

@@ -1,0 +1,13 @@
+// The sub-commands of tarvik-cli. Each takes the arguments after its name and returns the
+// process exit status: 0 all done, 1 some inputs failed, 2 nothing could be done.
+#pragma once
+
+#include <string>
+#include <vector>
+
+using Args = std::vector<std::string>;
+
+int RunInfo(const Args& args);
+int RunTrack(const Args& args);
+int RunScan(const Args& args);
+int RunKml(const Args& args);

@@ -1,0 +1,12 @@
+// Small helpers for the command line's JSON and CSV output.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A JSON string literal, quotes included; control characters and invalid UTF-8 bytes escaped.
+std::string JsonString(const std::string& text);
+// A finite double with enough digits to round-trip, or null.
+std::string JsonNumber(double value);
+// A CSV field, quoted when it holds a separator, a quote or a line break.
+std::string CsvField(const std::string& text);
