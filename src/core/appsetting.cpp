@@ -1,0 +1,236 @@
+#include "appsetting.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <vector>
+
+#include "trace.h"
+
+namespace {
+
+constexpr int kMinWindowWidth = 800;
+constexpr int kMinWindowHeight = 560;
+
+// Read buffers of the string keys, in characters including the terminator.
+constexpr size_t kLangIdBuffer = 64;
+constexpr size_t kFolderBuffer = 1024;
+constexpr size_t kTextBuffer = 256;
+
+bool IsFolder(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_directory(path, ec);
+}
+
+// One axis of the window rectangle: the size within [minSize, screen], the start pulled back so
+// that the window ends inside the screen, and never before 0.
+void FitAxis(long long& start, long long& size, long long minSize, long long screen) {
+  size = std::max(size, minSize);
+  if (screen > 0) size = std::min(size, screen);
+  if (screen > 0 && start > screen - size) start = screen - size;
+  if (start < 0) start = 0;
+}
+
+}  // namespace
+
+CAppSetting& CAppSetting::GetInstance() {
+  static CAppSetting instance(IniPathInWorkingDirectory());
+  return instance;
+}
+
+CAppSetting::CAppSetting(std::string iniPath, std::string keyPath)
+    : m_ini(std::move(iniPath)), m_secrets(std::move(keyPath)) {
+  m_Language.SetCode(m_ini.ReadString("UI", "LANGID", "ENG", kLangIdBuffer));
+}
+
+std::string CAppSetting::IniPathInWorkingDirectory() {
+  std::vector<char> buf(1024);
+  while (::getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE || buf.size() >= (1u << 20)) return "Tarvik.ini";
+    buf.resize(buf.size() * 2);
+  }
+  std::string dir(buf.data());
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir + "Tarvik.ini";
+}
+
+uint16_t CAppSetting::GetLangId() const {
+  std::lock_guard lock(m_mutex);
+  return m_Language.GetLangId();
+}
+
+int CAppSetting::GetLanguageIndex() const {
+  std::lock_guard lock(m_mutex);
+  return m_Language.GetIndex();
+}
+
+std::string CAppSetting::GetLanguageCode(int index) {
+  const LanguageEntry* entry = GetLanguageEntry(index);
+  return entry ? entry->code : std::string();
+}
+
+std::string CAppSetting::GetLanguageName(const std::string& code) {
+  const LanguageEntry* entry = GetLanguageEntry(CLanguage::FindCode(code));
+  return entry ? entry->displayName : std::string();
+}
+
+bool CAppSetting::SaveLanguage(int index) {
+  {
+    std::lock_guard lock(m_mutex);
+    if (!m_Language.SetIndex(index)) return false;
+  }
+  return m_ini.WriteString("UI", "LANGID", GetLanguageCode(index));
+}
+
+int CAppSetting::ReadMapKind() {
+  int kind = std::clamp(m_ini.ReadInt("UI", "MAP", 0), 0, 1);
+  std::lock_guard lock(m_mutex);
+  m_iMapKind = kind;
+  return kind;
+}
+
+bool CAppSetting::SaveMapKind(int kind) {
+  kind = std::clamp(kind, 0, 1);
+  {
+    std::lock_guard lock(m_mutex);
+    m_iMapKind = kind;
+  }
+  return m_ini.WriteInt("UI", "MAP", kind);
+}
+
+bool CAppSetting::ReadMapEnable() { return m_ini.ReadInt("UI", "MAP_ENABLE", 1) != 0; }
+
+bool CAppSetting::SaveMapEnable(bool enable) {
+  return m_ini.WriteInt("UI", "MAP_ENABLE", enable ? 1 : 0);
+}
+
+bool CAppSetting::ReadGsensorEnable() { return m_ini.ReadInt("UI", "GSNR_ENABLE", 1) != 0; }
+
+bool CAppSetting::SaveGsensorEnable(bool enable) {
+  return m_ini.WriteInt("UI", "GSNR_ENABLE", enable ? 1 : 0);
+}
+
+std::string CAppSetting::ReadFolder() {
+  std::string folder = m_ini.ReadString("UI", "Folder", "", kFolderBuffer);
+  return IsFolder(folder) ? folder : std::string();
+}
+
+bool CAppSetting::SaveFolder(const std::string& folder) {
+  return m_ini.WriteString("UI", "Folder", IsFolder(folder) ? folder : std::string());
+}
+
+std::string CAppSetting::ReadGoogleUrl() {
+  return m_ini.ReadString("Google", "Url", "", kTextBuffer);
+}
+
+bool CAppSetting::SaveGoogleUrl(const std::string& url) {
+  return m_ini.WriteString("Google", "Url", url);
+}
+
+int CAppSetting::ReadProxyStatus() {
+  int status = std::clamp(m_ini.ReadInt("PROXY", "status", 0), 0, 2);
+  std::lock_guard lock(m_mutex);
+  m_iProxyStatus = status;
+  return status;
+}
+
+bool CAppSetting::SaveProxyStatus(int status) {
+  status = std::clamp(status, 0, 2);
+  {
+    std::lock_guard lock(m_mutex);
+    m_iProxyStatus = status;
+  }
+  return m_ini.WriteInt("PROXY", "status", status);
+}
+
+std::string CAppSetting::ReadProxyUrl() {
+  return m_ini.ReadString("PROXY", "url", "", kTextBuffer);
+}
+
+bool CAppSetting::SaveProxyUrl(const std::string& url) {
+  return m_ini.WriteString("PROXY", "url", url);
+}
+
+std::string CAppSetting::ReadProxyPort() {
+  return m_ini.ReadString("PROXY", "port", "", kTextBuffer);
+}
+
+bool CAppSetting::SaveProxyPort(const std::string& port) {
+  return m_ini.WriteString("PROXY", "port", port);
+}
+
+std::string CAppSetting::ReadProxyUser() {
+  return m_ini.ReadString("PROXY", "user", "", kTextBuffer);
+}
+
+bool CAppSetting::SaveProxyUser(const std::string& user) {
+  return m_ini.WriteString("PROXY", "user", user);
+}
+
+std::string CAppSetting::ReadProxyPassword() {
+  // The sealed form is longer than the password, so the read limit applies to what it opens to.
+  std::string stored = m_ini.ReadString("PROXY", "password", "");
+  if (CSecretStore::IsProtected(stored)) {
+    std::string plain;
+    if (!m_secrets.Unprotect(stored, plain)) {
+      TRACE("PROXY password cannot be unsealed (key %s missing or changed)\n",
+            m_secrets.GetKeyPath().c_str());
+      return std::string();
+    }
+    return CutUtf8(plain, kTextBuffer - 1);
+  }
+  std::string plain = CutUtf8(stored, kTextBuffer - 1);
+  if (!plain.empty() && !SaveProxyPassword(plain)) {
+    TRACE("PROXY password is stored in clear and could not be sealed\n");
+  }
+  return plain;
+}
+
+bool CAppSetting::SaveProxyPassword(const std::string& password) {
+  if (password.empty()) return m_ini.WriteString("PROXY", "password", "");
+  std::string sealed;
+  if (!m_secrets.Protect(password, sealed)) {
+    TRACE("PROXY password not saved: key %s unavailable\n", m_secrets.GetKeyPath().c_str());
+    return false;
+  }
+  return m_ini.WriteString("PROXY", "password", sealed);
+}
+
+bool CAppSetting::ReadWindowRect(WindowRect& rect, int screenWidth, int screenHeight) {
+  // 64-bit arithmetic: a garbled file may hold values whose difference overflows an int.
+  long long left = m_ini.ReadInt("WINPOS", "LEFT", 0);
+  long long top = m_ini.ReadInt("WINPOS", "TOP", 0);
+  long long width = m_ini.ReadInt("WINPOS", "RIGHT", 800) - left;
+  long long height = m_ini.ReadInt("WINPOS", "BOTTOM", 560) - top;
+  FitAxis(left, width, kMinWindowWidth, screenWidth);
+  FitAxis(top, height, kMinWindowHeight, screenHeight);
+  rect.left = static_cast<int>(left);
+  rect.top = static_cast<int>(top);
+  rect.right = static_cast<int>(left + width);
+  rect.bottom = static_cast<int>(top + height);
+  return true;
+}
+
+bool CAppSetting::SaveWindowRect(const WindowRect& rect) {
+  return m_ini.WriteInt("WINPOS", "LEFT", rect.left) && m_ini.WriteInt("WINPOS", "TOP", rect.top) &&
+         m_ini.WriteInt("WINPOS", "RIGHT", rect.right) &&
+         m_ini.WriteInt("WINPOS", "BOTTOM", rect.bottom);
+}
+
+bool CAppSetting::GetKmlFolder(const std::string& documentsFolder, std::string& path) {
+  path.clear();
+  if (documentsFolder.empty()) return false;
+  path = documentsFolder;
+  if (path.back() != '/') path += '/';
+  path += "Tarvik/KML/";
+  if (IsFolder(path)) return true;
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  return IsFolder(path);
+}
+
+std::string LoadLangString(unsigned id) {
+  return LoadLangStringFor(CAppSetting::GetInstance().GetLangId(), id);
+}

@@ -1,0 +1,94 @@
+// The program's persistent settings ("Tarvik.ini" in the working directory at start) and the
+// current interface language, served by one process-wide object.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "inifile.h"
+#include "language.h"
+#include "secretstore.h"
+
+// A window's screen rectangle; right and bottom are exclusive.
+struct WindowRect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+};
+
+class CAppSetting {
+ public:
+  // The process-wide object, created on the first call from the working directory of that
+  // moment; its file path never changes afterwards.
+  static CAppSetting& GetInstance();
+
+  // A settings object on the given file, with the proxy password key at keyPath. The
+  // process-wide one uses IniPathInWorkingDirectory() and CSecretStore::DefaultKeyPath().
+  explicit CAppSetting(std::string iniPath, std::string keyPath = CSecretStore::DefaultKeyPath());
+  CAppSetting(const CAppSetting&) = delete;
+  CAppSetting& operator=(const CAppSetting&) = delete;
+
+  // "<current working directory>/Tarvik.ini"; "Tarvik.ini" alone when the directory is unknown.
+  static std::string IniPathInWorkingDirectory();
+
+  const std::string& GetIniPath() const { return m_ini.GetPath(); }
+
+  uint16_t GetLangId() const;
+  static uint16_t GetDefaultLangId() { return kEnglishLangId; }
+  static int GetLanguageCount() { return kLanguageCount; }
+  int GetLanguageIndex() const;
+  static std::string GetLanguageCode(int index);                // empty outside 0..15
+  static std::string GetLanguageName(const std::string& code);  // empty for an unknown code
+  // Makes entry index current and writes its code to UI/LANGID; false for an index outside
+  // 0..15 (nothing changes) or when the file cannot be written.
+  bool SaveLanguage(int index);
+
+  int ReadMapKind();  // 0 Google map page, 1 China map page
+  bool SaveMapKind(int kind);
+  bool ReadMapEnable();
+  bool SaveMapEnable(bool enable);
+  bool ReadGsensorEnable();
+  bool SaveGsensorEnable(bool enable);
+  std::string ReadFolder();  // empty when the stored folder no longer exists
+  bool SaveFolder(const std::string& folder);
+  std::string ReadGoogleUrl();
+  bool SaveGoogleUrl(const std::string& url);
+
+  int ReadProxyStatus();  // 0 none, 1 HTTP, 2 SOCKS5
+  bool SaveProxyStatus(int status);
+  std::string ReadProxyUrl();
+  bool SaveProxyUrl(const std::string& url);
+  std::string ReadProxyPort();
+  bool SaveProxyPort(const std::string& port);
+  std::string ReadProxyUser();
+  bool SaveProxyUser(const std::string& user);
+  // The password is stored sealed (see CSecretStore). A value stored in clear by an older
+  // version is returned as it is and sealed in the file on the spot. A sealed value that cannot
+  // be opened (key lost) reads as empty.
+  std::string ReadProxyPassword();
+  // False, and nothing stored, when the password cannot be sealed.
+  bool SaveProxyPassword(const std::string& password);
+
+  // Reads the saved placement and brings it inside the primary screen's work area of the given size
+  // (width and height of at least 800 x 560 where the screen allows). Always true.
+  bool ReadWindowRect(WindowRect& rect, int screenWidth, int screenHeight);
+  bool SaveWindowRect(const WindowRect& rect);
+
+  // path = documentsFolder + "/Tarvik/KML/", created when missing. False when documentsFolder
+  // is empty (path empty then) or the folder cannot be created.
+  static bool GetKmlFolder(const std::string& documentsFolder, std::string& path);
+
+ private:
+  CIniFile m_ini;
+  CSecretStore m_secrets;
+  mutable std::mutex m_mutex;  // guards the three cached values below
+  CLanguage m_Language;
+  int m_iMapKind = 0;
+  int m_iProxyStatus = 0;
+};
+
+// The program's own text with this id (101..212) in the current interface language, UTF-8; the
+// English text when the language has none; empty when English has none either.
+std::string LoadLangString(unsigned id);

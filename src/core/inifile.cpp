@@ -1,0 +1,288 @@
+#include "inifile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Whole file, or nullopt when it exists but cannot be read. A missing file reads as empty.
+std::optional<std::string> ReadAll(const std::string& path, bool* exists) {
+  *exists = false;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::string();
+    *exists = true;
+    return std::nullopt;
+  }
+  *exists = true;
+  std::string data;
+  char buf[8192];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+  bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) return std::nullopt;
+  return data;
+}
+
+// The file as lines without their terminators; a trailing '\r' stays part of the line so that
+// untouched lines are written back byte for byte.
+struct IniLines {
+  std::vector<std::string> lines;
+  bool crlf = false;  // line ending used for lines we add
+};
+
+IniLines SplitLines(const std::string& data) {
+  IniLines out;
+  size_t start = 0;
+  while (start < data.size()) {
+    size_t nl = data.find('\n', start);
+    if (nl == std::string::npos) {
+      out.lines.push_back(data.substr(start));
+      break;
+    }
+    out.lines.push_back(data.substr(start, nl - start));
+    start = nl + 1;
+  }
+  if (!out.lines.empty() && !out.lines[0].empty() && out.lines[0].back() == '\r') out.crlf = true;
+  return out;
+}
+
+enum class LineKind { kOther, kSection, kEntry };
+
+struct ParsedLine {
+  LineKind kind = LineKind::kOther;
+  std::string_view name;   // section or key name
+  std::string_view value;  // entry value
+};
+
+ParsedLine ParseLine(std::string_view raw, bool first) {
+  ParsedLine p;
+  if (first && raw.substr(0, 3) == "\xEF\xBB\xBF") raw.remove_prefix(3);
+  std::string_view s = Trim(raw);
+  if (s.empty() || s.front() == ';' || s.front() == '#') return p;
+  if (s.front() == '[') {
+    size_t close = s.find(']');
+    if (close == std::string_view::npos) return p;
+    p.kind = LineKind::kSection;
+    p.name = Trim(s.substr(1, close - 1));
+    return p;
+  }
+  size_t eq = s.find('=');
+  if (eq == std::string_view::npos) return p;
+  std::string_view key = Trim(s.substr(0, eq));
+  if (key.empty()) return p;
+  p.kind = LineKind::kEntry;
+  p.name = key;
+  p.value = Trim(s.substr(eq + 1));
+  return p;
+}
+
+struct Location {
+  std::optional<size_t> sectionLine;  // header of the first matching section
+  std::optional<size_t> entryLine;    // first matching key inside it
+  size_t lastContentLine = 0;         // last line of that section that is no comment or blank
+};
+
+Location Find(const std::vector<std::string>& lines, std::string_view section,
+              std::string_view key) {
+  Location loc;
+  bool inSection = false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ParsedLine p = ParseLine(lines[i], i == 0);
+    if (p.kind == LineKind::kSection) {
+      if (inSection) break;  // only the first section of that name counts
+      if (EqualsNoCase(p.name, section)) {
+        inSection = true;
+        loc.sectionLine = i;
+        loc.lastContentLine = i;
+      }
+      continue;
+    }
+    if (!inSection) continue;
+    // Comments at the end of a section usually introduce what follows; new keys go above them.
+    std::string_view t = Trim(lines[i]);
+    if (!t.empty() && t.front() != ';' && t.front() != '#') loc.lastContentLine = i;
+    if (p.kind == LineKind::kEntry && !loc.entryLine && EqualsNoCase(p.name, key)) {
+      loc.entryLine = i;
+    }
+  }
+  return loc;
+}
+
+std::optional<std::string> FindValue(const std::string& path, const std::string& section,
+                                     const std::string& key) {
+  bool exists;
+  std::optional<std::string> data = ReadAll(path, &exists);
+  if (!data) return std::nullopt;
+  IniLines ini = SplitLines(*data);
+  Location loc = Find(ini.lines, section, key);
+  if (!loc.entryLine) return std::nullopt;
+  return std::string(ParseLine(ini.lines[*loc.entryLine], *loc.entryLine == 0).value);
+}
+
+bool StorableName(const std::string& s, char forbidden) {
+  if (s.empty() || Trim(s).size() != s.size()) return false;
+  for (char c : s) {
+    if (c == '\n' || c == '\r' || c == '\0' || c == forbidden) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string CutUtf8(const std::string& text, size_t maxChars) {
+  size_t chars = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (chars == maxChars) return text.substr(0, i);
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t len = c < 0x80           ? 1
+                 : (c >> 5) == 0x6  ? 2
+                 : (c >> 4) == 0xE  ? 3
+                 : (c >> 3) == 0x1E ? 4
+                                    : 1;
+    if (i + len > text.size()) len = 1;
+    for (size_t k = 1; k < len; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+        len = 1;
+        break;
+      }
+    }
+    i += len;
+    ++chars;
+  }
+  return text;
+}
+
+bool WriteFileAtomic(const std::string& path, const std::string& content, unsigned mode) {
+  static std::atomic<unsigned> counter{0};
+  struct stat old {};
+  bool hadFile = ::stat(path.c_str(), &old) == 0;
+
+  std::string tmp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    tmp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+
+  bool ok = true;
+  size_t done = 0;
+  while (ok && done < content.size()) {
+    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      ok = false;
+    else
+      done += static_cast<size_t>(n);
+  }
+  if (ok && hadFile) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+  if (ok) ok = ::fsync(fd) == 0;
+  if (::close(fd) != 0) ok = false;
+  if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(tmp.c_str());
+  return ok;
+}
+
+CIniFile::CIniFile(std::string path) : m_strPath(std::move(path)) {}
+
+std::string CIniFile::ReadString(const std::string& section, const std::string& key,
+                                 const std::string& defaultValue, size_t bufferChars) const {
+  std::optional<std::string> value = FindValue(m_strPath, section, key);
+  std::string result = value ? *value : defaultValue;
+  if (bufferChars > 0) result = CutUtf8(result, bufferChars - 1);
+  return result;
+}
+
+int CIniFile::ReadInt(const std::string& section, const std::string& key, int defaultValue) const {
+  std::optional<std::string> value = FindValue(m_strPath, section, key);
+  if (!value) return defaultValue;
+  std::string_view s = *value;
+  bool negative = false;
+  if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  long long n = 0;
+  size_t digits = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') break;
+    if (n <= static_cast<long long>(INT_MAX) + 1) n = n * 10 + (c - '0');
+    ++digits;
+  }
+  if (digits == 0) return defaultValue;
+  if (negative) n = -n;
+  if (n > INT_MAX) return INT_MAX;
+  if (n < INT_MIN) return INT_MIN;
+  return static_cast<int>(n);
+}
+
+bool CIniFile::WriteString(const std::string& section, const std::string& key,
+                           const std::string& value) {
+  if (!StorableName(section, ']') || !StorableName(key, '=')) return false;
+  for (char c : value) {
+    if (c == '\n' || c == '\r' || c == '\0') return false;
+  }
+
+  bool exists;
+  std::optional<std::string> data = ReadAll(m_strPath, &exists);
+  // Rewriting a file we could not read would throw away everything else in it.
+  if (!data) return false;
+
+  IniLines ini = SplitLines(*data);
+  const std::string eol = ini.crlf ? "\r" : "";
+  std::string entry = key + "=" + value + eol;
+  Location loc = Find(ini.lines, section, key);
+  if (loc.entryLine) {
+    // Keep the key as the file spells it.
+    size_t line = *loc.entryLine;
+    ini.lines[line] = std::string(ParseLine(ini.lines[line], line == 0).name) + "=" + value + eol;
+  } else if (loc.sectionLine) {
+    ini.lines.insert(ini.lines.begin() + static_cast<long>(loc.lastContentLine) + 1, entry);
+  } else {
+    ini.lines.push_back("[" + section + "]" + eol);
+    ini.lines.push_back(entry);
+  }
+
+  std::string out;
+  for (const std::string& line : ini.lines) {
+    out += line;
+    out += '\n';
+  }
+  return WriteFileAtomic(m_strPath, out);
+}
+
+bool CIniFile::WriteInt(const std::string& section, const std::string& key, int value) {
+  return WriteString(section, key, std::to_string(value));
+}

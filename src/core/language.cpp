@@ -1,0 +1,152 @@
+#include "language.h"
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <string_view>
+
+#include "stringtables.h"
+#include "trace.h"
+
+namespace {
+
+constexpr LanguageEntry kLanguages[kLanguageCount] = {
+    {"ENG", "English", 9, 1, 1033},     {"CHS", "简体中文", 4, 2, 2052},
+    {"CHT", "繁體中文", 4, 1, 1028},    {"ESP", "español", 10, 1, 10},
+    {"RUS", "русский", 25, 1, 1049},    {"POR", "português", 22, 2, 2070},
+    {"JPN", "日本語", 17, 1, 1041},     {"GER", "Deutsch", 7, 1, 1031},
+    {"FRA", "français", 12, 1, 1036},   {"KOR", "한국의", 18, 1, 1042},
+    {"ITA", "italiano", 16, 1, 16},     {"LAT", "Latviski", 38, 1, 1062},
+    {"POL", "Polski", 21, 1, 1045},     {"ROM", "Română", 24, 1, 1048},
+    {"SLV", "Slovenčina", 27, 1, 1051}, {"UKR", "Українська", 34, 1, 1058},
+};
+
+constexpr int kEnglishIndex = 0;
+
+using StringTable = std::map<unsigned, std::string>;
+
+// Table text format, one entry per line: "<id>=<text>", with \n, \t and \\ as escapes. The line
+// "@table <language number>" names the table; lines starting with '#' and blank lines are
+// skipped. The tables are ours and a test checks them, so a malformed line is only traced.
+std::string Unescape(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size()) {
+      char next = s[i + 1];
+      if (next == 'n' || next == 't' || next == '\\') {
+        out += next == 'n' ? '\n' : next == 't' ? '\t' : '\\';
+        ++i;
+        continue;
+      }
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+void ParseTable(const StringTableBlob& blob, std::map<uint16_t, StringTable>& tables) {
+  std::string_view text(reinterpret_cast<const char*>(blob.data), blob.size);
+  long table = -1;
+  StringTable entries;
+  while (!text.empty()) {
+    size_t nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line.front() == '#') continue;
+    if (line.substr(0, 7) == "@table ") {
+      table = std::strtol(std::string(line.substr(7)).c_str(), nullptr, 10);
+      continue;
+    }
+    size_t eq = line.find('=');
+    char* end = nullptr;
+    std::string idText(line.substr(0, eq == std::string_view::npos ? 0 : eq));
+    unsigned long id = std::strtoul(idText.c_str(), &end, 10);
+    if (idText.empty() || *end != '\0') {
+      TRACE("string table %s: bad line \"%.*s\"\n", blob.name, static_cast<int>(line.size()),
+            line.data());
+      continue;
+    }
+    entries.emplace(static_cast<unsigned>(id), Unescape(line.substr(eq + 1)));
+  }
+  if (table <= 0 || table > 0xFFFF) {
+    TRACE("string table %s: no @table line\n", blob.name);
+    return;
+  }
+  tables[static_cast<uint16_t>(table)] = std::move(entries);
+}
+
+const std::map<uint16_t, StringTable>& Tables() {
+  static const std::map<uint16_t, StringTable> tables = [] {
+    std::map<uint16_t, StringTable> t;
+    for (size_t i = 0; i < kStringTableBlobCount; ++i) ParseTable(kStringTableBlobs[i], t);
+    return t;
+  }();
+  return tables;
+}
+
+const StringTable* FindTable(uint16_t langId) {
+  const auto& tables = Tables();
+  auto it = tables.find(langId);
+  if (it == tables.end()) it = tables.find(static_cast<uint16_t>(langId & 0x3FF));
+  return it == tables.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+const LanguageEntry* GetLanguageEntry(int index) {
+  if (index < 0 || index >= kLanguageCount) return nullptr;
+  return &kLanguages[index];
+}
+
+CLanguage::CLanguage() : m_iIndex(kEnglishIndex) {}
+
+int CLanguage::FindCode(const std::string& code) {
+  for (int i = 0; i < kLanguageCount; ++i) {
+    if (code == kLanguages[i].code) return i;
+  }
+  return -1;
+}
+
+bool CLanguage::SetCode(const std::string& code) { return SetIndex(FindCode(code)); }
+
+bool CLanguage::SetIndex(int index) {
+  if (index < 0 || index >= kLanguageCount) return false;
+  m_iIndex = index;
+  return true;
+}
+
+uint16_t CLanguage::GetLangId() const {
+  return MakeLangId(kLanguages[m_iIndex].primary, kLanguages[m_iIndex].sub);
+}
+
+const char* CLanguage::GetCode() const { return kLanguages[m_iIndex].code; }
+
+const std::string* FindTableString(uint16_t langId, unsigned id) {
+  const StringTable* table = FindTable(langId);
+  if (!table) return nullptr;
+  auto it = table->find(id);
+  return it == table->end() ? nullptr : &it->second;
+}
+
+std::string LoadLangStringFor(uint16_t langId, unsigned id) {
+  const std::string* text = FindTableString(langId, id);
+  if (text && !text->empty()) return *text;
+  text = FindTableString(kEnglishLangId, id);
+  return text ? *text : std::string();
+}
+
+std::vector<uint16_t> GetStringTableLangIds() {
+  std::vector<uint16_t> ids;
+  for (const auto& [langId, table] : Tables()) ids.push_back(langId);
+  return ids;
+}
+
+std::vector<unsigned> GetStringTableIds(uint16_t langId) {
+  std::vector<unsigned> ids;
+  if (const StringTable* table = FindTable(langId)) {
+    for (const auto& [id, text] : *table) ids.push_back(id);
+  }
+  return ids;
+}
