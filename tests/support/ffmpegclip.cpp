@@ -1,5 +1,6 @@
 #include "ffmpegclip.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,13 +26,15 @@ namespace {
 
 // Runs argv without a shell so no argument is ever interpreted.
 int RunQuiet(const std::vector<std::string>& args) {
+  std::fflush(nullptr);  // nothing buffered may be written twice
   pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    std::freopen("/dev/null", "w", stdout);
+    int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, STDOUT_FILENO);
     execvp(argv[0], argv.data());
     _exit(127);
   }
