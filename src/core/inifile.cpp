@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace {

@@ -38,12 +38,15 @@ bool ReadExact(int fd, unsigned char* buf, size_t size) {
 
 bool LoadKey(const std::string& path, Key& key) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    if (errno != ENOENT) TRACE("secret key file %s cannot be opened\n", path.c_str());
+    return false;
+  }
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
             st.st_size == static_cast<off_t>(kKeyBytes) && ReadExact(fd, key.bytes, kKeyBytes);
   ::close(fd);
-  if (!ok) TRACE("secret key file %s is unreadable or not a key\n", path.c_str());
+  if (!ok) TRACE("secret key file %s is not a key\n", path.c_str());
   return ok;
 }
 
