@@ -1,0 +1,167 @@
+// tarvik-cli info and track on recordings written by the test writers.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "recordingwriter.h"
+#include "runprocess.h"
+#include "tracecapture.h"
+
+using namespace tarvik::test;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<GpsInfo> Fixes(int n) {
+  std::vector<GpsInfo> f;
+  for (int i = 0; i < n; ++i) f.push_back(MakeFix(25.5 + i * 0.001, 121.25, 30 + i, 50 + i, 2 * i, true, {2014, 5, 6, 7, 8, i}));
+  return f;
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  std::string Write(const std::string& name, const Layout& layout) {
+    const std::string path = dir / name;
+    WriteLayout(path, layout);
+    return path;
+  }
+  ProcessResult Cli(std::vector<std::string> args) {
+    args.insert(args.begin(), CliPath());
+    return RunProcess(args);
+  }
+  TempDir dir;
+  ScopedTimeZone zone{"UTC0"};  // inherited by the program
+};
+
+}  // namespace
+
+TEST_F(CliTest, InfoJsonHasOneExactObjectPerFile) {
+  RecordingSpec spec;
+  spec.width = 1280;
+  spec.height = 720;
+  spec.durationMs = 5000;
+  spec.fixes = Fixes(5);
+  spec.samples = std::vector<GSensorSample>(50, GSensorSample{1, 2, 3});
+  spec.gsensorRange = 4;
+  spec.mediaBytes = 100;
+  const Layout layout = IsoRecording(spec);
+  const std::string mp4 = Write("FILE0001.MP4", layout);
+  const Bytes flat = Flatten(layout);
+  const std::string text(flat.data().begin(), flat.data().end());
+  const std::string gpsOffset = std::to_string(text.find("gps0") + 4);
+  const std::string gsenOffset = std::to_string(text.find("gsen") + 4);
+  spec.gpsLayout = GpsLayout::None;
+  const std::string damaged = Write("FILE0002.MOV", IsoRecording(spec));
+
+  ProcessResult r = Cli({"info", "--json", mp4, damaged});
+  EXPECT_EQ(r.status, 1) << "one recording failed";
+  EXPECT_EQ(r.err, "");
+  const auto lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 2u);
+  // begin: 2014-05-06 07:08:00 in UTC.
+  EXPECT_EQ(lines[0], "{\"path\":\"" + mp4 +
+                          "\",\"result\":0,\"gpsOffset\":" + gpsOffset + ",\"gpsSize\":160,\"gsensorOffset\":" + gsenOffset + ","
+                          "\"gsensorSize\":150,\"gpsCount\":0,\"width\":1280,\"height\":720,"
+                          "\"begin\":1399360080,\"durationMs\":5000,\"durationS\":5,\"fileSize\":" + std::to_string(flat.size()) + ","
+                          "\"gpsParam\":[1,0,0,0],\"gsensorParam\":[10,4,0,0]}");
+  EXPECT_EQ(lines[1].substr(0, lines[1].find(",\"gpsOffset\"")), "{\"path\":\"" + damaged + "\",\"result\":-1");
+  EXPECT_NE(lines[1].find("\"width\":1280,\"height\":720,\"begin\":0,\"durationMs\":5000"), std::string::npos);
+
+  ProcessResult table = Cli({"info", mp4});
+  EXPECT_EQ(table.status, 0);
+  ASSERT_EQ(Lines(table.out).size(), 2u);
+  EXPECT_NE(table.out.find("2014-05-06 07:08:00"), std::string::npos);
+  EXPECT_NE(table.out.find("HD"), std::string::npos);
+}
+
+TEST_F(CliTest, BadInputGivesOneLineAndTheRightStatus) {
+  RecordingSpec spec;
+  spec.fixes = Fixes(2);
+  spec.mediaBytes = 10;
+  const std::string good = Write("FILE0001.MP4", IsoRecording(spec));
+  const std::string missing = dir / "NOPE0001.MP4";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string errHas;
+  };
+  const Case cases[] = {
+      {{"info", missing}, 2, missing + ": No such file or directory\n"},
+      {{"info", good, missing}, 1, missing},
+      {{"info", dir.path()}, 2, dir.path() + ": Is a directory"},
+      {{"info", "--bogus", good}, 2, "unknown option '--bogus'"},
+      {{"info"}, 2, "no recording given"},
+      {{"track", missing}, 2, missing},
+      {{"track", good, good}, 2, "exactly one"},
+      {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
+  };
+  for (const auto& c : cases) {
+    ProcessResult r = Cli(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args.back();
+    EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
+    // One line, but an unknown command also shows the usage.
+    EXPECT_EQ(Lines(r.err).size(), c.args[0] == "frobnicate" ? 6u : 1u) << r.err;
+  }
+}
+
+TEST_F(CliTest, TrackReadsBothGpsLayoutsAsThePlayerDoes) {
+  RecordingSpec spec;
+  spec.fixes = Fixes(3);
+  spec.fixes[1].byValid = 0;
+  spec.fixes[2].dblLatitude = 20000.0;  // not convertible
+  spec.gpsRate = 2;
+  spec.samples = {{64, -64, 32}, {0, 1, -1}};
+  spec.gsensorRate = 0;
+  spec.gsensorRange = 2;
+  spec.durationMs = 1000;
+  spec.mediaBytes = 10;
+  const std::string expected =
+      "\"gpsRate\":2,\"fixes\":["
+      "{\"index\":0,\"timeMs\":0,\"lat\":25.5,\"lon\":121.25,\"alt\":30,\"speed\":50,\"heading\":0,\"valid\":true},"
+      "{\"index\":1,\"timeMs\":500,\"lat\":25.501,\"lon\":121.25,\"alt\":31,\"speed\":51,\"heading\":2,\"valid\":false},"
+      "{\"index\":2,\"timeMs\":1000,\"lat\":null,\"lon\":null,\"alt\":32,\"speed\":52,\"heading\":4,\"valid\":true}],"
+      "\"gsensor\":{\"rate\":2,\"range\":2,\"samples\":[[1,-1,0.5],[0,0.015625,-0.015625]]}}";
+  // A gps0 box in an MP4 (no offset table), the fifth-track table, and a MOV.
+  for (auto [name, layout] : {std::pair{"FILE0001.MP4", GpsLayout::Gps0TopLevel},
+                              std::pair{"FILE0002.MP4", GpsLayout::GpsTrack},
+                              std::pair{"FILE0003.MOV", GpsLayout::Gps0InMoov}}) {
+    SCOPED_TRACE(name);
+    spec.gpsLayout = layout;
+    const std::string path = Write(name, IsoRecording(spec));
+    ProcessResult r = Cli({"track", "--json", path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(Lines(r.out).size(), 1u);
+    const std::string& line = Lines(r.out)[0];
+    ASSERT_GT(line.size(), expected.size());
+    EXPECT_EQ(line.substr(line.size() - expected.size()), expected);
+  }
+
+  ProcessResult csv = Cli({"track", "--csv", dir / "FILE0001.MP4"});
+  EXPECT_EQ(csv.status, 0);
+  const auto lines = Lines(csv.out);
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[0], "index,time_ms,latitude,longitude,altitude_m,speed_kmh,heading_deg,valid");
+  EXPECT_EQ(lines[1], "0,0,25.500000,121.250000,30,50,0,1");
+  EXPECT_EQ(lines[3], "2,1000,,,32,52,4,1");
+  EXPECT_EQ(lines[5], "sample,time_ms,x_g,y_g,z_g");
+  EXPECT_EQ(lines[7], "1,500,0.0000,0.0156,-0.0156");
+}
+
+TEST_F(CliTest, TrackOfADamagedRecording) {
+  // Last fix without its trailer: the reader says -1 but the track is still there.
+  RecordingSpec spec;
+  spec.fixes = Fixes(4);
+  spec.fixes.back().abyTrailer[0] = 0;
+  spec.mediaBytes = 10;
+  const std::string path = Write("FILE0001.AVI", AviRecording(spec));
+  ProcessResult r = Cli({"track", "--json", path});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("\"index\":3"), std::string::npos);
+  EXPECT_NE(r.err.find("damaged"), std::string::npos);
+}

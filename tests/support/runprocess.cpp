@@ -1,0 +1,57 @@
+#include "runprocess.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace tarvik::test {
+
+namespace {
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+}  // namespace
+
+ProcessResult RunProcess(const std::vector<std::string>& argv) {
+  char outName[] = "/tmp/tarvik-out-XXXXXX";
+  char errName[] = "/tmp/tarvik-err-XXXXXX";
+  int outFd = mkstemp(outName);
+  int errFd = mkstemp(errName);
+  ProcessResult result;
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(outFd, STDOUT_FILENO);
+    dup2(errFd, STDERR_FILENO);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (pid > 0) {
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  close(outFd);
+  close(errFd);
+  result.out = Slurp(outName);
+  result.err = Slurp(errName);
+  unlink(outName);
+  unlink(errName);
+  return result;
+}
+
+std::string CliPath() { return TARVIK_BINARY_DIR "/src/cli/tarvik-cli"; }
+
+}  // namespace tarvik::test
