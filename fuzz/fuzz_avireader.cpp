@@ -1,0 +1,6 @@
+#include "fuzzinput.h"
+#include "tarvikaviparser.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return ParseFuzzInput<CTarvikAviParser>(data, size, "FILE0001.AVI");
+}

@@ -1,0 +1,41 @@
+// Writes seed recordings for the reader fuzzers: FOLDER/{mp4,mov,avi}/...
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "recordingwriter.h"
+
+using namespace tarvik::test;
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: fuzz-seeds FOLDER\n");
+    return 2;
+  }
+  const std::filesystem::path root = argv[1];
+  for (const char* sub : {"mp4", "mov", "avi"}) std::filesystem::create_directories(root / sub);
+
+  std::vector<GpsInfo> fixes;
+  for (int i = 0; i < 6; ++i) fixes.push_back(MakeFix(25.05, 121.5, 10, 40, 90, i % 2 == 0, {2014, 1, 31, 20, 0, i}));
+  int n = 0;
+  auto write = [&](const char* sub, const Layout& layout) {
+    WriteLayout((root / sub / ("seed" + std::to_string(n++))).string(), layout);
+  };
+  for (GpsLayout gps : {GpsLayout::Gps0TopLevel, GpsLayout::Gps0InMoov, GpsLayout::GpsTrack, GpsLayout::None}) {
+    for (bool moovFirst : {false, true}) {
+      RecordingSpec spec;
+      spec.fixes = fixes;
+      spec.samples = {{1, 2, 3}, {-4, 5, 64}};
+      spec.idit = moovFirst ? "2014-02-30 10:00:00" : "";
+      spec.mediaBytes = 64;
+      spec.gpsLayout = gps;
+      spec.moovFirst = moovFirst;
+      spec.videoEntry = moovFirst ? "hvc1" : "avc1";
+      write("mp4", IsoRecording(spec));
+      spec.videoEntry = "avc1";
+      write("mov", IsoRecording(spec));
+      if (gps != GpsLayout::GpsTrack) write("avi", AviRecording(spec));
+    }
+  }
+  return 0;
+}
