@@ -1,0 +1,217 @@
+#include "fileoperations.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : m_fd(fd) {}
+  ~Fd() { Reset(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return m_fd; }
+  void Reset() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+  }
+  // close() reports write-back errors of some file systems (network, FUSE); they count.
+  bool Close() {
+    const int fd = m_fd;
+    m_fd = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int m_fd;
+};
+
+// Makes the rename itself durable; file systems that cannot sync a folder are not an error.
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Copies the rest of in to out; errno tells why when false.
+bool CopyData(int in, int out) {
+  // In-kernel copy first; it is not available between every pair of file systems.
+  for (;;) {
+    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+    if (n == 0) return true;
+    if (n > 0) continue;
+    if (errno == EINTR) continue;
+    if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+        errno == EBADF)
+      break;
+    return false;
+  }
+  std::vector<char> buffer(size_t(1) << 20);
+  for (;;) {
+    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!WriteAll(out, buffer.data(), static_cast<size_t>(n))) return false;
+  }
+}
+
+}  // namespace
+
+bool IsReadOnlyFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR);
+}
+
+bool SetReadOnlyFile(const std::string& path, bool readOnly, std::string& error) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    error = ErrnoText(errno);
+    return false;
+  }
+  mode_t mode = st.st_mode & 07777;
+  mode = readOnly ? (mode & ~S_IWUSR) : (mode | S_IWUSR);
+  if (::chmod(path.c_str(), mode) != 0) {
+    error = ErrnoText(errno);
+    return false;
+  }
+  return true;
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to, std::string& error) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+    error = ErrnoText(errno);
+    return false;
+  }
+  // The file system cannot refuse to replace during a rename: a hard link can, since link()
+  // never replaces an existing name.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    if (::unlink(from.c_str()) == 0) return true;
+    const int e = errno;
+    ::unlink(to.c_str());
+    error = ErrnoText(e);
+    return false;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) {
+    error = ErrnoText(errno);
+    return false;
+  }
+  // No hard links either (some FUSE file systems for memory cards): test, then rename.
+  struct stat st {};
+  if (::lstat(to.c_str(), &st) == 0 || errno != ENOENT) {
+    error = ErrnoText(EEXIST);
+    return false;
+  }
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    error = ErrnoText(errno);
+    return false;
+  }
+  return true;
+}
+
+std::string CreateTempFileBeside(const std::string& target, std::string& error) {
+  // Hidden, so a leftover after a crash is neither scanned nor taken for a recording. Long
+  // names are cut so the temporary name stays within the file system's name limit.
+  std::string pattern = FolderOf(target) + "/." + NameOf(target).substr(0, 200) + ".part-XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  const int fd = ::mkostemp(buf.data(), O_CLOEXEC);
+  if (fd < 0) {
+    error = ErrnoText(errno);
+    return {};
+  }
+  ::close(fd);
+  return buf.data();
+}
+
+bool CommitTempFile(const std::string& tempPath, const std::string& target, std::string& error) {
+  const int fd = ::open(tempPath.c_str(), O_RDONLY | O_CLOEXEC);
+  bool ok = fd >= 0 && ::fsync(fd) == 0;
+  if (!ok) error = ErrnoText(errno);
+  if (fd >= 0) ::close(fd);
+  if (ok && ::rename(tempPath.c_str(), target.c_str()) != 0) {
+    error = ErrnoText(errno);
+    ok = false;
+  }
+  if (!ok) {
+    ::unlink(tempPath.c_str());
+    return false;
+  }
+  SyncFolder(FolderOf(target));
+  return true;
+}
+
+bool CopyFileReplacing(const std::string& from, const std::string& to, std::string& error) {
+  Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st {};
+  if (in.get() < 0 || ::fstat(in.get(), &st) != 0) {
+    error = ErrnoText(errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = ErrnoText(EINVAL);
+    return false;
+  }
+  const std::string temp = CreateTempFileBeside(to, error);
+  if (temp.empty()) return false;
+
+  Fd out(::open(temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+  bool ok = out.get() >= 0 && CopyData(in.get(), out.get());
+  if (ok) {
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(out.get(), times);  // times are a courtesy; the copy stands without them
+    ok = ::fchmod(out.get(), st.st_mode & 07777) == 0 && ::fsync(out.get()) == 0;
+  }
+  if (!ok) error = ErrnoText(errno);
+  if (out.get() >= 0 && !out.Close() && ok) {
+    error = ErrnoText(errno);
+    ok = false;
+  }
+  if (ok && ::rename(temp.c_str(), to.c_str()) != 0) {
+    error = ErrnoText(errno);
+    ok = false;
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  SyncFolder(FolderOf(to));
+  return true;
+}

@@ -1,0 +1,110 @@
+// The views the recording library drives: the two list views, the G-sensor chart, the map, the
+// speed label and compass, the main window and the scan-count display. The Qt classes implement
+// these; the library holds them by pointer, never owns them, and copes with any of them missing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "gpsinfo.h"
+
+// What both list views share: rows are appended by the library in its own order, so row i is
+// group i (group list) or recording i (file list).
+class IListCtrl {
+ public:
+  virtual ~IListCtrl() = default;
+  virtual void DeleteAllItems() = 0;
+  // The current recording's row is marked with the drop-highlight state, not the selection.
+  // Rows outside the list are ignored.
+  virtual void SetDropHighlight(int row, bool on) = 0;
+  virtual void EnsureVisible(int row) = 0;
+};
+
+// The group (trip) list with a check box per row (CTarvikGroupListCtrl).
+class IGroupListCtrl : public IListCtrl {
+ public:
+  // Appends one row; the row image is the flags value. 1, or 0 when the row was not inserted.
+  // The column texts come from GroupRowTexts (listrowtext.h).
+  virtual int AddGroupItem(int group, const std::string& resolution, int64_t startTime,
+                           uint64_t totalMs, uint64_t totalSize, uint8_t flags) = 0;
+  // False for a row that does not exist.
+  virtual bool GetCheck(int row) const = 0;
+};
+
+// The recording list (CTarvikFileListCtrl). The column texts come from FileRowTexts.
+class IFileListCtrl : public IListCtrl {
+ public:
+  virtual int AddFileItem(int group, int indexInGroup, const std::string& folder,
+                          const std::string& fileName, int64_t startTime, uint32_t durationMs,
+                          uint64_t fileSize, uint8_t flags) = 0;
+};
+
+// The G-sensor strip chart (CGSensorCtrl).
+class IGSensorCtrl {
+ public:
+  virtual ~IGSensorCtrl() = default;
+  virtual void ClearData() = 0;
+  // False, and nothing added, when count is 0.
+  virtual bool AddSamples(const GSensorSample* samples, size_t count) = 0;
+  virtual void UpdateTimeBase() = 0;
+  virtual void SetSampleRate(double samplesPerMs) = 0;
+  // A range of 0 stands for 8 G.
+  virtual void SetRange(double sensorRange, double displayRange) = 0;
+  virtual void SetPixelsPerMs(double pixelsPerMs) = 0;
+  virtual void SetWindowMode(int mode) = 0;
+  virtual void SetCurrentTime(int ms) = 0;
+  virtual void SetIdle(bool idle) = 0;
+  virtual void Repaint() = 0;
+};
+
+// The part of the map view (CBaseHtmlMap) the library uses.
+class IHtmlMap {
+ public:
+  virtual ~IHtmlMap() = default;
+  // One statement for the page's main frame; false when the map is not attached to a window.
+  virtual bool RunScript(const std::string& statement) = 0;
+  // Latitude and longitude in the dd.mmmm form LatLonConvert yields; heading in degrees.
+  virtual bool MovePos(double latitude, double longitude, double heading) = 0;
+};
+
+// The speed label (CSpeedLabelStatic).
+class ISpeedLabelStatic {
+ public:
+  virtual ~ISpeedLabelStatic() = default;
+  virtual int SetSpeed(int kmh, bool valid) = 0;
+};
+
+// The compass (CPngCompassStatic).
+class ICompassStatic {
+ public:
+  virtual ~ICompassStatic() = default;
+  virtual int SetDirection(int degrees) = 0;
+  virtual int SetImageIndex(int index) = 0;  // 0 = base image, no heading known
+};
+
+enum class MsgBoxButtons { Ok, OkCancel };
+enum class MsgBoxIcon { None, Warning };
+enum class MsgBoxResult { Ok, Cancel };
+
+// The main window as the library sees it: owner of message boxes, of the instruments and of
+// the copy progress bar (CTarvikDlg).
+class IMainWnd {
+ public:
+  virtual ~IMainWnd() = default;
+  // Modal; the texts are UTF-8 in the interface language.
+  virtual MsgBoxResult MessageBox(const std::string& text, const std::string& caption,
+                                  MsgBoxButtons buttons, MsgBoxIcon icon) = 0;
+  // show: the progress bar at percent (0..100); !show: hidden.
+  virtual void ShowProgress(int percent, bool show) = 0;
+  virtual ISpeedLabelStatic* GetSpeedLabel() = 0;  // may be null
+  virtual ICompassStatic* GetCompass() = 0;        // may be null
+};
+
+// Shows how many directory entries a running folder scan has examined (CVideoStatic). The
+// scan runs on the user-interface thread, so the display must repaint at once.
+class IScanCountDisplay {
+ public:
+  virtual ~IScanCountDisplay() = default;
+  virtual void SetCount(int count) = 0;
+};

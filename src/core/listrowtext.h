@@ -1,0 +1,30 @@
+// The column texts of the group list and the file list. The list views, the command line and
+// the tests all take their row texts from here.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+inline constexpr int kGroupColumnCount = 5;
+inline constexpr int kFileColumnCount = 6;
+
+// String ids of the column captions, in column order.
+inline constexpr std::array<unsigned, kGroupColumnCount> kGroupColumnCaptionIds = {116, 117, 118,
+                                                                                   119, 120};
+inline constexpr std::array<unsigned, kFileColumnCount> kFileColumnCaptionIds = {121, 122, 118,
+                                                                                 123, 120, 124};
+
+using GroupRowText = std::array<std::string, kGroupColumnCount>;
+using FileRowText = std::array<std::string, kFileColumnCount>;
+
+// "G<n>", resolution name, start as local "%Y-%m-%d %H:%M:%S", " <s> s " (whole seconds) and
+// " <n> MB" (whole MiB).
+GroupRowText GroupRowTexts(int group, const std::string& resolution, int64_t startTime,
+                           uint64_t totalMs, uint64_t totalSize);
+
+// "G<n>-<i>", file name, start "%H:%M:%S", end "%H:%M:%S" (start plus whole seconds of the
+// duration), " <n> MB", and the shown folder.
+FileRowText FileRowTexts(int group, int indexInGroup, const std::string& folder,
+                         const std::string& fileName, int64_t startTime, uint32_t durationMs,
+                         uint64_t fileSize);

@@ -1,0 +1,142 @@
+// The recording library: the recordings the user opened (a memory card, a folder or one file)
+// in start-time order, their grouping into trips, the current recording with its telemetry,
+// the file operations on ticked trips, and the position sync that drives the map and the
+// instruments during playback. All of it runs on the user-interface thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "commonutil.h"
+#include "gpsinfo.h"
+#include "libraryviews.h"
+
+// byFlags bits of a recording and of a group.
+enum : uint8_t {
+  kFlagEvent = 0x01,     // the camera's event recording: the fourth letter of the name is G
+  kFlagReadOnly = 0x02,  // manually locked: the file is read-only
+};
+
+// One opened recording.
+struct _IMAGEFILES {
+  int bGroupStart = 0;
+  uint8_t byFlags = 0;
+  std::string strFileName;   // name with extension
+  std::string strRoot;       // the scan root ending with "/", or a single file's folder as given
+  std::string strSubFolder;  // below the root, each level followed by "/"; empty in the root
+  VideoFileInfo info{};
+};
+
+// One trip: recordings iFirstFile .. iFirstFile + nFiles - 1.
+struct CGroupListNode {
+  int iGroup = 0;
+  int iFirstFile = 0;
+  int nFiles = 0;
+  uint64_t llTotalMs = 0;
+  uint64_t llTotalSize = 0;
+  uint8_t byFlags = 0;  // OR of the recordings' flags
+  int bChecked = 0;     // ticked at the last UpdateGroupChecks
+};
+
+// One row of the file list; node i describes recording i.
+struct CFileListNode {
+  int iGroup = 0;
+  int iIndexInGroup = 0;
+  int iFile = 0;
+  uint64_t llFileSize = 0;
+  uint32_t dwDurationMs = 0;
+  int bChecked = 0;
+};
+
+// folder and name with exactly one "/" between them; an empty part adds nothing.
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+class CVideoMountMgr {
+ public:
+  CVideoMountMgr() = default;
+  CVideoMountMgr(const CVideoMountMgr&) = delete;
+  CVideoMountMgr& operator=(const CVideoMountMgr&) = delete;
+
+  // ---- model, opening, grouping (videomountmgr.cpp) ----
+  int Init(IGroupListCtrl* groupList, IFileListCtrl* fileList, IGSensorCtrl* gsensor, IHtmlMap* map,
+           IMainWnd* mainWnd);
+  int SetProgressWnd(IScanCountDisplay* display);
+  int Clear();
+  // An empty name scans the folder tree below path; otherwise opens the one file path/name.
+  // 0 when the folder or file does not exist; 1 otherwise, also when nothing was added.
+  int Open(const std::string& path, const std::string& name);
+  static void AddFolderEntry(const std::string& root, const std::string& subFolder,
+                             const std::string& name, const FindData& entry, int isDirectory,
+                             void* library);
+  // The camera's naming rule. folder is where the file lies (for the read-only test).
+  static bool IsValidFileName(const std::string& folder, const std::string& name, bool& event,
+                              bool& readOnly);
+  // A file the user chose by name; throws CFindFilesError when it does not exist.
+  int AddFile(const std::string& folder, const std::string& name);
+  void SortFiles();
+  static bool IsContinuation(const _IMAGEFILES& previous, const _IMAGEFILES& current);
+  void RebuildGroups();
+  void BuildGroups();
+  void FillLists();
+
+  int GetFileCount() const { return static_cast<int>(m_vecFiles.size()); }
+  int GetCurrentFile();
+  int GetNextFile() const;
+  std::string GetFilePath(int index) const;  // empty for an index that does not exist
+  std::string GetCurrentFilePath() const;
+  int GetResolution(int& width, int& height);
+  int UpdateCurrentGroup();
+  int SelectFile(int index);
+  int SelectGroupFile(int group, int position);
+  int UpdateGroupChecks();
+
+  // ---- file operations (videomountmgr_fileops.cpp) ----
+  int DeleteCheckedFiles();
+  int UnlockCheckedFiles();
+  int CopyCheckedFiles(const std::string& destination);
+  // Writes the current recording's track into folder; path receives the written file.
+  int SaveKml(const std::string& folder, std::string& path);
+
+  // ---- telemetry and position sync (videomountmgr_sync.cpp) ----
+  int LoadFileData(int index);
+  int SyncToTime(int64_t ms, bool updateChart, bool updateMap);
+  int DrawDrivenPath(uint32_t ms);
+
+  // ---- read access for the views, the command line and tests ----
+  const std::vector<_IMAGEFILES>& GetFiles() const { return m_vecFiles; }
+  const std::vector<CGroupListNode>& GetGroups() const { return m_vecGroups; }
+  const std::vector<CFileListNode>& GetNodes() const { return m_vecNodes; }
+  const std::vector<GpsInfo>& GetGpsInfo() const { return m_vecGpsInfo; }
+  const std::vector<GSensorSample>& GetGSensorData() const { return m_vecGSensorData; }
+  double GetGpsRate() const { return m_dblGpsRate; }
+  int GetCurrentGroup() const { return m_iCurGroup; }
+
+ private:
+  void ResetInstruments();
+  void PlotFixes(const char* function, size_t count);
+  MsgBoxResult ShowMessage(const std::string& text, unsigned captionId, MsgBoxButtons buttons,
+                           MsgBoxIcon icon);
+
+  std::vector<_IMAGEFILES> m_vecFiles;
+  std::vector<CGroupListNode> m_vecGroups;
+  std::vector<CFileListNode> m_vecNodes;
+
+  IGroupListCtrl* m_pGroupList = nullptr;
+  IFileListCtrl* m_pFileList = nullptr;
+  IGSensorCtrl* m_pGSensorCtrl = nullptr;
+  IHtmlMap* m_pMap = nullptr;
+  IMainWnd* m_pMainWnd = nullptr;
+  IScanCountDisplay* m_pProgressWnd = nullptr;
+
+  // The current recording's telemetry, kept until the next LoadFileData.
+  std::vector<GpsInfo> m_vecGpsInfo;
+  std::vector<GSensorSample> m_vecGSensorData;
+  double m_dblGpsRate = 1;
+
+  int m_nScanCount = 0;
+  int m_iCurFile = -1;
+  int m_iCurGroup = -1;
+  // The fix SyncToTime showed last. Deliberately not reset when another recording is loaded.
+  int m_iLastGpsIdx = 0;
+};

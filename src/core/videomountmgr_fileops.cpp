@@ -1,0 +1,178 @@
+// Delete, unlock and copy of the ticked trips, and the KML export of the current recording.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "appsetting.h"
+#include "fileoperations.h"
+#include "kml.h"
+#include "timeutil.h"
+#include "trace.h"
+#include "videomountmgr.h"
+
+namespace {
+
+// A string-table text with its one "%s" replaced. The table texts are not used as printf
+// formats, so a translation or a path with "%" in it cannot upset the formatting.
+std::string FormatText(const std::string& text, const std::string& argument) {
+  const size_t at = text.find("%s");
+  if (at == std::string::npos) return text;
+  return text.substr(0, at) + argument + text.substr(at + 2);
+}
+
+}  // namespace
+
+int CVideoMountMgr::DeleteCheckedFiles() {
+  if (!UpdateGroupChecks()) return 0;
+  int deleted = 0;
+  // Last to first, so that removing a recording never shifts an index still to be visited.
+  for (int g = static_cast<int>(m_vecGroups.size()) - 1; g >= 0; --g) {
+    const CGroupListNode& group = m_vecGroups[g];
+    if (!group.bChecked) continue;
+    for (int i = group.iFirstFile + group.nFiles - 1; i >= group.iFirstFile; --i) {
+      const std::string path = GetFilePath(i);
+      std::string error;
+      const bool wasReadOnly = IsReadOnlyFile(path);
+      if (wasReadOnly) SetReadOnlyFile(path, false, error);
+      if (::unlink(path.c_str()) == 0) {
+        ++deleted;
+        m_vecFiles.erase(m_vecFiles.begin() + i);
+        m_vecNodes.erase(m_vecNodes.begin() + i);
+      } else {
+        TRACE("File %20s cannot be removed\n", path.c_str());
+        // The recording stays, and so does its manual lock.
+        if (wasReadOnly) SetReadOnlyFile(path, true, error);
+      }
+    }
+  }
+  if (deleted > 0) {
+    m_vecGroups.clear();
+    m_vecNodes.clear();
+    if (m_pGroupList) m_pGroupList->DeleteAllItems();
+    if (m_pFileList) m_pFileList->DeleteAllItems();
+    RebuildGroups();
+  }
+  return 1;
+}
+
+int CVideoMountMgr::UnlockCheckedFiles() {
+  if (!UpdateGroupChecks()) return 0;
+  for (CGroupListNode& group : m_vecGroups) {
+    if (!group.bChecked) continue;
+    uint8_t stillLocked = 0;
+    for (int i = group.iFirstFile; i < group.iFirstFile + group.nFiles; ++i) {
+      _IMAGEFILES& file = m_vecFiles[i];
+      const std::string path = GetFilePath(i);
+      std::string error;
+      if (file.byFlags & kFlagReadOnly) {
+        if (SetReadOnlyFile(path, false, error))
+          file.byFlags &= ~kFlagReadOnly;
+        else
+          TRACE("Change file attribute error - %s \n", path.c_str());
+      }
+      if (file.byFlags & kFlagEvent) {
+        std::string newName = file.strFileName;
+        newName[3] = '_';
+        const std::string folder = JoinPath(file.strRoot, file.strSubFolder);
+        const std::string newPath = JoinPath(folder, newName);
+        // Never over an existing file: that file is a recording too.
+        if (RenameNoReplace(path, newPath, error)) {
+          file.strFileName = newName;
+          file.byFlags &= ~kFlagEvent;
+        } else {
+          TRACE("Rename faile %s -> %s \n", path.c_str(), newPath.c_str());
+        }
+      }
+      stillLocked |= file.byFlags;
+    }
+    // A recording that could not be unlocked keeps its padlock in the group row as well.
+    group.byFlags = stillLocked;
+  }
+  if (m_pGroupList) m_pGroupList->DeleteAllItems();
+  if (m_pFileList) m_pFileList->DeleteAllItems();
+  FillLists();
+  return 1;
+}
+
+int CVideoMountMgr::CopyCheckedFiles(const std::string& destination) {
+  if (!UpdateGroupChecks()) return 0;
+  int total = 0;
+  for (const CGroupListNode& group : m_vecGroups)
+    if (group.bChecked) total += group.nFiles;
+  if (m_pMainWnd) m_pMainWnd->ShowProgress(0, true);
+
+  int done = 0;
+  std::string failed;
+  for (const CGroupListNode& group : m_vecGroups) {
+    if (!group.bChecked) continue;
+    for (int i = group.iFirstFile; i < group.iFirstFile + group.nFiles; ++i) {
+      const _IMAGEFILES& file = m_vecFiles[i];
+      const std::string folder = JoinPath(destination, file.strSubFolder);
+      const std::string target = JoinPath(folder, file.strFileName);
+      const std::string source = GetFilePath(i);
+      if (!FileExists(folder)) CreateDirectories(folder);
+      bool copy = true;
+      if (FileExists(target)) {
+        copy = ShowMessage(FormatText(LoadLangString(141), target), 140, MsgBoxButtons::OkCancel,
+                           MsgBoxIcon::None) == MsgBoxResult::Ok;
+      }
+      std::string error;
+      if (copy && !CopyFileReplacing(source, target, error)) {
+        TRACE("Copy faile %s -> %s \n", source.c_str(), target.c_str());
+        if (!failed.empty()) failed += '\n';
+        failed += source;
+      }
+      ++done;
+      if (m_pMainWnd) m_pMainWnd->ShowProgress(std::min(done * 100 / total, 100), true);
+    }
+  }
+  if (m_pMainWnd) m_pMainWnd->ShowProgress(0, false);
+  if (!failed.empty())
+    ShowMessage(FormatText(LoadLangString(212), failed), 131, MsgBoxButtons::Ok,
+                MsgBoxIcon::Warning);
+  return 1;
+}
+
+int CVideoMountMgr::SaveKml(const std::string& folder, std::string& path) {
+  const int current = GetCurrentFile();
+  if (current < 0) return 0;
+  const _IMAGEFILES& file = m_vecFiles[current];
+  const std::string& name = file.strFileName;
+  const std::string stem = name.size() > 4 ? name.substr(0, name.size() - 4) : name;
+  const std::string target =
+      JoinPath(folder, stem + FormatLocalTime(file.info.tmBegin, "_%Y_%m_%d_%H-%M-%S") + ".KML");
+
+  // Written under a temporary name and renamed into place when complete, so a failed export
+  // leaves no cut-off document and keeps an earlier export of the same recording.
+  std::string error;
+  const std::string temp = CreateTempFileBeside(target, error);
+  CKml kml;
+  if (temp.empty() || !kml.Open(temp)) {
+    if (temp.empty()) TRACE("CKml::Open file  %s error!:%.1024s\n", target.c_str(), error.c_str());
+    if (!temp.empty()) ::unlink(temp.c_str());
+    return 0;
+  }
+  std::string description(1, '"');
+  description += JoinPath(file.strSubFolder, name);
+  description += '"';
+  description += FormatLocalTime(file.info.tmBegin, " %Y/%m/%d %H:%M:%S");
+  bool ok = kml.WriteHeader(name, "", description);
+  for (const GpsInfo& fix : m_vecGpsInfo) {
+    if (!ok) break;
+    double latitude = fix.dblLatitude;
+    double longitude = fix.dblLongitude;
+    if ((fix.byValid & 1) && LatLonToDegrees(latitude, longitude))
+      ok = kml.WritePoint(latitude, longitude, fix.iAltitude);
+  }
+  ok = kml.WriteEnd() && ok;
+  if (!ok || !CommitTempFile(temp, target, error)) {
+    TRACE("SaveKml: %s could not be written\n", target.c_str());
+    ::unlink(temp.c_str());
+    return 0;
+  }
+  path = target;
+  return 1;
+}

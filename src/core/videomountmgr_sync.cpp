@@ -1,0 +1,159 @@
+// The current recording's telemetry: loading it into the chart and onto the map, and picking
+// the fix that belongs to a playback time.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "parserfile.h"
+#include "telemetryblocks.h"
+#include "trace.h"
+#include "videomountmgr.h"
+
+namespace {
+
+// "name(lat,lon)" with six decimals and a point whatever the process locale: the page parses
+// these statements as JavaScript, and a locale's decimal comma would split the arguments.
+void FormatPlot(std::string& out, const char* function, double latitude, double longitude) {
+  char buf[2 * 330];
+  char* p = buf;
+  char* end = buf + sizeof buf;
+  p = std::to_chars(p, end, latitude, std::chars_format::fixed, 6).ptr;
+  *p++ = ',';
+  p = std::to_chars(p, end, longitude, std::chars_format::fixed, 6).ptr;
+  out.assign(function);
+  out += '(';
+  out.append(buf, p);
+  out += ')';
+}
+
+}  // namespace
+
+void CVideoMountMgr::PlotFixes(const char* function, size_t count) {
+  std::string statement;
+  for (size_t k = 0; k < count; ++k) {
+    const GpsInfo& fix = m_vecGpsInfo[k];
+    double latitude = fix.dblLatitude;
+    double longitude = fix.dblLongitude;
+    if (!(fix.byValid & 1) || !LatLonConvert(latitude, longitude)) continue;
+    FormatPlot(statement, function, MinutesToDegrees(latitude), MinutesToDegrees(longitude));
+    m_pMap->RunScript(statement);
+  }
+}
+
+int CVideoMountMgr::LoadFileData(int index) {
+  if (index < 0 || index >= GetFileCount()) return 0;
+  if (m_pMap) {
+    m_pMap->RunScript("pathdrived_delete()");
+    m_pMap->RunScript("path_delete()");
+  }
+  m_vecGpsInfo.clear();
+  m_vecGSensorData.clear();
+  m_iCurFile = index;
+  const VideoFileInfo& info = m_vecFiles[index].info;
+  const std::string path = GetCurrentFilePath();
+
+  CParserFile file;
+  std::string error;
+  if (!file.Open(path, error)) {
+    TRACE("LoadFileData: opening %s failed\n", path.c_str());
+    TRACE("%.1024s\n", error.c_str());
+    return 0;
+  }
+  try {
+    if (m_pGSensorCtrl) m_pGSensorCtrl->ClearData();
+    const TelemetryBlock gsensor = ReadGSensorBlock(file, info, m_vecGSensorData);
+    if (gsensor == TelemetryBlock::PastEnd) {
+      TRACE("G-Sensor  data over the size of %s\n", path.c_str());
+    } else if (gsensor == TelemetryBlock::Read && m_pGSensorCtrl) {
+      const size_t n = m_vecGSensorData.size();
+      m_pGSensorCtrl->SetRange(info.abyGsensorParam[1], 2.0);
+      m_pGSensorCtrl->ClearData();
+      m_pGSensorCtrl->AddSamples(m_vecGSensorData.data(), n);
+      m_pGSensorCtrl->UpdateTimeBase();
+      double perMs = info.abyGsensorParam[0] / 1000.0;
+      if (perMs == 0) perMs = info.uiDurationMs ? double(n) / info.uiDurationMs : 0.01;
+      m_pGSensorCtrl->SetSampleRate(perMs);
+      m_pGSensorCtrl->SetPixelsPerMs(0.01);
+      m_pGSensorCtrl->SetWindowMode(2);
+    }
+
+    // An MP4 whose GPS data is a gps0 box (no position table) is read in one piece like the
+    // other containers; ReadGpsBlock decides.
+    const std::string& name = m_vecFiles[index].strFileName;
+    if (ReadGpsBlock(file, name, info, m_vecGpsInfo) == TelemetryBlock::PastEnd)
+      TRACE("Gps data over the size of %s\n", path.c_str());
+  } catch (const CParserFileError& e) {
+    TRACE("LoadFileData: reading %s failed\n", path.c_str());
+    TRACE("%.1024s\n", e.what());
+    m_vecGpsInfo.clear();
+    m_vecGSensorData.clear();
+    if (m_pGSensorCtrl) m_pGSensorCtrl->ClearData();
+    return 0;
+  }
+  m_dblGpsRate = GpsRateOf(info);
+  if (m_pMap) PlotFixes("path_plot", m_vecGpsInfo.size());
+  return 1;
+}
+
+void CVideoMountMgr::ResetInstruments() {
+  if (!m_pMainWnd) return;
+  if (ICompassStatic* compass = m_pMainWnd->GetCompass()) compass->SetImageIndex(0);
+  if (ISpeedLabelStatic* speed = m_pMainWnd->GetSpeedLabel()) speed->SetSpeed(0, false);
+}
+
+int CVideoMountMgr::SyncToTime(int64_t ms, bool updateChart, bool updateMap) {
+  if (updateChart && m_pGSensorCtrl && !m_vecGSensorData.empty()) {
+    m_pGSensorCtrl->SetIdle(false);
+    m_pGSensorCtrl->SetCurrentTime(static_cast<int>(static_cast<uint32_t>(ms)));
+  }
+  if (m_vecGpsInfo.empty()) {
+    ResetInstruments();
+    return 0;
+  }
+  const double index = std::trunc(static_cast<double>(ms) * m_dblGpsRate / 1000.0);
+  TRACE(" dblMs: %f\n", static_cast<double>(ms));
+  const double count = static_cast<double>(m_vecGpsInfo.size());
+  // A time before the start (the engine reports -1 while it has no media) has no fix either.
+  if (index < 0 || index >= count) {
+    TRACE("iNewIdx %d/%d \n", static_cast<int>(std::clamp(index, -2147483648.0, 2147483647.0)),
+          static_cast<int>(m_vecGpsInfo.size()));
+    ResetInstruments();
+    return 0;
+  }
+  const int newIdx = static_cast<int>(index);
+  const GpsInfo& fix = m_vecGpsInfo[newIdx];
+  if (!(fix.byValid & 1)) {
+    TRACE("pGpsInfo[iNewIdx].byValid %d \n", fix.byValid);
+    ResetInstruments();
+    return 0;
+  }
+  if (newIdx != 0 && newIdx == m_iLastGpsIdx) return 1;
+  m_iLastGpsIdx = newIdx;
+
+  const int heading = fix.byDirection * 2;
+  if (m_pMainWnd) {
+    if (ICompassStatic* compass = m_pMainWnd->GetCompass()) compass->SetDirection(heading);
+    if (ISpeedLabelStatic* speed = m_pMainWnd->GetSpeedLabel()) speed->SetSpeed(fix.usSpeed, true);
+  }
+  double latitude = fix.dblLatitude;
+  double longitude = fix.dblLongitude;
+  if (!LatLonConvert(latitude, longitude)) {
+    TRACE("LatLonConvert failed \n");
+    return 0;
+  }
+  if (!updateMap || !m_pMap) return 1;
+  m_pMap->MovePos(latitude, longitude, heading);
+  TRACE("GPS %f %f \n", latitude, longitude);
+  return 1;
+}
+
+int CVideoMountMgr::DrawDrivenPath(uint32_t ms) {
+  if (m_dblGpsRate == 0) m_dblGpsRate = 1;
+  const double n = std::trunc(static_cast<double>(ms) * m_dblGpsRate / 1000.0);
+  if (!m_pMap) return 1;
+  m_pMap->RunScript("pathdrived_delete()");
+  const size_t count =
+      n < static_cast<double>(m_vecGpsInfo.size()) ? static_cast<size_t>(n) : m_vecGpsInfo.size();
+  PlotFixes("pathdrived_plot", count);
+  return 1;
+}
