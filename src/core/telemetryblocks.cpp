@@ -7,7 +7,7 @@
 #include "tarvikvideoparser.h"
 
 namespace {
-bool PastEnd(const CParserFile& file, uint64_t offset, uint32_t size) {
+bool PastEnd(const CParserFile& file, uint64_t offset, uint64_t size) {
   return offset > file.GetLength() || size > file.GetLength() - offset;
 }
 }  // namespace
@@ -15,11 +15,14 @@ bool PastEnd(const CParserFile& file, uint64_t offset, uint32_t size) {
 TelemetryBlock ReadGpsBlock(CParserFile& file, const std::string& fileName,
                             const VideoFileInfo& info, std::vector<GpsInfo>& fixes) {
   fixes.clear();
-  if (PastEnd(file, info.ullGpsOffset, info.uiGpsSize)) return TelemetryBlock::PastEnd;
-  if (info.uiGpsSize == 0) return TelemetryBlock::Absent;
-
   if (HasGpsOffsetTable(fileName) && info.uiGpsCount > 0) {
+    // The block at the offset is the table of 4-byte positions, not the fixes: uiGpsSize
+    // counts the fixes, which lie elsewhere, so it is the table that must fit in the file.
+    // (Checking offset + uiGpsSize would drop the track of a file whose table sits near its
+    // end, as it does when the movie box comes last.)
     const uint32_t count = std::min<uint32_t>(info.uiGpsCount, info.uiGpsSize / sizeof(GpsInfo));
+    if (PastEnd(file, info.ullGpsOffset, 4u * count)) return TelemetryBlock::PastEnd;
+    if (count == 0) return TelemetryBlock::Absent;
     fixes.reserve(count);
     for (uint32_t k = 0; k < count; ++k) {
       uint8_t entry[4];
@@ -34,6 +37,8 @@ TelemetryBlock ReadGpsBlock(CParserFile& file, const std::string& fileName,
   }
 
   // Packed fixes: MOV and AVI always, and an MP4 whose GPS data is a gps0 box.
+  if (PastEnd(file, info.ullGpsOffset, info.uiGpsSize)) return TelemetryBlock::PastEnd;
+  if (info.uiGpsSize == 0) return TelemetryBlock::Absent;
   fixes.resize(info.uiGpsSize / sizeof(GpsInfo));
   file.Seek(info.ullGpsOffset);
   size_t got = file.Read(fixes.data(), fixes.size() * sizeof(GpsInfo));

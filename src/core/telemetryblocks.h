@@ -15,7 +15,8 @@ enum class TelemetryBlock {
 
 // The GPS fixes. For an MP4 recording whose reader found the GPS track (uiGpsCount > 0) the
 // block is a table of big-endian positions, one per 32-byte fix (at most uiGpsSize / 32 fixes,
-// exactly those whose entry and fix could be read whole); otherwise it is the packed fixes.
+// exactly those whose entry and fix could be read whole; PastEnd when the table itself does
+// not fit in the file); otherwise it is the packed fixes.
 // Throws CParserFileError on an I/O error.
 TelemetryBlock ReadGpsBlock(CParserFile& file, const std::string& fileName,
                             const VideoFileInfo& info, std::vector<GpsInfo>& fixes);

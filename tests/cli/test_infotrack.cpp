@@ -137,7 +137,7 @@ TEST_F(CliTest, TrackReadsBothGpsLayoutsAsThePlayerDoes) {
     ProcessResult r = Cli({"track", "--json", path});
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(Lines(r.out).size(), 1u);
-    const std::string& line = Lines(r.out)[0];
+    const std::string line = Lines(r.out)[0];
     ASSERT_GT(line.size(), expected.size());
     EXPECT_EQ(line.substr(line.size() - expected.size()), expected);
   }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -220,7 +221,7 @@ Bytes TelemetryBoxes(const RecordingSpec& s, bool withGps0) {
   return b;
 }
 
-Bytes Movie(const RecordingSpec& s, uint64_t gpsRecordsAt) {
+Bytes Movie(const RecordingSpec& s, uint64_t gpsRecordsAt, uint64_t spacing) {
   Bytes moov;
   moov.Append(Box("mvhd", Bytes().Zeros(100)));
   moov.Append(VideoTrak(s.width, s.height, 1000, s.durationMs, s.videoEntry));
@@ -228,7 +229,7 @@ Bytes Movie(const RecordingSpec& s, uint64_t gpsRecordsAt) {
     for (int i = 0; i < 3; ++i) moov.Append(TableTrak(Stsz(0, 0), Stco({})));
     std::vector<uint32_t> offsets;
     for (size_t i = 0; i < s.fixes.size(); ++i)
-      offsets.push_back(static_cast<uint32_t>(gpsRecordsAt + i * sizeof(GpsInfo)));
+      offsets.push_back(static_cast<uint32_t>(gpsRecordsAt + i * spacing));
     moov.Append(TableTrak(Stsz(sizeof(GpsInfo), uint32_t(s.fixes.size())), Stco(offsets)));
   }
   if (s.gpsLayout == GpsLayout::Gps0InMoov) moov.Append(TelemetryBoxes(s, true));
@@ -239,25 +240,35 @@ Bytes Movie(const RecordingSpec& s, uint64_t gpsRecordsAt) {
 Layout IsoRecording(const RecordingSpec& s) {
   const Bytes ftyp = Ftyp(s.videoEntry[0] == 'h' ? "isom" : "mp42");
   const bool track = s.gpsLayout == GpsLayout::GpsTrack;
-  Bytes gpsRecords;
-  if (track) gpsRecords.Raw(s.fixes.data(), s.fixes.size() * sizeof(GpsInfo));
-  // mdat holds the track's fixes first, then the media data.
-  const uint64_t mdatPayload = gpsRecords.size() + s.mediaBytes;
+  const bool spread = track && s.trackRecordSpacing >= sizeof(GpsInfo);
+  // mdat holds the track's fixes (together first, or spread through it) and the media data.
+  Layout mdat;
+  uint64_t mdatPayload = s.mediaBytes;
+  if (track && !spread) {
+    mdat.push_back({Bytes().Raw(s.fixes.data(), s.fixes.size() * sizeof(GpsInfo)), 0});
+    mdatPayload += s.fixes.size() * sizeof(GpsInfo);
+  } else if (spread) {
+    for (const GpsInfo& f : s.fixes)
+      mdat.push_back({Bytes().Raw(&f, sizeof f), s.trackRecordSpacing - sizeof f});
+    mdatPayload = std::max<uint64_t>(mdatPayload, s.fixes.size() * s.trackRecordSpacing);
+  }
+  const uint64_t used = LayoutSize(mdat);
+  mdat.push_back({Bytes(), mdatPayload - used});
   Bytes mdatHeader;
   mdatHeader.Be32(static_cast<uint32_t>(mdatPayload + 8));
   mdatHeader.Raw("mdat", 4);
 
-  const size_t moovSize = Movie(s, 0).size();  // the offsets do not change its size
+  const size_t moovSize = Movie(s, 0, 0).size();  // the offsets do not change its size
   const uint64_t mdatAt = s.moovFirst ? ftyp.size() + moovSize : ftyp.size();
-  const Bytes moov = Movie(s, mdatAt + 8);
+  const Bytes moov = Movie(s, mdatAt + 8, spread ? s.trackRecordSpacing : sizeof(GpsInfo));
   const bool topLevel = s.gpsLayout == GpsLayout::Gps0TopLevel;
   const Bytes tail = s.gpsLayout == GpsLayout::Gps0InMoov ? Bytes() : TelemetryBoxes(s, topLevel);
 
   Layout layout;
   layout.push_back({ftyp, 0});
   if (s.moovFirst) layout.push_back({moov, 0});
-  layout.push_back({mdatHeader + gpsRecords, 0});
-  layout.push_back({Bytes(), s.mediaBytes});
+  layout.push_back({mdatHeader, 0});
+  layout.insert(layout.end(), mdat.begin(), mdat.end());
   if (!s.moovFirst) layout.push_back({moov, 0});
   layout.push_back({tail, 0});
   return layout;

@@ -107,6 +107,9 @@ struct RecordingSpec {
   GpsLayout gpsLayout = GpsLayout::Gps0TopLevel;
   bool moovFirst = false;
   const char* videoEntry = "avc1";
+  // GpsTrack only: 0 puts the fixes together at the start of mdat; otherwise fix i lies at
+  // i * trackRecordSpacing into the media data, interleaved as a camera writes them.
+  uint64_t trackRecordSpacing = 0;
 };
 
 // A file as pieces: bytes, or a run of zero bytes that a sparse write leaves as a hole.
