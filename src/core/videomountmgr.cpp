@@ -78,24 +78,23 @@ int CVideoMountMgr::Open(const std::string& path, const std::string& name) {
 void CVideoMountMgr::AddFolderEntry(const std::string& root, const std::string& subFolder,
                                     const std::string& name, const FindData&, int isDirectory,
                                     void* library) {
+  if (isDirectory) return;
   auto* self = static_cast<CVideoMountMgr*>(library);
-  if (!isDirectory) {
-    const std::string folder = JoinPath(root, subFolder);
-    bool event = false;
-    bool readOnly = false;
-    if (IsValidFileName(folder, name, event, readOnly)) {
-      _IMAGEFILES file;
-      file.strRoot = root;
-      file.strSubFolder = subFolder;
-      file.strFileName = name;
-      auto parser = CreateVideoParser(name);
-      parser->SetVideoInfo(&file.info);
-      if (event) file.byFlags |= kFlagEvent;
-      if (readOnly) file.byFlags |= kFlagReadOnly;
-      if (parser->LoadFromm_file(JoinPath(folder, name)) == 0) {
-        TRACE("Parse OK \n");
-        self->m_vecFiles.push_back(std::move(file));
-      }
+  const std::string folder = JoinPath(root, subFolder);
+  bool event = false;
+  bool readOnly = false;
+  if (IsValidFileName(folder, name, event, readOnly)) {
+    _IMAGEFILES file;
+    file.strRoot = root;
+    file.strSubFolder = subFolder;
+    file.strFileName = name;
+    auto parser = CreateVideoParser(name);
+    parser->SetVideoInfo(&file.info);
+    if (event) file.byFlags |= kFlagEvent;
+    if (readOnly) file.byFlags |= kFlagReadOnly;
+    if (parser->LoadFromm_file(JoinPath(folder, name)) == 0) {
+      TRACE("Parse OK \n");
+      self->m_vecFiles.push_back(std::move(file));
     }
   }
   if (self->m_pProgressWnd) self->m_pProgressWnd->SetCount(self->m_nScanCount);
