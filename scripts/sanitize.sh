@@ -8,8 +8,9 @@ scripts/install-deps.sh
 BUILD=build-asan
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVIK_SANITIZE=ON -DTARVIK_BENCH=OFF >/dev/null
 cmake --build "$BUILD" -j"$(nproc)"
-# libvlc's plug-ins are not built with the sanitizers; their own leaks at exit are not ours.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
+# System libraries loaded at run time (libvlc and its plug-ins) keep some memory until exit.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" --timeout 900
