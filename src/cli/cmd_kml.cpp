@@ -1,8 +1,83 @@
+// tarvik-cli kml: the GPS track of each recording saved as a KML file, as the player's
+// "Save KML" command writes it.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "commands.h"
+#include "videomountmgr.h"
 
-int RunKml(const Args&) {
-  std::fputs("tarvik-cli: kml is not available yet\n", stderr);
-  return 2;
+int RunKml(const Args& args) {
+  std::vector<std::string> files;
+  std::string out;
+  bool haveOut = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--out") {
+      if (i + 1 >= args.size()) {
+        std::fputs("tarvik-cli kml: --out needs a folder\n", stderr);
+        return 2;
+      }
+      out = args[++i];
+      haveOut = true;
+    } else if (a.rfind("--out=", 0) == 0) {
+      out = a.substr(6);
+      haveOut = true;
+    } else if (a.size() > 1 && a[0] == '-') {
+      std::fprintf(stderr, "tarvik-cli kml: unknown option '%s'\n", a.c_str());
+      return 2;
+    } else {
+      files.push_back(a);
+    }
+  }
+  if (!haveOut || out.empty() || files.empty()) {
+    std::fputs("tarvik-cli kml: give one or more recordings and --out FOLDER\n", stderr);
+    return 2;
+  }
+  struct stat st {};
+  if (::stat(out.c_str(), &st) != 0) {
+    std::fprintf(stderr, "tarvik-cli kml: %s: %s\n", out.c_str(), std::strerror(errno));
+    return 2;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    std::fprintf(stderr, "tarvik-cli kml: %s: not a folder\n", out.c_str());
+    return 2;
+  }
+  if (::access(out.c_str(), W_OK) != 0) {
+    std::fprintf(stderr, "tarvik-cli kml: %s: %s\n", out.c_str(), std::strerror(errno));
+    return 2;
+  }
+
+  int written = 0;
+  CVideoMountMgr library;
+  library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+  for (const std::string& file : files) {
+    // Opened as the player opens a single file: its folder as given, and its name.
+    const size_t slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : file.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+    std::string problem;
+    std::string path;
+    if (name.empty() || !library.Open(folder, name))
+      problem = "no such file";
+    else if (library.GetFileCount() != 1)
+      problem = "not a readable recording";
+    else if (!library.LoadFileData(0))
+      problem = "its telemetry cannot be read";
+    else if (!library.SaveKml(out, path))
+      problem = "cannot write its KML file into " + out;
+    if (!problem.empty()) {
+      std::fprintf(stderr, "tarvik-cli kml: %s: %s\n", file.c_str(), problem.c_str());
+      continue;
+    }
+    std::printf("%s\n", path.c_str());
+    std::fflush(stdout);
+    ++written;
+  }
+  if (written == static_cast<int>(files.size())) return 0;
+  return written > 0 ? 1 : 2;
 }

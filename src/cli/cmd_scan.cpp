@@ -1,8 +1,165 @@
+// tarvik-cli scan: the recordings of a folder or memory card, grouped into trips, as the
+// player's two lists show them.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "commands.h"
+#include "jsonout.h"
+#include "language.h"
+#include "listrowtext.h"
+#include "videomountmgr.h"
 
-int RunScan(const Args&) {
-  std::fputs("tarvik-cli: scan is not available yet\n", stderr);
-  return 2;
+namespace {
+
+// Collects the rows the library adds, as the list views would show them.
+class RowCollector : public IGroupListCtrl, public IFileListCtrl {
+ public:
+  struct Row {
+    std::vector<std::string> texts;
+    uint8_t flags;
+  };
+
+  int AddGroupItem(int group, const std::string& resolution, int64_t start, uint64_t totalMs,
+                   uint64_t totalSize, uint8_t flags) override {
+    const GroupRowText t = GroupRowTexts(group, resolution, start, totalMs, totalSize);
+    groups.push_back({{t.begin(), t.end()}, flags});
+    return 1;
+  }
+  int AddFileItem(int group, int indexInGroup, const std::string& folder,
+                  const std::string& fileName, int64_t start, uint32_t durationMs,
+                  uint64_t fileSize, uint8_t flags) override {
+    const FileRowText t =
+        FileRowTexts(group, indexInGroup, folder, fileName, start, durationMs, fileSize);
+    files.push_back({{t.begin(), t.end()}, flags});
+    return 1;
+  }
+  bool GetCheck(int) const override { return false; }
+  void DeleteAllItems() override {}  // both lists are collected once, after one Open
+  void SetDropHighlight(int, bool) override {}
+  void EnsureVisible(int) override {}
+
+  std::vector<Row> groups;
+  std::vector<Row> files;
+};
+
+void PrintJson(const CVideoMountMgr& library, const RowCollector& rows) {
+  auto printTexts = [](const std::vector<std::string>& texts) {
+    std::printf("[");
+    for (size_t i = 0; i < texts.size(); ++i)
+      std::printf("%s%s", i ? "," : "", JsonString(texts[i]).c_str());
+    std::printf("]");
+  };
+  std::printf("{\"groups\":[");
+  for (size_t g = 0; g < rows.groups.size(); ++g) {
+    const CGroupListNode& node = library.GetGroups()[g];
+    std::printf("%s{\"row\":", g ? "," : "");
+    printTexts(rows.groups[g].texts);
+    std::printf(",\"flags\":%d,\"firstFile\":%d,\"files\":%d}", rows.groups[g].flags,
+                node.iFirstFile, node.nFiles);
+  }
+  std::printf("],\"files\":[");
+  for (size_t i = 0; i < rows.files.size(); ++i) {
+    std::printf("%s{\"row\":", i ? "," : "");
+    printTexts(rows.files[i].texts);
+    std::printf(",\"flags\":%d,\"path\":%s}", rows.files[i].flags,
+                JsonString(library.GetFilePath(static_cast<int>(i))).c_str());
+  }
+  std::printf("]}\n");
+}
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+const char* LockText(uint8_t flags) {
+  static const char* const kLocks[] = {"", "G", "M", "GM"};
+  return kLocks[flags & 3];
+}
+
+// One table: the captions of the given string ids, a lock column, and the rows.
+template <size_t N>
+void PrintTable(const std::array<unsigned, N>& captionIds,
+                const std::vector<RowCollector::Row>& rows) {
+  std::vector<std::vector<std::string>> cells(1);
+  for (unsigned id : captionIds) cells[0].push_back(LoadLangStringFor(kEnglishLangId, id));
+  cells[0].push_back("Lock");
+  for (const auto& row : rows) {
+    cells.emplace_back();
+    for (const auto& text : row.texts) cells.back().push_back(Trimmed(text));
+    cells.back().push_back(LockText(row.flags));
+  }
+  std::vector<size_t> widths(N + 1, 0);
+  for (const auto& line : cells)
+    for (size_t c = 0; c < line.size(); ++c) widths[c] = std::max(widths[c], line[c].size());
+  for (const auto& line : cells) {
+    std::string out;
+    for (size_t c = 0; c < line.size(); ++c) {
+      out += line[c];
+      if (c + 1 < line.size()) out.append(widths[c] - line[c].size() + 2, ' ');
+    }
+    std::printf("%s\n", Trimmed(out).c_str());
+  }
+}
+
+}  // namespace
+
+int RunScan(const Args& args) {
+  bool json = false;
+  std::vector<std::string> folders;
+  for (const auto& a : args) {
+    if (a == "--json") {
+      json = true;
+    } else if (a.size() > 1 && a[0] == '-') {
+      std::fprintf(stderr, "tarvik-cli scan: unknown option '%s'\n", a.c_str());
+      return 2;
+    } else {
+      folders.push_back(a);
+    }
+  }
+  if (folders.size() != 1) {
+    std::fputs("tarvik-cli scan: give exactly one folder\n", stderr);
+    return 2;
+  }
+  const std::string& folder = folders[0];
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) {
+    std::fprintf(stderr, "tarvik-cli scan: %s: %s\n", folder.c_str(), std::strerror(errno));
+    return 2;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    std::fprintf(stderr, "tarvik-cli scan: %s: not a folder\n", folder.c_str());
+    return 2;
+  }
+  if (DIR* d = ::opendir(folder.c_str())) {
+    ::closedir(d);
+  } else {
+    std::fprintf(stderr, "tarvik-cli scan: %s: %s\n", folder.c_str(), std::strerror(errno));
+    return 2;
+  }
+
+  RowCollector rows;
+  CVideoMountMgr library;
+  library.Init(&rows, &rows, nullptr, nullptr, nullptr);
+  if (!library.Open(folder, "")) {
+    std::fprintf(stderr, "tarvik-cli scan: %s: no such folder\n", folder.c_str());
+    return 2;
+  }
+  if (json) {
+    PrintJson(library, rows);
+  } else {
+    std::printf("%zu recordings in %zu trips below %s\n\n", rows.files.size(), rows.groups.size(),
+                folder.c_str());
+    PrintTable(kGroupColumnCaptionIds, rows.groups);
+    std::printf("\n");
+    PrintTable(kFileColumnCaptionIds, rows.files);
+  }
+  std::fflush(stdout);
+  return 0;
 }

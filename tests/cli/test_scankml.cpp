@@ -1,0 +1,150 @@
+// tarvik-cli scan and kml on a card written by the test writers.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "recordingcard.h"
+#include "recordingwriter.h"
+#include "runprocess.h"
+#include "timeutil.h"
+#include "tracecapture.h"
+
+using namespace tarvik::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class ScanKmlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteRecording(card / "DCIM/100MEDIA/FILE0001.MP4", t0);
+    WriteRecording(card / "DCIM/100MEDIA/FILE0002.MP4", t0 + 61);
+    WriteRecording(card / "DCIM/100MEDIA/XYZG0003.MOV", t0 + 600, 30500);
+    WriteBytes(card / "DCIM/100MEDIA/INFO.TXT", Bytes{'x'});
+    ::chmod((card / "DCIM/100MEDIA/FILE0002.MP4").c_str(), 0444);
+  }
+  ProcessResult Cli(std::vector<std::string> args) {
+    args.insert(args.begin(), CliPath());
+    return RunProcess(args);
+  }
+
+  ScopedTimeZone zone{"CST-8"};  // inherited by the program
+  TempDir card;
+  TempDir out;
+  const int64_t t0 = LocalTimeToTime(2014, 2, 1, 4, 0, 0);
+};
+
+TEST_F(ScanKmlTest, ScanJsonIsOneExactObject) {
+  const ProcessResult r = Cli({"scan", "--json", card.path()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  const std::string folder = card.path() + "/DCIM/100MEDIA/";
+  EXPECT_EQ(r.out,
+            "{\"groups\":["
+            "{\"row\":[\"G0\",\"FHD\",\"2014-02-01 04:00:00\",\" 120 s \",\" 0 MB\"],"
+            "\"flags\":2,\"firstFile\":0,\"files\":2},"
+            "{\"row\":[\"G1\",\"FHD\",\"2014-02-01 04:10:00\",\" 30 s \",\" 0 MB\"],"
+            "\"flags\":1,\"firstFile\":2,\"files\":1}],"
+            "\"files\":["
+            "{\"row\":[\"G0-0\",\"FILE0001.MP4\",\"04:00:00\",\"04:01:00\",\" 0 MB\",\"" +
+                folder + "\"],\"flags\":0,\"path\":\"" + folder +
+                "FILE0001.MP4\"},"
+                "{\"row\":[\"G0-1\",\"FILE0002.MP4\",\"04:01:01\",\"04:02:01\",\" 0 MB\",\"" +
+                folder + "\"],\"flags\":2,\"path\":\"" + folder +
+                "FILE0002.MP4\"},"
+                "{\"row\":[\"G1-0\",\"XYZG0003.MOV\",\"04:10:00\",\"04:10:30\",\" 0 MB\",\"" +
+                folder + "\"],\"flags\":1,\"path\":\"" + folder + "XYZG0003.MOV\"}]}\n");
+}
+
+TEST_F(ScanKmlTest, ScanTablesListTripsAndRecordings) {
+  const ProcessResult r = Cli({"scan", card.path() + "/"});
+  EXPECT_EQ(r.status, 0);
+  const auto lines = Lines(r.out);
+  // Summary, blank, group header + 2, blank, file header + 3.
+  ASSERT_EQ(lines.size(), 10u) << r.out;
+  EXPECT_EQ(lines[0], "3 recordings in 2 trips below " + card.path() + "/");
+  EXPECT_EQ(lines[2].substr(0, 5), "Group");
+  EXPECT_NE(lines[2].find("File Size"), std::string::npos);
+  EXPECT_EQ(lines[4].substr(0, 2), "G1");
+  EXPECT_EQ(lines[6].substr(0, 2), "ID");
+  EXPECT_EQ(lines[9].substr(0, 4), "G1-0");
+  EXPECT_NE(lines[9].find("XYZG0003.MOV"), std::string::npos);
+}
+
+TEST_F(ScanKmlTest, ScanOfAnEmptyFolderListsNothing) {
+  const ProcessResult r = Cli({"scan", "--json", out.path()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "{\"groups\":[],\"files\":[]}\n");
+}
+
+TEST_F(ScanKmlTest, ScanRefusesWhatIsNotAFolder) {
+  const std::string file = card / "DCIM/100MEDIA/FILE0001.MP4";
+  for (const std::string& bad : {card / "missing", file}) {
+    const ProcessResult r = Cli({"scan", "--json", bad});
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_EQ(r.out, "") << bad;
+    ASSERT_EQ(Lines(r.err).size(), 1u) << r.err;
+    EXPECT_NE(r.err.find(bad), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(Cli({"scan"}).status, 2);
+  EXPECT_EQ(Cli({"scan", "--csv", card.path()}).status, 2);
+}
+
+TEST_F(ScanKmlTest, KmlWritesOneFilePerRecordingAndNamesTheFailures) {
+  const std::string a = card / "DCIM/100MEDIA/FILE0001.MP4";
+  const std::string b = card / "DCIM/100MEDIA/XYZG0003.MOV";
+  const std::string missing = card / "FILE0009.MP4";
+  const std::string junk = card / "DCIM/100MEDIA/INFO.TXT";
+  const ProcessResult r = Cli({"kml", a, missing, "--out", out.path(), junk, b});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Lines(r.out), (std::vector<std::string>{out / "FILE0001_2014_02_01_04-00-00.KML",
+                                                    out / "XYZG0003_2014_02_01_04-10-00.KML"}));
+  const auto errors = Lines(r.err);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_NE(errors[0].find(missing), std::string::npos);
+  EXPECT_NE(errors[1].find(junk), std::string::npos);
+
+  const std::string kml = ReadAll(out / "FILE0001_2014_02_01_04-00-00.KML");
+  EXPECT_NE(kml.find("GPS Path of Car DV \"FILE0001.MP4\" 2014/02/01 04:00:00<"),
+            std::string::npos);
+  EXPECT_NE(kml.find("<coordinates>\n121.500000,25.050000,30\n\n"), std::string::npos) << kml;
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(out.path())) ++entries;
+  EXPECT_EQ(entries, 2u);
+
+  EXPECT_EQ(Cli({"kml", a, "--out=" + out.path()}).status, 0);
+  EXPECT_EQ(Cli({"kml", missing, junk, "--out", out.path()}).status, 2);
+}
+
+TEST_F(ScanKmlTest, KmlRefusesAnUnusableOutputFolder) {
+  const std::string a = card / "DCIM/100MEDIA/FILE0001.MP4";
+  for (const std::string& bad : {out / "missing", a}) {
+    const ProcessResult r = Cli({"kml", a, "--out", bad});
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_EQ(r.out, "");
+    ASSERT_EQ(Lines(r.err).size(), 1u) << r.err;
+    EXPECT_NE(r.err.find(bad), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(out / "missing"));
+  EXPECT_EQ(Cli({"kml", a}).status, 2);
+  EXPECT_EQ(Cli({"kml", "--out", out.path()}).status, 2);
+}
+
+}  // namespace
