@@ -151,7 +151,10 @@ int CVideoMountMgr::SaveKml(const std::string& folder, std::string& path) {
   const std::string temp = CreateTempFileBeside(target, error);
   CKml kml;
   if (temp.empty() || !kml.Open(temp)) {
-    if (temp.empty()) TRACE("CKml::Open file  %s error!:%.1024s\n", target.c_str(), error.c_str());
+    if (temp.empty()) {
+      TRACE("CKml::Open file  %s error!:", target.c_str());
+      TRACE("%.1024s", error.c_str());
+    }
     if (!temp.empty()) ::unlink(temp.c_str());
     return 0;
   }

@@ -11,7 +11,7 @@ namespace tarvik::test {
 
 // Writes a recording at path (folders created as needed), MP4/MOV/3GP or AVI by extension.
 // start is the camera's local start time in seconds since 1970 (0: the recording has none);
-// a spec without fixes gets one valid, undated fix so that the readers accept it.
+// a RecordingSpec without fixes gets one valid, undated fix so that the readers accept it.
 void WriteRecording(const std::string& path, int64_t start, uint32_t durationMs = 60000,
                     RecordingSpec spec = {});
 
