@@ -31,6 +31,7 @@ struct Kind {
   GpsLayout gps;
   bool moovFirst;
   bool avi;
+  bool undated = false;  // no fix carries a date: the reader walks the whole track
 };
 
 }  // namespace
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
       {"MP4 gps0, moov last", "MP4", GpsLayout::Gps0TopLevel, false, false},
       {"MP4 gps0, moov first", "MP4", GpsLayout::Gps0TopLevel, true, false},
       {"MP4 GPS track (spread)", "MP4", GpsLayout::GpsTrack, false, false},
+      {"MP4 GPS track, undated", "MP4", GpsLayout::GpsTrack, false, false, true},
       {"MOV gps0", "MOV", GpsLayout::Gps0TopLevel, false, false},
       {"AVI gps0", "AVI", GpsLayout::Gps0TopLevel, false, true},
   };
@@ -63,6 +65,7 @@ int main(int argc, char** argv) {
   for (const Kind& kind : kinds) {
     for (uint64_t size : sizes) {
       spec.gpsLayout = kind.gps;
+      for (GpsInfo& f : spec.fixes) f.byYear = kind.undated ? 0 : 24;
       spec.moovFirst = kind.moovFirst;
       spec.mediaBytes = size;
       spec.trackRecordSpacing = kind.gps == GpsLayout::GpsTrack ? size / spec.fixes.size() : 0;

@@ -13,7 +13,7 @@ constexpr size_t kBufferCapacity = 64 * 1024;
 // A read far from the last one starts small: the walks jump over media data to read a header
 // of a few bytes, or a single 32-byte fix the GPS track points at. Reads that continue where
 // the buffer ended double the read-ahead, so a telemetry block streams in 64 KiB pieces.
-constexpr size_t kJumpReadAhead = 512;
+constexpr size_t kJumpReadAhead = 256;
 }  // namespace
 
 CParserFile::~CParserFile() { Close(); }
@@ -63,8 +63,10 @@ void CParserFile::FillStatus(CFileStatus& status) const {
 }
 
 size_t CParserFile::Fill(uint64_t position, size_t count) {
+  // Only a read that picks up (nearly) where the buffer ended counts as streaming; fixes read
+  // one by one at a stride through the media data must not grow the read-ahead.
   const bool continues = m_bufferSize > 0 && position >= m_bufferStart + m_bufferSize &&
-                         position < m_bufferStart + m_bufferSize + kBufferCapacity;
+                         position < m_bufferStart + m_bufferSize + kJumpReadAhead;
   m_readAhead = continues ? std::min(m_readAhead * 2, kBufferCapacity) : kJumpReadAhead;
   size_t want = std::max(count, m_readAhead);
   want = static_cast<size_t>(std::min<uint64_t>(want, m_length - position));

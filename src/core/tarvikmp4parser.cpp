@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "isobox.h"
 #include "timeutil.h"
@@ -192,11 +193,24 @@ void CTarvikIsoMediaParser::ReadGpsTrack(uint64_t payload, uint32_t length) {
   // jumps ahead instead of reading every fix of a long recording at scattered places.
   const uint64_t entriesInFile = (m_ullFileLength - m_ullGpsOffset + 3) / 4;
   const uint64_t end = std::min<uint64_t>(m_uiGpsCount, entriesInFile);
+  // The table is read in blocks so that reading it does not alternate with the fixes it points
+  // at, which usually lie far away in the media data.
+  constexpr uint64_t kBlock = 1024;
+  std::vector<uint8_t> table;
+  uint64_t tableFirst = 0;
   uint8_t entry[4] = {};
   for (uint64_t i = 0; i < end; ++i) {
     if (m_bTimeFound && i + 2 < end) i = end - 2;
-    m_file.Seek(m_ullGpsOffset + 4 * i);
-    m_file.Read(entry, sizeof entry);
+    if (table.empty() || i < tableFirst || i >= tableFirst + table.size() / 4) {
+      tableFirst = i;
+      table.assign(4 * std::min(kBlock, end - i), 0);
+      m_file.Seek(m_ullGpsOffset + 4 * i);
+      table.resize(m_file.Read(table.data(), table.size()));
+      if (table.empty()) break;
+    }
+    // A cut-off last entry keeps the bytes of the one before it for what is missing.
+    const size_t at = static_cast<size_t>(4 * (i - tableFirst));
+    std::memcpy(entry, table.data() + at, std::min<size_t>(4, table.size() - at));
     GpsInfo fresh;
     m_file.Seek(BigEndian32(entry));
     size_t n = m_file.Read(&fresh, sizeof fresh);

@@ -23,13 +23,15 @@ TelemetryBlock ReadGpsBlock(CParserFile& file, const std::string& fileName,
     const uint32_t count = std::min<uint32_t>(info.uiGpsCount, info.uiGpsSize / sizeof(GpsInfo));
     if (PastEnd(file, info.ullGpsOffset, 4u * count)) return TelemetryBlock::PastEnd;
     if (count == 0) return TelemetryBlock::Absent;
-    fixes.reserve(count);
-    for (uint32_t k = 0; k < count; ++k) {
-      uint8_t entry[4];
-      file.Seek(info.ullGpsOffset + 4ull * k);
-      if (file.Read(entry, sizeof entry) != sizeof entry) break;
+    // The whole table first, then the fixes in table order: reading them alternately would
+    // move the read buffer between the table and the media data for every fix.
+    std::vector<uint8_t> table(4u * count);
+    file.Seek(info.ullGpsOffset);
+    table.resize(file.Read(table.data(), table.size()) / 4 * 4);
+    fixes.reserve(table.size() / 4);
+    for (size_t k = 0; k < table.size(); k += 4) {
       GpsInfo fix;
-      file.Seek(BigEndian32(entry));
+      file.Seek(BigEndian32(table.data() + k));
       if (file.Read(&fix, sizeof fix) != sizeof fix) break;
       fixes.push_back(fix);
     }
