@@ -55,9 +55,10 @@ const Recording kRecordings[] = {
 };
 
 // The camera clock: wall-clock time of the first recording, and the clock's offset from UTC
-// (the GPS track layout stores UTC).
+// (the GPS track layout stores UTC). The camera's clock runs on UTC, so on a machine set to
+// UTC the three trips read in order; elsewhere the track-layout trip shifts by the zone.
 constexpr FixTime kCardStart = {2026, 6, 12, 8, 30, 0};
-constexpr int kClockUtcOffsetS = 2 * 3600;
+constexpr int kClockUtcOffsetS = 0;
 
 // A small deterministic generator so bumps look random but never change.
 struct Lcg {
