@@ -9,6 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-webengine-dev qt6-webchannel-dev
   qt6-tools-dev libgl-dev libxkbcommon-dev
   libvlc-dev vlc-plugin-base vlc-plugin-video-output vlc-bin
+  libx11-dev libpng-dev libjpeg-dev
   libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg libxml2-utils

@@ -1,0 +1,93 @@
+// CVlcWrap: the playback engine, a thin wrapper over libvlc loaded at run time. When the library
+// or one of its functions is missing every operation is a harmless no-op with a fixed result.
+#pragma once
+
+#include <vlc/vlc.h>  // types only: every function is resolved with dlsym
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tarvik {
+
+struct VlcApi;
+
+// Meant to be created once and kept for the life of the process, as the main window does. When the
+// last engine instance is released libvlc unloads its plug-ins; loading them again takes static
+// TLS that glibc does not give back, and after a few cycles the decoder plug-in no longer loads.
+
+class CVlcWrap {
+ public:
+  static constexpr const char* kDefaultLibrary = "libvlc.so.5";
+
+  // Loads pszLibrary (a bare name is looked for beside the program first, then by the system's
+  // library search), creates the engine instance and its media player, sets volume 200.
+  explicit CVlcWrap(const char* pszLibrary = kDefaultLibrary);
+  // Releases the media, the player and the instance (the engine joins its threads), then unloads
+  // the library. An attached event callback must stay valid until this returns.
+  ~CVlcWrap();
+  CVlcWrap(const CVlcWrap&) = delete;
+  CVlcWrap& operator=(const CVlcWrap&) = delete;
+
+  int IsLoaded() const { return m_bLoaded; }
+  // What was last requested through Play/Pause/Stop, not what the engine reports.
+  int IsPlaying() const { return m_bLoaded ? m_bPlaying : 0; }
+  int IsPaused() const { return m_bLoaded ? m_bPaused : 0; }
+
+  // Draws the video into an X11 window (its XID); 0 lets the engine open its own window.
+  void SetHwnd(std::uintptr_t hWnd);
+  // The callback runs on libvlc's threads. It must not call back into this wrapper or any libvlc
+  // function (Stop holds an engine lock while it waits for the callback to return).
+  void AttachEvents(libvlc_callback_t pfnCallback, void* pUserData);
+
+  // strPath is UTF-8. Replaces the held media; does not start playback.
+  void Open(const std::string& strPath);
+  void Play();
+  void Pause();  // the engine toggles pause
+  void Stop();
+
+  int GetState() const;       // libvlc_state_t; 0 when not loaded
+  int64_t GetLength() const;  // ms; -1 when not loaded
+  int64_t GetTime() const;    // ms; -1 when not loaded
+  void SetTime(int64_t llTime);
+  int SetRate(float fRate);  // the engine's result; -1 when not loaded
+  float GetRate() const { return m_bLoaded ? m_fRate : 1.0f; }
+
+  void SetVolume(int iVolume);  // 0..100, handed to the engine doubled (0..200)
+  int GetVolume() const;        // the engine's 0..200, -1 when unknown
+  void SetMute(int bMute);
+  int GetMute() const;
+
+  // Writes the current picture at its own size: JPEG for a .jpg/.jpeg path, PNG otherwise.
+  // 0 on success, -1 on failure.
+  int TakeSnapshot(const std::string& strPath);
+  // On-picture text; colour is 0xRRGGBB (a top byte is ignored). 1 when loaded, else 0.
+  int SetMarquee(int x, int y, const std::string& strText, int iSize, int iOpacity, uint32_t uColor,
+                 int iTimeout, int bEnable);
+
+  unsigned GetVideoWidth() const;
+  unsigned GetVideoHeight() const;
+  void NextFrame();
+
+ private:
+  void Unload();
+
+  libvlc_instance_t* m_pInstance = nullptr;
+  libvlc_media_player_t* m_pPlayer = nullptr;
+  libvlc_media_t* m_pMedia = nullptr;
+  libvlc_event_manager_t* m_pEventManager = nullptr;
+  void* m_pEventUserData = nullptr;
+  libvlc_callback_t m_pfnEventCallback = nullptr;
+  void* m_hLibrary = nullptr;
+  std::string m_strMediaPath;
+  int m_bLoaded = 1;
+  int m_bPlaying = 0;
+  int m_bPaused = 1;
+  int m_iVolume = 200;
+  float m_fRate = 1.0f;
+  // The functions resolved once after loading; a missing one stays null and is reported by the
+  // operation that needs it.
+  std::unique_ptr<VlcApi> m_pApi;
+};
+
+}  // namespace tarvik
