@@ -22,6 +22,14 @@
 #include "vlceventadapter.h"
 #include "vlcwrap.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitizer runs only: no library is ever unloaded. The engine's plug-ins and the GL driver they
+// load (Mesa's software driver under Xvfb, opened and closed with every video output) keep
+// allocations that only their own data refers to; once unmapped, the leak checker reports them
+// from an unnamed module that no suppression can match.
+extern "C" int dlclose(void*) { return 0; }
+#endif
+
 namespace tarvik::test {
 
 using namespace std::chrono_literals;
@@ -130,15 +138,16 @@ inline bool Eventually(const std::function<bool()>& done, std::chrono::milliseco
   return true;
 }
 
-// Keeps one engine instance for the whole test program, so libvlc's plug-ins stay loaded
-// while the tests create and destroy their own wrappers (see CVlcWrap).
+// Keeps one engine instance for the whole test program, so libvlc's plug-ins stay loaded while
+// the tests create and destroy their own wrappers (see CVlcWrap). It is never released: the
+// plug-ins then are still mapped when the leak checker of a sanitizer run looks at the engine's
+// own allocations, and its suppressions can name them.
 class KeepEngineLoaded : public ::testing::Environment {
  public:
-  void SetUp() override { m_pKeeper = std::make_unique<CVlcWrap>(); }
-  void TearDown() override { m_pKeeper.reset(); }
-
- private:
-  std::unique_ptr<CVlcWrap> m_pKeeper;
+  void SetUp() override {
+    static CVlcWrap* const s_pKeeper = new CVlcWrap;
+    (void)s_pKeeper;
+  }
 };
 inline ::testing::Environment* const g_pKeepEngineLoaded =
     ::testing::AddGlobalTestEnvironment(new KeepEngineLoaded);
