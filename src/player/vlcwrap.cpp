@@ -107,7 +107,7 @@ CVlcWrap::CVlcWrap(const char* pszLibrary) {
 #undef TARVIK_VLC_RESOLVE
 
   // "--plugin-path" is an option of older engines: libvlc 3 warns that it no longer exists and
-  // finds its plug-ins beside itself, which is what a system-wide install needs.
+  // takes its plug-ins from where it is installed, which is what the system's copy needs.
   static const char* const kArgs[] = {"-I", "dummy", "--ignore-config", "--plugin-path=./plugins"};
 
   bool ok = false;

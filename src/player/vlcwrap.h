@@ -15,7 +15,6 @@ struct VlcApi;
 // Meant to be created once and kept for the life of the process, as the main window does. When the
 // last engine instance is released libvlc unloads its plug-ins; loading them again takes static
 // TLS that glibc does not give back, and after a few cycles the decoder plug-in no longer loads.
-
 class CVlcWrap {
  public:
   static constexpr const char* kDefaultLibrary = "libvlc.so.5";
@@ -23,8 +22,9 @@ class CVlcWrap {
   // Loads pszLibrary (a bare name is looked for beside the program first, then by the system's
   // library search), creates the engine instance and its media player, sets volume 200.
   explicit CVlcWrap(const char* pszLibrary = kDefaultLibrary);
-  // Releases the media, the player and the instance (the engine joins its threads), then unloads
-  // the library. An attached event callback must stay valid until this returns.
+  // Releases the media, the player and the instance (the engine joins its threads), then closes
+  // the library, which stays mapped until the process ends. An attached event callback must stay
+  // valid until this returns.
   ~CVlcWrap();
   CVlcWrap(const CVlcWrap&) = delete;
   CVlcWrap& operator=(const CVlcWrap&) = delete;
