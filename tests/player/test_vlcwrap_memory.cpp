@@ -34,7 +34,7 @@ TEST(VlcWrapMemory, ThreeHundredOpensSettle) {
   PlayerHarness h;
   ASSERT_TRUE(h.player.IsLoaded());
   constexpr int kOpens = 300;
-  double warm = 0, half = 0;
+  double first = 0, warm = 0, half = 0, last = 0;
   for (int i = 1; i <= kOpens; ++i) {
     h.Start(clips[i % 3]);
     // Playing means the file is open and its decoders run; every tenth file is played until its
@@ -44,13 +44,14 @@ TEST(VlcWrapMemory, ThreeHundredOpensSettle) {
       ASSERT_TRUE(h.WaitFor(WM_PLAYER_TIME)) << "open " << i;
     }
     h.seen.clear();
+    if (i == 1) first = ResidentMiB();
     if (i == 100) warm = ResidentMiB();
     if (i == 200) half = ResidentMiB();
+    if (i == kOpens) last = ResidentMiB();
   }
   h.player.Stop();
-  const double last = ResidentMiB();
-  std::printf("resident after 100 opens %.1f MiB, after 200 %.1f MiB, after %d %.1f MiB\n", warm,
-              half, kOpens, last);
+  std::printf("resident after 1 open %.1f MiB, 100 %.1f MiB, 200 %.1f MiB, %d %.1f MiB\n", first,
+              warm, half, kOpens, last);
   RecordProperty("rss_mib_100", std::to_string(warm));
   RecordProperty("rss_mib_300", std::to_string(last));
   // Allocator noise and the engine's caches move a few MiB; a leak per open would keep climbing.
