@@ -30,16 +30,16 @@ uint64_t ReadChars() {
 }
 
 RecordingSpec MinuteSpec(GpsLayout layout) {
-  RecordingSpec spec;
-  spec.gpsRate = 10;
-  spec.gpsLayout = layout;
-  spec.mediaBytes = 150ull << 20;
+  RecordingSpec recipe;
+  recipe.gpsRate = 10;
+  recipe.gpsLayout = layout;
+  recipe.mediaBytes = 150ull << 20;
   // Dated fixes, as a camera with a GPS fix writes them.
   for (int i = 0; i < 600; ++i)
-    spec.fixes.push_back(
+    recipe.fixes.push_back(
         MakeFix(48.1 + i * 1e-5, 11.5, 500, 50, 90, true, {2024, 3, 4, 5, 0, i / 10}));
-  spec.samples.assign(600, GSensorSample{1, 2, 64});
-  return spec;
+  recipe.samples.assign(600, GSensorSample{1, 2, 64});
+  return recipe;
 }
 
 // Written once for all runs; a mix of the three containers, as a card of a camera that was
@@ -97,16 +97,16 @@ class CountingMap : public IHtmlMap {
 void BM_LoadFileData(benchmark::State& state) {
   const bool track = state.range(0) == 1;
   TempDir dir;
-  RecordingSpec spec;
-  spec.durationMs = 30 * 60 * 1000;
-  spec.gpsRate = 10;
-  spec.gpsLayout = track ? GpsLayout::GpsTrack : GpsLayout::Gps0TopLevel;
-  spec.mediaBytes = 4ull << 30;
+  RecordingSpec recipe;
+  recipe.durationMs = 30 * 60 * 1000;
+  recipe.gpsRate = 10;
+  recipe.gpsLayout = track ? GpsLayout::GpsTrack : GpsLayout::Gps0TopLevel;
+  recipe.mediaBytes = 4ull << 30;
   for (int i = 0; i < 18000; ++i)
-    spec.fixes.push_back(MakeFix(48.1 + i * 1e-5, 11.5 + i * 1e-5, 500, 50, 90, true));
-  spec.samples.assign(18000, GSensorSample{1, 2, 64});
+    recipe.fixes.push_back(MakeFix(48.1 + i * 1e-5, 11.5 + i * 1e-5, 500, 50, 90, true));
+  recipe.samples.assign(18000, GSensorSample{1, 2, 64});
   const std::string name = "FILE0001.MP4";
-  WriteRecording(dir / name, LocalTimeToTime(2024, 3, 4, 5, 0, 0), spec.durationMs, spec);
+  WriteRecording(dir / name, LocalTimeToTime(2024, 3, 4, 5, 0, 0), recipe.durationMs, recipe);
 
   CountingMap map;
   FakeChart chart;

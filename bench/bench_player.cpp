@@ -96,12 +96,12 @@ double CpuSeconds() {
 }
 
 std::string BenchClip() {
-  tarvik::test::ClipSpec spec;
-  spec.width = 1920;
-  spec.height = 1080;
-  spec.fps = 30;
-  spec.seconds = 10.0;
-  return tarvik::test::MakeClip(spec);
+  tarvik::test::ClipSpec recipe;
+  recipe.width = 1920;
+  recipe.height = 1080;
+  recipe.fps = 30;
+  recipe.seconds = 10.0;
+  return tarvik::test::MakeClip(recipe);
 }
 
 int Latency(const std::string& clip, int runs) {

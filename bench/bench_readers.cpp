@@ -49,13 +49,13 @@ int main(int argc, char** argv) {
   const uint64_t sizes[] = {20ull << 20, 200ull << 20, 2000ull << 20};
 
   // One minute at 10 fixes and 10 G-sensor samples per second.
-  RecordingSpec spec;
-  spec.durationMs = 60000;
-  spec.gpsRate = 10;
+  RecordingSpec recipe;
+  recipe.durationMs = 60000;
+  recipe.gpsRate = 10;
   for (int i = 0; i < 600; ++i)
-    spec.fixes.push_back(MakeFix(48.1 + i * 1e-5, 11.5, 500, 50, 90, true, {2024, 3, 4, 5, 6, i / 10}));
-  spec.samples.assign(600, GSensorSample{1, 2, 64});
-  const uint64_t telemetry = spec.fixes.size() * sizeof(GpsInfo) + spec.samples.size() * 3;
+    recipe.fixes.push_back(MakeFix(48.1 + i * 1e-5, 11.5, 500, 50, 90, true, {2024, 3, 4, 5, 6, i / 10}));
+  recipe.samples.assign(600, GSensorSample{1, 2, 64});
+  const uint64_t telemetry = recipe.fixes.size() * sizeof(GpsInfo) + recipe.samples.size() * 3;
 
   TempDir dir;
   std::printf("%d recordings per row; telemetry blocks %llu bytes per recording\n", count,
@@ -64,12 +64,12 @@ int main(int argc, char** argv) {
               "minus telemetry");
   for (const Kind& kind : kinds) {
     for (uint64_t size : sizes) {
-      spec.gpsLayout = kind.gps;
-      for (GpsInfo& f : spec.fixes) f.byYear = kind.undated ? 0 : 24;
-      spec.moovFirst = kind.moovFirst;
-      spec.mediaBytes = size;
-      spec.trackRecordSpacing = kind.gps == GpsLayout::GpsTrack ? size / spec.fixes.size() : 0;
-      const Layout layout = kind.avi ? AviRecording(spec) : IsoRecording(spec);
+      recipe.gpsLayout = kind.gps;
+      for (GpsInfo& f : recipe.fixes) f.byYear = kind.undated ? 0 : 24;
+      recipe.moovFirst = kind.moovFirst;
+      recipe.mediaBytes = size;
+      recipe.trackRecordSpacing = kind.gps == GpsLayout::GpsTrack ? size / recipe.fixes.size() : 0;
+      const Layout layout = kind.avi ? AviRecording(recipe) : IsoRecording(recipe);
       std::vector<std::string> paths;
       for (int i = 0; i < count; ++i) {
         char name[32];

@@ -23,18 +23,18 @@ int main(int argc, char** argv) {
   };
   for (GpsLayout gps : {GpsLayout::Gps0TopLevel, GpsLayout::Gps0InMoov, GpsLayout::GpsTrack, GpsLayout::None}) {
     for (bool moovFirst : {false, true}) {
-      RecordingSpec spec;
-      spec.fixes = fixes;
-      spec.samples = {{1, 2, 3}, {-4, 5, 64}};
-      spec.idit = moovFirst ? "2014-02-30 10:00:00" : "";
-      spec.mediaBytes = 64;
-      spec.gpsLayout = gps;
-      spec.moovFirst = moovFirst;
-      spec.videoEntry = moovFirst ? "hvc1" : "avc1";
-      write("mp4", IsoRecording(spec));
-      spec.videoEntry = "avc1";
-      write("mov", IsoRecording(spec));
-      if (gps != GpsLayout::GpsTrack) write("avi", AviRecording(spec));
+      RecordingSpec recipe;
+      recipe.fixes = fixes;
+      recipe.samples = {{1, 2, 3}, {-4, 5, 64}};
+      recipe.idit = moovFirst ? "2014-02-30 10:00:00" : "";
+      recipe.mediaBytes = 64;
+      recipe.gpsLayout = gps;
+      recipe.moovFirst = moovFirst;
+      recipe.videoEntry = moovFirst ? "hvc1" : "avc1";
+      write("mp4", IsoRecording(recipe));
+      recipe.videoEntry = "avc1";
+      write("mov", IsoRecording(recipe));
+      if (gps != GpsLayout::GpsTrack) write("avi", AviRecording(recipe));
     }
   }
   return 0;

@@ -42,22 +42,22 @@ class CliTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(CliTest, InfoJsonHasOneExactObjectPerFile) {
-  RecordingSpec spec;
-  spec.width = 1280;
-  spec.height = 720;
-  spec.durationMs = 5000;
-  spec.fixes = Fixes(5);
-  spec.samples = std::vector<GSensorSample>(50, GSensorSample{1, 2, 3});
-  spec.gsensorRange = 4;
-  spec.mediaBytes = 100;
-  const Layout layout = IsoRecording(spec);
+  RecordingSpec recipe;
+  recipe.width = 1280;
+  recipe.height = 720;
+  recipe.durationMs = 5000;
+  recipe.fixes = Fixes(5);
+  recipe.samples = std::vector<GSensorSample>(50, GSensorSample{1, 2, 3});
+  recipe.gsensorRange = 4;
+  recipe.mediaBytes = 100;
+  const Layout layout = IsoRecording(recipe);
   const std::string mp4 = Write("FILE0001.MP4", layout);
   const Bytes flat = Flatten(layout);
   const std::string text(flat.data().begin(), flat.data().end());
   const std::string gpsOffset = std::to_string(text.find("gps0") + 4);
   const std::string gsenOffset = std::to_string(text.find("gsen") + 4);
-  spec.gpsLayout = GpsLayout::None;
-  const std::string damaged = Write("FILE0002.MOV", IsoRecording(spec));
+  recipe.gpsLayout = GpsLayout::None;
+  const std::string damaged = Write("FILE0002.MOV", IsoRecording(recipe));
 
   ProcessResult r = Cli({"info", "--json", mp4, damaged});
   EXPECT_EQ(r.status, 1) << "one recording failed";
@@ -81,10 +81,10 @@ TEST_F(CliTest, InfoJsonHasOneExactObjectPerFile) {
 }
 
 TEST_F(CliTest, BadInputGivesOneLineAndTheRightStatus) {
-  RecordingSpec spec;
-  spec.fixes = Fixes(2);
-  spec.mediaBytes = 10;
-  const std::string good = Write("FILE0001.MP4", IsoRecording(spec));
+  RecordingSpec recipe;
+  recipe.fixes = Fixes(2);
+  recipe.mediaBytes = 10;
+  const std::string good = Write("FILE0001.MP4", IsoRecording(recipe));
   const std::string missing = dir / "NOPE0001.MP4";
   struct Case {
     std::vector<std::string> args;
@@ -111,16 +111,16 @@ TEST_F(CliTest, BadInputGivesOneLineAndTheRightStatus) {
 }
 
 TEST_F(CliTest, TrackReadsBothGpsLayoutsAsThePlayerDoes) {
-  RecordingSpec spec;
-  spec.fixes = Fixes(3);
-  spec.fixes[1].byValid = 0;
-  spec.fixes[2].dblLatitude = 20000.0;  // not convertible
-  spec.gpsRate = 2;
-  spec.samples = {{64, -64, 32}, {0, 1, -1}};
-  spec.gsensorRate = 0;
-  spec.gsensorRange = 2;
-  spec.durationMs = 1000;
-  spec.mediaBytes = 10;
+  RecordingSpec recipe;
+  recipe.fixes = Fixes(3);
+  recipe.fixes[1].byValid = 0;
+  recipe.fixes[2].dblLatitude = 20000.0;  // not convertible
+  recipe.gpsRate = 2;
+  recipe.samples = {{64, -64, 32}, {0, 1, -1}};
+  recipe.gsensorRate = 0;
+  recipe.gsensorRange = 2;
+  recipe.durationMs = 1000;
+  recipe.mediaBytes = 10;
   const std::string expected =
       "\"gpsRate\":2,\"fixes\":["
       "{\"index\":0,\"timeMs\":0,\"lat\":25.5,\"lon\":121.25,\"alt\":30,\"speed\":50,\"heading\":0,\"valid\":true},"
@@ -132,8 +132,8 @@ TEST_F(CliTest, TrackReadsBothGpsLayoutsAsThePlayerDoes) {
                               std::pair{"FILE0002.MP4", GpsLayout::GpsTrack},
                               std::pair{"FILE0003.MOV", GpsLayout::Gps0InMoov}}) {
     SCOPED_TRACE(name);
-    spec.gpsLayout = layout;
-    const std::string path = Write(name, IsoRecording(spec));
+    recipe.gpsLayout = layout;
+    const std::string path = Write(name, IsoRecording(recipe));
     ProcessResult r = Cli({"track", "--json", path});
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(Lines(r.out).size(), 1u);
@@ -155,11 +155,11 @@ TEST_F(CliTest, TrackReadsBothGpsLayoutsAsThePlayerDoes) {
 
 TEST_F(CliTest, TrackOfADamagedRecording) {
   // Last fix without its trailer: the reader says -1 but the track is still there.
-  RecordingSpec spec;
-  spec.fixes = Fixes(4);
-  spec.fixes.back().abyTrailer[0] = 0;
-  spec.mediaBytes = 10;
-  const std::string path = Write("FILE0001.AVI", AviRecording(spec));
+  RecordingSpec recipe;
+  recipe.fixes = Fixes(4);
+  recipe.fixes.back().abyTrailer[0] = 0;
+  recipe.mediaBytes = 10;
+  const std::string path = Write("FILE0001.AVI", AviRecording(recipe));
   ProcessResult r = Cli({"track", "--json", path});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("\"index\":3"), std::string::npos);

@@ -66,15 +66,15 @@ class AviReaderTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(AviReaderTest, RecordingReportsEveryField) {
-  RecordingSpec spec;
-  spec.width = 1920;
-  spec.height = 1080;
-  spec.durationMs = 30000;
-  spec.fixes = Fixes(30);
-  spec.samples = std::vector<GSensorSample>(300, GSensorSample{-1, 0, 64});
-  spec.gsensorRate = 10;
-  spec.gsensorRange = 2;
-  const Layout layout = AviRecording(spec);
+  RecordingSpec recipe;
+  recipe.width = 1920;
+  recipe.height = 1080;
+  recipe.durationMs = 30000;
+  recipe.fixes = Fixes(30);
+  recipe.samples = std::vector<GSensorSample>(300, GSensorSample{-1, 0, 64});
+  recipe.gsensorRate = 10;
+  recipe.gsensorRange = 2;
+  const Layout layout = AviRecording(recipe);
   const Bytes flat = Flatten(layout);
   Parsed p = Parse(layout);
   ASSERT_EQ(p.result, 0);
@@ -89,8 +89,8 @@ TEST_F(AviReaderTest, RecordingReportsEveryField) {
   EXPECT_EQ(p.info.ullFileSize, flat.size());
   EXPECT_EQ(p.info.abyGsensorParam[0], 10);
   EXPECT_EQ(p.info.abyGsensorParam[1], 2);
-  EXPECT_EQ(0, std::memcmp(flat.data().data() + p.info.ullGpsOffset, spec.fixes.data(), 960));
-  EXPECT_EQ(0, std::memcmp(flat.data().data() + p.info.ullGsensorOffset, spec.samples.data(), 900));
+  EXPECT_EQ(0, std::memcmp(flat.data().data() + p.info.ullGpsOffset, recipe.fixes.data(), 960));
+  EXPECT_EQ(0, std::memcmp(flat.data().data() + p.info.ullGsensorOffset, recipe.samples.data(), 900));
 }
 
 TEST_F(AviReaderTest, DurationFromMainHeader) {
@@ -138,9 +138,9 @@ TEST_F(AviReaderTest, RejectedRecordings) {
 }
 
 TEST_F(AviReaderTest, TruncatedMovieIsRejectedEvenWithEverythingElseIntact) {
-  RecordingSpec spec;
-  spec.fixes = Fixes(5);
-  Layout layout = AviRecording(spec);
+  RecordingSpec recipe;
+  recipe.fixes = Fixes(5);
+  Layout layout = AviRecording(recipe);
   Parsed whole = Parse(layout);
   EXPECT_EQ(whole.result, 0);
   layout.pop_back();                  // idx1 gone
@@ -188,12 +188,12 @@ TEST_F(AviReaderTest, PictureSizeFromLastVideoStream) {
 }
 
 TEST_F(AviReaderTest, DamagedFilesNeverCrashOrHang) {
-  RecordingSpec spec;
-  spec.fixes = Fixes(10);
-  spec.samples = std::vector<GSensorSample>(20, GSensorSample{1, 2, 3});
-  spec.idit = "2020-01-01 00:00:00";
-  spec.mediaBytes = 64;
-  const Bytes good = Flatten(AviRecording(spec));
+  RecordingSpec recipe;
+  recipe.fixes = Fixes(10);
+  recipe.samples = std::vector<GSensorSample>(20, GSensorSample{1, 2, 3});
+  recipe.idit = "2020-01-01 00:00:00";
+  recipe.mediaBytes = 64;
+  const Bytes good = Flatten(AviRecording(recipe));
   for (size_t n = 0; n < good.size(); n += 5) {
     Bytes cut = good;
     int r = Parse(cut.Truncate(n)).result;

@@ -342,9 +342,9 @@ std::vector<GpsInfo> KmlFixes() {
 }
 
 TEST_F(FileOpsTest, KmlIsNamedAfterTheRecordingAndItsStart) {
-  RecordingSpec spec;
-  spec.fixes = KmlFixes();
-  WriteRecording(Card("DCIM/FILE0001.MP4"), t0, 60000, spec);
+  RecordingSpec recipe;
+  recipe.fixes = KmlFixes();
+  WriteRecording(Card("DCIM/FILE0001.MP4"), t0, 60000, recipe);
   Open();
   ASSERT_EQ(library.SelectFile(0), 1);
   ASSERT_EQ(library.LoadFileData(0), 1);
@@ -387,10 +387,10 @@ TEST_F(FileOpsTest, KmlFailsWithoutARecordingOrAFolder) {
 }
 
 TEST_F(FileOpsTest, KmlThatCannotBeFinishedLeavesTheEarlierExport) {
-  RecordingSpec spec;
+  RecordingSpec recipe;
   for (int i = 0; i < 4000; ++i)
-    spec.fixes.push_back(MakeFix(25 + i * 1e-4, 121.5, 30, 40, 90, true));
-  WriteRecording(Card("FILE0001.MP4"), t0, 60000, spec);
+    recipe.fixes.push_back(MakeFix(25 + i * 1e-4, 121.5, 30, 40, 90, true));
+  WriteRecording(Card("FILE0001.MP4"), t0, 60000, recipe);
   Open();
   ASSERT_EQ(library.LoadFileData(0), 1);
   const std::string earlier = target / "FILE0001_2014_02_01_04-00-00.KML";

@@ -78,17 +78,17 @@ class IsoReaderTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(IsoReaderTest, Gps0RecordingReportsEveryField) {
-  RecordingSpec spec;
-  spec.fixes = Drive(60);
-  spec.samples = std::vector<GSensorSample>(600, GSensorSample{1, -2, 64});
-  spec.gsensorRate = 10;
-  spec.gsensorRange = 4;
-  spec.durationMs = 60123;
+  RecordingSpec recipe;
+  recipe.fixes = Drive(60);
+  recipe.samples = std::vector<GSensorSample>(600, GSensorSample{1, -2, 64});
+  recipe.gsensorRate = 10;
+  recipe.gsensorRange = 4;
+  recipe.durationMs = 60123;
   for (bool moovFirst : {false, true}) {
     for (const char* name : {"FILE0001.MP4", "FILE0001.MOV", "file0001.3gp"}) {
       SCOPED_TRACE(std::string(name) + (moovFirst ? " moov first" : " moov last"));
-      spec.moovFirst = moovFirst;
-      const Layout layout = IsoRecording(spec);
+      recipe.moovFirst = moovFirst;
+      const Layout layout = IsoRecording(recipe);
       const Bytes flat = Flatten(layout);
       Parsed p = Parse(layout, name);
       ASSERT_EQ(p.result, 0);
@@ -107,23 +107,23 @@ TEST_F(IsoReaderTest, Gps0RecordingReportsEveryField) {
       EXPECT_EQ(v.abyGsensorParam[1], 4);
       // The offsets point at the blocks themselves.
       ASSERT_LE(v.ullGpsOffset + v.uiGpsSize, flat.size());
-      EXPECT_EQ(0, std::memcmp(flat.data().data() + v.ullGpsOffset, spec.fixes.data(), v.uiGpsSize));
-      EXPECT_EQ(0, std::memcmp(flat.data().data() + v.ullGsensorOffset, spec.samples.data(), 1800));
+      EXPECT_EQ(0, std::memcmp(flat.data().data() + v.ullGpsOffset, recipe.fixes.data(), v.uiGpsSize));
+      EXPECT_EQ(0, std::memcmp(flat.data().data() + v.ullGsensorOffset, recipe.samples.data(), 1800));
     }
   }
 }
 
 TEST_F(IsoReaderTest, ResultFollowsTheLastRecordsTrailer) {
-  RecordingSpec spec;
-  spec.fixes = Drive(10);
-  spec.fixes.back().abyTrailer[1] = 0xCC;
-  Parsed p = Parse(IsoRecording(spec));
+  RecordingSpec recipe;
+  recipe.fixes = Drive(10);
+  recipe.fixes.back().abyTrailer[1] = 0xCC;
+  Parsed p = Parse(IsoRecording(recipe));
   EXPECT_EQ(p.result, -1);
   EXPECT_EQ(p.info.usWidth, 1920) << "the info is filled before the trailer check";
   EXPECT_EQ(p.info.uiGpsSize, 320u);
 
-  spec.gpsLayout = GpsLayout::None;
-  p = Parse(IsoRecording(spec));
+  recipe.gpsLayout = GpsLayout::None;
+  p = Parse(IsoRecording(recipe));
   EXPECT_EQ(p.result, -1) << "no GPS records at all";
   EXPECT_EQ(p.info.uiDurationMs, 60000u);
 }
@@ -265,15 +265,15 @@ TEST_F(IsoReaderTest, PictureSizeFromHevcEntryOnlyInMp4) {
 }
 
 TEST_F(IsoReaderTest, GpsTrackInTheFifthTrack) {
-  RecordingSpec spec;
-  spec.gpsLayout = GpsLayout::GpsTrack;
-  spec.gpsRate = 0;
-  spec.fixes = Drive(30);
-  for (auto& f : spec.fixes) f.byYear = 0;
+  RecordingSpec recipe;
+  recipe.gpsLayout = GpsLayout::GpsTrack;
+  recipe.gpsRate = 0;
+  recipe.fixes = Drive(30);
+  for (auto& f : recipe.fixes) f.byYear = 0;
   // First dated fix is number 4: 31 January 2014 20:00 UTC (stored year 114, month 0).
-  SetTrackTime(spec.fixes[4], {2014, 1, 31, 20, 0, 0});
-  SetTrackTime(spec.fixes[9], {2015, 1, 1, 0, 0, 0});
-  const Layout layout = IsoRecording(spec);
+  SetTrackTime(recipe.fixes[4], {2014, 1, 31, 20, 0, 0});
+  SetTrackTime(recipe.fixes[9], {2015, 1, 1, 0, 0, 0});
+  const Layout layout = IsoRecording(recipe);
   const Bytes flat = Flatten(layout);
   Parsed p = Parse(layout);
   ASSERT_EQ(p.result, 0);
@@ -282,7 +282,7 @@ TEST_F(IsoReaderTest, GpsTrackInTheFifthTrack) {
   // The offset names the first entry of the offset table; entry 0 names fix 0.
   const uint8_t* entry = flat.data().data() + p.info.ullGpsOffset;
   const uint32_t first = (entry[0] << 24) | (entry[1] << 16) | (entry[2] << 8) | entry[3];
-  EXPECT_EQ(0, std::memcmp(flat.data().data() + first, &spec.fixes[0], 32));
+  EXPECT_EQ(0, std::memcmp(flat.data().data() + first, &recipe.fixes[0], 32));
   // UTC 2014-01-31 20:00 is 1 February 04:00 in UTC+8; the record index is not subtracted.
   EXPECT_EQ(p.info.tmBegin, Utc(2014, 1, 31, 20, 0, 0));
   EXPECT_EQ(p.info.tmBegin, Local8(2014, 2, 1, 4, 0, 0));
@@ -305,13 +305,13 @@ TEST_F(IsoReaderTest, GpsTrackDatesAndTrackCount) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    RecordingSpec spec;
-    spec.gpsLayout = GpsLayout::GpsTrack;
-    spec.fixes = Drive(3, {});
-    spec.fixes[0].byYear = uint8_t(c.year);
-    spec.fixes[0].byMonth = 5;
-    spec.fixes[0].byDay = 1;
-    Parsed p = Parse(IsoRecording(spec));
+    RecordingSpec recipe;
+    recipe.gpsLayout = GpsLayout::GpsTrack;
+    recipe.fixes = Drive(3, {});
+    recipe.fixes[0].byYear = uint8_t(c.year);
+    recipe.fixes[0].byMonth = 5;
+    recipe.fixes[0].byDay = 1;
+    Parsed p = Parse(IsoRecording(recipe));
     EXPECT_EQ(p.result, 0);
     EXPECT_EQ(p.info.tmBegin, c.begin);
   }
@@ -330,14 +330,14 @@ TEST_F(IsoReaderTest, GpsTrackDatesAndTrackCount) {
 }
 
 TEST_F(IsoReaderTest, DamagedFilesNeverCrashOrHang) {
-  RecordingSpec spec;
-  spec.fixes = Drive(20);
-  spec.samples = std::vector<GSensorSample>(50, GSensorSample{1, 2, 3});
-  spec.idit = "2014-01-01 00:00:00";
-  spec.mediaBytes = 200;
+  RecordingSpec recipe;
+  recipe.fixes = Drive(20);
+  recipe.samples = std::vector<GSensorSample>(50, GSensorSample{1, 2, 3});
+  recipe.idit = "2014-01-01 00:00:00";
+  recipe.mediaBytes = 200;
   for (GpsLayout layout : {GpsLayout::Gps0TopLevel, GpsLayout::GpsTrack}) {
-    spec.gpsLayout = layout;
-    const Bytes good = Flatten(IsoRecording(spec));
+    recipe.gpsLayout = layout;
+    const Bytes good = Flatten(IsoRecording(recipe));
     // Every cut of the file.
     for (size_t n = 0; n < good.size(); n += 7) {
       Bytes cut = good;

@@ -39,8 +39,8 @@ bool SameFixes(const std::vector<GpsInfo>& a, const std::vector<GpsInfo>& b) {
 class SyncTest : public ::testing::Test {
  protected:
   // Opens one recording as a single file, makes it current and forgets the calls so far.
-  void Load(const std::string& name, const RecordingSpec& spec) {
-    WriteRecording(dir / name, t0, spec.durationMs, spec);
+  void Load(const std::string& name, const RecordingSpec& recipe) {
+    WriteRecording(dir / name, t0, recipe.durationMs, recipe);
     ASSERT_EQ(library.Open(dir.path(), name), 1);
     ASSERT_EQ(library.GetFileCount(), 1);
     ASSERT_EQ(library.LoadFileData(0), 1);
@@ -52,11 +52,11 @@ class SyncTest : public ::testing::Test {
     views.main.speed.speeds.clear();
     views.main.compass.calls.clear();
   }
-  static RecordingSpec Spec(int fixes, uint8_t rate, std::initializer_list<int> invalid = {}) {
-    RecordingSpec spec;
-    spec.fixes = Drive(fixes, invalid);
-    spec.gpsRate = rate;
-    return spec;
+  static RecordingSpec Recipe(int fixes, uint8_t rate, std::initializer_list<int> invalid = {}) {
+    RecordingSpec recipe;
+    recipe.fixes = Drive(fixes, invalid);
+    recipe.gpsRate = rate;
+    return recipe;
   }
 
   void SetUp() override { views.Attach(library); }
@@ -81,12 +81,12 @@ TEST_F(SyncTest, LoadSendsTheValidTrackAndTheChart) {
   south.dblLatitude = -3345.0;
   south.abyTrailer[0] = kGpsTrailer0;
   south.abyTrailer[1] = kGpsTrailer1;
-  RecordingSpec spec;
-  spec.fixes = {a, invalid, unconvertible, south};
-  spec.samples = Shake(30);
-  spec.gsensorRate = 10;
-  spec.gsensorRange = 4;
-  WriteRecording(dir / "FILE0001.MOV", t0, 60000, spec);
+  RecordingSpec recipe;
+  recipe.fixes = {a, invalid, unconvertible, south};
+  recipe.samples = Shake(30);
+  recipe.gsensorRate = 10;
+  recipe.gsensorRange = 4;
+  WriteRecording(dir / "FILE0001.MOV", t0, 60000, recipe);
   ASSERT_EQ(library.Open(dir.path(), ""), 1);
   Forget();
 
@@ -103,11 +103,11 @@ TEST_F(SyncTest, LoadSendsTheValidTrackAndTheChart) {
 }
 
 TEST_F(SyncTest, ChartRateFallsBackToSamplesOverDuration) {
-  RecordingSpec spec = Spec(2, 1);
-  spec.samples = Shake(30);
-  spec.gsensorRate = 0;
-  spec.durationMs = 60000;
-  Load("FILE0001.MP4", spec);
+  RecordingSpec recipe = Recipe(2, 1);
+  recipe.samples = Shake(30);
+  recipe.gsensorRate = 0;
+  recipe.durationMs = 60000;
+  Load("FILE0001.MP4", recipe);
   ASSERT_EQ(library.LoadFileData(0), 1);
   EXPECT_NE(std::find(views.chart.calls.begin(), views.chart.calls.end(), "SetSampleRate(0.0005)"),
             views.chart.calls.end());
@@ -125,15 +125,15 @@ TEST_F(SyncTest, EachContainerGivesBackItsTelemetry) {
                         {"FILE0003.MOV", GpsLayout::Gps0InMoov},
                         {"FILE0004.AVI", GpsLayout::Gps0TopLevel}};
   for (const Case& c : cases) {
-    RecordingSpec spec = Spec(12, 1);
-    spec.gpsLayout = c.layout;
-    spec.samples = Shake(20);
-    WriteRecording(dir / c.name, t0, 60000, spec);
+    RecordingSpec recipe = Recipe(12, 1);
+    recipe.gpsLayout = c.layout;
+    recipe.samples = Shake(20);
+    WriteRecording(dir / c.name, t0, 60000, recipe);
     ASSERT_EQ(library.Open(dir.path(), c.name), 1) << c.name;
     ASSERT_EQ(library.GetFileCount(), 1) << c.name;
     views.map.Reset();
     ASSERT_EQ(library.LoadFileData(0), 1) << c.name;
-    EXPECT_TRUE(SameFixes(library.GetGpsInfo(), spec.fixes)) << c.name;
+    EXPECT_TRUE(SameFixes(library.GetGpsInfo(), recipe.fixes)) << c.name;
     ASSERT_EQ(library.GetGSensorData().size(), 20u) << c.name;
     EXPECT_EQ(library.GetGSensorData()[19].z, 64 - 19) << c.name;
     EXPECT_EQ(views.map.statements.size(), 2u + 12u) << c.name;
@@ -141,17 +141,17 @@ TEST_F(SyncTest, EachContainerGivesBackItsTelemetry) {
 }
 
 TEST_F(SyncTest, BlockPastTheEndIsLeftOutAndTheOtherStillShown) {
-  RecordingSpec spec = Spec(5, 1);
-  spec.samples = Shake(30);
+  RecordingSpec recipe = Recipe(5, 1);
+  recipe.samples = Shake(30);
   // GPS block last in the file: the G-sensor box goes ahead of the telemetry boxes.
-  RecordingSpec noSamples = spec;
+  RecordingSpec noSamples = recipe;
   noSamples.samples.clear();
   noSamples.idit = FormatLocalTime(t0, "%Y-%m-%d %H:%M:%S");
   Layout gpsLast = IsoRecording(noSamples);
-  gpsLast.insert(gpsLast.end() - 1, Segment{Gsen(spec.samples), 0});
+  gpsLast.insert(gpsLast.end() - 1, Segment{Gsen(recipe.samples), 0});
   WriteLayout(dir / "FILE0001.MP4", gpsLast);
   // G-sensor block last, as the writer places it.
-  WriteRecording(dir / "FILE0002.MP4", t0 + 600, 60000, spec);
+  WriteRecording(dir / "FILE0002.MP4", t0 + 600, 60000, recipe);
 
   ASSERT_EQ(library.Open(dir.path(), ""), 1);
   ASSERT_EQ(library.GetFileCount(), 2);
@@ -184,7 +184,7 @@ TEST_F(SyncTest, BlockPastTheEndIsLeftOutAndTheOtherStillShown) {
 }
 
 TEST_F(SyncTest, RecordingThatCannotBeOpenedHoldsNoTelemetry) {
-  Load("FILE0001.MP4", Spec(5, 1));
+  Load("FILE0001.MP4", Recipe(5, 1));
   std::filesystem::remove(dir / "FILE0001.MP4");
   TraceCapture trace;
   EXPECT_EQ(library.LoadFileData(0), 0);
@@ -206,7 +206,7 @@ TEST_F(SyncTest, TimePicksTheFix) {
   for (const Case& c : cases) {
     CVideoMountMgr fresh;
     views.Attach(fresh);
-    WriteRecording(dir / "FILE0001.MP4", t0, 60000, Spec(20, c.rate));
+    WriteRecording(dir / "FILE0001.MP4", t0, 60000, Recipe(20, c.rate));
     ASSERT_EQ(fresh.Open(dir.path(), "FILE0001.MP4"), 1);
     ASSERT_EQ(fresh.LoadFileData(0), 1);
     Forget();
@@ -226,7 +226,7 @@ TEST_F(SyncTest, TimePicksTheFix) {
 }
 
 TEST_F(SyncTest, OnlyAChangedFixMovesTheMarker) {
-  Load("FILE0001.MP4", Spec(20, 1));
+  Load("FILE0001.MP4", Recipe(20, 1));
   EXPECT_EQ(library.SyncToTime(5000, false, true), 1);
   EXPECT_EQ(views.map.moves.size(), 1u);
   EXPECT_EQ(library.SyncToTime(5400, false, true), 1);
@@ -253,7 +253,7 @@ TEST_F(SyncTest, NoFixForTheTimeResetsTheInstruments) {
       {-5000, "iNewIdx -5/20 \n"},  // before the start: no fix, and no reach outside the track
       {int64_t(1) << 45, "iNewIdx 2147483647/20 \n"},
   };
-  Load("FILE0001.MP4", Spec(20, 1, {3}));
+  Load("FILE0001.MP4", Recipe(20, 1, {3}));
   for (const Case& c : cases) {
     TraceCapture trace;
     Forget();
@@ -268,9 +268,9 @@ TEST_F(SyncTest, NoFixForTheTimeResetsTheInstruments) {
 }
 
 TEST_F(SyncTest, UnconvertibleFixSetsTheInstrumentsButNotTheMarker) {
-  RecordingSpec spec = Spec(10, 1);
-  spec.fixes[4].dblLatitude = 20000.0;
-  Load("FILE0001.MP4", spec);
+  RecordingSpec recipe = Recipe(10, 1);
+  recipe.fixes[4].dblLatitude = 20000.0;
+  Load("FILE0001.MP4", recipe);
   TraceCapture trace;
   EXPECT_EQ(library.SyncToTime(4000, true, true), 0);
   EXPECT_TRUE(trace.Contains("LatLonConvert failed \n"));
@@ -281,9 +281,9 @@ TEST_F(SyncTest, UnconvertibleFixSetsTheInstrumentsButNotTheMarker) {
 }
 
 TEST_F(SyncTest, FlagsChooseChartAndMap) {
-  RecordingSpec spec = Spec(10, 1);
-  spec.samples = Shake(100);
-  Load("FILE0001.MP4", spec);
+  RecordingSpec recipe = Recipe(10, 1);
+  recipe.samples = Shake(100);
+  Load("FILE0001.MP4", recipe);
   EXPECT_EQ(library.SyncToTime(2000, false, false), 1);
   EXPECT_TRUE(views.map.moves.empty());
   EXPECT_TRUE(views.chart.calls.empty());
@@ -294,7 +294,7 @@ TEST_F(SyncTest, FlagsChooseChartAndMap) {
 }
 
 TEST_F(SyncTest, NoTrackResetsTheInstruments) {
-  WriteRecording(dir / "FILE0001.MOV", t0, 60000, Spec(1, 1));
+  WriteRecording(dir / "FILE0001.MOV", t0, 60000, Recipe(1, 1));
   ASSERT_EQ(library.Open(dir.path(), "FILE0001.MOV"), 1);
   // Nothing loaded yet: no fixes to show.
   EXPECT_EQ(library.SyncToTime(0, true, true), 0);
@@ -303,9 +303,9 @@ TEST_F(SyncTest, NoTrackResetsTheInstruments) {
 }
 
 TEST_F(SyncTest, DrivenPathCoversTheFixesUpToTheTime) {
-  RecordingSpec spec = Spec(6, 2, {1});
-  spec.fixes[2].dblLongitude = 30000.0;
-  Load("FILE0001.MP4", spec);
+  RecordingSpec recipe = Recipe(6, 2, {1});
+  recipe.fixes[2].dblLongitude = 30000.0;
+  Load("FILE0001.MP4", recipe);
   EXPECT_EQ(library.DrawDrivenPath(1600), 1);  // 3 fixes: 0, 1 (invalid), 2 (unconvertible)
   ASSERT_EQ(views.map.statements.size(), 2u);
   EXPECT_EQ(views.map.statements[0], "pathdrived_delete()");

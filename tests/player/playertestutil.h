@@ -154,14 +154,14 @@ inline ::testing::Environment* const g_pKeepEngineLoaded =
 
 inline std::string Clip(int iWidth, int iHeight, int iFps, double dblSeconds,
                         const std::string& strContainer = "mp4", bool bAudio = false) {
-  ClipSpec spec;
-  spec.width = iWidth;
-  spec.height = iHeight;
-  spec.fps = iFps;
-  spec.seconds = dblSeconds;
-  spec.container = strContainer;
-  spec.audio = bAudio;
-  return MakeClip(spec);
+  ClipSpec recipe;
+  recipe.width = iWidth;
+  recipe.height = iHeight;
+  recipe.fps = iFps;
+  recipe.seconds = dblSeconds;
+  recipe.container = strContainer;
+  recipe.audio = bAudio;
+  return MakeClip(recipe);
 }
 
 }  // namespace tarvik::test

@@ -33,6 +33,11 @@ TEST(VlcWrapMemory, ThreeHundredOpensSettle) {
 
   PlayerHarness h;
   ASSERT_TRUE(h.player.IsLoaded());
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer keeps freed memory in quarantine, so resident size grows without any leak;
+  // the media count test below still runs.
+  GTEST_SKIP() << "resident size means nothing under AddressSanitizer";
+#endif
   constexpr int kOpens = 300;
   double first = 0, warm = 0, half = 0, last = 0;
   for (int i = 1; i <= kOpens; ++i) {

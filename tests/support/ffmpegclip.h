@@ -17,7 +17,7 @@ struct ClipSpec {
 
 // Returns the path of a clip with these parameters, making it on first use. Empty on failure
 // (ffmpeg missing or failing); the reason is written to stderr.
-std::string MakeClip(const ClipSpec& spec);
+std::string MakeClip(const ClipSpec& recipe);
 
 // The folder clips are cached in (created on demand).
 std::string ClipCacheDir();

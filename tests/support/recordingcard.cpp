@@ -8,14 +8,14 @@
 namespace tarvik::test {
 
 void WriteRecording(const std::string& path, int64_t start, uint32_t durationMs,
-                    RecordingSpec spec) {
-  spec.durationMs = durationMs;
-  spec.idit = start ? FormatLocalTime(start, "%Y-%m-%d %H:%M:%S") : std::string();
-  if (spec.fixes.empty()) spec.fixes.push_back(MakeFix(25.05, 121.5, 30, 40, 90, true));
+                    RecordingSpec recipe) {
+  recipe.durationMs = durationMs;
+  recipe.idit = start ? FormatLocalTime(start, "%Y-%m-%d %H:%M:%S") : std::string();
+  if (recipe.fixes.empty()) recipe.fixes.push_back(MakeFix(25.05, 121.5, 30, 40, 90, true));
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   if (!folder.empty()) std::filesystem::create_directories(folder);
   const bool avi = ContainerForFileName(path) == VideoContainer::Avi;
-  WriteLayout(path, avi ? AviRecording(spec) : IsoRecording(spec));
+  WriteLayout(path, avi ? AviRecording(recipe) : IsoRecording(recipe));
 }
 
 }  // namespace tarvik::test

@@ -13,6 +13,6 @@ namespace tarvik::test {
 // start is the camera's local start time in seconds since 1970 (0: the recording has none);
 // a RecordingSpec without fixes gets one valid, undated fix so that the readers accept it.
 void WriteRecording(const std::string& path, int64_t start, uint32_t durationMs = 60000,
-                    RecordingSpec spec = {});
+                    RecordingSpec recipe = {});
 
 }  // namespace tarvik::test

@@ -119,8 +119,8 @@ struct Segment {
 };
 using Layout = std::vector<Segment>;
 
-Layout IsoRecording(const RecordingSpec& spec);  // MP4, MOV and 3GP
-Layout AviRecording(const RecordingSpec& spec);
+Layout IsoRecording(const RecordingSpec& recipe);  // MP4, MOV and 3GP
+Layout AviRecording(const RecordingSpec& recipe);
 uint64_t LayoutSize(const Layout& layout);
 Bytes Flatten(const Layout& layout);  // holes as zero bytes
 

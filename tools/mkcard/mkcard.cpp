@@ -291,14 +291,14 @@ int main(int argc, char** argv) {
   for (const Recording& r : kRecordings) {
     if (r.startOffsetS == 1800 || r.startOffsetS == 5400) drive = DriveState{};  // a new trip
     const Telemetry t = MakeTelemetry(r, drive, rng);
-    ClipSpec spec;
-    spec.width = r.width;
-    spec.height = r.height;
-    spec.fps = 30;
-    spec.seconds = kSeconds;
-    spec.container = r.kind == Kind::Avi ? "avi" : r.kind == Kind::Mov ? "mov" : "mp4";
-    spec.audio = true;
-    const std::string clipPath = MakeClip(spec);
+    ClipSpec recipe;
+    recipe.width = r.width;
+    recipe.height = r.height;
+    recipe.fps = 30;
+    recipe.seconds = kSeconds;
+    recipe.container = r.kind == Kind::Avi ? "avi" : r.kind == Kind::Mov ? "mov" : "mp4";
+    recipe.audio = true;
+    const std::string clipPath = MakeClip(recipe);
     if (clipPath.empty()) {
       std::fprintf(stderr, "mkcard: ffmpeg could not make the video for %s\n", r.name);
       return 1;
