@@ -13,21 +13,13 @@
 #include "fakeviews.h"
 #include "recordingcard.h"
 #include "recordingwriter.h"
+#include "runprocess.h"
 #include "timeutil.h"
 #include "videomountmgr.h"
 
 using namespace tarvik::test;
 
 namespace {
-
-uint64_t ReadChars() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  uint64_t value = 0;
-  while (io >> key >> value)
-    if (key == "rchar:") return value;
-  return 0;
-}
 
 RecordingSpec MinuteSpec(GpsLayout layout) {
   RecordingSpec recipe;
@@ -70,9 +62,9 @@ void BM_OpenCard(benchmark::State& state) {
   uint64_t bytes = 0;
   for (auto _ : state) {
     views.scan.counts.clear();
-    const uint64_t before = ReadChars();
+    const uint64_t before = ProcessReadChars();
     library.Open(root, "");
-    bytes += ReadChars() - before;
+    bytes += ProcessReadChars() - before;
     benchmark::DoNotOptimize(library.GetFileCount());
   }
   if (library.GetFileCount() != 1000 || library.GetGroups().size() != 1)

@@ -10,20 +10,12 @@
 #include <vector>
 
 #include "recordingwriter.h"
+#include "runprocess.h"
 #include "tarvikvideoparser.h"
 
 using namespace tarvik::test;
 
 namespace {
-
-uint64_t ReadChars() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  uint64_t value = 0;
-  while (io >> key >> value)
-    if (key == "rchar:") return value;
-  return 0;
-}
 
 struct Kind {
   const char* name;
@@ -90,12 +82,12 @@ int main(int argc, char** argv) {
         }
       };
       parseAll();  // warm the page cache
-      const uint64_t before = ReadChars();
+      const uint64_t before = ProcessReadChars();
       const auto start = std::chrono::steady_clock::now();
       parseAll();
       const double ms =
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-      const double bytes = double(ReadChars() - before) / count;
+      const double bytes = double(ProcessReadChars() - before) / count;
       std::printf("%-24s %6lluMB %14.4f %16.0f %18.0f\n", kind.name,
                   static_cast<unsigned long long>(size >> 20), ms / count, bytes, bytes - telemetry);
       for (const auto& p : paths) std::remove(p.c_str());

@@ -13,8 +13,6 @@ uint32_t LittleEndian32(const uint8_t* p) {
   return (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
 }
 
-#define FCC_ARGS(t) char((t) >> 24), char((t) >> 16), char((t) >> 8), char(t)
-
 uint32_t ReadBoxHeader(CParserFile& file, uint64_t& position, uint32_t& payloadLength) {
   uint8_t header[8] = {};
   file.Seek(position);

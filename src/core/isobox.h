@@ -22,6 +22,9 @@ uint32_t FindBox(CParserFile& file, uint32_t wanted, uint64_t& position, uint64_
 uint32_t FindBoxPath(CParserFile& file, std::initializer_list<uint32_t> path, uint64_t& position,
                      uint64_t limit);
 
+// The four characters of a code, for "%c%c%c%c" in traces.
+#define FCC_ARGS(t) char((t) >> 24), char((t) >> 16), char((t) >> 8), char(t)
+
 uint32_t BigEndian32(const uint8_t* p);
 uint16_t BigEndian16(const uint8_t* p);
 uint64_t BigEndian64(const uint8_t* p);

@@ -6,8 +6,6 @@
 #include "isobox.h"
 #include "trace.h"
 
-#define FCC_ARGS(t) char((t) >> 24), char((t) >> 16), char((t) >> 8), char(t)
-
 namespace {
 constexpr uint32_t kRiff = FourCC("RIFF");
 constexpr uint32_t kList = FourCC("LIST");

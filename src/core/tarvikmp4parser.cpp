@@ -8,8 +8,6 @@
 #include "timeutil.h"
 #include "trace.h"
 
-#define FCC_ARGS(t) char((t) >> 24), char((t) >> 16), char((t) >> 8), char(t)
-
 namespace {
 constexpr uint32_t kFtyp = FourCC("ftyp");
 constexpr uint32_t kMoov = FourCC("moov");

@@ -11,13 +11,6 @@ using namespace tarvik::test;
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 std::vector<GpsInfo> Fixes(int n) {
   std::vector<GpsInfo> f;
   for (int i = 0; i < n; ++i) f.push_back(MakeFix(25.5 + i * 0.001, 121.25, 30 + i, 50 + i, 2 * i, true, {2014, 5, 6, 7, 8, i}));
@@ -62,7 +55,7 @@ TEST_F(CliTest, InfoJsonHasOneExactObjectPerFile) {
   ProcessResult r = Cli({"info", "--json", mp4, damaged});
   EXPECT_EQ(r.status, 1) << "one recording failed";
   EXPECT_EQ(r.err, "");
-  const auto lines = Lines(r.out);
+  const auto lines = SplitLines(r.out);
   ASSERT_EQ(lines.size(), 2u);
   // begin: 2014-05-06 07:08:00 in UTC.
   EXPECT_EQ(lines[0], "{\"path\":\"" + mp4 +
@@ -75,7 +68,7 @@ TEST_F(CliTest, InfoJsonHasOneExactObjectPerFile) {
 
   ProcessResult table = Cli({"info", mp4});
   EXPECT_EQ(table.status, 0);
-  ASSERT_EQ(Lines(table.out).size(), 2u);
+  ASSERT_EQ(SplitLines(table.out).size(), 2u);
   EXPECT_NE(table.out.find("2014-05-06 07:08:00"), std::string::npos);
   EXPECT_NE(table.out.find("HD"), std::string::npos);
 }
@@ -106,7 +99,7 @@ TEST_F(CliTest, BadInputGivesOneLineAndTheRightStatus) {
     EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args.back();
     EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
     // One line, but an unknown command also shows the usage.
-    EXPECT_EQ(Lines(r.err).size(), c.args[0] == "frobnicate" ? 6u : 1u) << r.err;
+    EXPECT_EQ(SplitLines(r.err).size(), c.args[0] == "frobnicate" ? 6u : 1u) << r.err;
   }
 }
 
@@ -136,15 +129,15 @@ TEST_F(CliTest, TrackReadsBothGpsLayoutsAsThePlayerDoes) {
     const std::string path = Write(name, IsoRecording(recipe));
     ProcessResult r = Cli({"track", "--json", path});
     EXPECT_EQ(r.status, 0) << r.err;
-    ASSERT_EQ(Lines(r.out).size(), 1u);
-    const std::string line = Lines(r.out)[0];
+    ASSERT_EQ(SplitLines(r.out).size(), 1u);
+    const std::string line = SplitLines(r.out)[0];
     ASSERT_GT(line.size(), expected.size());
     EXPECT_EQ(line.substr(line.size() - expected.size()), expected);
   }
 
   ProcessResult csv = Cli({"track", "--csv", dir / "FILE0001.MP4"});
   EXPECT_EQ(csv.status, 0);
-  const auto lines = Lines(csv.out);
+  const auto lines = SplitLines(csv.out);
   ASSERT_EQ(lines.size(), 8u);
   EXPECT_EQ(lines[0], "index,time_ms,latitude,longitude,altitude_m,speed_kmh,heading_deg,valid");
   EXPECT_EQ(lines[1], "0,0,25.500000,121.250000,30,50,0,1");

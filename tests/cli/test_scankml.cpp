@@ -17,13 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
@@ -76,7 +69,7 @@ TEST_F(ScanKmlTest, ScanJsonIsOneExactObject) {
 TEST_F(ScanKmlTest, ScanTablesListTripsAndRecordings) {
   const ProcessResult r = Cli({"scan", card.path() + "/"});
   EXPECT_EQ(r.status, 0);
-  const auto lines = Lines(r.out);
+  const auto lines = SplitLines(r.out);
   // Summary, blank, group header + 2, blank, file header + 3.
   ASSERT_EQ(lines.size(), 10u) << r.out;
   EXPECT_EQ(lines[0], "3 recordings in 2 trips below " + card.path() + "/");
@@ -100,7 +93,7 @@ TEST_F(ScanKmlTest, ScanRefusesWhatIsNotAFolder) {
     const ProcessResult r = Cli({"scan", "--json", bad});
     EXPECT_EQ(r.status, 2) << bad;
     EXPECT_EQ(r.out, "") << bad;
-    ASSERT_EQ(Lines(r.err).size(), 1u) << r.err;
+    ASSERT_EQ(SplitLines(r.err).size(), 1u) << r.err;
     EXPECT_NE(r.err.find(bad), std::string::npos) << r.err;
   }
   EXPECT_EQ(Cli({"scan"}).status, 2);
@@ -114,9 +107,9 @@ TEST_F(ScanKmlTest, KmlWritesOneFilePerRecordingAndNamesTheFailures) {
   const std::string junk = card / "DCIM/100MEDIA/INFO.TXT";
   const ProcessResult r = Cli({"kml", a, missing, "--out", out.path(), junk, b});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(Lines(r.out), (std::vector<std::string>{out / "FILE0001_2014_02_01_04-00-00.KML",
+  EXPECT_EQ(SplitLines(r.out), (std::vector<std::string>{out / "FILE0001_2014_02_01_04-00-00.KML",
                                                     out / "XYZG0003_2014_02_01_04-10-00.KML"}));
-  const auto errors = Lines(r.err);
+  const auto errors = SplitLines(r.err);
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_NE(errors[0].find(missing), std::string::npos);
   EXPECT_NE(errors[1].find(junk), std::string::npos);
@@ -139,7 +132,7 @@ TEST_F(ScanKmlTest, KmlRefusesAnUnusableOutputFolder) {
     const ProcessResult r = Cli({"kml", a, "--out", bad});
     EXPECT_EQ(r.status, 2) << bad;
     EXPECT_EQ(r.out, "");
-    ASSERT_EQ(Lines(r.err).size(), 1u) << r.err;
+    ASSERT_EQ(SplitLines(r.err).size(), 1u) << r.err;
     EXPECT_NE(r.err.find(bad), std::string::npos) << r.err;
   }
   EXPECT_FALSE(fs::exists(out / "missing"));

@@ -12,15 +12,9 @@ using namespace tarvik::test;
 
 namespace {
 
+// Local time in the fixed UTC+8 zone the tests run in.
 int64_t Local8(int y, int mo, int d, int h, int mi, int s) {
-  std::tm tm{};
-  tm.tm_year = y - 1900;
-  tm.tm_mon = mo - 1;
-  tm.tm_mday = d;
-  tm.tm_hour = h;
-  tm.tm_min = mi;
-  tm.tm_sec = s;
-  return timegm(&tm) - 8 * 3600;
+  return UtcSeconds(y, mo, d, h, mi, s) - 8 * 3600;
 }
 
 std::vector<GpsInfo> Fixes(int n) {

@@ -13,16 +13,7 @@ using namespace tarvik::test;
 
 namespace {
 
-int64_t Utc(int y, int mo, int d, int h, int mi, int s) {
-  std::tm tm{};
-  tm.tm_year = y - 1900;
-  tm.tm_mon = mo - 1;
-  tm.tm_mday = d;
-  tm.tm_hour = h;
-  tm.tm_min = mi;
-  tm.tm_sec = s;
-  return timegm(&tm);
-}
+int64_t Utc(int y, int mo, int d, int h, int mi, int s) { return UtcSeconds(y, mo, d, h, mi, s); }
 // Local time in the fixed UTC+8 zone the tests run in.
 int64_t Local8(int y, int mo, int d, int h, int mi, int s) { return Utc(y, mo, d, h, mi, s) - 8 * 3600; }
 

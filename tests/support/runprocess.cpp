@@ -52,6 +52,22 @@ ProcessResult RunProcess(const std::vector<std::string>& argv) {
   return result;
 }
 
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+uint64_t ProcessReadChars() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return 0;
+}
+
 std::string CliPath() { return TARVIK_BINARY_DIR "/src/cli/tarvik-cli"; }
 
 }  // namespace tarvik::test

@@ -1,6 +1,7 @@
 // Runs a program of the build and collects what it printed and its exit status.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,12 @@ struct ProcessResult {
 
 // No shell is involved: the arguments reach the program as they are.
 ProcessResult RunProcess(const std::vector<std::string>& argv);
+
+// The lines of a program's output, without their line feeds.
+std::vector<std::string> SplitLines(const std::string& text);
+
+// Bytes this process has read so far through read system calls (rchar of /proc/self/io).
+uint64_t ProcessReadChars();
 
 // The path of tarvik-cli in this build.
 std::string CliPath();

@@ -30,6 +30,17 @@ void TraceCapture::Clear() {
   g_text.clear();
 }
 
+int64_t UtcSeconds(int year, int month, int day, int hour, int minute, int second) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  return timegm(&tm);
+}
+
 ScopedTimeZone::ScopedTimeZone(const char* tz) {
   const char* old = std::getenv("TZ");
   m_hadOld = old != nullptr;

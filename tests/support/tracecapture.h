@@ -1,6 +1,7 @@
 // Collects the trace texts written while it is alive.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ class TraceCapture {
   bool Contains(const std::string& fragment) const { return Text().find(fragment) != std::string::npos; }
   void Clear();
 };
+
+// Seconds since 1970 of a UTC calendar time.
+int64_t UtcSeconds(int year, int month, int day, int hour, int minute, int second);
 
 // Sets TZ for the life of the object (POSIX zone strings need no zone database).
 class ScopedTimeZone {
