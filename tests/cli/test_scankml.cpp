@@ -17,13 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class ScanKmlTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -114,7 +107,7 @@ TEST_F(ScanKmlTest, KmlWritesOneFilePerRecordingAndNamesTheFailures) {
   EXPECT_NE(errors[0].find(missing), std::string::npos);
   EXPECT_NE(errors[1].find(junk), std::string::npos);
 
-  const std::string kml = ReadAll(out / "FILE0001_2014_02_01_04-00-00.KML");
+  const std::string kml = ReadFileText(out / "FILE0001_2014_02_01_04-00-00.KML");
   EXPECT_NE(kml.find("GPS Path of Car DV \"FILE0001.MP4\" 2014/02/01 04:00:00<"),
             std::string::npos);
   EXPECT_NE(kml.find("<coordinates>\n121.500000,25.050000,30\n\n"), std::string::npos) << kml;

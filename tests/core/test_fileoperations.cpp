@@ -14,6 +14,7 @@
 #include "fileoperations.h"
 #include "recordingcard.h"
 #include "recordingwriter.h"
+#include "runprocess.h"
 #include "timeutil.h"
 #include "tracecapture.h"
 #include "videomountmgr.h"
@@ -22,13 +23,6 @@ using namespace tarvik::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Names in a folder, hidden ones included.
 std::set<std::string> Listing(const std::string& folder) {
@@ -68,15 +62,7 @@ class FileOpsTest : public ::testing::Test {
 
   std::string Card(const std::string& rel) const { return card / rel; }
   void Open() { ASSERT_EQ(library.Open(card.path(), ""), 1); }
-  std::vector<std::vector<std::string>> Trips() const {
-    std::vector<std::vector<std::string>> trips;
-    for (const auto& g : library.GetGroups()) {
-      trips.emplace_back();
-      for (int i = g.iFirstFile; i < g.iFirstFile + g.nFiles; ++i)
-        trips.back().push_back(library.GetFiles()[i].strFileName);
-    }
-    return trips;
-  }
+  std::vector<std::vector<std::string>> Trips() const { return TripFileNames(library); }
 
   ScopedTimeZone zone{"CST-8"};
   TempDir card;
@@ -157,14 +143,14 @@ TEST_F(FileOpsTest, UnlockClearsBothLocks) {
   ::chmod(Card("DCIM/XXXG0001.MP4").c_str(), 0444);
   Open();
   ASSERT_EQ(library.GetFiles()[0].byFlags, 3);
-  const std::string before = ReadAll(Card("DCIM/XXXG0001.MP4"));
+  const std::string before = ReadFileText(Card("DCIM/XXXG0001.MP4"));
 
   EXPECT_EQ(library.UnlockCheckedFiles(), 0);
   views.groups.Tick({0});
   EXPECT_EQ(library.UnlockCheckedFiles(), 1);
 
   EXPECT_FALSE(fs::exists(Card("DCIM/XXXG0001.MP4")));
-  EXPECT_EQ(ReadAll(Card("DCIM/XXX_0001.MP4")), before);
+  EXPECT_EQ(ReadFileText(Card("DCIM/XXX_0001.MP4")), before);
   EXPECT_TRUE(OwnerMayWrite(Card("DCIM/XXX_0001.MP4")));
   EXPECT_EQ(library.GetFiles()[0].strFileName, "XXX_0001.MP4");
   EXPECT_EQ(library.GetFilePath(0), Card("DCIM/XXX_0001.MP4"));
@@ -180,8 +166,8 @@ TEST_F(FileOpsTest, UnlockNeverRenamesOverAnExistingFile) {
   WriteRecording(Card("XXXG0001.MP4"), t0);
   WriteRecording(Card("XXX_0001.MP4"), t0 + 600);  // already there: a recording of its own
   Open();
-  const std::string event = ReadAll(Card("XXXG0001.MP4"));
-  const std::string other = ReadAll(Card("XXX_0001.MP4"));
+  const std::string event = ReadFileText(Card("XXXG0001.MP4"));
+  const std::string other = ReadFileText(Card("XXX_0001.MP4"));
   ASSERT_NE(event, other);
 
   TraceCapture trace;
@@ -189,8 +175,8 @@ TEST_F(FileOpsTest, UnlockNeverRenamesOverAnExistingFile) {
   EXPECT_EQ(library.UnlockCheckedFiles(), 1);
   EXPECT_TRUE(trace.Contains("Rename faile " + Card("XXXG0001.MP4") + " -> " +
                              Card("XXX_0001.MP4") + " \n"));
-  EXPECT_EQ(ReadAll(Card("XXXG0001.MP4")), event);
-  EXPECT_EQ(ReadAll(Card("XXX_0001.MP4")), other);
+  EXPECT_EQ(ReadFileText(Card("XXXG0001.MP4")), event);
+  EXPECT_EQ(ReadFileText(Card("XXX_0001.MP4")), other);
   EXPECT_EQ(library.GetFiles()[0].strFileName, "XXXG0001.MP4");
   EXPECT_EQ(library.GetFiles()[0].byFlags, kFlagEvent);
   EXPECT_EQ(views.files.rows[0].flags, kFlagEvent);
@@ -204,7 +190,7 @@ TEST(RenameNoReplaceTest, RenamesOrRefuses) {
   std::string error;
   EXPECT_FALSE(RenameNoReplace(dir / "a", dir / "b", error));
   EXPECT_FALSE(error.empty());
-  EXPECT_EQ(ReadAll(dir / "b"), std::string(1, '\2'));
+  EXPECT_EQ(ReadFileText(dir / "b"), std::string(1, '\2'));
   EXPECT_TRUE(RenameNoReplace(dir / "a", dir / "c", error));
   EXPECT_EQ(Listing(dir.path()), (std::set<std::string>{"b", "c"}));
   EXPECT_FALSE(RenameNoReplace(dir / "a", dir / "d", error));  // source gone
@@ -227,7 +213,7 @@ TEST_F(FileOpsTest, CopyRecreatesTheFoldersBelowTheRoot) {
   EXPECT_EQ(library.CopyCheckedFiles(target / "backup"), 1);
   for (const char* rel :
        {"DCIM/100MEDIA/FILE0001.MP4", "DCIM/100MEDIA/FILE0002.MP4", "FILE0003.MP4"})
-    EXPECT_EQ(ReadAll(target / "backup/" + rel), ReadAll(Card(rel))) << rel;
+    EXPECT_EQ(ReadFileText(target / "backup/" + rel), ReadFileText(Card(rel))) << rel;
   EXPECT_FALSE(fs::exists(target / "backup/FILE0004.MP4"));
   EXPECT_EQ(Listing(target / "backup/DCIM/100MEDIA"),
             (std::set<std::string>{"FILE0001.MP4", "FILE0002.MP4"}));
@@ -252,18 +238,18 @@ TEST_F(FileOpsTest, DeclinedOverwriteKeepsTheTargetAndStillAdvances) {
                                              "\" is already exist. Are you sure to overwrite it?");
   EXPECT_EQ(views.main.messages[0].caption, "Confirm to overwrite the file.");
   EXPECT_EQ(views.main.messages[0].buttons, MsgBoxButtons::OkCancel);
-  EXPECT_EQ(ReadAll(target / "FILE0001.MP4"), "old");
-  EXPECT_EQ(ReadAll(target / "FILE0002.MP4"), ReadAll(Card("FILE0002.MP4")));
+  EXPECT_EQ(ReadFileText(target / "FILE0001.MP4"), "old");
+  EXPECT_EQ(ReadFileText(target / "FILE0002.MP4"), ReadFileText(Card("FILE0002.MP4")));
   EXPECT_EQ(views.main.progress, (std::vector<int>{0, 50, 100, -1}));
 }
 
 TEST_F(FileOpsTest, CopyOntoItselfKeepsTheRecording) {
   WriteRecording(Card("FILE0001.MP4"), t0);
   Open();
-  const std::string before = ReadAll(Card("FILE0001.MP4"));
+  const std::string before = ReadFileText(Card("FILE0001.MP4"));
   views.groups.Tick({0});
   EXPECT_EQ(library.CopyCheckedFiles(card.path()), 1);
-  EXPECT_EQ(ReadAll(Card("FILE0001.MP4")), before);
+  EXPECT_EQ(ReadFileText(Card("FILE0001.MP4")), before);
   EXPECT_EQ(Listing(card.path()), (std::set<std::string>{"FILE0001.MP4"}));
 }
 
@@ -284,8 +270,8 @@ TEST_F(FileOpsTest, CopyOntoAFullCardLeavesNoPartialFile) {
     EXPECT_EQ(library.CopyCheckedFiles(target.path()), 1);
   }
   EXPECT_EQ(Listing(target / "DCIM"), (std::set<std::string>{"FILE0002.MP4", "FILE0003.MP4"}));
-  EXPECT_EQ(ReadAll(target / "DCIM/FILE0002.MP4"), "old");  // not cut short by the overwrite
-  EXPECT_EQ(ReadAll(target / "DCIM/FILE0003.MP4"), ReadAll(Card("DCIM/FILE0003.MP4")));
+  EXPECT_EQ(ReadFileText(target / "DCIM/FILE0002.MP4"), "old");  // not cut short by the overwrite
+  EXPECT_EQ(ReadFileText(target / "DCIM/FILE0003.MP4"), ReadFileText(Card("DCIM/FILE0003.MP4")));
   EXPECT_TRUE(trace.Contains("Copy faile " + Card("DCIM/FILE0001.MP4") + " -> " +
                              target / "DCIM/FILE0001.MP4" + " \n"));
   EXPECT_EQ(views.main.progress, (std::vector<int>{0, 33, 66, 100, -1}));
@@ -316,7 +302,7 @@ TEST_F(FileOpsTest, CopyWhereTheFolderCannotBeMadeFails) {
   views.groups.Tick({0});
   EXPECT_EQ(library.CopyCheckedFiles(target.path()), 1);
   EXPECT_EQ(Listing(target.path()), (std::set<std::string>{"DCIM"}));
-  EXPECT_EQ(ReadAll(target / "DCIM"), "x");
+  EXPECT_EQ(ReadFileText(target / "DCIM"), "x");
   ASSERT_EQ(views.main.messages.size(), 1u);
   EXPECT_EQ(views.main.messages[0].icon, MsgBoxIcon::Warning);
 }
@@ -352,7 +338,7 @@ TEST_F(FileOpsTest, KmlIsNamedAfterTheRecordingAndItsStart) {
   std::string path;
   ASSERT_EQ(library.SaveKml(target.path() + "/", path), 1);
   EXPECT_EQ(path, target / "FILE0001_2014_02_01_04-00-00.KML");
-  const std::string kml = ReadAll(path);
+  const std::string kml = ReadFileText(path);
   EXPECT_NE(kml.find("<name>FILE0001.MP4</name>"), std::string::npos);
   EXPECT_NE(kml.find("GPS Path of Car DV \"DCIM/FILE0001.MP4\" 2014/02/01 04:00:00</description>"),
             std::string::npos);
@@ -371,7 +357,7 @@ TEST_F(FileOpsTest, KmlOfASingleFileNamesJustTheFile) {
   ASSERT_EQ(library.LoadFileData(0), 1);
   std::string path;
   ASSERT_EQ(library.SaveKml(target.path(), path), 1);
-  EXPECT_NE(ReadAll(path).find("GPS Path of Car DV \"FILE0001.MOV\" 2014/02/01 04:00:00<"),
+  EXPECT_NE(ReadFileText(path).find("GPS Path of Car DV \"FILE0001.MOV\" 2014/02/01 04:00:00<"),
             std::string::npos);
 }
 
@@ -400,7 +386,7 @@ TEST_F(FileOpsTest, KmlThatCannotBeFinishedLeavesTheEarlierExport) {
     FileSizeLimit full(16 * 1024);
     EXPECT_EQ(library.SaveKml(target.path(), path), 0);
   }
-  EXPECT_EQ(ReadAll(earlier), "ok");
+  EXPECT_EQ(ReadFileText(earlier), "ok");
   EXPECT_EQ(Listing(target.path()), (std::set<std::string>{"FILE0001_2014_02_01_04-00-00.KML"}));
 }
 

@@ -25,16 +25,7 @@ class LibraryTest : public ::testing::Test {
     for (const auto& f : library.GetFiles()) names.push_back(f.strFileName);
     return names;
   }
-  // Recording names per group, e.g. {{"A", "B"}, {"C"}}.
-  std::vector<std::vector<std::string>> Trips() const {
-    std::vector<std::vector<std::string>> trips;
-    for (const auto& g : library.GetGroups()) {
-      trips.emplace_back();
-      for (int i = g.iFirstFile; i < g.iFirstFile + g.nFiles; ++i)
-        trips.back().push_back(library.GetFiles()[i].strFileName);
-    }
-    return trips;
-  }
+  std::vector<std::vector<std::string>> Trips() const { return TripFileNames(library); }
 
   ScopedTimeZone zone{"CST-8"};
   TempDir dir;

@@ -18,4 +18,14 @@ void WriteRecording(const std::string& path, int64_t start, uint32_t durationMs,
   WriteLayout(path, avi ? AviRecording(recipe) : IsoRecording(recipe));
 }
 
+std::vector<std::vector<std::string>> TripFileNames(const CVideoMountMgr& library) {
+  std::vector<std::vector<std::string>> trips;
+  for (const auto& g : library.GetGroups()) {
+    trips.emplace_back();
+    for (int i = g.iFirstFile; i < g.iFirstFile + g.nFiles; ++i)
+      trips.back().push_back(library.GetFiles()[i].strFileName);
+  }
+  return trips;
+}
+
 }  // namespace tarvik::test

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "recordingwriter.h"
+#include "videomountmgr.h"
 
 namespace tarvik::test {
 
@@ -14,5 +16,8 @@ namespace tarvik::test {
 // a RecordingSpec without fixes gets one valid, undated fix so that the readers accept it.
 void WriteRecording(const std::string& path, int64_t start, uint32_t durationMs = 60000,
                     RecordingSpec recipe = {});
+
+// Recording names per trip of an opened library, e.g. {{"A", "B"}, {"C"}}.
+std::vector<std::vector<std::string>> TripFileNames(const CVideoMountMgr& library);
 
 }  // namespace tarvik::test

@@ -11,14 +11,12 @@
 
 namespace tarvik::test {
 
-namespace {
-std::string Slurp(const std::string& path) {
+std::string ReadFileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
 }
-}  // namespace
 
 ProcessResult RunProcess(const std::vector<std::string>& argv) {
   char outName[] = "/tmp/tarvik-out-XXXXXX";
@@ -45,8 +43,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv) {
   }
   close(outFd);
   close(errFd);
-  result.out = Slurp(outName);
-  result.err = Slurp(errName);
+  result.out = ReadFileText(outName);
+  result.err = ReadFileText(errName);
   unlink(outName);
   unlink(errName);
   return result;

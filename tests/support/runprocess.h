@@ -16,6 +16,9 @@ struct ProcessResult {
 // No shell is involved: the arguments reach the program as they are.
 ProcessResult RunProcess(const std::vector<std::string>& argv);
 
+// The whole content of a file; empty when it cannot be read.
+std::string ReadFileText(const std::string& path);
+
 // The lines of a program's output, without their line feeds.
 std::vector<std::string> SplitLines(const std::string& text);
 
