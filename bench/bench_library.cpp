@@ -14,8 +14,8 @@
 #include "recordingcard.h"
 #include "recordingwriter.h"
 #include "runprocess.h"
-#include "timeutil.h"
-#include "videomountmgr.h"
+#include "recording/timeutil.h"
+#include "library/videomountmgr.h"
 
 using namespace tarvik::test;
 

@@ -11,7 +11,7 @@
 
 #include "recordingwriter.h"
 #include "runprocess.h"
-#include "tarvikvideoparser.h"
+#include "recording/tarvikvideoparser.h"
 
 using namespace tarvik::test;
 

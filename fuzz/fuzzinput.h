@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "parserfile.h"
-#include "telemetryblocks.h"
+#include "recording/parserfile.h"
+#include "recording/telemetryblocks.h"
 
 template <typename Parser>
 int ParseFuzzInput(const uint8_t* data, size_t size, const char* fileName) {

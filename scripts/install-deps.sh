@@ -15,7 +15,9 @@ PACKAGES=(
   ffmpeg libxml2-utils
   xvfb xauth x11-utils
   locales
-  fonts-dejavu-core fonts-noto-core fonts-noto-cjk
+  fonts-dejavu-core fonts-noto-core fonts-noto-cjk fonts-liberation2
+  libjs-leaflet openbox gpsbabel
+  dbus python3-pyatspi at-spi2-core
 )
 
 missing=()

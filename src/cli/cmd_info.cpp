@@ -5,8 +5,8 @@
 #include "commands.h"
 #include "jsonout.h"
 #include "recordinginput.h"
-#include "resolutiondef.h"
-#include "timeutil.h"
+#include "recording/resolutiondef.h"
+#include "recording/timeutil.h"
 
 namespace {
 

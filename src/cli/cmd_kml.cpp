@@ -9,7 +9,7 @@
 #include <string>
 
 #include "commands.h"
-#include "videomountmgr.h"
+#include "library/videomountmgr.h"
 
 int RunKml(const Args& args) {
   std::vector<std::string> files;

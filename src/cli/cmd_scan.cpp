@@ -10,9 +10,9 @@
 
 #include "commands.h"
 #include "jsonout.h"
-#include "language.h"
-#include "listrowtext.h"
-#include "videomountmgr.h"
+#include "settings/language.h"
+#include "library/listrowtext.h"
+#include "library/videomountmgr.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "commands.h"
 #include "commonutil.h"
 #include "jsonout.h"
-#include "parserfile.h"
+#include "recording/parserfile.h"
 #include "recordinginput.h"
-#include "telemetryblocks.h"
+#include "recording/telemetryblocks.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "parserfile.h"
-#include "tarvikvideoparser.h"
+#include "recording/parserfile.h"
+#include "recording/tarvikvideoparser.h"
 
 RecordingInput ReadRecording(const std::string& path) {
   RecordingInput in;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gpsinfo.h"
+#include "recording/gpsinfo.h"
 
 struct RecordingInput {
   std::string path;

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "gpsinfo.h"
+#include "recording/gpsinfo.h"
 #include "trace.h"
 
 namespace {

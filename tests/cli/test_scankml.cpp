@@ -9,7 +9,7 @@
 #include "recordingcard.h"
 #include "recordingwriter.h"
 #include "runprocess.h"
-#include "timeutil.h"
+#include "recording/timeutil.h"
 #include "tracecapture.h"
 
 using namespace tarvik::test;

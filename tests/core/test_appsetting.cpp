@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "appsetting.h"
+#include "settings/appsetting.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "recordingwriter.h"
-#include "tarvikaviparser.h"
+#include "recording/tarvikaviparser.h"
 #include "tracecapture.h"
 
 using namespace tarvik::test;

@@ -11,8 +11,8 @@
 
 #include "commonutil.h"
 #include "recordingwriter.h"
-#include "resolutiondef.h"
-#include "timeutil.h"
+#include "recording/resolutiondef.h"
+#include "recording/timeutil.h"
 #include "tracecapture.h"
 
 using namespace tarvik::test;

@@ -11,13 +11,13 @@
 #include <sstream>
 
 #include "fakeviews.h"
-#include "fileoperations.h"
+#include "library/fileoperations.h"
 #include "recordingcard.h"
 #include "recordingwriter.h"
 #include "runprocess.h"
-#include "timeutil.h"
+#include "recording/timeutil.h"
 #include "tracecapture.h"
-#include "videomountmgr.h"
+#include "library/videomountmgr.h"
 
 using namespace tarvik::test;
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "inifile.h"
+#include "settings/inifile.h"
 
 namespace fs = std::filesystem;
 

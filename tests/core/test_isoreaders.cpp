@@ -5,8 +5,8 @@
 #include <ctime>
 
 #include "recordingwriter.h"
-#include "tarvik3gpparser.h"
-#include "tarvikmp4parser.h"
+#include "recording/tarvik3gpparser.h"
+#include "recording/tarvikmp4parser.h"
 #include "tracecapture.h"
 
 using namespace tarvik::test;

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <vector>
 
-#include "kml.h"
+#include "library/kml.h"
 #include "trace.h"
 
 namespace fs = std::filesystem;

@@ -6,8 +6,8 @@
 #include <map>
 #include <set>
 
-#include "appsetting.h"
-#include "language.h"
+#include "settings/appsetting.h"
+#include "settings/language.h"
 
 namespace fs = std::filesystem;
 

@@ -8,9 +8,9 @@
 #include "fakeviews.h"
 #include "recordingcard.h"
 #include "recordingwriter.h"
-#include "timeutil.h"
+#include "recording/timeutil.h"
 #include "tracecapture.h"
-#include "videomountmgr.h"
+#include "library/videomountmgr.h"
 
 using namespace tarvik::test;
 

@@ -1,6 +1,6 @@
 #include "fakeviews.h"
 
-#include "videomountmgr.h"
+#include "library/videomountmgr.h"
 
 namespace tarvik::test {
 

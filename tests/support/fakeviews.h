@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "libraryviews.h"
-#include "listrowtext.h"
+#include "library/libraryviews.h"
+#include "library/listrowtext.h"
 
 class CVideoMountMgr;
 

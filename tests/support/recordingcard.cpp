@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "tarvikvideoparser.h"
-#include "timeutil.h"
+#include "recording/tarvikvideoparser.h"
+#include "recording/timeutil.h"
 
 namespace tarvik::test {
 

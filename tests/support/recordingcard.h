@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "recordingwriter.h"
-#include "videomountmgr.h"
+#include "library/videomountmgr.h"
 
 namespace tarvik::test {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gpsinfo.h"
+#include "recording/gpsinfo.h"
 
 namespace tarvik::test {
 

@@ -6,9 +6,9 @@
 #include <mutex>
 #include <string>
 
-#include "inifile.h"
-#include "language.h"
-#include "secretstore.h"
+#include "settings/inifile.h"
+#include "settings/language.h"
+#include "settings/secretstore.h"
 
 // A window's screen rectangle; right and bottom are exclusive.
 struct WindowRect {

@@ -1,4 +1,4 @@
-#include "appsetting.h"
+#include "settings/appsetting.h"
 
 #include <unistd.h>
 

@@ -1,10 +1,10 @@
-#include "telemetryblocks.h"
+#include "recording/telemetryblocks.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "isobox.h"
-#include "tarvikvideoparser.h"
+#include "recording/isobox.h"
+#include "recording/tarvikvideoparser.h"
 
 namespace {
 bool PastEnd(const CParserFile& file, uint64_t offset, uint64_t size) {

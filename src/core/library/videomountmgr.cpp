@@ -1,6 +1,6 @@
 // The library model: opening a folder tree or a file, the naming rule, sorting, grouping into
 // trips, filling the two lists and the current recording.
-#include "videomountmgr.h"
+#include "library/videomountmgr.h"
 
 #include <sys/stat.h>
 
@@ -8,10 +8,10 @@
 #include <cinttypes>
 #include <tuple>
 
-#include "appsetting.h"
-#include "resolutiondef.h"
-#include "tarvikvideoparser.h"
-#include "timeutil.h"
+#include "settings/appsetting.h"
+#include "recording/resolutiondef.h"
+#include "recording/tarvikvideoparser.h"
+#include "recording/timeutil.h"
 #include "trace.h"
 
 std::string JoinPath(const std::string& folder, const std::string& name) {

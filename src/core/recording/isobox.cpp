@@ -1,4 +1,4 @@
-#include "isobox.h"
+#include "recording/isobox.h"
 
 #include "trace.h"
 

@@ -1,9 +1,9 @@
-#include "listrowtext.h"
+#include "library/listrowtext.h"
 
 #include <cinttypes>
 #include <cstdio>
 
-#include "timeutil.h"
+#include "recording/timeutil.h"
 
 namespace {
 constexpr uint64_t kMiB = 1048576;

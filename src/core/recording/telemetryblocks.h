@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "gpsinfo.h"
-#include "parserfile.h"
+#include "recording/gpsinfo.h"
+#include "recording/parserfile.h"
 
 enum class TelemetryBlock {
   Absent,   // size 0: the recording has no such block

@@ -1,4 +1,4 @@
-#include "timeutil.h"
+#include "recording/timeutil.h"
 
 #include <ctime>
 

@@ -1,9 +1,9 @@
-#include "tarvikaviparser.h"
+#include "recording/tarvikaviparser.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "isobox.h"
+#include "recording/isobox.h"
 #include "trace.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "fileoperations.h"
+#include "library/fileoperations.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,11 +1,11 @@
-#include "tarvikmp4parser.h"
+#include "recording/tarvikmp4parser.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "isobox.h"
-#include "timeutil.h"
+#include "recording/isobox.h"
+#include "recording/timeutil.h"
 #include "trace.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "kml.h"
+#include "library/kml.h"
 
 #include <cerrno>
 #include <charconv>

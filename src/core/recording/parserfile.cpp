@@ -1,4 +1,4 @@
-#include "parserfile.h"
+#include "recording/parserfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "commonutil.h"
-#include "gpsinfo.h"
-#include "libraryviews.h"
+#include "recording/gpsinfo.h"
+#include "library/libraryviews.h"
 
 // byFlags bits of a recording and of a group.
 enum : uint8_t {

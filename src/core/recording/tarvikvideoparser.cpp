@@ -1,14 +1,14 @@
-#include "tarvikvideoparser.h"
+#include "recording/tarvikvideoparser.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
-#include "tarvik3gpparser.h"
-#include "tarvikaviparser.h"
-#include "tarvikmp4parser.h"
-#include "timeutil.h"
+#include "recording/tarvik3gpparser.h"
+#include "recording/tarvikaviparser.h"
+#include "recording/tarvikmp4parser.h"
+#include "recording/timeutil.h"
 #include "trace.h"
 
 CTarvikVideoParser::CTarvikVideoParser() = default;

@@ -1,11 +1,11 @@
-#include "language.h"
+#include "settings/language.h"
 
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string_view>
 
-#include "stringtables.h"
+#include "settings/stringtables.h"
 #include "trace.h"
 
 namespace {

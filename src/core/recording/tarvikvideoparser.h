@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "gpsinfo.h"
-#include "parserfile.h"
+#include "recording/gpsinfo.h"
+#include "recording/parserfile.h"
 
 class CTarvikVideoParser {
  public:

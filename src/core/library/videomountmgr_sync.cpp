@@ -4,10 +4,10 @@
 #include <charconv>
 #include <cmath>
 
-#include "parserfile.h"
-#include "telemetryblocks.h"
+#include "recording/parserfile.h"
+#include "recording/telemetryblocks.h"
 #include "trace.h"
-#include "videomountmgr.h"
+#include "library/videomountmgr.h"
 
 namespace {
 

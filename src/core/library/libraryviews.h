@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "gpsinfo.h"
+#include "recording/gpsinfo.h"
 
 // What both list views share: rows are appended by the library in its own order, so row i is
 // group i (group list) or recording i (file list).

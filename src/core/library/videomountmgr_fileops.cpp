@@ -6,12 +6,12 @@
 #include <cerrno>
 #include <cstring>
 
-#include "appsetting.h"
-#include "fileoperations.h"
-#include "kml.h"
-#include "timeutil.h"
+#include "settings/appsetting.h"
+#include "library/fileoperations.h"
+#include "library/kml.h"
+#include "recording/timeutil.h"
 #include "trace.h"
-#include "videomountmgr.h"
+#include "library/videomountmgr.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "secretstore.h"
+#include "settings/secretstore.h"
 
 #include <fcntl.h>
 #include <sodium.h>

@@ -1,4 +1,4 @@
-#include "resolutiondef.h"
+#include "recording/resolutiondef.h"
 
 #include "trace.h"
 
