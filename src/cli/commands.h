@@ -11,3 +11,4 @@ int RunInfo(const Args& args);
 int RunTrack(const Args& args);
 int RunScan(const Args& args);
 int RunKml(const Args& args);
+int RunExport(const Args& args);

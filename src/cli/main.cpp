@@ -12,7 +12,8 @@ void Usage(FILE* out) {
       "  info  [--json] FILE...          start time, duration, picture size and telemetry blocks\n"
       "  track [--json|--csv] FILE       GPS fixes and G-sensor samples of one recording\n"
       "  scan  [--json] FOLDER           the recordings of a folder or memory card, grouped into trips\n"
-      "  kml   FILE... --out DIR         save the GPS track of each recording as KML into DIR\n",
+      "  kml   FILE... --out DIR         save the GPS track of each recording as KML into DIR\n"
+      "  export --format gpx|csv|kml [--trip] --out DIR PATH...  tracks of recordings or trips\n",
       out);
 }
 }  // namespace
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
   if (command == "track") return RunTrack(args);
   if (command == "scan") return RunScan(args);
   if (command == "kml") return RunKml(args);
+  if (command == "export") return RunExport(args);
   std::fprintf(stderr, "tarvik-cli: unknown command '%s'\n", command.c_str());
   Usage(stderr);
   return 2;

@@ -1,76 +1,10 @@
 #include "library/kml.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 
+#include "library/trackformat.h"
 #include "trace.h"
-
-namespace {
-
-constexpr const char* kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-// Length of the valid UTF-8 sequence at text[i] whose code point XML allows, or 0.
-size_t XmlCharLength(const std::string& text, size_t i) {
-  unsigned char c = static_cast<unsigned char>(text[i]);
-  if (c < 0x80) return (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') ? 1 : 0;
-  size_t len;
-  char32_t cp;
-  if ((c & 0xE0) == 0xC0) {
-    len = 2;
-    cp = c & 0x1F;
-  } else if ((c & 0xF0) == 0xE0) {
-    len = 3;
-    cp = c & 0x0F;
-  } else if ((c & 0xF8) == 0xF0) {
-    len = 4;
-    cp = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + len > text.size()) return 0;
-  for (size_t k = 1; k < len; ++k) {
-    unsigned char cc = static_cast<unsigned char>(text[i + k]);
-    if ((cc & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (cc & 0x3F);
-  }
-  static constexpr char32_t kMinForLength[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMinForLength[len] || cp > 0x10FFFF) return 0;  // overlong or out of range
-  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) return 0;
-  return len;
-}
-
-std::string FormatFixed6(double value) {
-  // to_chars ignores the process locale, unlike printf's "%f".
-  char buf[400];
-  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
-  return std::string(buf, res.ptr);
-}
-
-}  // namespace
-
-std::string XmlEscapeText(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    char c = text[i];
-    if (c == '&') {
-      out += "&amp;";
-    } else if (c == '<') {
-      out += "&lt;";
-    } else if (c == '>') {
-      out += "&gt;";
-    } else if (size_t len = XmlCharLength(text, i); len > 0) {
-      out.append(text, i, len);
-      i += len;
-      continue;
-    } else {
-      out += kReplacement;
-    }
-    ++i;
-  }
-  return out;
-}
 
 CKml::~CKml() {
   if (m_pFile) std::fclose(m_pFile);
@@ -126,7 +60,7 @@ bool CKml::WriteHeader(const std::string& name, const std::string& description,
 
 bool CKml::WritePoint(double lat, double lon, int alt) {
   if (!m_pFile) return false;
-  return Write(FormatFixed6(lon) + "," + FormatFixed6(lat) + "," + std::to_string(alt) + "\n");
+  return Write(FormatFixed(lon, 6) + "," + FormatFixed(lat, 6) + "," + std::to_string(alt) + "\n");
 }
 
 bool CKml::WriteEnd() {

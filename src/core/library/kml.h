@@ -30,7 +30,3 @@ class CKml {
 
   FILE* m_pFile = nullptr;
 };
-
-// Text for XML element content: &, < and > escaped; characters XML does not allow and bytes
-// that are not valid UTF-8 become U+FFFD.
-std::string XmlEscapeText(const std::string& text);

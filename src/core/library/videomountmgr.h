@@ -111,6 +111,11 @@ class CVideoMountMgr {
   const std::vector<GSensorSample>& GetGSensorData() const { return m_vecGSensorData; }
   double GetGpsRate() const { return m_dblGpsRate; }
   int GetCurrentGroup() const { return m_iCurGroup; }
+  // The GPS fixes of recording index, read from its file as LoadFileData reads them but leaving
+  // the current recording and its telemetry alone (videomountmgr_export.cpp). 0, with the reason
+  // in error, when the index does not exist or the file cannot be read; a GPS block reaching
+  // past the end of the file reads as no fixes, as it does for playback.
+  int ReadGpsFixes(int index, std::vector<GpsInfo>& fixes, std::string& error) const;
 
  private:
   void ResetInstruments();

@@ -1,0 +1,176 @@
+// tarvik-cli export: GPS tracks as GPX, CSV or KML files, one per recording or, with --trip,
+// one per trip of each folder or card.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "commands.h"
+#include "library/trackexport.h"
+
+namespace {
+
+// Runs of at least this many recordings report their progress on standard error.
+constexpr int kProgressMinRecordings = 50;
+
+struct Options {
+  TrackFormat format = TrackFormat::Gpx;
+  bool haveFormat = false;
+  bool trip = false;
+  std::string out;
+  bool haveOut = false;
+  std::vector<std::string> paths;
+};
+
+// 0 when the options are usable; otherwise the exit status after the message.
+int ParseOptions(const Args& args, Options& o) {
+  auto value = [&](size_t& i, const char* option, std::string& into) {
+    if (i + 1 >= args.size()) {
+      std::fprintf(stderr, "tarvik-cli export: %s needs a value\n", option);
+      return false;
+    }
+    into = args[++i];
+    return true;
+  };
+  std::string format;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--format") {
+      if (!value(i, "--format", format)) return 2;
+      o.haveFormat = true;
+    } else if (a.rfind("--format=", 0) == 0) {
+      format = a.substr(9);
+      o.haveFormat = true;
+    } else if (a == "--out") {
+      if (!value(i, "--out", o.out)) return 2;
+      o.haveOut = true;
+    } else if (a.rfind("--out=", 0) == 0) {
+      o.out = a.substr(6);
+      o.haveOut = true;
+    } else if (a == "--trip") {
+      o.trip = true;
+    } else if (a == "--") {
+      o.paths.insert(o.paths.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+      break;
+    } else if (a.size() > 1 && a[0] == '-') {
+      std::fprintf(stderr, "tarvik-cli export: unknown option '%s'\n", a.c_str());
+      return 2;
+    } else {
+      o.paths.push_back(a);
+    }
+  }
+  if (!o.haveFormat || !TrackFormatFromName(format, o.format)) {
+    std::fputs("tarvik-cli export: --format must be gpx, csv or kml\n", stderr);
+    return 2;
+  }
+  if (!o.haveOut || o.out.empty() || o.paths.empty()) {
+    std::fputs("tarvik-cli export: give --out FOLDER and one or more recordings or folders\n",
+               stderr);
+    return 2;
+  }
+  struct stat st {};
+  const char* why = nullptr;
+  if (::stat(o.out.c_str(), &st) != 0)
+    why = std::strerror(errno);
+  else if (!S_ISDIR(st.st_mode))
+    why = "not a folder";
+  else if (::access(o.out.c_str(), W_OK) != 0)
+    why = std::strerror(errno);
+  if (why) {
+    std::fprintf(stderr, "tarvik-cli export: %s: %s\n", o.out.c_str(), why);
+    return 2;
+  }
+  return 0;
+}
+
+// Opens a folder (scanned like a memory card) or a single recording. Empty when it worked.
+std::string OpenPath(CVideoMountMgr& library, const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) {
+    if (!library.Open(path, "")) return "no such folder";
+    if (library.GetFileCount() == 0) return "no recordings in it";
+    return {};
+  }
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (!library.Open(folder, name)) return "no such file";
+  if (library.GetFileCount() != 1) return "not a readable recording";
+  return {};
+}
+
+// Lines at every tenth of a long run, so a script's log shows it is moving.
+class Progress {
+ public:
+  Progress(const std::string& path, int total) : m_path(path), m_total(total) {}
+  void Advance() {
+    ++m_done;
+    if (m_total < kProgressMinRecordings) return;
+    const int tenth = m_done * 10 / m_total;
+    if (tenth == m_lastTenth) return;
+    m_lastTenth = tenth;
+    std::fprintf(stderr, "tarvik-cli export: %s: %d/%d recordings\n", m_path.c_str(), m_done,
+                 m_total);
+  }
+
+ private:
+  std::string m_path;
+  int m_total;
+  int m_done = 0;
+  int m_lastTenth = 0;
+};
+
+}  // namespace
+
+int RunExport(const Args& args) {
+  Options o;
+  if (int status = ParseOptions(args, o)) return status;
+
+  CVideoMountMgr library;
+  library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+  std::set<std::string> written;  // names taken in this run
+  int failures = 0;
+  int successes = 0;
+  for (const std::string& path : o.paths) {
+    if (const std::string problem = OpenPath(library, path); !problem.empty()) {
+      std::fprintf(stderr, "tarvik-cli export: %s: %s\n", path.c_str(), problem.c_str());
+      ++failures;
+      continue;
+    }
+    Progress progress(path, library.GetFileCount());
+    const int units =
+        o.trip ? static_cast<int>(library.GetGroups().size()) : library.GetFileCount();
+    for (int u = 0; u < units; ++u) {
+      std::string name = o.trip ? TripExportFileName(library, u, o.format)
+                                : RecordingExportFileName(library, u, o.format);
+      // Two recordings of one run can share a name (the same card given twice, or equal names
+      // and times in two folders); the later one gets a number rather than replacing the other.
+      const std::string stem = name.substr(0, name.size() - 4);
+      for (int n = 2; written.count(name); ++n)
+        name = stem + "-" + std::to_string(n) + TrackFormatExtension(o.format);
+      written.insert(name);
+      const std::string target = JoinPath(o.out, name);
+      int done = 0;
+      auto step = [&](int now, int) {
+        for (; done < now; ++done) progress.Advance();
+      };
+      const TrackExportResult r = o.trip ? ExportTrip(library, u, o.format, target, step)
+                                         : ExportRecordings(library, u, 1, o.format, target, step);
+      if (!r.ok) {
+        std::fprintf(stderr, "tarvik-cli export: %s: %s\n", path.c_str(), r.error.c_str());
+        ++failures;
+        continue;
+      }
+      std::printf("%s\n", target.c_str());
+      std::fflush(stdout);
+      ++successes;
+    }
+  }
+  if (failures == 0) return 0;
+  return successes > 0 ? 1 : 2;
+}

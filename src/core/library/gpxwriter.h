@@ -1,0 +1,13 @@
+// Writes tracks as GPX 1.1: one trk per document, one trkseg per recording, a trkpt per valid
+// fix with elevation, UTC time (when the fix is dated) and speed and course in the common
+// track-point extension that track viewers and converters read.
+#pragma once
+
+#include "library/trackwriter.h"
+
+class CGpxWriter : public CTrackWriter {
+ public:
+  void Begin(std::string& out, const std::string& title) override;
+  void AddRecording(std::string& out, const TrackRecording& recording) override;
+  void End(std::string& out) override;
+};

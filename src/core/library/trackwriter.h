@@ -1,0 +1,54 @@
+// What the track writers (GPX, CSV) share: the fixes of one recording as they leave the
+// program, the reading of a fix's own time, and the writer interface.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "recording/gpsinfo.h"
+
+// The fixes of one recording, in stored order.
+struct TrackRecording {
+  std::string name;  // the recording's file name, UTF-8 as far as the card allows
+  std::vector<GpsInfo> fixes;
+  // The fixes carry UTC (the MP4 GPS track) rather than the camera's local time (gps0 blocks).
+  bool utcTimes = false;
+};
+
+// A fix as the writers see it.
+struct TrackPoint {
+  size_t index = 0;     // position among the recording's fixes
+  bool valid = false;   // valid bit set and coordinates on Earth: a point of the track
+  double latitude = 0;  // decimal degrees; meaningful only when valid
+  double longitude = 0;
+  int altitude = 0;  // metres
+  int speedKmh = 0;
+  int headingDeg = 0;  // as stored: 2-degree units times 2, so up to 510 on a corrupt fix
+  bool hasTime = false;
+  int64_t utc = 0;  // seconds since 1970, when hasTime
+};
+
+// The UTC time of a fix, from its own date and time read the way the readers read it for the
+// start time: gps0 records hold the camera's local wall-clock time (year - 2000, month 1-12),
+// converted with the local zone rules; the MP4 GPS track holds UTC (year - 1900 or - 1970,
+// month 0-11). False for an undated fix (year 0) and for a date the readers would refuse.
+bool FixUtcTime(const GpsInfo& fix, bool utcTimes, int64_t& utc);
+
+TrackPoint MakeTrackPoint(const GpsInfo& fix, size_t index, bool utcTimes);
+
+// Writes one document as text: Begin, then AddRecording for each recording in order, then End.
+// Each call appends its part to out, so the caller decides when text goes to the file.
+class CTrackWriter {
+ public:
+  virtual ~CTrackWriter() = default;
+  // title: the track's name (a recording's file name, or the names of a trip's first and last).
+  virtual void Begin(std::string& out, const std::string& title) = 0;
+  virtual void AddRecording(std::string& out, const TrackRecording& recording) = 0;
+  virtual void End(std::string& out) = 0;
+  // Track points written since Begin.
+  size_t GetPointCount() const { return m_nPoints; }
+
+ protected:
+  size_t m_nPoints = 0;
+};
