@@ -1,0 +1,155 @@
+#include "gdipbutton.h"
+
+#include <QEnterEvent>
+#include <QPainter>
+
+#include "imagelooks.h"
+#include "imageresource.h"
+
+CGdipButton::CGdipButton(QWidget* parent) : QAbstractButton(parent) {
+  setFocusPolicy(Qt::NoFocus);
+  setAttribute(Qt::WA_Hover);
+  // Connected before anyone else can connect, so a toggle button has switched its image set
+  // when the owner's handler for the same click reads it.
+  connect(this, &QAbstractButton::clicked, this, &CGdipButton::OnClicked);
+}
+
+int CGdipButton::LoadNormalImage(int resourceId) {
+  if (!HasImageResource(ImageType::Png, resourceId)) return 0;
+  m_nNormalImage = resourceId;
+  DropLooks();
+  update();
+  return 1;
+}
+
+int CGdipButton::LoadAlternateImage(int resourceId) {
+  if (!HasImageResource(ImageType::Png, resourceId)) return 0;
+  m_nAlternateImage = resourceId;
+  m_bHasAlternate = true;
+  DropLooks();
+  update();
+  return 1;
+}
+
+void CGdipButton::SetToggleButton(bool flag) {
+  if (!m_bHasAlternate) return;
+  m_bToggleButton = flag;
+  m_nImageSet = flag ? 1 : 0;
+  m_bDisabledLook = false;
+  update();
+}
+
+void CGdipButton::SetImageSet(int n) {
+  m_nImageSet = n;
+  m_bDisabledLook = n == 2;
+  update();
+}
+
+void CGdipButton::OnClicked() {
+  // One switch per completed click: a press dragged off the button is no click and leaves the
+  // image as it was, together with the state the image stands for.
+  if (m_bToggleButton && !m_bDisabledLook) m_nImageSet = m_nImageSet == 0 ? 1 : 0;
+  update();
+}
+
+CGdipButton::Look CGdipButton::GetShownLook() const {
+  if (m_nNormalImage == 0) return Look::None;
+  if (m_bDisabledLook) return Look::Grey;
+  const bool alternate = m_nImageSet != 0 && m_bHasAlternate;
+  if (isDown()) return alternate ? Look::AlternatePressed : Look::NormalPressed;
+  if (m_bHover) return alternate ? Look::AlternateHot : Look::NormalHot;
+  return alternate ? Look::Alternate : Look::Normal;
+}
+
+void CGdipButton::DropLooks() {
+  m_dcNormal = m_dcNormalPressed = m_dcNormalHot = QPixmap();
+  m_dcAlternate = m_dcAlternatePressed = m_dcAlternateHot = QPixmap();
+  m_dcGrey = QPixmap();
+  m_lookSize = QSize();
+  m_lookDpr = 0;
+}
+
+void CGdipButton::RenderImages() {
+  const qreal dpr = devicePixelRatioF();
+  if (m_lookSize == size() && m_lookDpr == dpr && !m_dcNormal.isNull()) return;
+  DropLooks();
+  if (m_nNormalImage == 0 || width() <= 0 || height() <= 0) return;
+  m_lookSize = size();
+  m_lookDpr = dpr;
+
+  auto pressed = [&](const QImage& image) {
+    // The picture one pixel right and down, cut at the button's edge.
+    QImage shifted(image.size(), QImage::Format_ARGB32_Premultiplied);
+    shifted.setDevicePixelRatio(dpr);
+    shifted.fill(Qt::transparent);
+    QPainter painter(&shifted);
+    painter.drawImage(QPointF(1, 1), image);
+    painter.end();
+    return QPixmap::fromImage(shifted);
+  };
+  auto build = [&](int id, QPixmap& normal, QPixmap& down, QPixmap& hot) {
+    const QImage image = LoadImageResource(ImageType::Png, id, size(), dpr);
+    normal = QPixmap::fromImage(image);
+    down = pressed(image);
+    hot = QPixmap::fromImage(HotImage(image));
+    return image;
+  };
+  const QImage normal = build(m_nNormalImage, m_dcNormal, m_dcNormalPressed, m_dcNormalHot);
+  m_dcGrey = QPixmap::fromImage(GreyImage(normal));
+  if (m_bHasAlternate) {
+    build(m_nAlternateImage, m_dcAlternate, m_dcAlternatePressed, m_dcAlternateHot);
+  }
+}
+
+QPixmap CGdipButton::GetLookPixmap(Look look) {
+  RenderImages();
+  switch (look) {
+    case Look::Normal:
+      return m_dcNormal;
+    case Look::NormalPressed:
+      return m_dcNormalPressed;
+    case Look::NormalHot:
+      return m_dcNormalHot;
+    case Look::Alternate:
+      return m_dcAlternate;
+    case Look::AlternatePressed:
+      return m_dcAlternatePressed;
+    case Look::AlternateHot:
+      return m_dcAlternateHot;
+    case Look::Grey:
+      return m_dcGrey;
+    case Look::None:
+      break;
+  }
+  return QPixmap();
+}
+
+QSize CGdipButton::sizeHint() const {
+  const QSize own = ImageResourceSize(ImageType::Png, m_nNormalImage);
+  return own.isValid() ? own : QSize(32, 32);
+}
+
+void CGdipButton::paintEvent(QPaintEvent*) {
+  const QPixmap look = GetLookPixmap(GetShownLook());
+  if (look.isNull()) return;
+  QPainter painter(this);
+  painter.drawPixmap(QPointF(0, 0), look);
+}
+
+void CGdipButton::enterEvent(QEnterEvent* event) {
+  m_bHover = true;
+  update();
+  QAbstractButton::enterEvent(event);
+}
+
+void CGdipButton::leaveEvent(QEvent* event) {
+  m_bHover = false;
+  update();
+  QAbstractButton::leaveEvent(event);
+}
+
+void CGdipButton::changeEvent(QEvent* event) {
+  // Moving to a screen of another scale renders the looks again at the next paint.
+  if (event->type() == QEvent::EnabledChange) update();
+  QAbstractButton::changeEvent(event);
+}

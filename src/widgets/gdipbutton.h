@@ -1,0 +1,71 @@
+// A button that is a picture: normal, pressed, hot and grey looks computed from one image, and
+// an optional alternate image for two-state buttons such as play/pause. The looks are rendered
+// once per size and scale and kept as pixmaps.
+#pragma once
+
+#include <QAbstractButton>
+#include <QPixmap>
+
+class CGdipButton : public QAbstractButton {
+  Q_OBJECT
+ public:
+  enum class Look {
+    None,
+    Normal,
+    NormalPressed,
+    NormalHot,
+    Alternate,
+    AlternatePressed,
+    AlternateHot,
+    Grey
+  };
+
+  explicit CGdipButton(QWidget* parent = nullptr);
+
+  // 1 when PNG picture id exists.
+  int LoadNormalImage(int resourceId);
+  int LoadAlternateImage(int resourceId);
+  // Only with an alternate image: makes every completed click switch image sets, and shows
+  // the alternate set (flag true) or the normal one.
+  void SetToggleButton(bool flag);
+  // 0 normal set, 1 alternate set, 2 grey look.
+  void SetImageSet(int n);
+  int GetImageSet() const { return m_nImageSet; }
+  bool IsAlternateShown() const { return m_nImageSet == 1; }
+  bool IsToggleButton() const { return m_bToggleButton; }
+  bool HasAlternate() const { return m_bHasAlternate; }
+  bool IsHover() const { return m_bHover; }
+
+  // The look painted now.
+  Look GetShownLook() const;
+  // The pixmap of a look at the current size and scale (rendered on demand; null without a
+  // normal image).
+  QPixmap GetLookPixmap(Look look);
+
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void OnClicked();
+  void RenderImages();
+  void DropLooks();
+
+  bool m_bHasAlternate = false;
+  bool m_bDisabledLook = false;
+  bool m_bToggleButton = false;
+  bool m_bHover = false;
+  int m_nImageSet = 0;
+  int m_nNormalImage = 0;
+  int m_nAlternateImage = 0;
+
+  QSize m_lookSize;
+  qreal m_lookDpr = 0;
+  QPixmap m_dcNormal, m_dcNormalPressed, m_dcNormalHot;
+  QPixmap m_dcAlternate, m_dcAlternatePressed, m_dcAlternateHot;
+  QPixmap m_dcGrey;
+};

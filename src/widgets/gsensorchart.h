@@ -1,0 +1,45 @@
+// The G-sensor chart's geometry and time base as pure functions: what the chart widget paints
+// is decided here, so it can be checked without painting.
+#pragma once
+
+#include <QRect>
+#include <cstdint>
+
+namespace gsensorchart {
+
+constexpr double kMinWholeWindowMs = 1000;
+constexpr double kMaxWholeWindowMs = 3600000;
+constexpr int kDefaultDrawWindowMs = 20000;
+
+// The client rectangle less 24 px left, 20 px top, 2 px right and 8 px bottom (never negative).
+QRect PlotRect(const QRect& client);
+
+// Sample count / samples per ms; 0 when the rate is zero, negative or not finite, or when the
+// result is not finite.
+double TotalTime(std::size_t sampleCount, double samplesPerMs);
+
+// Window length for the mode: 0 whole recording (limited to 1..3600 s), 1 fixed length, 2 plot
+// width / pixels per ms (0 when the density is unusable).
+double WindowLength(int mode, double totalMs, double fixedMs, int plotWidth, double pixelsPerMs);
+
+// Window length used for drawing: as WindowLength but truncated to whole ms, with 20000 ms in
+// place of 0 (and for mode 0 without a rate).
+int DrawWindowLength(int mode, std::size_t sampleCount, double samplesPerMs, double fixedMs,
+                     int plotWidth, double pixelsPerMs);
+
+// Left edge of the window for cursor c, window length w and total time t.
+double WindowStart(double c, double w, double t);
+
+// Index of the sample shown at time ms (truncated to whole ms); -1 when none.
+long long SampleIndexAt(double ms, double samplesPerMs, std::size_t sampleCount);
+
+// Sample byte to G.
+double SampleToG(int8_t value, double sensorRange);
+
+// y of a value in G, clamped to +-displayRange, for a plot of plotHeight around centreY.
+int ValueToY(double g, double displayRange, int centreY, int plotHeight);
+
+// Converts a double to int with truncation toward zero, clamped to the int range (NaN -> 0).
+int ClampToInt(double value);
+
+}  // namespace gsensorchart

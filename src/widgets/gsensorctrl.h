@@ -1,0 +1,84 @@
+// The G-sensor strip chart: three acceleration curves around the playback time, a cursor and
+// a legend whose entries switch their curve on and off. The recording library drives it
+// through IGSensorCtrl.
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <vector>
+
+#include "library/libraryviews.h"
+
+class CGSensorCtrl : public QWidget, public IGSensorCtrl {
+  Q_OBJECT
+ public:
+  static constexpr QRgb kBackground = 0xFF000000;
+  static constexpr QRgb kCentreLine = 0xFFFFFFFF;
+  static constexpr QRgb kAxisGrey = 0xFF666666;
+  static constexpr QRgb kAxisColours[3] = {0xFFFFFF00, 0xFF3CFF3C, 0xFFFF3C3C};  // X, Y, Z
+  static constexpr QRgb kCursor = 0xFF0000FF;
+  static constexpr QRgb kLegendDimmed = 0xFFA0A0A0;
+
+  explicit CGSensorCtrl(QWidget* parent = nullptr);
+  ~CGSensorCtrl() override;
+
+  // IGSensorCtrl
+  void ClearData() override;
+  bool AddSamples(const GSensorSample* samples, size_t count) override;
+  void UpdateTimeBase() override;
+  void SetSampleRate(double samplesPerMs) override;
+  void SetRange(double sensorRange, double displayRange) override;
+  void SetPixelsPerMs(double pixelsPerMs) override;
+  void SetWindowMode(int mode) override;
+  void SetCurrentTime(int ms) override;
+  void SetIdle(bool idle) override;
+  void Repaint() override;
+
+  // What the chart shows, for the window and for tests.
+  size_t GetSampleCount() const { return m_samples.size(); }
+  double GetTotalTime() const { return m_dblTotalTime; }
+  double GetWindowLength() const { return m_dblWindowLength; }
+  double GetWindowStart() const { return m_dblWindowStart; }
+  double GetCurrentTime() const { return m_dblCurrentTime; }
+  bool IsIdle() const { return m_bIdle; }
+  bool IsAxisShown(int axis) const;  // 0 X, 1 Y, 2 Z
+  void SetAxisShown(int axis, bool shown);
+  QRect GetPlotRect() const;
+  // The axis value at the current time, in G (0 when there is no sample there).
+  double GetAxisValue(int axis) const;
+  // "X: 0.1234 G" style legend text of one axis (without the trailing spaces).
+  QString GetLegendText(int axis) const;
+  // Hit area of a legend entry as last painted (empty before the first paint).
+  QRect GetLegendRect(int axis) const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  void RecomputeTimeBase();
+  void UpdateAccessibleText();
+  void PaintChart(QPainter& painter);
+
+  std::vector<GSensorSample> m_samples;
+  double m_dblSamplesPerMs = 0.016;
+  double m_dblTotalTime = 0;
+  double m_dblWindowLength = 0;
+  double m_dblWindowStart = 0;
+  double m_dblFixedWindowLength = 60000;
+  double m_dblPixelsPerMs = 0.025;
+  int m_iWindowMode = 0;
+  int m_iTickInterval = 200;
+  double m_dblCurrentTime = 0;
+  double m_dblSensorRange = 2.0;
+  double m_dblDisplayRange = 2.0;
+  bool m_bIdle = false;
+  std::array<bool, 3> m_bAxisShown{true, true, true};
+  std::array<QRect, 3> m_rcLegend{};
+};

@@ -1,0 +1,19 @@
+// The volume slider: a thin sunken groove over the parent's own background and a red thumb;
+// tells its parent WM_VOLUME_SLIDER on every drag move and on release.
+#pragma once
+
+#include "ownerdrawslider.h"
+
+class CMySliderControl : public COwnerDrawSlider {
+  Q_OBJECT
+ public:
+  explicit CMySliderControl(QWidget* parent = nullptr);
+
+  // The parent's pixels show through the control as Qt composes them, so there is no copy to
+  // drop; this only repaints when asked to.
+  void ResetBackground(bool repaint);
+
+ protected:
+  void DrawChannel(QPainter& painter) override;
+  bool JumpsOnRelease() const override { return false; }
+};

@@ -1,0 +1,22 @@
+// The recording list: one row per recording of the library, in library order.
+#pragma once
+
+#include "tarvikgrouplistctrl.h"
+
+class CTarvikFileListCtrl : public CTarvikListCtrl, public IFileListCtrl {
+  Q_OBJECT
+
+ public:
+  explicit CTarvikFileListCtrl(QWidget* parent = nullptr);
+
+  // Once, after the window has given the view its size: six columns of three tenths of the
+  // width each, so the list scrolls sideways.
+  void InitList();
+
+  void DeleteAllItems() override { ClearRows(); }
+  void SetDropHighlight(int row, bool on) override { SetRowHighlight(row, on); }
+  void EnsureVisible(int row) override { ShowRow(row); }
+  int AddFileItem(int group, int indexInGroup, const std::string& folder,
+                  const std::string& fileName, int64_t startTime, uint32_t durationMs,
+                  uint64_t fileSize, uint8_t flags) override;
+};

@@ -1,0 +1,238 @@
+#include "tarvikgrouplistctrl.h"
+
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <array>
+
+#include "customevents.h"
+#include "imageresource.h"
+#include "library/listrowtext.h"
+#include "settings/appsetting.h"
+
+namespace {
+
+constexpr int kPadlockBitmapId = 158;
+constexpr int kMinRowHeight = 30;
+
+// The current (playing) row is warm, the selection is the window's blue, so both can be told
+// apart when they fall on the same row or on different ones.
+const QColor kCurrentTint(240, 170, 40, 46);
+const QColor kCurrentBar(245, 175, 45);
+const QColor kCurrentText(255, 226, 170);
+const QColor kGridLine(255, 255, 255, 16);
+
+QPalette ListPalette() {
+  QPalette p;
+  p.setColor(QPalette::Base, QColor(17, 19, 23));
+  p.setColor(QPalette::AlternateBase, QColor(24, 27, 32));
+  p.setColor(QPalette::Window, QColor(30, 33, 38));
+  p.setColor(QPalette::Button, QColor(40, 44, 51));
+  p.setColor(QPalette::Text, QColor(214, 219, 226));
+  p.setColor(QPalette::WindowText, QColor(214, 219, 226));
+  p.setColor(QPalette::ButtonText, QColor(214, 219, 226));
+  p.setColor(QPalette::Highlight, QColor(20, 120, 240));
+  p.setColor(QPalette::HighlightedText, Qt::white);
+  p.setColor(QPalette::Inactive, QPalette::Highlight, QColor(28, 86, 160));
+  p.setColor(QPalette::Inactive, QPalette::HighlightedText, QColor(230, 236, 244));
+  p.setColor(QPalette::Light, QColor(70, 76, 86));
+  p.setColor(QPalette::Midlight, QColor(56, 61, 70));
+  p.setColor(QPalette::Mid, QColor(38, 42, 48));
+  p.setColor(QPalette::Dark, QColor(12, 13, 16));
+  p.setColor(QPalette::Shadow, Qt::black);
+  return p;
+}
+
+const char* kHeaderStyle =
+    "QHeaderView { background: #1e2127; border: none; }"
+    "QHeaderView::section { background: #23272e; color: #aab3bf; font-weight: 600;"
+    " padding: 5px 8px; border: none; border-right: 1px solid #15171b;"
+    " border-bottom: 1px solid #3a414c; }"
+    "QHeaderView::section:hover { background: #2a2f37; color: #dfe4ea; }";
+
+class RowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    const bool current =
+        index.siblingAtColumn(0).data(CTarvikListCtrl::kDropHighlightRole).toBool();
+    QStyleOptionViewItem opt(option);
+    opt.state &= ~QStyle::State_HasFocus;
+    if (current) {
+      painter->fillRect(option.rect, kCurrentTint);
+      opt.palette.setColor(QPalette::Text, kCurrentText);
+    }
+    QStyledItemDelegate::paint(painter, opt, index);
+    painter->save();
+    if (current && index.column() == 0) {
+      painter->fillRect(QRect(option.rect.left(), option.rect.top(), 3, option.rect.height()),
+                        kCurrentBar);
+    }
+    painter->setPen(kGridLine);
+    painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+    painter->restore();
+  }
+
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.siblingAtColumn(0).data(CTarvikListCtrl::kDropHighlightRole).toBool()) {
+      option->font.setBold(true);
+    }
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(std::max(size.height(), kMinRowHeight));
+    return size;
+  }
+};
+
+}  // namespace
+
+CTarvikListCtrl::CTarvikListCtrl(int dblClickEventType, QWidget* parent)
+    : QTreeWidget(parent), m_iDblClickEventType(dblClickEventType) {
+  setRootIsDecorated(false);
+  setItemsExpandable(false);
+  setUniformRowHeights(true);
+  setAlternatingRowColors(true);
+  setSortingEnabled(false);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setAllColumnsShowFocus(true);
+  setIconSize(QSize(kImageSize, kImageSize));
+  setItemDelegate(new RowDelegate(this));
+  setFrameShape(QFrame::NoFrame);
+  setPalette(ListPalette());
+  setAutoFillBackground(true);
+  header()->setStyleSheet(QLatin1String(kHeaderStyle));
+  header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  header()->setSectionsMovable(false);
+  header()->setSectionsClickable(false);
+  header()->setStretchLastSection(false);
+  header()->setSectionResizeMode(QHeaderView::Interactive);
+  header()->setHighlightSections(false);
+}
+
+QIcon CTarvikListCtrl::PadlockIcon(uint8_t flags) {
+  static std::array<QIcon, 4> icons;
+  const int part = flags & 3;
+  if (icons[part].isNull()) {
+    QIcon icon;
+    for (qreal dpr : {1.0, 2.0}) {
+      QPixmap pixmap = LoadPixmapResource(ImageType::Bmp, kPadlockBitmapId,
+                                          QSize(kImageSize, kImageSize), dpr, part);
+      if (pixmap.isNull()) {
+        pixmap = QPixmap(QSize(kImageSize, kImageSize) * dpr);
+        pixmap.setDevicePixelRatio(dpr);
+        pixmap.fill(Qt::transparent);
+      }
+      icon.addPixmap(pixmap);
+    }
+    icons[part] = icon;
+  }
+  return icons[part];
+}
+
+void CTarvikListCtrl::SetUpColumns(std::span<const unsigned> captionIds, int widthNumerator,
+                                   int widthDenominator) {
+  m_captionIds.assign(captionIds.begin(), captionIds.end());
+  setColumnCount(static_cast<int>(m_captionIds.size()));
+  UpdateColumnText();
+  const int viewWidth = width() - 2 * frameWidth();
+  for (int column = 0; column < columnCount(); ++column) {
+    setColumnWidth(column, viewWidth * widthNumerator / widthDenominator);
+  }
+}
+
+void CTarvikListCtrl::UpdateColumnText() {
+  QTreeWidgetItem* captions = headerItem();
+  for (int column = 0; column < static_cast<int>(m_captionIds.size()); ++column) {
+    captions->setText(column, QString::fromStdString(LoadLangString(m_captionIds[column])));
+    captions->setTextAlignment(column, Qt::AlignLeft | Qt::AlignVCenter);
+  }
+}
+
+QTreeWidgetItem* CTarvikListCtrl::AppendRow(std::span<const std::string> texts, uint8_t flags,
+                                            bool checkable) {
+  auto* item = new QTreeWidgetItem;
+  Qt::ItemFlags itemFlags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+  if (checkable) itemFlags |= Qt::ItemIsUserCheckable;
+  item->setFlags(itemFlags);
+  for (int column = 0; column < static_cast<int>(texts.size()); ++column) {
+    item->setText(column, QString::fromStdString(texts[column]));
+  }
+  item->setIcon(0, PadlockIcon(flags));
+  item->setData(0, kFlagsRole, static_cast<int>(flags));
+  if (checkable) item->setCheckState(0, Qt::Unchecked);
+  addTopLevelItem(item);
+  return item;
+}
+
+void CTarvikListCtrl::ClearRows() { clear(); }
+
+void CTarvikListCtrl::SetRowHighlight(int row, bool on) {
+  QTreeWidgetItem* item = topLevelItem(row);
+  if (item == nullptr) return;
+  item->setData(0, kDropHighlightRole, on);
+  // The mark is drawn across the whole row, not only the cell that holds it.
+  viewport()->update(visualItemRect(item).adjusted(0, 0, viewport()->width(), 0));
+}
+
+void CTarvikListCtrl::ShowRow(int row) {
+  if (QTreeWidgetItem* item = topLevelItem(row)) scrollToItem(item);
+}
+
+bool CTarvikListCtrl::IsDropHighlighted(int row) const {
+  QTreeWidgetItem* item = topLevelItem(row);
+  return item != nullptr && item->data(0, kDropHighlightRole).toBool();
+}
+
+int CTarvikListCtrl::GetRowFlags(int row) const {
+  QTreeWidgetItem* item = topLevelItem(row);
+  return item != nullptr ? item->data(0, kFlagsRole).toInt() : -1;
+}
+
+QString CTarvikListCtrl::GetCellText(int row, int column) const {
+  QTreeWidgetItem* item = topLevelItem(row);
+  return item != nullptr ? item->text(column) : QString();
+}
+
+void CTarvikListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
+  QTreeWidget::mouseDoubleClickEvent(event);
+  if (event->button() != Qt::LeftButton) return;
+  const QModelIndex index = indexAt(event->position().toPoint());
+  const int row = index.isValid() ? index.row() : -1;
+  if (QObject* target = m_pNotifyTarget ? m_pNotifyTarget : parentWidget()) {
+    CTarvikEvent notify(m_iDblClickEventType, row, 0);
+    QCoreApplication::sendEvent(target, &notify);
+  }
+  event->accept();
+}
+
+CTarvikGroupListCtrl::CTarvikGroupListCtrl(QWidget* parent)
+    : CTarvikListCtrl(WM_GROUP_DBLCLK, parent) {}
+
+void CTarvikGroupListCtrl::InitList() { SetUpColumns(kGroupColumnCaptionIds, 1, 5); }
+
+int CTarvikGroupListCtrl::AddGroupItem(int group, const std::string& resolution, int64_t startTime,
+                                       uint64_t totalMs, uint64_t totalSize, uint8_t flags) {
+  GroupRowText texts = GroupRowTexts(group, resolution, startTime, totalMs, totalSize);
+  return AppendRow(texts, flags, true) != nullptr ? 1 : 0;
+}
+
+bool CTarvikGroupListCtrl::GetCheck(int row) const {
+  QTreeWidgetItem* item = topLevelItem(row);
+  return item != nullptr && item->checkState(0) == Qt::Checked;
+}
+
+void CTarvikGroupListCtrl::SetCheck(int row, bool checked) {
+  if (QTreeWidgetItem* item = topLevelItem(row)) {
+    item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+  }
+}

@@ -1,0 +1,58 @@
+// The video host: the native child window the playback engine draws into (CVideoStatic), and the
+// background of the same place shown while nothing has been started (CVideoStaticBg). A
+// double-click on either asks the main window to toggle full-window mode.
+#pragma once
+
+#include <QWidget>
+
+#include "library/libraryviews.h"
+
+class CVideoStatic : public QWidget, public IScanCountDisplay {
+  Q_OBJECT
+
+ public:
+  explicit CVideoStatic(QWidget* parent = nullptr);
+
+  // The X11 window the engine draws into; creates the native window when needed.
+  quintptr GetNativeWindow();
+
+  // While set, the running scan count is painted over the dark area.
+  void SetShowCount(bool show);
+  // Paints at once: the scan runs on the user-interface thread, so there is no event loop to
+  // deliver a deferred update.
+  void SetCount(int count) override;
+  int GetCount() const { return m_nCount; }
+  bool IsShowingCount() const { return m_bShowCount; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  bool m_bShowCount = false;
+  int m_nCount = 0;
+};
+
+class CVideoStaticBg : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit CVideoStaticBg(QWidget* parent = nullptr);
+
+  bool IsShown() const { return m_bShown; }
+  void SetShown(bool shown) { m_bShown = shown; }
+  // The sunken edge the area shows outside full-window mode.
+  void SetEdge(bool edge);
+  bool HasEdge() const { return m_bEdge; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  bool m_bShown = true;
+  bool m_bEdge = true;
+};
+
+// Sends the main window the full-window toggle and returns when it has been handled.
+void SendToggleFullWindow(QWidget* from);

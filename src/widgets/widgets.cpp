@@ -1,1 +1,0 @@
-// The owner-drawn controls grow here.
