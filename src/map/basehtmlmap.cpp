@@ -1,1 +1,14 @@
-// The map view grows here.
+#include "basehtmlmap.h"
+
+#include "mapstatements.h"
+#include "trace.h"
+
+bool CBaseHtmlMap::LoadGoogleMaps(const std::string& url, const std::string& language) {
+  if (!IsCreated()) return false;
+  std::string statement;
+  if (!FormatLoadGoogleMaps(url, language, statement)) {
+    TRACE("map: Google Url is not an http(s) address; the map script is not loaded\n");
+    return false;
+  }
+  return RunScript(statement);
+}

@@ -43,7 +43,7 @@ TEST_F(AppSettingTest, NoFileGivesTheDefaults) {
   CAppSetting s(ini_, key_);
   EXPECT_EQ(s.GetLanguageIndex(), 0);
   EXPECT_EQ(s.GetLangId(), 1033);
-  EXPECT_EQ(s.ReadMapKind(), 0);
+  EXPECT_EQ(s.ReadMapKind(), 2);
   EXPECT_TRUE(s.ReadMapEnable());
   EXPECT_TRUE(s.ReadGsensorEnable());
   EXPECT_EQ(s.ReadFolder(), "");
@@ -71,10 +71,10 @@ TEST_F(AppSettingTest, ValuesAreNormalisedOnRead) {
     bool mapEnable;
     bool gsensorEnable;
   } cases[] = {
-      {"[UI]\nMAP=5\n[PROXY]\nstatus=7\n", 1, 2, true, true},
+      {"[UI]\nMAP=5\n[PROXY]\nstatus=7\n", 2, 2, true, true},
       {"[UI]\nMAP=-3\nMAP_ENABLE=0\n[PROXY]\nstatus=-1\n", 0, 0, false, true},
       {"[ui]\nmap=1\nmap_enable=2\ngsnr_enable=0\n[proxy]\nSTATUS=1\n", 1, 1, true, false},
-      {"[UI]\nMAP=x\nMAP_ENABLE=-4\n[PROXY]\nstatus=\n", 0, 0, true, true},
+      {"[UI]\nMAP=x\nMAP_ENABLE=-4\n[PROXY]\nstatus=\n", 2, 0, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -95,7 +95,7 @@ TEST_F(AppSettingTest, FlagsAreWrittenBackAsZeroOrOne) {
   EXPECT_EQ(Get(), "[UI]\nMAP_ENABLE=1\nGSNR_ENABLE=0\n");
   ASSERT_TRUE(s.SaveMapKind(4));
   ASSERT_TRUE(s.SaveProxyStatus(-2));
-  EXPECT_EQ(s.ReadMapKind(), 1);
+  EXPECT_EQ(s.ReadMapKind(), 2);
   EXPECT_EQ(s.ReadProxyStatus(), 0);
 }
 

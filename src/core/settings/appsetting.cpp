@@ -85,14 +85,14 @@ bool CAppSetting::SaveLanguage(int index) {
 }
 
 int CAppSetting::ReadMapKind() {
-  int kind = std::clamp(m_ini.ReadInt("UI", "MAP", 0), 0, 1);
+  int kind = std::clamp(m_ini.ReadInt("UI", "MAP", 2), 0, 2);
   std::lock_guard lock(m_mutex);
   m_iMapKind = kind;
   return kind;
 }
 
 bool CAppSetting::SaveMapKind(int kind) {
-  kind = std::clamp(kind, 0, 1);
+  kind = std::clamp(kind, 0, 2);
   {
     std::lock_guard lock(m_mutex);
     m_iMapKind = kind;
@@ -127,6 +127,30 @@ std::string CAppSetting::ReadGoogleUrl() {
 
 bool CAppSetting::SaveGoogleUrl(const std::string& url) {
   return m_ini.WriteString("Google", "Url", url);
+}
+
+// The addresses carry access keys and query strings, so they get a longer buffer than the
+// other texts.
+std::string CAppSetting::ReadChinaUrl() { return m_ini.ReadString("China", "Url", "", kFolderBuffer); }
+
+bool CAppSetting::SaveChinaUrl(const std::string& url) {
+  return m_ini.WriteString("China", "Url", url);
+}
+
+std::string CAppSetting::ReadChinaConverterUrl() {
+  return m_ini.ReadString("China", "ConverterUrl", "", kFolderBuffer);
+}
+
+bool CAppSetting::SaveChinaConverterUrl(const std::string& url) {
+  return m_ini.WriteString("China", "ConverterUrl", url);
+}
+
+std::string CAppSetting::ReadOsmTileUrl() {
+  return m_ini.ReadString("OSM", "TileUrl", kDefaultOsmTileUrl, kFolderBuffer);
+}
+
+bool CAppSetting::SaveOsmTileUrl(const std::string& url) {
+  return m_ini.WriteString("OSM", "TileUrl", url);
 }
 
 int CAppSetting::ReadProxyStatus() {

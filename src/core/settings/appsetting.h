@@ -45,7 +45,9 @@ class CAppSetting {
   // 0..15 (nothing changes) or when the file cannot be written.
   bool SaveLanguage(int index);
 
-  int ReadMapKind();  // 0 Google map page, 1 China map page
+  // 0 Google map page, 1 China map page, 2 OpenStreetMap page; 2 when the file has no MAP
+  // key, since the Google page needs an address the user must obtain first.
+  int ReadMapKind();
   bool SaveMapKind(int kind);
   bool ReadMapEnable();
   bool SaveMapEnable(bool enable);
@@ -55,6 +57,17 @@ class CAppSetting {
   bool SaveFolder(const std::string& folder);
   std::string ReadGoogleUrl();
   bool SaveGoogleUrl(const std::string& url);
+  // The China page's map-script address (with its access key) and its converter-script
+  // address; empty means no China map.
+  std::string ReadChinaUrl();
+  bool SaveChinaUrl(const std::string& url);
+  std::string ReadChinaConverterUrl();
+  bool SaveChinaConverterUrl(const std::string& url);
+  // The OpenStreetMap page's tile address template ({z}, {x}, {y}); the public tile server when
+  // the key is missing, empty (no tiles) when the key is present but empty.
+  std::string ReadOsmTileUrl();
+  bool SaveOsmTileUrl(const std::string& url);
+  static constexpr const char* kDefaultOsmTileUrl = "https://tile.openstreetmap.org/{z}/{x}/{y}.png";
 
   int ReadProxyStatus();  // 0 none, 1 HTTP, 2 SOCKS5
   bool SaveProxyStatus(int status);

@@ -1,0 +1,64 @@
+// The map view as the rest of the program sees it: a web page that shows the track, the part
+// already driven and the vehicle's position, driven by short script statements.
+//
+// Map kinds: 0 the Google page, 1 the China page, 2 the OpenStreetMap page. Page positions are
+// decimal degrees, latitude first.
+//
+// Calling order: construct, Create once with the host widget, SetMapType with the stored kind,
+// then any of the others; SetMapType again whenever the kind changes or a reload is wanted (the
+// page starts empty each time, the owner sends the track again).
+#pragma once
+
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+#include <string>
+
+#include "library/libraryviews.h"
+
+class CBaseHtmlMap : public IHtmlMap {
+ public:
+  static constexpr int kGoogleMap = 0;
+  static constexpr int kChinaMap = 1;
+  static constexpr int kOsmMap = 2;
+
+  ~CBaseHtmlMap() override = default;
+
+  // Attaches the map to the host widget and starts the browser in it. True at once when already
+  // attached; false when host is null.
+  virtual bool Create(QWidget* host) = 0;
+  // True once Create has attached a host (and while that host lives).
+  virtual bool IsValid() const = 0;
+  virtual bool IsCreated() const = 0;
+  // The host's rectangle in screen coordinates; rect untouched when not attached.
+  virtual void GetWindowRect(QRect& rect) const = 0;
+  // Moves the host (parent coordinates) and makes the browser fill it.
+  virtual void MoveWindow(int x, int y, int width, int height, bool repaint = true) = 0;
+  virtual void MoveWindow(const QRect& rect, bool repaint = true) = 0;
+  // Enables or disables the host: nonzero when it was disabled before, 0 when not attached.
+  virtual int EnableWindow(bool enable) = 0;
+  // showCommand 0 hides the host, anything else shows it: nonzero when it was visible before,
+  // 0 when not attached.
+  virtual int ShowWindow(int showCommand) = 0;
+  // Latitude and longitude in the dd.mmmm form LatLonConvert yields; sent as "movpos(%f, %f)"
+  // in decimal degrees. The heading is accepted and not passed on. False when not attached.
+  bool MovePos(double latitude, double longitude, double heading) override = 0;
+  // Stores the kind and loads its page. False when not attached or for a kind outside 0..2.
+  virtual bool SetMapType(int kind) = 0;
+  // Runs one statement in the page. False when not attached; true otherwise, whether or not the
+  // statement succeeds in the page. Statements run in the order given.
+  bool RunScript(const std::string& statement) override = 0;
+  // Reads the proxy settings and applies them to the map's network access. False when not
+  // attached or when the settings do not name a usable proxy (nothing changes then).
+  virtual bool ApplyProxy() = 0;
+
+  // Sends "loadGoogleMaps('<url>&language=<language>');" with the address as an escaped string.
+  // False, and nothing sent, when not attached or when url is not an http(s) address.
+  bool LoadGoogleMaps(const std::string& url, const std::string& language);
+
+  int GetMapType() const { return m_iMapType; }
+
+ protected:
+  int m_iMapType = 0;
+  QPointer<QWidget> m_pHostWnd;
+};

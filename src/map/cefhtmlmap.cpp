@@ -1,0 +1,182 @@
+#include "cefhtmlmap.h"
+
+#include <QUrlQuery>
+#include <QWebEngineView>
+
+#include "browserclient.h"
+#include "commonutil.h"
+#include "mapenvironment.h"
+#include "mapstatements.h"
+#include "proxyconfig.h"
+#include "settings/appsetting.h"
+#include "trace.h"
+
+namespace {
+
+// Texts the pages show, in the interface language.
+constexpr unsigned kNoGoogleUrlText = 240;
+constexpr unsigned kNoLeafletText = 241;
+constexpr unsigned kNoChinaUrlText = 242;
+
+QString LangText(unsigned id) { return QString::fromStdString(LoadLangString(id)); }
+
+}  // namespace
+
+CCefHtmlMap::CCefHtmlMap(CAppSetting* settings)
+    : m_settings(settings ? *settings : CAppSetting::GetInstance()) {}
+
+CCefHtmlMap::~CCefHtmlMap() = default;
+
+bool CCefHtmlMap::Create(QWidget* host) {
+  if (m_pHostWnd) return true;
+  if (!host) return false;
+  auto client = std::make_unique<CBrowserClient>();
+  client->RegisterFunction(QStringLiteral("CefjsCallFunction"),
+                           [this](const QVariantList& args) { return OnCefjsCallFunction(args); });
+  if (!client->CreateBrowser(host, MapProfile())) return false;
+  m_pClient = std::move(client);
+  m_pHostWnd = host;
+  ApplyProxy();
+  return true;
+}
+
+bool CCefHtmlMap::IsValid() const { return !m_pHostWnd.isNull() && m_pClient; }
+
+bool CCefHtmlMap::IsCreated() const { return IsValid(); }
+
+QWebEngineView* CCefHtmlMap::GetView() const {
+  return m_pClient ? m_pClient->GetView() : nullptr;
+}
+
+void CCefHtmlMap::GetWindowRect(QRect& rect) const {
+  if (!IsValid()) return;
+  rect = QRect(m_pHostWnd->mapToGlobal(QPoint(0, 0)), m_pHostWnd->size());
+}
+
+void CCefHtmlMap::MoveWindow(int x, int y, int width, int height, bool repaint) {
+  MoveWindow(QRect(x, y, width, height), repaint);
+}
+
+void CCefHtmlMap::MoveWindow(const QRect& rect, bool repaint) {
+  if (!IsValid()) return;
+  m_pHostWnd->setGeometry(rect);
+  m_pClient->Resize();
+  if (repaint) m_pHostWnd->update();
+}
+
+int CCefHtmlMap::EnableWindow(bool enable) {
+  if (!IsValid()) return 0;
+  int wasDisabled = m_pHostWnd->isEnabled() ? 0 : 1;
+  m_pHostWnd->setEnabled(enable);
+  return wasDisabled;
+}
+
+int CCefHtmlMap::ShowWindow(int showCommand) {
+  if (!IsValid()) return 0;
+  int wasVisible = m_pHostWnd->isVisible() ? 1 : 0;
+  m_pHostWnd->setVisible(showCommand != 0);
+  return wasVisible;
+}
+
+bool CCefHtmlMap::MovePos(double latitude, double longitude, double) {
+  if (!IsValid()) return false;
+  m_pClient->ExecuteJavaScript(
+      FormatMovPos(MinutesToDegrees(latitude), MinutesToDegrees(longitude)));
+  return true;
+}
+
+bool CCefHtmlMap::SetMapType(int kind) {
+  if (!IsValid()) return false;
+  QUrl url = PageUrl(kind);
+  if (url.isEmpty()) {
+    TRACE("map: no map kind %d\n", kind);
+    return false;
+  }
+  m_iMapType = kind;
+  m_pClient->LoadURL(url);
+  return true;
+}
+
+QUrl CCefHtmlMap::PageUrl(int kind) const {
+  QUrl url;
+  url.setScheme(QString::fromLatin1(kMapScheme));
+  url.setHost(QString::fromLatin1(kMapHost));
+  QUrlQuery query;
+  switch (kind) {
+    case kGoogleMap:
+      url.setPath(QStringLiteral("/google.html"));
+      if (!IsHttpUrl(m_settings.ReadGoogleUrl()))
+        query.addQueryItem(QStringLiteral("msg"), LangText(kNoGoogleUrlText));
+      break;
+    case kChinaMap: {
+      url.setPath(QStringLiteral("/china.html"));
+      std::string script = m_settings.ReadChinaUrl();
+      std::string converter = m_settings.ReadChinaConverterUrl();
+      if (IsHttpUrl(script)) {
+        query.addQueryItem(QStringLiteral("script"), QString::fromStdString(script));
+        if (IsHttpUrl(converter))
+          query.addQueryItem(QStringLiteral("converter"), QString::fromStdString(converter));
+      } else {
+        query.addQueryItem(QStringLiteral("msg"), LangText(kNoChinaUrlText));
+      }
+      break;
+    }
+    case kOsmMap: {
+      url.setPath(QStringLiteral("/osm.html"));
+      std::string tiles = m_settings.ReadOsmTileUrl();
+      if (IsHttpUrl(tiles)) query.addQueryItem(QStringLiteral("tiles"), QString::fromStdString(tiles));
+      query.addQueryItem(QStringLiteral("noleaflet"), LangText(kNoLeafletText));
+      break;
+    }
+    default:
+      return QUrl();
+  }
+  // Values are encoded completely, so an "&" or "#" inside an address stays inside its value.
+  QString encoded;
+  for (const auto& item : query.queryItems(QUrl::FullyDecoded)) {
+    if (!encoded.isEmpty()) encoded += QLatin1Char('&');
+    encoded += item.first + QLatin1Char('=') +
+               QString::fromLatin1(QUrl::toPercentEncoding(item.second));
+  }
+  if (!encoded.isEmpty()) url.setQuery(encoded, QUrl::StrictMode);
+  return url;
+}
+
+bool CCefHtmlMap::RunScript(const std::string& statement) {
+  if (!IsValid()) return false;
+  m_pClient->ExecuteJavaScript(statement);
+  return true;
+}
+
+bool CCefHtmlMap::ApplyProxy() {
+  if (!IsValid()) return false;
+  ProxySettings settings;
+  settings.status = m_settings.ReadProxyStatus();
+  if (settings.status != 0) {
+    settings.host = QString::fromStdString(m_settings.ReadProxyUrl());
+    settings.port = QString::fromStdString(m_settings.ReadProxyPort());
+    settings.user = QString::fromStdString(m_settings.ReadProxyUser());
+    settings.password = QString::fromStdString(m_settings.ReadProxyPassword());
+  }
+  ProxyConfig config;
+  QString error;
+  if (!BuildProxyConfig(settings, config, error)) {
+    TRACE("map: proxy not applied: %s\n", error.toUtf8().constData());
+    return false;
+  }
+  if (settings.status == 2 && !settings.user.isEmpty())
+    TRACE("map: SOCKS5 proxy %s is used without its user and password: the browser offers "
+          "SOCKS5 without authentication only\n",
+          config.server.toUtf8().constData());
+  m_pClient->SetProxy(config);
+  return true;
+}
+
+QVariant CCefHtmlMap::OnCefjsCallFunction(const QVariantList& args) {
+  int window = args.size() > 0 ? args.at(0).toInt() : 0;
+  QString name = args.size() > 1 ? args.at(1).toString() : QString();
+  QString content = args.size() > 2 ? args.at(2).toString() : QString();
+  TRACE("map: CefjsCallFunction(%d, %s, %s)\n", window, name.toUtf8().constData(),
+        content.toUtf8().constData());
+  return QStringLiteral("DONE");
+}

@@ -1,0 +1,49 @@
+// The map view on Qt WebEngine: CBaseHtmlMap over a CBrowserClient whose view fills the host.
+// The pages come from the map scheme (see mapenvironment.h for what main() must do first).
+#pragma once
+
+#include <QUrl>
+#include <QVariant>
+#include <memory>
+
+#include "basehtmlmap.h"
+
+class CAppSetting;
+class CBrowserClient;
+class QWebEngineView;
+
+class CCefHtmlMap : public CBaseHtmlMap {
+ public:
+  // settings: where the map reads its addresses and the proxy from; the process-wide object
+  // when null. It must outlive the map.
+  explicit CCefHtmlMap(CAppSetting* settings = nullptr);
+  ~CCefHtmlMap() override;
+
+  bool Create(QWidget* host) override;
+  bool IsValid() const override;
+  bool IsCreated() const override;
+  void GetWindowRect(QRect& rect) const override;
+  void MoveWindow(int x, int y, int width, int height, bool repaint = true) override;
+  void MoveWindow(const QRect& rect, bool repaint = true) override;
+  int EnableWindow(bool enable) override;
+  int ShowWindow(int showCommand) override;
+  bool MovePos(double latitude, double longitude, double heading) override;
+  bool SetMapType(int kind) override;
+  bool RunScript(const std::string& statement) override;
+  bool ApplyProxy() override;
+
+  // The address of a kind's page with the current settings and interface language; empty for
+  // a kind outside 0..2.
+  QUrl PageUrl(int kind) const;
+
+  // The browser beneath, null until Create; for the owner's layout code and the tests.
+  CBrowserClient* GetClient() const { return m_pClient.get(); }
+  QWebEngineView* GetView() const;
+
+ private:
+  // The host function "CefjsCallFunction": window number, name and content in, "DONE" out.
+  QVariant OnCefjsCallFunction(const QVariantList& args);
+
+  CAppSetting& m_settings;
+  std::unique_ptr<CBrowserClient> m_pClient;
+};

@@ -1,0 +1,79 @@
+#include "mapenvironment.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlScheme>
+
+#include "mapschemehandler.h"
+#include "trace.h"
+
+namespace {
+
+QWebEngineProfile* g_pScopeProfile = nullptr;
+
+void PrepareProfile(QWebEngineProfile* profile) {
+  const QByteArray scheme(kMapScheme);
+  if (!profile->urlSchemeHandler(scheme))
+    profile->installUrlSchemeHandler(scheme, new CMapSchemeHandler(profile));
+  // Nothing the map shows is meant to be saved; a page or a provider script asking for a
+  // download is refused.
+  QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,
+                   [](QWebEngineDownloadRequest* request) {
+                     TRACE("map: download of %s refused\n",
+                           request->url().toString().toUtf8().constData());
+                     request->cancel();
+                   });
+}
+
+}  // namespace
+
+void PrepareMapEnvironment() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  QWebEngineUrlScheme scheme(kMapScheme);
+  scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+  scheme.setDefaultPort(QWebEngineUrlScheme::PortUnspecified);
+  QWebEngineUrlScheme::registerScheme(scheme);
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
+    TRACE("map: running as root, the browser sandbox is switched off\n");
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  }
+}
+
+CMapProfileScope::CMapProfileScope() {
+  if (g_pScopeProfile) {
+    TRACE("map: a second profile scope was opened; the first one is used\n");
+    return;
+  }
+  m_pProfile = new QWebEngineProfile(QStringLiteral("TarvikMap"));
+  const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+  m_pProfile->setPersistentStoragePath(data + QStringLiteral("/TarvikPlayer/map"));
+  m_pProfile->setCachePath(cache + QStringLiteral("/TarvikPlayer/map"));
+  PrepareProfile(m_pProfile);
+  g_pScopeProfile = m_pProfile;
+}
+
+CMapProfileScope::~CMapProfileScope() {
+  if (!m_pProfile) return;
+  g_pScopeProfile = nullptr;
+  delete m_pProfile;
+}
+
+QWebEngineProfile* MapProfile() {
+  if (g_pScopeProfile) return g_pScopeProfile;
+  static QWebEngineProfile* prepared = nullptr;
+  QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
+  if (prepared != profile) {
+    PrepareProfile(profile);
+    prepared = profile;
+  }
+  return profile;
+}

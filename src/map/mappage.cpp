@@ -1,0 +1,90 @@
+#include "mappage.h"
+
+#include <QAuthenticator>
+#include <QWebEngineCertificateError>
+#include <QWebEngineNewWindowRequest>
+
+#include "trace.h"
+
+namespace {
+
+bool IsWebUrl(const QUrl& url) {
+  return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+}
+
+}  // namespace
+
+CMapPage::CMapPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
+  connect(this, &QWebEnginePage::proxyAuthenticationRequired, this,
+          &CMapPage::OnProxyAuthentication);
+  connect(this, &QWebEnginePage::loadStarted, this, [this] { m_answeredProxies.clear(); });
+  connect(this, &QWebEnginePage::certificateError, this,
+          [](const QWebEngineCertificateError& error) {
+            TRACE("map: certificate error for %s refused: %s\n",
+                  error.url().toString().toUtf8().constData(),
+                  error.description().toUtf8().constData());
+            auto copy = error;
+            copy.rejectCertificate();
+          });
+  // A popup never opens a browser window of ours; a web address goes to the system browser.
+  connect(this, &QWebEnginePage::newWindowRequested, this,
+          [this](QWebEngineNewWindowRequest& request) {
+            const QUrl url = request.requestedUrl();
+            if (IsWebUrl(url)) emit externalUrlRequested(url);
+          });
+  connect(this, &QWebEnginePage::authenticationRequired, this,
+          [](const QUrl& url, QAuthenticator*) {
+            TRACE("map: %s asks for a login; none is given\n",
+                  url.toString().toUtf8().constData());
+          });
+}
+
+void CMapPage::SetProxyCredentials(const QString& user, const QString& password) {
+  m_strProxyUser = user;
+  m_strProxyPassword = password;
+  m_answeredProxies.clear();
+}
+
+void CMapPage::OnProxyAuthentication(const QUrl&, QAuthenticator* authenticator,
+                                     const QString& proxyHost) {
+  if (m_strProxyUser.isEmpty()) {
+    TRACE("map: proxy %s asks for a login and none is set\n", proxyHost.toUtf8().constData());
+    return;  // an untouched authenticator cancels the request
+  }
+  if (m_answeredProxies.contains(proxyHost)) {
+    TRACE("map: proxy %s refused the login; not retried\n", proxyHost.toUtf8().constData());
+    return;
+  }
+  m_answeredProxies.insert(proxyHost);
+  authenticator->setUser(m_strProxyUser);
+  authenticator->setPassword(m_strProxyPassword);
+}
+
+void CMapPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message,
+                                        int lineNumber, const QString& sourceId) {
+  TRACE("map console: %s (%s:%d)\n", message.toUtf8().constData(),
+        sourceId.toUtf8().constData(), lineNumber);
+}
+
+void CMapPage::javaScriptAlert(const QUrl&, const QString& msg) {
+  TRACE("map alert: %s\n", msg.toUtf8().constData());
+}
+
+bool CMapPage::javaScriptConfirm(const QUrl&, const QString& msg) {
+  TRACE("map confirm (answered no): %s\n", msg.toUtf8().constData());
+  return false;
+}
+
+bool CMapPage::javaScriptPrompt(const QUrl&, const QString& msg, const QString&, QString*) {
+  TRACE("map prompt (cancelled): %s\n", msg.toUtf8().constData());
+  return false;
+}
+
+bool CMapPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+  // A click on a link (the tile attribution, a provider logo) would replace the map page.
+  if (isMainFrame && type == NavigationTypeLinkClicked && IsWebUrl(url)) {
+    emit externalUrlRequested(url);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,104 @@
+#include "mapschemehandler.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QUrlQuery>
+#include <QWebEngineUrlRequestJob>
+
+#include "mapenvironment.h"
+#include "mapstatements.h"
+#include "trace.h"
+
+namespace {
+
+QString g_strLeafletDir = QStringLiteral("/usr/share/javascript/leaflet");
+
+struct Entry {
+  const char* path;      // address path
+  const char* source;    // resource path, or file name below the Leaflet folder
+  const char* mimeType;
+  bool leaflet;
+};
+
+constexpr Entry kEntries[] = {
+    {"/google.html", ":/map/google.html", "text/html", false},
+    {"/china.html", ":/map/china.html", "text/html", false},
+    {"/osm.html", ":/map/osm.html", "text/html", false},
+    {"/leaflet/leaflet.js", "leaflet.js", "text/javascript", true},
+    {"/leaflet/leaflet.css", "leaflet.css", "text/css", true},
+    {"/leaflet/images/marker-icon.png", "images/marker-icon.png", "image/png", true},
+    {"/leaflet/images/marker-icon-2x.png", "images/marker-icon-2x.png", "image/png", true},
+    {"/leaflet/images/marker-shadow.png", "images/marker-shadow.png", "image/png", true},
+    {"/leaflet/images/layers.png", "images/layers.png", "image/png", true},
+    {"/leaflet/images/layers-2x.png", "images/layers-2x.png", "image/png", true},
+};
+
+QByteArray HtmlAttribute(const QString& text) {
+  return text.toHtmlEscaped().replace(QLatin1Char('\''), QStringLiteral("&#39;")).toUtf8();
+}
+
+// The China page's provider scripts come from the settings, through the page address. Each is
+// placed as a script element of the page head, because the provider's map script writes further
+// script elements into the document while it is being parsed, which only works there.
+QByteArray ProviderScripts(const QUrlQuery& query) {
+  QByteArray out;
+  for (const char* key : {"script", "converter"}) {
+    QString url = query.queryItemValue(QLatin1String(key), QUrl::FullyDecoded);
+    if (url.isEmpty()) continue;
+    if (!IsHttpUrl(url.toStdString())) {
+      TRACE("map: China %s address is not an http(s) address; not loaded\n", key);
+      continue;
+    }
+    out += "<script src=\"" + HtmlAttribute(url) + "\"></script>\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+CMapSchemeHandler::CMapSchemeHandler(QObject* parent) : QWebEngineUrlSchemeHandler(parent) {}
+
+void CMapSchemeHandler::SetLeafletDirectory(const QString& dir) { g_strLeafletDir = dir; }
+
+QString CMapSchemeHandler::LeafletDirectory() { return g_strLeafletDir; }
+
+MapSchemeReply CMapSchemeHandler::Resolve(const QUrl& url) {
+  MapSchemeReply reply;
+  if (url.scheme() != QLatin1String(kMapScheme) || url.host() != QLatin1String(kMapHost))
+    return reply;
+  const QString path = url.path(QUrl::FullyEncoded);
+  for (const Entry& entry : kEntries) {
+    if (path != QLatin1String(entry.path)) continue;
+    QString source = entry.leaflet ? g_strLeafletDir + QLatin1Char('/') + entry.source
+                                   : QString::fromLatin1(entry.source);
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly)) {
+      if (entry.leaflet && path == QLatin1String("/leaflet/leaflet.js"))
+        TRACE("map: Leaflet is missing (%s); install libjs-leaflet\n",
+              source.toUtf8().constData());
+      return reply;
+    }
+    reply.body = file.readAll();
+    if (path == QLatin1String("/china.html"))
+      reply.body.replace("<!--PROVIDER_SCRIPTS-->", ProviderScripts(QUrlQuery(url)));
+    reply.found = true;
+    reply.mimeType = entry.mimeType;
+    return reply;
+  }
+  return reply;
+}
+
+void CMapSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+  if (job->requestMethod() != "GET") {
+    job->fail(QWebEngineUrlRequestJob::RequestDenied);
+    return;
+  }
+  MapSchemeReply reply = Resolve(job->requestUrl());
+  if (!reply.found) {
+    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    return;
+  }
+  auto* buffer = new QBuffer(job);
+  buffer->setData(reply.body);
+  job->reply(reply.mimeType, buffer);
+}

@@ -1,0 +1,32 @@
+// Serves the map pages and Debian's Leaflet files on the map scheme. Only the names of a fixed
+// list are served; no part of a requested address ever reaches the file system.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <QWebEngineUrlSchemeHandler>
+
+// What one address of the map scheme yields.
+struct MapSchemeReply {
+  bool found = false;
+  QByteArray mimeType;
+  QByteArray body;
+};
+
+class CMapSchemeHandler : public QWebEngineUrlSchemeHandler {
+  Q_OBJECT
+
+ public:
+  explicit CMapSchemeHandler(QObject* parent = nullptr);
+
+  // Where Leaflet's files are read from for every handler; Debian's libjs-leaflet folder
+  // unless changed (the tests point it at an empty folder).
+  static void SetLeafletDirectory(const QString& dir);
+  static QString LeafletDirectory();
+
+  // The reply for a "tarvik://map/..." address; found false for anything not on the list.
+  static MapSchemeReply Resolve(const QUrl& url);
+
+  void requestStarted(QWebEngineUrlRequestJob* job) override;
+};

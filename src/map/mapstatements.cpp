@@ -1,0 +1,140 @@
+#include "mapstatements.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+
+std::string FormatFixed6(double value) {
+  char buf[330];
+  auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
+  return std::string(buf, result.ptr);
+}
+
+std::string FormatMovPos(double latitude, double longitude) {
+  return "movpos(" + FormatFixed6(latitude) + ", " + FormatFixed6(longitude) + ")";
+}
+
+std::string JsStringLiteral(const std::string& text) {
+  std::string out = "'";
+  out.reserve(text.size() + 2);
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\'': out += "\\'"; break;
+      case '"': out += "\\\""; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '<': out += "\\x3C"; break;
+      case '>': out += "\\x3E"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\x%02X", c);
+          out += buf;
+        } else if (c == 0xE2 && i + 2 < text.size() &&
+                   static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
+                    static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+          // U+2028 and U+2029 end a line inside older JavaScript string literals.
+          out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+          i += 2;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += '\'';
+  return out;
+}
+
+bool IsHttpUrl(const std::string& url) {
+  std::string lower;
+  for (char c : url.substr(0, 8)) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  size_t start;
+  if (lower.rfind("https://", 0) == 0) {
+    start = 8;
+  } else if (lower.rfind("http://", 0) == 0) {
+    start = 7;
+  } else {
+    return false;
+  }
+  if (start >= url.size() || url[start] == '/' || url[start] == '?' || url[start] == '#')
+    return false;
+  for (unsigned char c : url)
+    if (c <= 0x20 || c == 0x7f) return false;
+  return true;
+}
+
+namespace {
+
+bool IsLanguageCode(const std::string& code) {
+  if (code.empty() || code.size() > 16) return false;
+  for (unsigned char c : code)
+    if (!std::isalnum(c) && c != '-' && c != '_') return false;
+  return true;
+}
+
+// A JSON string (which is also a JavaScript string) for the statement list of a batch.
+void AppendJsonString(std::string& out, const std::string& text) {
+  out += '"';
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7f || c == '<') {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04X", c);
+      out += buf;
+    } else if (c == 0xE2 && i + 2 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+               (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
+                static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+      out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  out += '"';
+}
+
+}  // namespace
+
+bool FormatLoadGoogleMaps(const std::string& url, const std::string& language,
+                          std::string& statement) {
+  statement.clear();
+  if (!IsHttpUrl(url) || !IsLanguageCode(language)) return false;
+  statement = "loadGoogleMaps(" + JsStringLiteral(url + "&language=" + language) + ");";
+  return true;
+}
+
+// The statements travel as a list of strings and are joined in the page, each inside its own
+// try block, and run by one global (indirect) eval: a var or function a statement declares is
+// global, as when it ran alone. One eval parses the whole batch, which matters for the 18,000
+// statements of a long track. Should the joined text not parse (a statement that is itself
+// malformed), nothing of it has run yet, and each statement is run alone instead.
+std::string BuildStatementBatch(const std::vector<std::string>& statements) {
+  size_t size = 600;
+  for (const std::string& s : statements) size += s.size() + 4;
+  std::string out;
+  out.reserve(size);
+  out +=
+      "(function(l){var f=0,e1=null,s1='';var g=eval;"
+      "window.__tarvikBatchFail=function(e,i){if(!f++){e1=e;s1=l[i];}};"
+      "var c='';for(var i=0;i<l.length;i++)c+='try{\\n'+l[i]+'\\n}catch(e){__tarvikBatchFail(e,'+i+')}\\n';"
+      "try{g(c);}catch(x){if(!(x instanceof SyntaxError))throw x;"
+      "for(var j=0;j<l.length;j++){try{g(l[j]);}catch(e){__tarvikBatchFail(e,j);}}}"
+      "if(f)console.error('map statement failed: '+s1+': '+e1+(f>1?' ('+f+' statements failed)':''));"
+      "})([";
+  bool first = true;
+  for (const std::string& s : statements) {
+    if (!first) out += ',';
+    first = false;
+    AppendJsonString(out, s);
+  }
+  out += "]);";
+  return out;
+}

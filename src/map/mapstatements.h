@@ -1,0 +1,32 @@
+// The texts of the statements the map view sends to its page, and the script that runs a batch
+// of them. Numbers always carry a "." decimal point, whatever the process locale: the page parses
+// the statements as JavaScript, where a decimal comma would split an argument in two.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// "movpos(%f, %f)" with decimal degrees.
+std::string FormatMovPos(double latitude, double longitude);
+
+// "%f" of printf in the C locale: six decimals, no thousands separators.
+std::string FormatFixed6(double value);
+
+// A JavaScript string literal in single quotes holding text exactly: quotes, backslashes, line
+// breaks, control characters, "<" and the two Unicode line separators are escaped.
+std::string JsStringLiteral(const std::string& text);
+
+// True for an address that starts with "http://" or "https://" (any letter case) and has a
+// host, and holds no control characters or blanks.
+bool IsHttpUrl(const std::string& url);
+
+// "loadGoogleMaps('<url>&language=<language>');" with the address part as an escaped string
+// literal. False, and statement empty, when url is not an http(s) address or the language code
+// is not a plain code ("en", "zh-CN"): a quote in the setting must never become script.
+bool FormatLoadGoogleMaps(const std::string& url, const std::string& language,
+                          std::string& statement);
+
+// One script that runs the statements in order at the page's top level, each exactly as if it
+// had been run on its own: a statement that throws does not stop the ones after it. The first
+// failure and the number of failures go to the page console (and so to the trace).
+std::string BuildStatementBatch(const std::vector<std::string>& statements);

@@ -1,0 +1,85 @@
+// The map settings: the stored map kind, the China page's script addresses and the tile template
+// of the OpenStreetMap page.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "settings/appsetting.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class MapSettingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tarvik-mapsettings-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    ini_ = dir_ + "/Tarvik.ini";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  void Put(const std::string& content) { std::ofstream(ini_, std::ios::binary) << content; }
+  std::string Get() const {
+    std::ifstream in(ini_, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+  std::string dir_;
+  std::string ini_;
+};
+
+TEST_F(MapSettingTest, MapKindDefaultsToOpenStreetMapAndKeepsAStoredKind) {
+  struct Case {
+    const char* file;
+    int kind;
+  } cases[] = {
+      {"", 2},                       // no file
+      {"[UI]\nLANGID=ENG\n", 2},     // no MAP key
+      {"[UI]\nMAP=0\n", 0},          // a stored Google kind stays
+      {"[UI]\nMAP=1\n", 1},
+      {"[UI]\nMAP=2\n", 2},
+      {"[UI]\nMAP=3\n", 2},          // clamped
+      {"[UI]\nMAP=-1\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    fs::remove(ini_);
+    if (*c.file) Put(c.file);
+    CAppSetting s(ini_, dir_ + "/key");
+    EXPECT_EQ(s.ReadMapKind(), c.kind);
+  }
+  CAppSetting s(ini_, dir_ + "/key");
+  ASSERT_TRUE(s.SaveMapKind(2));
+  EXPECT_EQ(s.ReadMapKind(), 2);
+  ASSERT_TRUE(s.SaveMapKind(9));
+  EXPECT_EQ(s.ReadMapKind(), 2);
+}
+
+TEST_F(MapSettingTest, ProviderAddressesReadBackAndTileUrlHasADefault) {
+  CAppSetting s(ini_, dir_ + "/key");
+  EXPECT_EQ(s.ReadChinaUrl(), "");
+  EXPECT_EQ(s.ReadChinaConverterUrl(), "");
+  EXPECT_EQ(s.ReadOsmTileUrl(), "https://tile.openstreetmap.org/{z}/{x}/{y}.png");
+
+  const std::string longKey(300, 'k');  // longer than the ordinary text settings keep
+  ASSERT_TRUE(s.SaveChinaUrl("https://maps.example/api?v=2.0&ak=" + longKey));
+  ASSERT_TRUE(s.SaveChinaConverterUrl("https://maps.example/convertor.js"));
+  ASSERT_TRUE(s.SaveOsmTileUrl("http://127.0.0.1:8080/{z}/{x}/{y}.png"));
+  CAppSetting again(ini_, dir_ + "/key");
+  EXPECT_EQ(again.ReadChinaUrl(), "https://maps.example/api?v=2.0&ak=" + longKey);
+  EXPECT_EQ(again.ReadChinaConverterUrl(), "https://maps.example/convertor.js");
+  EXPECT_EQ(again.ReadOsmTileUrl(), "http://127.0.0.1:8080/{z}/{x}/{y}.png");
+
+  // A present but empty template switches the tiles off; it must not fall back to the default.
+  ASSERT_TRUE(again.SaveOsmTileUrl(""));
+  EXPECT_EQ(CAppSetting(ini_, dir_ + "/key").ReadOsmTileUrl(), "");
+  EXPECT_NE(Get().find("[OSM]\nTileUrl=\n"), std::string::npos);
+}
+
+}  // namespace
