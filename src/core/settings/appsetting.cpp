@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <vector>
 
@@ -35,8 +36,21 @@ void FitAxis(long long& start, long long& size, long long minSize, long long scr
 
 }  // namespace
 
+namespace {
+std::string g_strInstancePath;
+bool g_bInstanceMade = false;
+}  // namespace
+
+bool CAppSetting::SetInstancePath(const std::string& iniPath) {
+  if (g_bInstanceMade) return false;
+  g_strInstancePath = iniPath;
+  return true;
+}
+
 CAppSetting& CAppSetting::GetInstance() {
-  static CAppSetting instance(IniPathInWorkingDirectory());
+  static CAppSetting instance(
+      (g_bInstanceMade = true, g_strInstancePath.empty() ? IniPathInWorkingDirectory()
+                                                         : g_strInstancePath));
   return instance;
 }
 
@@ -234,6 +248,24 @@ bool CAppSetting::ReadWindowRect(WindowRect& rect, int screenWidth, int screenHe
   rect.top = static_cast<int>(top);
   rect.right = static_cast<int>(left + width);
   rect.bottom = static_cast<int>(top + height);
+  return true;
+}
+
+bool CAppSetting::ReadWindowRect(WindowRect& rect, const WindowRect& area) {
+  long long left = m_ini.ReadInt("WINPOS", "LEFT", area.left);
+  long long top = m_ini.ReadInt("WINPOS", "TOP", area.top);
+  const auto orMin = [](long long v) { return static_cast<int>(std::min<long long>(v, INT_MAX)); };
+  long long width = m_ini.ReadInt("WINPOS", "RIGHT", orMin(left + kMinWindowWidth)) - left;
+  long long height = m_ini.ReadInt("WINPOS", "BOTTOM", orMin(top + kMinWindowHeight)) - top;
+  // Fit in the area's own coordinates, so an area left of or above the primary screen works too.
+  left -= area.left;
+  top -= area.top;
+  FitAxis(left, width, kMinWindowWidth, static_cast<long long>(area.right) - area.left);
+  FitAxis(top, height, kMinWindowHeight, static_cast<long long>(area.bottom) - area.top);
+  rect.left = static_cast<int>(area.left + left);
+  rect.top = static_cast<int>(area.top + top);
+  rect.right = static_cast<int>(rect.left + width);
+  rect.bottom = static_cast<int>(rect.top + height);
   return true;
 }
 

@@ -23,6 +23,9 @@ class CAppSetting {
   // The process-wide object, created on the first call from the working directory of that
   // moment; its file path never changes afterwards.
   static CAppSetting& GetInstance();
+  // Where the process-wide object keeps its file, when set before the first GetInstance; the
+  // working directory's "Tarvik.ini" otherwise. False (and nothing changes) once it exists.
+  static bool SetInstancePath(const std::string& iniPath);
 
   // A settings object on the given file, with the proxy password key at keyPath. The
   // process-wide one uses IniPathInWorkingDirectory() and CSecretStore::DefaultKeyPath().
@@ -87,6 +90,8 @@ class CAppSetting {
   // Reads the saved placement and brings it inside the primary screen's work area of the given size
   // (width and height of at least 800 x 560 where the screen allows). Always true.
   bool ReadWindowRect(WindowRect& rect, int screenWidth, int screenHeight);
+  // The same inside an area that may lie anywhere on the virtual desktop (also at negative x).
+  bool ReadWindowRect(WindowRect& rect, const WindowRect& area);
   bool SaveWindowRect(const WindowRect& rect);
 
   // path = documentsFolder + "/Tarvik/KML/", created when missing. False when documentsFolder
