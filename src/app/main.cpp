@@ -1,10 +1,79 @@
+// tarvik: the player's window. `tarvik [PATH]` opens a memory card, a folder or one recording
+// at start, as the open dialog's folder or file choice would.
 #include <QApplication>
-#include <QWidget>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QTimer>
+#include <memory>
+
+#include "appsettingspath.h"
+#include "imageresource.h"
+#include "mapenvironment.h"
+#include "tarvikdlg.h"
+#include "trace.h"
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcTrace, "tarvik.trace", QtWarningMsg)
+
+void QtTraceSink(const char* file, int line, const std::string& text) {
+  std::string line_text = text;
+  while (!line_text.empty() && line_text.back() == '\n') line_text.pop_back();
+  QMessageLogger(file, line, nullptr, lcTrace().categoryName())
+      .debug(lcTrace, "%s", line_text.c_str());
+}
+
+// The first argument that is not an option of Qt or of the web engine.
+QString PathArgument(const QStringList& arguments) {
+  for (int i = 1; i < arguments.size(); ++i)
+    if (!arguments[i].startsWith(QLatin1Char('-'))) return arguments[i];
+  return QString();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  // The engine draws into an X11 window; on a Wayland session the program runs under XWayland.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+  // The video host is a native window; its siblings need not be.
+  QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+  QCoreApplication::setApplicationName(QStringLiteral("TarvikPlayer"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(TARVIK_VERSION));
+  PrepareMapEnvironment();
+
   QApplication app(argc, argv);
-  QWidget window;
-  window.resize(1280, 800);
-  window.show();
-  return app.exec();
+  QGuiApplication::setDesktopFileName(QStringLiteral("tarvik"));
+  QApplication::setWindowIcon(AppIcon());
+  if (lcTrace().isDebugEnabled()) tarvik::SetTraceSink(&QtTraceSink);
+
+  for (const QString& arg : app.arguments().mid(1)) {
+    if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+      std::printf(
+          "Usage: tarvik [PATH]\n\nPlays dash-camera recordings. PATH is a memory card,"
+          " a folder or one recording to open at start.\n");
+      return 0;
+    }
+    if (arg == QLatin1String("--version")) {
+      std::printf("tarvik %s\n", TARVIK_VERSION);
+      return 0;
+    }
+  }
+
+  UseUserSettingsFile();
+  auto profile = std::make_unique<CMapProfileScope>();
+
+  int status = 0;
+  {
+    auto window = std::make_unique<CTarvikDlg>();
+    window->OnInitDialog();
+    window->show();
+    const QString path = PathArgument(app.arguments());
+    if (!path.isEmpty()) {
+      QTimer::singleShot(0, window.get(), [w = window.get(), path] { w->OpenPath(path); });
+    }
+    status = app.exec();
+    // The window and its page go before the profile they live in.
+  }
+  profile.reset();
+  return status;
 }

@@ -1,0 +1,14 @@
+// The program's own texts for the widgets: string-table entries in the interface language.
+#pragma once
+
+#include <QString>
+#include <string>
+
+#include "settings/appsetting.h"
+
+inline QString Lang(unsigned id) { return QString::fromStdString(LoadLangString(id)); }
+inline std::string LangStd(unsigned id) { return LoadLangString(id); }
+
+// The text of a string-table entry with its one "%s" replaced by value. The entry is never used
+// as a format: a path with "%" in it, or a translation without "%s", cannot go wrong.
+std::string SubstitutePath(const std::string& text, const std::string& value);

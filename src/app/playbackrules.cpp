@@ -1,0 +1,39 @@
+#include "playbackrules.h"
+
+#include <algorithm>
+
+int StepPlayRate(int index, int step) { return std::clamp(index + step, 0, kPlayRateCount - 1); }
+
+int RateLabelSize(int pictureHeight) {
+  return pictureHeight > 0 ? static_cast<int>(pictureHeight * 0.1) : 48;
+}
+
+int SliderPosForTime(int64_t ms, int64_t lengthMs) {
+  if (lengthMs <= 0) return 0;
+  return static_cast<int>(std::clamp<int64_t>(1000 * ms / lengthMs, 0, 1000));
+}
+
+int64_t SeekTargetForPos(int64_t lengthMs, int pos) {
+  if (lengthMs <= 0) return 0;
+  return lengthMs / 1000 * pos;
+}
+
+int PlayImageSetForState(int state) {
+  switch (state) {
+    case 1:
+    case 4:
+      return 0;
+    case 2:
+    case 3:
+      return 1;
+    default:
+      return -1;
+  }
+}
+
+std::pair<std::string, std::string> SplitFilePath(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {std::string(), path};
+  if (slash == 0) return {"/", path.substr(1)};
+  return {path.substr(0, slash), path.substr(slash + 1)};
+}

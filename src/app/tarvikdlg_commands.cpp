@@ -1,0 +1,227 @@
+// CTarvikDlg: the button commands and the file commands on the recording library.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStandardPaths>
+
+#include "appstrings.h"
+#include "basehtmlmap.h"
+#include "folderdialog.h"
+#include "gdipbutton.h"
+#include "gsensorctrl.h"
+#include "ketraconfigdlg.h"
+#include "playbackrules.h"
+#include "settings/appsetting.h"
+#include "tarvikdlg.h"
+#include "tarvikfilelistctrl.h"
+#include "tarvikgrouplistctrl.h"
+#include "trace.h"
+#include "videoslider.h"
+
+namespace {
+
+// Which of the two snapshot formats a path names; a path without a known suffix gets the one of
+// the chosen filter.
+QString WithSnapshotSuffix(const QString& path, bool pngFilter) {
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg") ||
+      suffix == QLatin1String("png"))
+    return path;
+  return path + (pngFilter ? QStringLiteral(".png") : QStringLiteral(".JPG"));
+}
+
+}  // namespace
+
+// Texts of the boxes the commands show.
+static void NoFilesBox(CTarvikDlg& dlg) {
+  dlg.MessageBox(LangStd(136), LangStd(145), MsgBoxButtons::Ok, MsgBoxIcon::None);
+}
+
+static void NothingTickedBox(CTarvikDlg& dlg) {
+  dlg.MessageBox(LangStd(135), LangStd(144), MsgBoxButtons::Ok, MsgBoxIcon::None);
+}
+
+void CTarvikDlg::OnPlayPause() {
+  m_llSeekTarget = 0;
+  m_gsensorCtrl->SetIdle(false);
+  if (m_videoMountMgr.GetFileCount() == 0) {
+    m_btnPlay->SetImageSet(0);
+    return;
+  }
+  if (m_vlcPlayer->IsPlaying()) {
+    m_vlcPlayer->Pause();
+  } else {
+    ShowVideo();
+    m_vlcPlayer->Play();
+    PlayStartStep();
+  }
+  TRACE("STATUS %d\n", m_vlcPlayer->GetState());
+}
+
+void CTarvikDlg::OnStop() {
+  m_llSeekTarget = 0;
+  m_bPauseWhenPlaying = false;
+  m_btnPlay->SetImageSet(0);
+  m_vlcPlayer->Stop();
+  m_iPlayRateIdx = kDefaultPlayRateIdx;
+  m_vlcPlayer->SetRate(1.0f);
+  m_seekSlider->setValue(0);
+  m_gsensorCtrl->SetCurrentTime(0);
+  m_gsensorCtrl->SetIdle(true);
+  ShowBackground();
+  TRACE("STATUS %d\n", m_vlcPlayer->GetState());
+}
+
+void CTarvikDlg::OnFaster() {
+  m_iPlayRateIdx = StepPlayRate(m_iPlayRateIdx, +1);
+  m_vlcPlayer->SetRate(static_cast<float>(kPlayRates[m_iPlayRateIdx].dblRate));
+  ShowRateLabel();
+}
+
+void CTarvikDlg::OnSlower() {
+  m_iPlayRateIdx = StepPlayRate(m_iPlayRateIdx, -1);
+  m_vlcPlayer->SetRate(static_cast<float>(kPlayRates[m_iPlayRateIdx].dblRate));
+  ShowRateLabel();
+}
+
+void CTarvikDlg::OnSnapshot() {
+  if (m_videoMountMgr.GetFileCount() == 0) return NoFilesBox(*this);
+  const bool resume = m_vlcPlayer->IsPlaying();
+  if (resume) m_vlcPlayer->Pause();
+  const QString path = AskSnapshotPath();
+  if (!path.isEmpty()) {
+    if (m_vlcPlayer->TakeSnapshot(path.toStdString()) != 0)
+      TRACE("snapshot to %s failed\n", path.toUtf8().constData());
+  }
+  if (resume) m_vlcPlayer->Play();
+}
+
+QString CTarvikDlg::AskSnapshotPath() {
+  // No owner window, as the snapshot dialog always had.
+  QFileDialog dialog(nullptr, Lang(180));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  const QStringList filters = {QStringLiteral("Jpeg File(*.jpg)"),
+                               QStringLiteral("Png File(*.png)")};
+  dialog.setNameFilters(filters);
+  dialog.setDefaultSuffix(QStringLiteral("JPG"));
+  // The overwrite question is asked below, once the final name (with its suffix) is known.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  for (;;) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    const QString path = WithSnapshotSuffix(dialog.selectedFiles().first(),
+                                            dialog.selectedNameFilter() == filters[1]);
+    if (!QFileInfo::exists(path)) return path;
+    const std::string question =
+        SubstitutePath(LangStd(141), QDir::toNativeSeparators(path).toStdString());
+    if (MessageBox(question, LangStd(140), MsgBoxButtons::OkCancel, MsgBoxIcon::Warning) ==
+        MsgBoxResult::Ok)
+      return path;
+  }
+}
+
+void CTarvikDlg::OnSaveAs() {
+  if (m_videoMountMgr.GetFileCount() == 0) return NoFilesBox(*this);
+  OnStop();
+  std::string folder;
+  if (AskCopyFolder(folder)) {
+    const QFileInfo info(QString::fromStdString(folder));
+    if (!info.exists() || !info.isDir()) {
+      MessageBox(LangStd(132), LangStd(131), MsgBoxButtons::Ok, MsgBoxIcon::Warning);
+    } else if (m_videoMountMgr.CopyCheckedFiles(folder) == 0) {
+      NothingTickedBox(*this);
+    }
+  }
+  ShowBackground();
+}
+
+bool CTarvikDlg::AskCopyFolder(std::string& folder) {
+  CFolderDialog dialog(Lang(130), QString(), this);
+  if (dialog.DoModal() != CFolderDialog::kOk) return false;
+  folder = dialog.GetFolderPath().toStdString();
+  return !folder.empty();
+}
+
+void CTarvikDlg::OnDelete() {
+  if (m_videoMountMgr.GetFileCount() == 0) return NoFilesBox(*this);
+  OnStop();
+  ShowBackground();
+  if (MessageBox(LangStd(129), LangStd(128), MsgBoxButtons::OkCancel, MsgBoxIcon::Warning) !=
+      MsgBoxResult::Ok)
+    return;
+  TRACE("Delete files\n");
+  if (m_videoMountMgr.DeleteCheckedFiles() == 0) NothingTickedBox(*this);
+}
+
+void CTarvikDlg::OnUnlock() {
+  if (m_videoMountMgr.GetFileCount() == 0) return NoFilesBox(*this);
+  if (m_videoMountMgr.UnlockCheckedFiles() == 0) NothingTickedBox(*this);
+}
+
+void CTarvikDlg::OnSaveKml() {
+  if (m_videoMountMgr.GetFileCount() == 0) return NoFilesBox(*this);
+  std::string folder;
+  const std::string documents =
+      QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+  if (!CAppSetting::GetKmlFolder(documents, folder)) {
+    // Nothing is written when the folder cannot be made; the user hears where it should be.
+    const std::string where = folder.empty() ? documents + "/Tarvik/KML/" : folder;
+    MessageBox(SubstitutePath(LangStd(126), where), LangStd(127), MsgBoxButtons::Ok,
+               MsgBoxIcon::Warning);
+    return;
+  }
+  std::string path;
+  if (m_videoMountMgr.SaveKml(folder, path) != 0)
+    MessageBox(SubstitutePath(LangStd(125), path), LangStd(127), MsgBoxButtons::Ok,
+               MsgBoxIcon::None);
+  else
+    MessageBox(SubstitutePath(LangStd(126), path), LangStd(127), MsgBoxButtons::Ok,
+               MsgBoxIcon::Warning);
+}
+
+void CTarvikDlg::OnConfig() {
+  int mapKind = m_iMapKind;
+  if (!RunConfigDialog(mapKind)) return;
+  m_iMapKind = mapKind;
+  // The proxy first: it reaches only the loads that start after it.
+  if (m_pHtmlMap) {
+    m_pHtmlMap->ApplyProxy();
+    m_pHtmlMap->SetMapType(m_iMapKind);
+  }
+  StartMapPageTimer();
+}
+
+bool CTarvikDlg::RunConfigDialog(int& mapKind) {
+  CKetraConfigDlg dialog(this);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  mapKind = dialog.GetMapKind();
+  return true;
+}
+
+void CTarvikDlg::OnMapSwitch() {
+  if (m_bFullWindow) return;
+  ApplyMapSwitch(!m_bMapEnable);
+}
+
+void CTarvikDlg::OnGsensorSwitch() {
+  m_bGsensorEnable = !m_bGsensorEnable;
+  m_gsensorCtrl->setVisible(m_bGsensorEnable);
+  RelayoutControls(m_nClientWidth, m_nClientHeight);
+  CAppSetting::GetInstance().SaveGsensorEnable(m_bGsensorEnable);
+}
+
+void CTarvikDlg::OnAutoPlayNext() { m_bAutoPlayNext = !m_bAutoPlayNext; }
+
+void CTarvikDlg::OnMute() { m_vlcPlayer->SetMute(m_btnMute->IsAlternateShown()); }
+
+void CTarvikDlg::OnMinimize() {
+  m_bMinimized = true;
+  showMinimized();
+}
+
+void CTarvikDlg::OnClose() {
+  QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void CTarvikDlg::OnAbout() { RunAboutBox(); }

@@ -1,0 +1,73 @@
+// CTarvikDlg: full-window video mode, in which the window covers its monitor and shows only the
+// picture.
+#include "basehtmlmap.h"
+#include "gdipbutton.h"
+#include "gsensorctrl.h"
+#include "tarvikdlg.h"
+#include "tarvikfilelistctrl.h"
+#include "tarvikgrouplistctrl.h"
+#include "trace.h"
+#include "videostatic.h"
+
+void CTarvikDlg::SetFullWindowControls(bool show) {
+  static const int kControls[] = {
+      IDC_PLAY,       IDC_STOP,     IDC_SLOW,  IDC_FAST,   IDC_CONF,       IDC_DEL,
+      IDC_SAVE,       IDC_SNAP,     IDC_OPEN,  IDC_LOOP,   IDC_KML,        IDC_MAP_SWITCH,
+      IDC_GSR_SWITCH, IDC_LOCK,     IDC_SEEK,  IDC_VOLUME, IDC_GPS,        IDC_CLOSE,
+      IDC_MAXIMIZE,   IDC_MINIMIZE, IDC_MUTE,  IDC_LOGO,   IDC_GROUP_LIST, IDC_FILE_LIST,
+      IDC_COMPASS,    IDC_SPEED,    IDC_SMALL, IDC_MEDIUM, IDC_LARGE};
+  for (int id : kControls)
+    if (QWidget* w = GetControl(id)) w->setVisible(show);
+  m_gsensorCtrl->setVisible(show && m_bGsensorEnable);
+  GetControl(IDC_FLIP)->hide();
+  GetControl(IDC_ABOUT)->hide();
+  GetControl(IDC_STATUS_BOARD)->hide();
+  if (show && m_bMapEnable) {
+    m_mapHost->show();
+    if (m_pHtmlMap) m_pHtmlMap->ShowWindow(1);
+  } else if (!show) {
+    // Left one pixel in size rather than hidden, so the page keeps running.
+    m_mapHost->setGeometry(0, 0, 1, 1);
+    if (m_pHtmlMap && m_pHtmlMap->IsValid()) m_pHtmlMap->MoveWindow(QRect(0, 0, 1, 1), true);
+  }
+}
+
+void CTarvikDlg::ToggleFullWindow() {
+  if (m_videoMountMgr.GetFileCount() == 0) return;
+  // Stopped playback stays stopped: playing behind a hidden picture would give sound only.
+  const bool resume = m_vlcPlayer->IsPlaying() && !m_vlcPlayer->IsPaused();
+  if (resume) m_vlcPlayer->Pause();
+  if (m_bFullWindow) {
+    m_bFullWindow = false;
+    m_videoStaticBg->SetEdge(true);
+    SetFullWindowControls(true);
+    setWindowState(windowState() & ~Qt::WindowFullScreen);
+    setGeometry(m_nSavedLeft, m_nSavedTop, m_nSavedWidth, m_nSavedHeight);
+    raise();
+    show();
+    RelayoutControls(m_nClientWidth, m_nClientHeight);
+    ApplyShape();
+    update();
+  } else {
+    m_nSavedTop = y();
+    m_nSavedLeft = x();
+    m_nSavedWidth = width();
+    m_nSavedHeight = height();
+    QRect monitor = MonitorRect();
+    TRACE("st = %X\n", static_cast<unsigned>(m_videoStatic->windowFlags()));
+    m_bFullWindow = true;
+    m_bMaximized = false;
+    SetFullWindowControls(false);
+    m_videoStaticBg->SetEdge(false);
+    if (monitor.width() == m_nClientWidth || monitor.height() == m_nClientHeight)
+      monitor.setHeight(monitor.height() - 1);
+    setGeometry(monitor);
+    showFullScreen();
+    RelayoutControls(width(), height());
+    ApplyShape();
+    if (QWidget* play = GetControl(IDC_PLAY)) play->setFocus();
+    m_timerFullWindowKey.start();
+    m_videoStatic->update();
+  }
+  if (resume) m_vlcPlayer->Play();
+}

@@ -1,0 +1,273 @@
+// CTarvikDlg: placing the controls, the picture, the window's own frame, title and grips, the
+// three gap drags, moving by the background, maximise and the S/M/L sizes.
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+
+#include "appstrings.h"
+#include "basehtmlmap.h"
+#include "glowtext.h"
+#include "gsensorctrl.h"
+#include "monitors.h"
+#include "multimonitor.h"
+#include "speedlabelstatic.h"
+#include "tarvikdlg.h"
+#include "tarvikfilelistctrl.h"
+#include "tarvikgrouplistctrl.h"
+#include "videostatic.h"
+
+void CTarvikDlg::PlaceControl(int id, const QRect& rect) {
+  if (QWidget* w = GetControl(id)) w->setGeometry(rect);
+}
+
+void CTarvikDlg::RelayoutControls(int width, int height) {
+  if (!m_videoStaticBg) return;
+  if (m_bFullWindow) {
+    m_videoStaticBg->setGeometry(0, 0, width, height);
+    FitVideo();
+    return;
+  }
+  LayoutInput in;
+  in.width = width;
+  in.height = height;
+  in.mapWidth = m_nMapWidth;
+  in.mapHeight = m_nMapHeight;
+  in.groupListHeight = m_nGroupListHeight;
+  in.mapEnabled = m_bMapEnable;
+  in.gsensorEnabled = m_bGsensorEnable;
+  in.chartHeight = m_gsensorCtrl->height();
+  in.currentMapLeft = m_mapHost->x();
+  in.previousMapSplit = m_layout.mapSplit;
+  m_layout = ComputeWindowLayout(in);
+  const WindowLayout& l = m_layout;
+
+  PlaceControl(IDC_CLOSE, l.close);
+  PlaceControl(IDC_MAXIMIZE, l.maximize);
+  PlaceControl(IDC_MINIMIZE, l.minimize);
+  PlaceControl(IDC_ABOUT, l.about);
+  PlaceControl(IDC_LARGE, l.large);
+  PlaceControl(IDC_MEDIUM, l.medium);
+  PlaceControl(IDC_SMALL, l.small);
+
+  m_mapHost->setGeometry(l.map);
+  if (m_pHtmlMap && m_pHtmlMap->IsValid()) m_pHtmlMap->MoveWindow(l.map, true);
+  PlaceControl(IDC_FILE_LIST, l.fileList);
+  PlaceControl(IDC_SEEK, l.seekSlider);
+  if (m_bGsensorEnable) PlaceControl(IDC_GSENSOR, l.chart);
+  PlaceControl(IDC_GROUP_LIST, l.groupList);
+  PlaceControl(IDC_STATUS_BOARD, l.statusBoard);
+
+  PlaceControl(IDC_OPEN, l.open);
+  PlaceControl(IDC_SNAP, l.snapshot);
+  PlaceControl(IDC_SAVE, l.saveAs);
+  PlaceControl(IDC_DEL, l.del);
+  PlaceControl(IDC_CONF, l.config);
+  PlaceControl(IDC_SLOW, l.slower);
+  PlaceControl(IDC_STOP, l.stop);
+  PlaceControl(IDC_PLAY, l.play);
+  PlaceControl(IDC_FAST, l.faster);
+  PlaceControl(IDC_MUTE, l.mute);
+  PlaceControl(IDC_VOLUME, l.volume);
+  PlaceControl(IDC_LOOP, l.autoPlayNext);
+  PlaceControl(IDC_KML, l.kml);
+  PlaceControl(IDC_MAP_SWITCH, l.mapSwitch);
+  PlaceControl(IDC_GSR_SWITCH, l.gsensorSwitch);
+  PlaceControl(IDC_LOCK, l.unlock);
+
+  m_videoStaticBg->setGeometry(l.video);
+  FitVideo();
+}
+
+void CTarvikDlg::FitVideo() {
+  QRect r = m_videoStaticBg->geometry();
+  if (!m_bFullWindow) r.adjust(kVideoEdge, kVideoEdge, -kVideoEdge, -kVideoEdge);
+  int width = 0;
+  int height = 0;
+  if (m_videoMountMgr.GetResolution(width, height)) r = FitVideoRect(r, width, height);
+  m_videoStatic->setGeometry(r);
+  m_videoStatic->update();
+}
+
+void CTarvikDlg::ApplyShape() {
+  if (width() <= 0 || height() <= 0) return;
+  setMask(WindowShape(width(), height(), m_bFullWindow));
+}
+
+void CTarvikDlg::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (width() == 0 && height() == 0) return;
+  m_nClientWidth = width();
+  m_nClientHeight = height();
+  ApplyShape();
+  if (size() != m_lastSize) {
+    RelayoutControls(m_nClientWidth, m_nClientHeight);
+    m_lastSize = size();
+  }
+  m_bMinimized = false;
+  update();
+}
+
+void CTarvikDlg::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized))
+    m_bMinimized = false;
+  QWidget::changeEvent(event);
+}
+
+void CTarvikDlg::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), QColor(5, 5, 5));
+  if (m_bFullWindow) return;
+  painter.setPen(QPen(QColor(150, 150, 150), 1));
+  const int right = width() - 1;
+  const int bottom = height() - 1;
+  for (int d : {25, 20, 15, 10}) painter.drawLine(right - d, bottom, right, bottom - d);
+  DrawTitleText(painter, m_strTitle, 50, 4, m_nTitleFontSize);
+}
+
+void CTarvikDlg::DrawTitleText(QPainter& painter, const QString& text, int x, int y, int size) {
+  DrawGlowText(painter, text, QPointF(x, y), size, GlowTextStyle::Title());
+}
+
+QRect CTarvikDlg::MonitorRect() const { return CMonitors::FromWindow(this).GetBounds(); }
+
+void CTarvikDlg::RestartMapView() {
+  if (!m_pHtmlMap || !m_bMapEnable) return;
+  // The embedded browser repaints at its new size once it is shown again.
+  m_pHtmlMap->ShowWindow(0);
+  m_pHtmlMap->ShowWindow(1);
+}
+
+void CTarvikDlg::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  const QPoint p = event->position().toPoint();
+  const QRect grip(width() - 20, height() - 20, 20, 20);
+  if (grip.contains(p)) {
+    m_bSizing = true;
+  } else if (m_layout.mapSplit.contains(p)) {
+    m_bMapSplitDrag = true;
+  } else if (m_layout.listSplit.contains(p)) {
+    m_bListSplitDrag = true;
+  } else if (m_layout.columnSplit.contains(p)) {
+    m_bColumnSplitDrag = true;
+  } else if (!m_bMaximized && !m_bFullWindow) {
+    // The window manager moves the window as if its title bar had been pressed; without one
+    // the window follows the mouse itself.
+    if (!windowHandle() || !windowHandle()->startSystemMove())
+      m_moveOffset = event->globalPosition().toPoint() - pos();
+    else
+      m_moveOffset = QPoint();
+    m_bMoving = !m_moveOffset.isNull();
+  }
+}
+
+void CTarvikDlg::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  if (m_bSizing) {
+    if (!m_bMaximized && !m_bFullWindow) {
+      setCursor(Qt::SizeFDiagCursor);
+      resize(std::max(p.x(), kMinWindowWidth), std::max(p.y(), kMinWindowHeight));
+      m_bMaximized = false;
+    }
+  } else if (m_bMapSplitDrag) {
+    setCursor(Qt::SizeVerCursor);
+    m_nMapHeight = p.y() - 48;
+    RelayoutControls(m_nClientWidth, m_nClientHeight);
+  } else if (m_bListSplitDrag) {
+    setCursor(Qt::SizeVerCursor);
+    m_nGroupListHeight = m_nClientHeight - p.y() - 74;
+    RelayoutControls(m_nClientWidth, m_nClientHeight);
+    m_gsensorCtrl->update();
+  } else if (m_bColumnSplitDrag) {
+    setCursor(Qt::SizeHorCursor);
+    m_nMapWidth = m_nClientWidth - p.x() - 10;
+    RelayoutControls(m_nClientWidth, m_nClientHeight);
+    m_gsensorCtrl->update();
+  } else if (m_bMoving && (event->buttons() & Qt::LeftButton)) {
+    move(event->globalPosition().toPoint() - m_moveOffset);
+  } else {
+    const QRect grip(width() - 20, height() - 20, 20, 20);
+    if (grip.contains(p))
+      setCursor(Qt::SizeFDiagCursor);
+    else if (m_layout.mapSplit.contains(p) || m_layout.listSplit.contains(p))
+      setCursor(Qt::SizeVerCursor);
+    else if (m_layout.columnSplit.contains(p))
+      setCursor(Qt::SizeHorCursor);
+    else
+      setCursor(Qt::ArrowCursor);
+  }
+}
+
+void CTarvikDlg::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+  const QPoint p = event->position().toPoint();
+  m_bMoving = false;
+  bool any = false;
+  if (m_bSizing) {
+    if (!m_bMaximized && !m_bFullWindow)
+      resize(std::max(p.x(), kMinWindowWidth), std::max(p.y(), kMinWindowHeight));
+    m_bSizing = false;
+    any = true;
+  }
+  if (m_bMapSplitDrag || m_bListSplitDrag || m_bColumnSplitDrag) {
+    m_bMapSplitDrag = m_bListSplitDrag = m_bColumnSplitDrag = false;
+    RelayoutControls(m_nClientWidth, m_nClientHeight);
+    any = true;
+  }
+  if (any) {
+    setCursor(Qt::ArrowCursor);
+    RestartMapView();
+  }
+}
+
+void CTarvikDlg::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
+  if (m_speedLabel->geometry().contains(event->position().toPoint())) {
+    QMouseEvent forwarded(QEvent::MouseButtonDblClick,
+                          event->position() - QPointF(m_speedLabel->pos()), event->globalPosition(),
+                          Qt::LeftButton, Qt::LeftButton, event->modifiers());
+    QCoreApplication::sendEvent(m_speedLabel, &forwarded);
+    return;
+  }
+  if (!m_bFullWindow) ToggleMaximize();
+}
+
+void CTarvikDlg::contextMenuEvent(QContextMenuEvent* event) {
+  if (m_bFullWindow || event->pos().y() >= 48) return QWidget::contextMenuEvent(event);
+  QMenu menu(this);
+  menu.addAction(Lang(101), this, &CTarvikDlg::OnAbout);
+  menu.exec(event->globalPos());
+}
+
+void CTarvikDlg::ToggleMaximize() {
+  if (m_bFullWindow) return;
+  if (m_bMaximized) {
+    setGeometry(m_nSavedLeft, m_nSavedTop, m_nSavedWidth, m_nSavedHeight);
+    m_bMaximized = false;
+  } else {
+    m_nSavedLeft = x();
+    m_nSavedTop = y();
+    m_nSavedWidth = width();
+    m_nSavedHeight = height();
+    m_bMaximized = true;
+    setGeometry(MonitorRect());
+  }
+  raise();
+  show();
+  RestartMapView();
+}
+
+void CTarvikDlg::OnWindowSize(WindowSizeKind kind) {
+  if (m_bFullWindow) return;
+  m_bMaximized = false;
+  setGeometry(WindowSizeRect(kind, MonitorRect()));
+}
+
+void CTarvikDlg::SetPaneSizes(int mapWidth, int mapHeight, int groupListHeight) {
+  m_nMapWidth = mapWidth;
+  m_nMapHeight = mapHeight;
+  m_nGroupListHeight = groupListHeight;
+  RelayoutControls(m_nClientWidth, m_nClientHeight);
+}

@@ -1,0 +1,63 @@
+// Where every control of the main window goes for a client size and the three pane sizes the
+// user dragged, where the picture goes inside the video area, the S/M/L window sizes and the
+// window shape. Pure functions, so the layout can be checked without a window.
+#pragma once
+
+#include <QRect>
+#include <QRegion>
+
+// The edge the video host keeps inside its area outside full-window mode (the platform's
+// sunken-edge width, 2 pixels on both axes).
+inline constexpr int kVideoEdge = 2;
+// The three wanted pane sizes every start begins with.
+inline constexpr int kDefaultMapWidth = 240;
+inline constexpr int kDefaultMapHeight = 240;
+inline constexpr int kDefaultGroupListHeight = 120;
+// The grip never makes the window smaller than this.
+inline constexpr int kMinWindowWidth = 800;
+inline constexpr int kMinWindowHeight = 560;
+
+// A rectangle from its four edges (right and bottom exclusive), as the layout rules give them.
+inline QRect Ltrb(int left, int top, int right, int bottom) {
+  return QRect(left, top, right - left, bottom - top);
+}
+
+struct LayoutInput {
+  int width = 0;  // client size
+  int height = 0;
+  int mapWidth = kDefaultMapWidth;  // wanted sizes, clamped here, never rewritten
+  int mapHeight = kDefaultMapHeight;
+  int groupListHeight = kDefaultGroupListHeight;
+  bool mapEnabled = true;
+  bool gsensorEnabled = true;
+  int chartHeight = 0;     // the chart's current height (it keeps it across layouts)
+  int currentMapLeft = 0;  // kept as the column's left edge when the column cannot fit
+  QRect previousMapSplit;  // kept while the map is off
+};
+
+struct WindowLayout {
+  // Top band.
+  QRect close, maximize, minimize, about, large, medium, small;
+  // Panes.
+  QRect map, fileList, video, seekSlider, chart, groupList, statusBoard;
+  // The three gaps a drag can start on.
+  QRect mapSplit, listSplit, columnSplit;
+  // Lower rows.
+  QRect open, snapshot, saveAs, del, config;
+  QRect slower, stop, play, faster, mute, volume;
+  QRect autoPlayNext, kml, mapSwitch, gsensorSwitch, unlock;
+};
+
+WindowLayout ComputeWindowLayout(const LayoutInput& in);
+
+// The picture of width x height placed in area with its aspect ratio kept and centred on the
+// axis that has room to spare. A size of 0 leaves the area as it is.
+QRect FitVideoRect(const QRect& area, int width, int height);
+
+enum class WindowSizeKind { Small, Medium, Large };
+// The window rectangle of a size command on the monitor rectangle monitor.
+QRect WindowSizeRect(WindowSizeKind kind, const QRect& monitor);
+
+// The window's outline: rounded corners of 10 x 10 with the top-left corner cut to a quarter
+// circle of radius 30; a plain rectangle in full-window mode.
+QRegion WindowShape(int width, int height, bool fullWindow);
