@@ -1,9 +1,11 @@
 #include "tarvikgrouplistctrl.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStyledItemDelegate>
 #include <array>
 
@@ -23,6 +25,9 @@ const QColor kCurrentTint(240, 170, 40, 46);
 const QColor kCurrentBar(245, 175, 45);
 const QColor kCurrentText(255, 226, 170);
 const QColor kGridLine(255, 255, 255, 16);
+const QColor kCheckBorder(120, 130, 145);
+const QColor kCheckEmpty(28, 31, 37);
+const QColor kCheckFill(20, 120, 240);
 
 QPalette ListPalette() {
   QPalette p;
@@ -68,6 +73,7 @@ class RowDelegate : public QStyledItemDelegate {
     }
     QStyledItemDelegate::paint(painter, opt, index);
     painter->save();
+    if (index.data(Qt::CheckStateRole).isValid()) PaintCheckBox(painter, opt, index);
     if (current && index.column() == 0) {
       painter->fillRect(QRect(option.rect.left(), option.rect.top(), 3, option.rect.height()),
                         kCurrentBar);
@@ -75,6 +81,33 @@ class RowDelegate : public QStyledItemDelegate {
     painter->setPen(kGridLine);
     painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
     painter->restore();
+  }
+
+  // The style's own box is near black on the dark rows; draw one that reads on them.
+  static void PaintCheckBox(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) {
+    QStyleOptionViewItem opt(option);
+    opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    QRect box = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, widget);
+    if (!box.isValid()) return;
+    const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    painter->setRenderHint(QPainter::Antialiasing);
+    QRectF r = QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter->setPen(QPen(checked ? kCheckFill : kCheckBorder, 1.2));
+    painter->setBrush(checked ? kCheckFill : kCheckEmpty);
+    painter->drawRoundedRect(r, 3, 3);
+    if (checked) {
+      QPainterPath tick;
+      tick.moveTo(r.left() + r.width() * 0.24, r.top() + r.height() * 0.52);
+      tick.lineTo(r.left() + r.width() * 0.43, r.top() + r.height() * 0.72);
+      tick.lineTo(r.left() + r.width() * 0.78, r.top() + r.height() * 0.30);
+      painter->setPen(QPen(Qt::white, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      painter->setBrush(Qt::NoBrush);
+      painter->drawPath(tick);
+    }
+    painter->setRenderHint(QPainter::Antialiasing, false);
   }
 
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {

@@ -1,0 +1,346 @@
+// The trip and recording lists as the library drives them: rows in library order with the
+// shared row texts, padlocks per flags value, check boxes, the current-row mark apart from the
+// selection, double-clicks told to the window, and captions that follow the language.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <vector>
+
+#include "customevents.h"
+#include "library/listrowtext.h"
+#include "settings/appsetting.h"
+#include "tarvikfilelistctrl.h"
+#include "tarvikgrouplistctrl.h"
+
+namespace {
+
+// The window as the lists see it: it only records what they send.
+class EventRecorder : public QWidget {
+ public:
+  struct Received {
+    int type;
+    std::intptr_t wParam;
+    std::intptr_t lParam;
+  };
+  std::vector<Received> received;
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() >= WM_PLAYER_ERROR && e->type() <= WM_SEEK_SLIDER) {
+      auto* te = static_cast<CTarvikEvent*>(e);
+      received.push_back({static_cast<int>(e->type()), te->wParam(), te->lParam()});
+      return true;
+    }
+    return QWidget::event(e);
+  }
+};
+
+struct GroupRow {
+  int group;
+  const char* resolution;
+  int64_t start;
+  uint64_t totalMs;
+  uint64_t totalSize;
+  uint8_t flags;
+};
+
+struct FileRow {
+  int group;
+  int index;
+  const char* folder;
+  const char* name;
+  int64_t start;
+  uint32_t durationMs;
+  uint64_t size;
+  uint8_t flags;
+};
+
+const GroupRow kGroups[] = {
+    {0, "1080P", 1700000000, 59999, 1048575, 0},
+    {1, "720P", 1700003600, 180000, 1048576, 1},
+    {2, "1296P", 1700007200, 1000, 5u * 1048576u + 7, 2},
+    {3, "1080P", 1700010800, 0, 0, 3},
+};
+
+const FileRow kFiles[] = {
+    {0, 0, "/media/card/DCIM/", "FILE0001.MP4", 1700000000, 59999, 1048575, 0},
+    {1, 0, "/media/card/DCIM/", "FILG0002.MP4", 1700003600, 60000, 1048576, 1},
+    {1, 1, "/media/card/DCIM/", "FILE0003.MP4", 1700003660, 60000, 2097152, 2},
+    {1, 2, "/media/card/EVENT/", "FILG0004.MP4", 1700003720, 1500, 3u * 1048576u, 3},
+};
+
+class ListCtrlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window_.resize(900, 500);
+    groups_ = new CTarvikGroupListCtrl(&window_);
+    files_ = new CTarvikFileListCtrl(&window_);
+    groups_->setGeometry(0, 0, 500, 240);
+    files_->setGeometry(0, 250, 600, 240);
+    groups_->InitList();
+    files_->InitList();
+    for (const GroupRow& g : kGroups) {
+      ASSERT_EQ(
+          groups_->AddGroupItem(g.group, g.resolution, g.start, g.totalMs, g.totalSize, g.flags),
+          1);
+    }
+    for (const FileRow& f : kFiles) {
+      ASSERT_EQ(files_->AddFileItem(f.group, f.index, f.folder, f.name, f.start, f.durationMs,
+                                    f.size, f.flags),
+                1);
+    }
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+  }
+
+  // Centre of a cell in viewport coordinates.
+  static QPoint CellCentre(CTarvikListCtrl* list, int row, int column) {
+    return QPoint(list->columnViewportPosition(column) + list->columnWidth(column) / 2,
+                  list->visualItemRect(list->topLevelItem(row)).center().y());
+  }
+
+  EventRecorder window_;
+  CTarvikGroupListCtrl* groups_ = nullptr;
+  CTarvikFileListCtrl* files_ = nullptr;
+};
+
+TEST_F(ListCtrlTest, RowsAreTheLibraryInOrderWithTheSharedTexts) {
+  ASSERT_EQ(groups_->topLevelItemCount(), 4);
+  ASSERT_EQ(groups_->columnCount(), kGroupColumnCount);
+  for (int row = 0; row < 4; ++row) {
+    const GroupRow& g = kGroups[row];
+    GroupRowText expected = GroupRowTexts(g.group, g.resolution, g.start, g.totalMs, g.totalSize);
+    for (int column = 0; column < kGroupColumnCount; ++column) {
+      EXPECT_EQ(groups_->GetCellText(row, column).toStdString(), expected[column])
+          << "group row " << row << " column " << column;
+    }
+  }
+  ASSERT_EQ(files_->topLevelItemCount(), 4);
+  ASSERT_EQ(files_->columnCount(), kFileColumnCount);
+  for (int row = 0; row < 4; ++row) {
+    const FileRow& f = kFiles[row];
+    FileRowText expected =
+        FileRowTexts(f.group, f.index, f.folder, f.name, f.start, f.durationMs, f.size);
+    for (int column = 0; column < kFileColumnCount; ++column) {
+      EXPECT_EQ(files_->GetCellText(row, column).toStdString(), expected[column])
+          << "file row " << row << " column " << column;
+    }
+  }
+  // A few cells spelled out, so that a wrong column order in both places still shows.
+  EXPECT_EQ(groups_->GetCellText(0, 0), "G0");
+  EXPECT_EQ(groups_->GetCellText(0, 4), " 0 MB");
+  EXPECT_EQ(groups_->GetCellText(1, 4), " 1 MB");
+  EXPECT_EQ(groups_->GetCellText(0, 3), " 59 s ");
+  EXPECT_EQ(files_->GetCellText(3, 0), "G1-2");
+  EXPECT_EQ(files_->GetCellText(3, 1), "FILG0004.MP4");
+  EXPECT_EQ(files_->GetCellText(3, 5), "/media/card/EVENT/");
+
+  // Rows are never reordered: no sorting, no editing.
+  EXPECT_FALSE(groups_->isSortingEnabled());
+  EXPECT_EQ(files_->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+  files_->DeleteAllItems();
+  groups_->DeleteAllItems();
+  EXPECT_EQ(files_->topLevelItemCount(), 0);
+  EXPECT_EQ(groups_->topLevelItemCount(), 0);
+  EXPECT_EQ(files_->columnCount(), kFileColumnCount);
+}
+
+TEST_F(ListCtrlTest, ColumnWidthsAreFractionsOfTheViewAtInitialisation) {
+  const int groupWidth = groups_->width() - 2 * groups_->frameWidth();
+  const int fileWidth = files_->width() - 2 * files_->frameWidth();
+  for (int column = 0; column < kGroupColumnCount; ++column) {
+    EXPECT_EQ(groups_->columnWidth(column), groupWidth / 5);
+  }
+  for (int column = 0; column < kFileColumnCount; ++column) {
+    EXPECT_EQ(files_->columnWidth(column), fileWidth * 3 / 10);
+  }
+  // Six columns of three tenths are wider than the view: it scrolls sideways.
+  EXPECT_GT(files_->header()->length(), files_->viewport()->width());
+}
+
+TEST_F(ListCtrlTest, PadlockPerFlagsValue) {
+  QImage images[4];
+  for (int flags = 0; flags < 4; ++flags) {
+    SCOPED_TRACE(flags);
+    EXPECT_EQ(groups_->GetRowFlags(flags), kGroups[flags].flags);
+    EXPECT_EQ(files_->GetRowFlags(flags), kFiles[flags].flags);
+    QIcon icon = files_->topLevelItem(flags)->icon(0);
+    ASSERT_FALSE(icon.isNull());
+    images[flags] =
+        icon.pixmap(QSize(24, 24), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(images[flags].size(), QSize(24, 24));
+    EXPECT_EQ(images[flags], CTarvikListCtrl::PadlockIcon(flags)
+                                 .pixmap(QSize(24, 24), 1.0)
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32));
+  }
+  // Flags 0 shows nothing; the three locks are three different pictures.
+  bool anyOpaque = false;
+  for (int y = 0; y < 24; ++y) {
+    for (int x = 0; x < 24; ++x) anyOpaque |= qAlpha(images[0].pixel(x, y)) != 0;
+  }
+  EXPECT_FALSE(anyOpaque);
+  EXPECT_NE(images[1], images[0]);
+  EXPECT_NE(images[1], images[2]);
+  EXPECT_NE(images[1], images[3]);
+  EXPECT_NE(images[2], images[3]);
+  // The group of an event and a read-only recording shows the G+M lock.
+  EXPECT_EQ(groups_->topLevelItem(3)
+                ->icon(0)
+                .pixmap(QSize(24, 24), 1.0)
+                .toImage()
+                .convertToFormat(QImage::Format_ARGB32),
+            images[3]);
+}
+
+TEST_F(ListCtrlTest, GroupRowsHaveCheckBoxesThatClicksTick) {
+  for (int row = 0; row < 4; ++row) EXPECT_FALSE(groups_->GetCheck(row));
+  EXPECT_FALSE(groups_->GetCheck(-1));
+  EXPECT_FALSE(groups_->GetCheck(4));
+  EXPECT_FALSE(files_->topLevelItem(0)->flags() & Qt::ItemIsUserCheckable);
+
+  // The check box sits at the start of the first cell.
+  QRect rowRect = groups_->visualItemRect(groups_->topLevelItem(2));
+  QStyleOptionViewItem option;
+  option.initFrom(groups_);
+  option.rect = QRect(groups_->columnViewportPosition(0), rowRect.top(), groups_->columnWidth(0),
+                      rowRect.height());
+  option.features |= QStyleOptionViewItem::HasCheckIndicator;
+  QRect box =
+      groups_->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, groups_);
+  QTest::mouseClick(groups_->viewport(), Qt::LeftButton, {}, box.center());
+  EXPECT_TRUE(groups_->GetCheck(2));
+  EXPECT_FALSE(groups_->GetCheck(1));
+  QTest::mouseClick(groups_->viewport(), Qt::LeftButton, {}, box.center());
+  EXPECT_FALSE(groups_->GetCheck(2));
+
+  groups_->SetCheck(0, true);
+  groups_->SetCheck(3, true);
+  EXPECT_TRUE(groups_->GetCheck(0));
+  EXPECT_TRUE(groups_->GetCheck(3));
+  EXPECT_FALSE(groups_->GetCheck(1));
+  // Ticking a row does not make it current.
+  EXPECT_FALSE(groups_->IsDropHighlighted(0));
+}
+
+TEST_F(ListCtrlTest, CurrentRowMarkIsApartFromTheSelection) {
+  files_->SetDropHighlight(1, true);
+  QTest::mouseClick(files_->viewport(), Qt::LeftButton, {}, CellCentre(files_, 3, 1));
+  ASSERT_EQ(files_->selectedItems().size(), 1);
+  EXPECT_EQ(files_->indexOfTopLevelItem(files_->selectedItems().front()), 3);
+  for (int row = 0; row < 4; ++row) EXPECT_EQ(files_->IsDropHighlighted(row), row == 1) << row;
+
+  // Moving the mark leaves the selection; marks outside the rows are ignored.
+  files_->SetDropHighlight(1, false);
+  files_->SetDropHighlight(2, true);
+  files_->SetDropHighlight(7, true);
+  files_->SetDropHighlight(-1, true);
+  EXPECT_EQ(files_->indexOfTopLevelItem(files_->selectedItems().front()), 3);
+  for (int row = 0; row < 4; ++row) EXPECT_EQ(files_->IsDropHighlighted(row), row == 2) << row;
+
+  // Drawn differently: the marked row, the selected row and a plain row have three looks.
+  QImage shot = files_->viewport()->grab().toImage();
+  auto pixelOf = [&](int row) {
+    QRect r = files_->visualItemRect(files_->topLevelItem(row));
+    return shot.pixelColor(files_->columnViewportPosition(1) + files_->columnWidth(1) - 6,
+                           r.top() + 3);
+  };
+  QColor marked = pixelOf(2), selected = pixelOf(3), plain = pixelOf(0);
+  EXPECT_NE(marked, selected);
+  EXPECT_NE(marked, plain);
+  EXPECT_NE(selected, plain);
+  // Warm mark, blue selection.
+  EXPECT_GT(marked.red(), marked.blue());
+  EXPECT_GT(selected.blue(), selected.red());
+}
+
+TEST_F(ListCtrlTest, DoubleClicksTellTheWindowTheRow) {
+  struct Case {
+    CTarvikListCtrl* list;
+    int row;  // -1: below the last row
+    int expectedType;
+  };
+  const Case cases[] = {
+      {groups_, 0, WM_GROUP_DBLCLK}, {groups_, 3, WM_GROUP_DBLCLK}, {groups_, -1, WM_GROUP_DBLCLK},
+      {files_, 2, WM_FILE_DBLCLK},   {files_, -1, WM_FILE_DBLCLK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.expectedType << " row " << c.row);
+    window_.received.clear();
+    QPoint at =
+        c.row >= 0 ? CellCentre(c.list, c.row, 2) : QPoint(20, c.list->viewport()->height() - 4);
+    QTest::mouseDClick(c.list->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(window_.received.size(), 1u);
+    EXPECT_EQ(window_.received[0].type, c.expectedType);
+    EXPECT_EQ(window_.received[0].wParam, c.row);
+    EXPECT_EQ(window_.received[0].lParam, 0);
+  }
+  // A double-click does not tick a check box nor mark a row current.
+  for (int row = 0; row < 4; ++row) {
+    EXPECT_FALSE(groups_->GetCheck(row));
+    EXPECT_FALSE(groups_->IsDropHighlighted(row));
+  }
+
+  // Sent to the chosen target when the window puts the lists in a container of their own.
+  EventRecorder other;
+  files_->SetNotifyTarget(&other);
+  window_.received.clear();
+  QTest::mouseDClick(files_->viewport(), Qt::LeftButton, {}, CellCentre(files_, 1, 0));
+  EXPECT_TRUE(window_.received.empty());
+  ASSERT_EQ(other.received.size(), 1u);
+  EXPECT_EQ(other.received[0].wParam, 1);
+}
+
+TEST_F(ListCtrlTest, CaptionsFollowTheLanguageWhileWidthsAndRowsStay) {
+  CAppSetting& setting = CAppSetting::GetInstance();
+  const int german = CLanguage::FindCode("GER");
+  ASSERT_GE(german, 0);
+  for (int column = 0; column < kFileColumnCount; ++column) {
+    EXPECT_EQ(files_->headerItem()->text(column).toStdString(),
+              LoadLangStringFor(kEnglishLangId, kFileColumnCaptionIds[column]));
+  }
+  files_->setColumnWidth(1, 222);  // as a user would drag it
+  std::vector<int> groupWidths, fileWidths;
+  for (int c = 0; c < kGroupColumnCount; ++c) groupWidths.push_back(groups_->columnWidth(c));
+  for (int c = 0; c < kFileColumnCount; ++c) fileWidths.push_back(files_->columnWidth(c));
+
+  ASSERT_TRUE(setting.SaveLanguage(german));
+  groups_->UpdateColumnText();
+  files_->UpdateColumnText();
+  const uint16_t germanId = setting.GetLangId();
+  EXPECT_EQ(groups_->headerItem()->text(0), "Gruppe");
+  for (int c = 0; c < kGroupColumnCount; ++c) {
+    EXPECT_EQ(groups_->headerItem()->text(c).toStdString(),
+              LoadLangStringFor(germanId, kGroupColumnCaptionIds[c]));
+    EXPECT_EQ(groups_->columnWidth(c), groupWidths[c]);
+  }
+  for (int c = 0; c < kFileColumnCount; ++c) {
+    EXPECT_EQ(files_->headerItem()->text(c).toStdString(),
+              LoadLangStringFor(germanId, kFileColumnCaptionIds[c]));
+    EXPECT_EQ(files_->columnWidth(c), fileWidths[c]);
+  }
+  EXPECT_EQ(files_->topLevelItemCount(), 4);
+  EXPECT_EQ(files_->GetCellText(3, 0), "G1-2");
+
+  ASSERT_TRUE(setting.SaveLanguage(CLanguage::FindCode("ENG")));
+  files_->UpdateColumnText();
+  EXPECT_EQ(files_->headerItem()->text(1).toStdString(), LoadLangStringFor(kEnglishLangId, 122));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  // The process-wide settings file and key go to a throw-away folder.
+  QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+  if (::chdir(home.path().toLocal8Bit().constData()) != 0) return 1;
+  QApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}
