@@ -110,10 +110,22 @@ bool FileExists(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
+namespace {
+
+// The one test every consumer of a fix relies on (map statements, KML, CSV, JSON, GPX): a
+// corrupt card yields NaN, infinities or 1e300 as readily as 200, and none of them is a place
+// on Earth. The check runs on decimal degrees so both conversions agree exactly.
+bool DegreesOnEarth(double latitudeDeg, double longitudeDeg) {
+  return std::isfinite(latitudeDeg) && std::isfinite(longitudeDeg) && latitudeDeg >= -90 &&
+         latitudeDeg <= 90 && longitudeDeg >= -180 && longitudeDeg <= 180;
+}
+
+}  // namespace
+
 bool LatLonConvert(double& latitude, double& longitude) {
   latitude /= 100;
   longitude /= 100;
-  return !(latitude >= 200 || longitude >= 200);
+  return DegreesOnEarth(MinutesToDegrees(latitude), MinutesToDegrees(longitude));
 }
 
 double MinutesToDegrees(double value) {
@@ -124,5 +136,5 @@ double MinutesToDegrees(double value) {
 bool LatLonToDegrees(double& latitude, double& longitude) {
   latitude = MinutesToDegrees(latitude / 100);
   longitude = MinutesToDegrees(longitude / 100);
-  return !(latitude >= 200 || longitude >= 200);
+  return DegreesOnEarth(latitude, longitude);
 }

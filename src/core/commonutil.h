@@ -45,10 +45,11 @@ std::string GetModuleDir();
 // True when the path names an existing file or folder.
 bool FileExists(const std::string& path);
 
-// ddmm.mmmm -> dd.mmmmmm (minutes / 100 still in the fraction); false when either result is
-// 200 or more. Both values are divided in any case.
+// ddmm.mmmm -> dd.mmmmmm (minutes / 100 still in the fraction); false when either value in
+// decimal degrees is not finite or lies outside +-90 / +-180. Both values are divided in any case.
 bool LatLonConvert(double& latitude, double& longitude);
 // dd.mmmmmm -> decimal degrees; the sign is kept.
 double MinutesToDegrees(double value);
-// ddmm.mmmm -> decimal degrees; false when either result is 200 or more.
+// ddmm.mmmm -> decimal degrees; false when either result is not finite or lies outside
+// +-90 / +-180.
 bool LatLonToDegrees(double& latitude, double& longitude);

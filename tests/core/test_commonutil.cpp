@@ -10,9 +10,9 @@
 #include <fstream>
 
 #include "commonutil.h"
-#include "recordingwriter.h"
 #include "recording/resolutiondef.h"
 #include "recording/timeutil.h"
+#include "recordingwriter.h"
 #include "tracecapture.h"
 
 using namespace tarvik::test;
@@ -87,7 +87,9 @@ TEST(FindFilesTest, LoopsDepthAndUnreadableFoldersEndTheWalk) {
   fs::create_directory_symlink(dir.path(), dir / "a/b/loop");
   Touch(dir / "a/b/f.MP4");
   std::vector<Call> calls = Walk(dir.path());
-  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const Call& c) { return c.name == "f.MP4"; }), 1);
+  EXPECT_EQ(
+      std::count_if(calls.begin(), calls.end(), [](const Call& c) { return c.name == "f.MP4"; }),
+      1);
 
   // 45 nested folders: reported down to the limit, entered no deeper.
   std::string deep = dir / "d";
@@ -95,10 +97,13 @@ TEST(FindFilesTest, LoopsDepthAndUnreadableFoldersEndTheWalk) {
   fs::create_directories(deep);
   Touch(deep + "/bottom.MP4");
   calls = Walk(dir / "d");
-  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const Call& c) { return c.name == "bottom.MP4"; }), 0);
-  const size_t deepest = std::max_element(calls.begin(), calls.end(), [](const Call& a, const Call& b) {
-                           return a.relative.size() < b.relative.size();
-                         })->relative.size();
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                          [](const Call& c) { return c.name == "bottom.MP4"; }),
+            0);
+  const size_t deepest =
+      std::max_element(calls.begin(), calls.end(), [](const Call& a, const Call& b) {
+        return a.relative.size() < b.relative.size();
+      })->relative.size();
   EXPECT_EQ(deepest, (kFindFilesMaxDepth - 1) * 2u);
 
   // An unreadable folder is reported and read as empty (root reads everything, so skip then).
@@ -142,12 +147,31 @@ TEST(CoordinateTest, ConversionsToDecimalDegrees) {
       {-3352.0, -15112.6, true, -33.866667, -151.21},
       {20000.0, 12130.5, false, 0, 0},
       {2503.1234, 20000.0, false, 0, 0},
+      // The poles and the date line are places; a step beyond them, or minutes that carry a
+      // value past them, are not.
+      {9000.0, -18000.0, true, 90, -180},
+      {-9000.0, 18000.0, true, -90, 180},
+      {9000.5, 0, false, 0, 0},
+      {8959.99, 0, true, 89.999833, 0},
+      {8999.0, 0, false, 0, 0},
+      {0, 18000.5, false, 0, 0},
+      {0, -17999.0, false, 0, 0},
+      // What a corrupt card holds: not numbers, or numbers no receiver writes.
+      {std::nan(""), 12130.5, false, 0, 0},
+      {2503.1234, std::nan(""), false, 0, 0},
+      {HUGE_VAL, 0, false, 0, 0},
+      {0, -HUGE_VAL, false, 0, 0},
+      {-1e300, 0, false, 0, 0},
+      {0, -1e300, false, 0, 0},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.lat << " / " << c.lon);
     double lat = c.lat, lon = c.lon;
     EXPECT_EQ(LatLonConvert(lat, lon), c.convertOk);
-    EXPECT_DOUBLE_EQ(lat, c.lat / 100) << "divided either way";
-    EXPECT_DOUBLE_EQ(lon, c.lon / 100);
+    if (!std::isnan(c.lat) && !std::isnan(c.lon)) {
+      EXPECT_DOUBLE_EQ(lat, c.lat / 100) << "divided either way";
+      EXPECT_DOUBLE_EQ(lon, c.lon / 100);
+    }
     double lat2 = c.lat, lon2 = c.lon;
     EXPECT_EQ(LatLonToDegrees(lat2, lon2), c.convertOk);
     if (c.convertOk) {
@@ -170,7 +194,8 @@ TEST(ResolutionNameTest, KnownSizesOthersAndCuts) {
       {0, 480, 0, ""},        {1920, 1080, 2, "FH"},   {-1, -1, 0, ""},
       {720, 480, 0, "480P"},
   };
-  for (const auto& c : cases) EXPECT_EQ(GetResolutionName(c.w, c.h, c.max), c.name) << c.w << "x" << c.h;
+  for (const auto& c : cases)
+    EXPECT_EQ(GetResolutionName(c.w, c.h, c.max), c.name) << c.w << "x" << c.h;
   TraceCapture trace;
   GetResolutionName(1920, 1080, 0);
   EXPECT_EQ(trace.Text(), "ID : 2  FHD\n");
@@ -199,7 +224,8 @@ TEST(StartTimeTest, TrackTimesAreUtcWhateverTheZone) {
   utc.tm_mday = 1;
   utc.tm_hour = 10;
   const int64_t instant = timegm(&utc);
-  for (const char* tz : {"UTC0", "CST-8", "CET-1CEST,M3.5.0,M10.5.0/3", "IST-5:30", "PST8PDT,M3.2.0,M11.1.0"}) {
+  for (const char* tz :
+       {"UTC0", "CST-8", "CET-1CEST,M3.5.0,M10.5.0/3", "IST-5:30", "PST8PDT,M3.2.0,M11.1.0"}) {
     ScopedTimeZone zone(tz);
     EXPECT_EQ(UtcRecordToLocalTime(fix), instant) << tz;
   }
