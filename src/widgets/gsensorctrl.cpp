@@ -164,7 +164,14 @@ void CGSensorCtrl::PaintChart(QPainter& painter) {
 
   // Ticks: one per tick interval, longer every fifth and tenth.
   const int tickCount = m_iTickInterval > 0 ? window / m_iTickInterval : 0;
-  if (tickCount > 0) {
+  if (tickCount >= 10 * plotWidth && plotWidth > 0) {
+    // Every tenth tick alone then falls on every column: the ticks form solid 6 px bands, and
+    // a window of hours must not cost millions of lines.
+    painter.setPen(Qt::NoPen);
+    for (int y : {plotTop, centreY, plotBottom}) {
+      painter.fillRect(QRect(plotLeft, y - 6, plotWidth, 7), QColor::fromRgb(kAxisGrey));
+    }
+  } else if (tickCount > 0) {
     QVector<QLine> ticks;
     ticks.reserve(tickCount * 3);
     for (int i = 0; i < tickCount; ++i) {
