@@ -8,6 +8,8 @@
 
 #include "aboutdlg.h"
 #include "appstrings.h"
+#include "basehtmlmap.h"
+#include "cefhtmlmap.h"
 #include "gdipbutton.h"
 #include "gsensorctrl.h"
 #include "imageresource.h"
@@ -21,11 +23,6 @@
 #include "settings/appsetting.h"
 #include "speedlabelstatic.h"
 #include "statusboardstatic.h"
-#if __has_include("cefhtmlmap.h")
-#include "cefhtmlmap.h"
-#define TARVIK_HAS_MAP_VIEW 1
-#endif
-#include "basehtmlmap.h"
 #include "tarvikfilelistctrl.h"
 #include "tarvikgrouplistctrl.h"
 #include "trace.h"
@@ -99,7 +96,6 @@ void CTarvikDlg::OnInitDialog() {
   if (!m_bGsensorEnable) m_gsensorCtrl->hide();
 
   if (m_vlcPlayer->IsLoaded()) {
-    m_vlcPlayer->SetHwnd(m_videoStatic->GetNativeWindow());
     m_vlcPlayer->AttachEvents(&tarvik::CVlcEventAdapter::OnVlcEvent, &m_eventAdapter);
     m_iPlayRateIdx = kDefaultPlayRateIdx;
     m_vlcPlayer->SetRate(1.0f);
@@ -112,19 +108,21 @@ void CTarvikDlg::OnInitDialog() {
   m_volumeSlider->setValue(100);
   m_vlcPlayer->SetVolume(100);
 
-#ifdef TARVIK_HAS_MAP_VIEW
   m_pHtmlMap = std::make_unique<CCefHtmlMap>();
-#endif
   if (m_pHtmlMap) {
     m_pHtmlMap->Create(m_mapHost);
     m_pHtmlMap->SetMapType(m_iMapKind);
     StartMapPageTimer();
   }
 
+  // The video host's window id is taken only now: hosting the page re-creates the native
+  // windows of the top-level window, and an id taken before would be stale.
+  m_vlcPlayer->SetHwnd(m_videoStatic->GetNativeWindow());
+
   LoadButtonImages();
 
   m_gpsStatic->LoadImage(150);
-  m_gpsStatic->SetStateTextIds(230, 231);
+  m_gpsStatic->SetStateTextIds(245, 246);
   m_gpsStatic->SetActive(false);
   m_logo->LoadImage(202);
   m_logo->SetActive(true);
@@ -197,7 +195,6 @@ void CTarvikDlg::CreateControls() {
   m_gsensorCtrl->resize(100, m_nChartHeight);
   m_mapHost = new QWidget(this);
   add(IDC_MAP, m_mapHost);
-  m_mapHost->setAccessibleName(QStringLiteral("MAP"));
   m_btnSave = button(IDC_SAVE, "SAVE");
   m_btnSnap = button(IDC_SNAP, "SNAP");
   m_seekSlider = new CVideoSlider(this);
@@ -339,6 +336,8 @@ void CTarvikDlg::BuildToolTips() {
   m_seekSlider->setAccessibleName(Lang(232));
   m_groupList->setAccessibleName(Lang(233));
   m_fileList->setAccessibleName(Lang(234));
+  m_videoStatic->setAccessibleName(Lang(230));
+  m_mapHost->setAccessibleName(Lang(231));
   m_gpsStatic->UpdateAccessibleText();
 }
 

@@ -47,6 +47,9 @@ void CTarvikDlg::OpenInEngine(const std::string& path) {
   ++m_uMediaSerial;
   m_bPauseWhenPlaying = false;
   m_strCurFile = path;
+  // Qt re-creates the window's native windows when it first hosts the map's page; the engine
+  // must always get the video host's window of the moment.
+  m_vlcPlayer->SetHwnd(m_videoStatic->GetNativeWindow());
   m_vlcPlayer->Open(path);
 }
 
