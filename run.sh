@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds (Release), makes the demo memory card and runs the program on it.
+# Installs what is missing, builds (Release), makes the demo memory card and opens it in the player.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -13,4 +13,9 @@ if [ ! -d "$CARD/DCIM" ]; then
   build/tools/mkcard/mkcard "$CARD"
 fi
 
-build/src/cli/tarvik-cli info "$CARD"/DCIM/*/*
+# The player opens the card as the open dialog's folder choice would and plays its first
+# recording. Extra arguments go to the player (a card, folder or recording in place of the demo).
+if [ $# -gt 0 ]; then
+  exec build/src/app/tarvik "$@"
+fi
+exec build/src/app/tarvik "$CARD"
