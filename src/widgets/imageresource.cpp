@@ -55,7 +55,7 @@ QSize ImageResourceSize(ImageType type, int id, int part) {
 QImage LoadImageResource(ImageType type, int id, QSize size, qreal dpr, int part) {
   QSvgRenderer* renderer = Renderer(ImageResourcePath(type, id, part));
   if (!renderer) return QImage();
-  if (size.isEmpty()) size = renderer->defaultSize();
+  if (!size.isValid()) size = renderer->defaultSize();
   if (size.isEmpty() || !(dpr > 0)) return QImage();
   const QSize pixels(qMax(1, qRound(size.width() * dpr)), qMax(1, qRound(size.height() * dpr)));
   QImage image(pixels, QImage::Format_ARGB32_Premultiplied);

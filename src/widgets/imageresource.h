@@ -21,8 +21,8 @@ bool HasImageResource(ImageType type, int id, int part = -1);
 // The picture's own size in device-independent pixels; invalid when there is no such picture.
 QSize ImageResourceSize(ImageType type, int id, int part = -1);
 
-// The picture rendered to fill size (device-independent pixels; the picture's own size when
-// size is empty) at dpr, as premultiplied ARGB with that device pixel ratio set. A null image
+// The picture rendered to fill size (device-independent pixels; the picture's own size for
+// QSize()) at dpr, as premultiplied ARGB with that device pixel ratio set. A null image
 // when there is no such picture or the size is empty.
 QImage LoadImageResource(ImageType type, int id, QSize size = QSize(), qreal dpr = 1.0,
                          int part = -1);
