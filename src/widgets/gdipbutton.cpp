@@ -6,6 +6,35 @@
 #include "imagelooks.h"
 #include "imageresource.h"
 
+ButtonLooks RenderButtonLooks(int normalId, int alternateId, QSize size, qreal dpr) {
+  ButtonLooks looks;
+  auto pressed = [&](const QImage& image) {
+    // The picture one pixel right and down, cut at the button's edge.
+    QImage shifted(image.size(), QImage::Format_ARGB32_Premultiplied);
+    shifted.setDevicePixelRatio(dpr);
+    shifted.fill(Qt::transparent);
+    QPainter painter(&shifted);
+    painter.drawImage(QPointF(1, 1), image);
+    painter.end();
+    return QPixmap::fromImage(shifted);
+  };
+  auto build = [&](int id, QPixmap& normal, QPixmap& down, QPixmap& hot) {
+    const QImage image = LoadImageResource(ImageType::Png, id, size, dpr);
+    if (image.isNull()) return image;
+    normal = QPixmap::fromImage(image);
+    down = pressed(image);
+    hot = QPixmap::fromImage(HotImage(image));
+    return image;
+  };
+  const QImage normal = build(normalId, looks.normal, looks.normalPressed, looks.normalHot);
+  if (normal.isNull()) return ButtonLooks();
+  looks.grey = QPixmap::fromImage(GreyImage(normal));
+  if (alternateId != 0) {
+    build(alternateId, looks.alternate, looks.alternatePressed, looks.alternateHot);
+  }
+  return looks;
+}
+
 CGdipButton::CGdipButton(QWidget* parent) : QAbstractButton(parent) {
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_Hover);
@@ -62,62 +91,38 @@ CGdipButton::Look CGdipButton::GetShownLook() const {
 }
 
 void CGdipButton::DropLooks() {
-  m_dcNormal = m_dcNormalPressed = m_dcNormalHot = QPixmap();
-  m_dcAlternate = m_dcAlternatePressed = m_dcAlternateHot = QPixmap();
-  m_dcGrey = QPixmap();
+  m_looks = ButtonLooks();
   m_lookSize = QSize();
   m_lookDpr = 0;
 }
 
 void CGdipButton::RenderImages() {
   const qreal dpr = devicePixelRatioF();
-  if (m_lookSize == size() && m_lookDpr == dpr && !m_dcNormal.isNull()) return;
+  if (m_lookSize == size() && m_lookDpr == dpr && !m_looks.normal.isNull()) return;
   DropLooks();
   if (m_nNormalImage == 0 || width() <= 0 || height() <= 0) return;
   m_lookSize = size();
   m_lookDpr = dpr;
-
-  auto pressed = [&](const QImage& image) {
-    // The picture one pixel right and down, cut at the button's edge.
-    QImage shifted(image.size(), QImage::Format_ARGB32_Premultiplied);
-    shifted.setDevicePixelRatio(dpr);
-    shifted.fill(Qt::transparent);
-    QPainter painter(&shifted);
-    painter.drawImage(QPointF(1, 1), image);
-    painter.end();
-    return QPixmap::fromImage(shifted);
-  };
-  auto build = [&](int id, QPixmap& normal, QPixmap& down, QPixmap& hot) {
-    const QImage image = LoadImageResource(ImageType::Png, id, size(), dpr);
-    normal = QPixmap::fromImage(image);
-    down = pressed(image);
-    hot = QPixmap::fromImage(HotImage(image));
-    return image;
-  };
-  const QImage normal = build(m_nNormalImage, m_dcNormal, m_dcNormalPressed, m_dcNormalHot);
-  m_dcGrey = QPixmap::fromImage(GreyImage(normal));
-  if (m_bHasAlternate) {
-    build(m_nAlternateImage, m_dcAlternate, m_dcAlternatePressed, m_dcAlternateHot);
-  }
+  m_looks = RenderButtonLooks(m_nNormalImage, m_bHasAlternate ? m_nAlternateImage : 0, size(), dpr);
 }
 
 QPixmap CGdipButton::GetLookPixmap(Look look) {
   RenderImages();
   switch (look) {
     case Look::Normal:
-      return m_dcNormal;
+      return m_looks.normal;
     case Look::NormalPressed:
-      return m_dcNormalPressed;
+      return m_looks.normalPressed;
     case Look::NormalHot:
-      return m_dcNormalHot;
+      return m_looks.normalHot;
     case Look::Alternate:
-      return m_dcAlternate;
+      return m_looks.alternate;
     case Look::AlternatePressed:
-      return m_dcAlternatePressed;
+      return m_looks.alternatePressed;
     case Look::AlternateHot:
-      return m_dcAlternateHot;
+      return m_looks.alternateHot;
     case Look::Grey:
-      return m_dcGrey;
+      return m_looks.grey;
     case Look::None:
       break;
   }

@@ -6,6 +6,16 @@
 #include <QAbstractButton>
 #include <QPixmap>
 
+// The seven looks of a picture button at one size and scale: the picture, the same moved one
+// pixel right and down (pressed), brightened (hot), for both image sets, and grey.
+struct ButtonLooks {
+  QPixmap normal, normalPressed, normalHot;
+  QPixmap alternate, alternatePressed, alternateHot;
+  QPixmap grey;
+};
+// alternateId 0 for none; empty looks when the normal picture does not exist.
+ButtonLooks RenderButtonLooks(int normalId, int alternateId, QSize size, qreal dpr);
+
 class CGdipButton : public QAbstractButton {
   Q_OBJECT
  public:
@@ -65,7 +75,5 @@ class CGdipButton : public QAbstractButton {
 
   QSize m_lookSize;
   qreal m_lookDpr = 0;
-  QPixmap m_dcNormal, m_dcNormalPressed, m_dcNormalHot;
-  QPixmap m_dcAlternate, m_dcAlternatePressed, m_dcAlternateHot;
-  QPixmap m_dcGrey;
+  ButtonLooks m_looks;
 };
