@@ -1,0 +1,144 @@
+#include "trackexportcommands.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "appstrings.h"
+#include "library/libraryviews.h"
+#include "library/videomountmgr.h"
+
+namespace {
+
+constexpr unsigned kTextTripGpx = 220;
+constexpr unsigned kTextTripCsv = 221;
+constexpr unsigned kTextSaveGpx = 222;
+constexpr unsigned kTextSaveCsv = 223;
+constexpr unsigned kTextExportTrip = 224;
+constexpr unsigned kTextSaved = 225;
+constexpr unsigned kTextNotSaved = 226;
+constexpr unsigned kTextGpxFiles = 227;
+constexpr unsigned kTextCsvFiles = 228;
+constexpr unsigned kTextTooltip = 229;
+constexpr unsigned kTextNoFiles = 136;
+constexpr unsigned kTextOk = 145;
+
+// The dialog's filter: the translated kind of file and patterns in both cases, since the
+// player names its files in upper case and users type lower case.
+QString Filter(TrackFormat format) {
+  switch (format) {
+    case TrackFormat::Gpx:
+      return Lang(kTextGpxFiles) + " (*.gpx *.GPX)";
+    case TrackFormat::Csv:
+      return Lang(kTextCsvFiles) + " (*.csv *.CSV)";
+    case TrackFormat::Kml:
+      break;
+  }
+  return "KML (*.kml *.KML)";
+}
+
+}  // namespace
+
+CTrackExportCommands::CTrackExportCommands(QWidget* parent, CVideoMountMgr& library,
+                                           IMainWnd* mainWnd)
+    : m_pParent(parent), m_library(library), m_pMainWnd(mainWnd) {}
+
+QString CTrackExportCommands::TripMenuText(TrackFormat format) {
+  return Lang(format == TrackFormat::Csv ? kTextTripCsv : kTextTripGpx);
+}
+
+QString CTrackExportCommands::RecordingMenuText(TrackFormat format) {
+  return Lang(format == TrackFormat::Csv ? kTextSaveCsv : kTextSaveGpx);
+}
+
+QString CTrackExportCommands::ExportMenuTooltip() { return Lang(kTextTooltip); }
+
+QString CTrackExportCommands::WithExtension(const QString& path, TrackFormat format) {
+  const QString extension = QString::fromLatin1(TrackFormatExtension(format));
+  return path.endsWith(extension, Qt::CaseInsensitive) ? path : path + extension.toLower();
+}
+
+QString CTrackExportCommands::AskForPath(const QString& caption, const std::string& defaultName,
+                                         TrackFormat format) {
+  if (m_strLastFolder.isEmpty()) {
+    const std::string documents =
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+    std::string folder;
+    m_strLastFolder = CAppSetting::GetKmlFolder(documents, folder)
+                          ? QString::fromStdString(folder)
+                          : QString::fromStdString(documents);
+  }
+  const QString suggested = QDir(m_strLastFolder).filePath(QString::fromStdString(defaultName));
+  // The dialog asks before replacing an existing file.
+  QString path = QFileDialog::getSaveFileName(m_pParent, caption, suggested, Filter(format));
+  if (path.isEmpty()) return {};
+  path = WithExtension(path, format);
+  m_strLastFolder = QFileInfo(path).absolutePath();
+  return path;
+}
+
+bool CTrackExportCommands::ExportTrip(int group, TrackFormat format, const QString& path) {
+  const auto& groups = m_library.GetGroups();
+  if (group < 0 || group >= static_cast<int>(groups.size())) {
+    if (m_pMainWnd)
+      m_pMainWnd->MessageBox(LangStd(kTextNoFiles), LangStd(kTextOk), MsgBoxButtons::Ok,
+                             MsgBoxIcon::None);
+    return false;
+  }
+  const std::string caption = LangStd(kTextExportTrip);
+  QString target = path;
+  if (target.isEmpty())
+    target = AskForPath(QString::fromStdString(caption),
+                        TripExportFileName(m_library, group, format), format);
+  if (target.isEmpty()) return false;
+  return Export(groups[group].iFirstFile, groups[group].nFiles, format, target, caption);
+}
+
+bool CTrackExportCommands::ExportCurrentRecording(TrackFormat format, const QString& path) {
+  const int current = m_library.GetCurrentFile();
+  if (current < 0) {
+    if (m_pMainWnd)
+      m_pMainWnd->MessageBox(LangStd(kTextNoFiles), LangStd(kTextOk), MsgBoxButtons::Ok,
+                             MsgBoxIcon::None);
+    return false;
+  }
+  const std::string caption = LangStd(format == TrackFormat::Csv ? kTextSaveCsv : kTextSaveGpx);
+  QString target = path;
+  if (target.isEmpty())
+    target = AskForPath(QString::fromStdString(caption),
+                        RecordingExportFileName(m_library, current, format), format);
+  if (target.isEmpty()) return false;
+  return Export(current, 1, format, target, caption);
+}
+
+bool CTrackExportCommands::Export(int first, int count, TrackFormat format, const QString& path,
+                                  const std::string& caption) {
+  const bool board = m_pMainWnd && count >= kBoardMinRecordings;
+  TrackExportProgress progress;
+  if (board) {
+    int shown = -1;
+    progress = [this, &shown](int done, int total) {
+      const int percent = total > 0 ? done * 100 / total : 100;
+      if (percent == shown) return;
+      shown = percent;
+      m_pMainWnd->ShowProgress(percent, true);
+    };
+  }
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const std::string target = QFileInfo(path).absoluteFilePath().toStdString();
+  const TrackExportResult result =
+      ExportRecordings(m_library, first, count, format, target, progress);
+  QApplication::restoreOverrideCursor();
+  if (board) m_pMainWnd->ShowProgress(0, false);
+  if (m_pMainWnd) {
+    if (result.ok)
+      m_pMainWnd->MessageBox(SubstitutePath(LangStd(kTextSaved), target), caption,
+                             MsgBoxButtons::Ok, MsgBoxIcon::None);
+    else
+      m_pMainWnd->MessageBox(SubstitutePath(LangStd(kTextNotSaved), target), caption,
+                             MsgBoxButtons::Ok, MsgBoxIcon::Warning);
+  }
+  return result.ok;
+}
