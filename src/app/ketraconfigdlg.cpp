@@ -42,25 +42,19 @@ constexpr unsigned kIdNotWebAddress = 250;
 constexpr unsigned kIdBadPort = 251;
 constexpr unsigned kIdTooLong = 252;
 
-// The provider address each map kind keeps in the settings; false for a kind without one.
-bool ReadMapAddress(CAppSetting& setting, int kind, QString& address) {
-  switch (kind) {
-    case 0:
-      address = QString::fromStdString(setting.ReadGoogleUrl());
-      return true;
-    default:
-      return false;
-  }
-}
+// The provider address each map kind keeps in the settings, and the longest value the settings
+// read back whole (bytes of UTF-8).
+struct MapAddressAccess {
+  std::string (CAppSetting::*read)();
+  bool (CAppSetting::*save)(const std::string&);
+  int maxBytes;
+};
 
-bool SaveMapAddress(CAppSetting& setting, int kind, const QString& address) {
-  switch (kind) {
-    case 0:
-      return setting.SaveGoogleUrl(address.toStdString());
-    default:
-      return false;
-  }
-}
+constexpr std::array<MapAddressAccess, CKetraConfigDlg::kMapKindCount> kMapAddresses = {{
+    {&CAppSetting::ReadGoogleUrl, &CAppSetting::SaveGoogleUrl, 255},
+    {&CAppSetting::ReadChinaUrl, &CAppSetting::SaveChinaUrl, 1023},
+    {&CAppSetting::ReadOsmTileUrl, &CAppSetting::SaveOsmTileUrl, 1023},
+}};
 
 // http or https with a host, and nothing a script statement or a request line would split on.
 bool IsWebAddress(const QString& text) {
@@ -203,7 +197,8 @@ void CKetraConfigDlg::LoadValues() {
   Relabel();
 
   for (int kind = 0; kind < kMapKindCount; ++kind) {
-    if (ReadMapAddress(m_setting, kind, m_strUrlsRead[kind])) m_strUrls[kind] = m_strUrlsRead[kind];
+    m_strUrlsRead[kind] = QString::fromStdString((m_setting.*kMapAddresses[kind].read)());
+    m_strUrls[kind] = m_strUrlsRead[kind];
   }
   m_iMap = m_setting.ReadMapKind();
   int mapEntry = m_iMap >= 0 && m_iMap < kMapKindCount ? m_iMap : 0;
@@ -263,12 +258,10 @@ int CKetraConfigDlg::SelectedMapKind() const { return std::max(0, m_pMapList->cu
 // The address edit belongs to the selected kind; what was typed for another kind is kept for OK.
 void CKetraConfigDlg::OnMapSelectionChanged(int index) {
   if (m_iUrlKind >= 0) m_strUrls[m_iUrlKind] = m_pUrlEdit->text();
-  QString unused;
-  bool hasAddress = index >= 0 && ReadMapAddress(m_setting, index, unused);
-  m_iUrlKind = hasAddress ? index : -1;
-  m_pUrlEdit->setText(hasAddress ? m_strUrls[index] : QString());
-  m_pUrlLabel->setVisible(hasAddress);
-  m_pUrlEdit->setVisible(hasAddress);
+  m_iUrlKind = index >= 0 && index < kMapKindCount ? index : -1;
+  m_pUrlEdit->setText(m_iUrlKind >= 0 ? m_strUrls[m_iUrlKind] : QString());
+  m_pUrlLabel->setVisible(m_iUrlKind >= 0);
+  m_pUrlEdit->setVisible(m_iUrlKind >= 0);
 }
 
 void CKetraConfigDlg::OnProxyTypeChanged(int index) {
@@ -320,12 +313,13 @@ bool CKetraConfigDlg::ValidateInput() {
     const QString& url = m_strUrls[kind];
     if (url == m_strUrlsRead[kind]) continue;
     if (url.isEmpty()) continue;  // no provider: the page shows no map, as the user asked
-    bool tooLong = url.toUtf8().size() > kMaxStoredText;
+    const int maxBytes = kMapAddresses[kind].maxBytes;
+    const bool tooLong = url.toUtf8().size() > maxBytes;
     if (!tooLong && IsWebAddress(url)) continue;
     m_pMapList->setCurrentIndex(kind);
-    return Refuse(m_pUrlEdit,
-                  tooLong ? Text(kIdTooLong) + QLatin1Char(' ') + QString::number(kMaxStoredText)
-                          : Text(kIdNotWebAddress));
+    return Refuse(m_pUrlEdit, tooLong
+                                  ? Text(kIdTooLong) + QLatin1Char(' ') + QString::number(maxBytes)
+                                  : Text(kIdNotWebAddress));
   }
 
   const std::pair<QLineEdit*, int> limits[] = {{m_pHostEdit, kMaxProxyHost},
@@ -369,7 +363,9 @@ void CKetraConfigDlg::accept() {
   m_setting.SaveProxyUser(m_pUserEdit->text().toStdString());
   if (m_iUrlKind >= 0) m_strUrls[m_iUrlKind] = m_pUrlEdit->text();
   for (int kind = 0; kind < kMapKindCount; ++kind) {
-    if (m_strUrls[kind] != m_strUrlsRead[kind]) SaveMapAddress(m_setting, kind, m_strUrls[kind]);
+    if (m_strUrls[kind] != m_strUrlsRead[kind]) {
+      (m_setting.*kMapAddresses[kind].save)(m_strUrls[kind].toStdString());
+    }
   }
 
   PostToOwner(WM_LANGUAGE_CHANGED, language);
