@@ -1,6 +1,7 @@
 #include "commonutil.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,6 +104,36 @@ std::string GetModuleDir() {
   std::string path(buffer, static_cast<size_t>(n));
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(0, slash + 1);
+}
+
+int OpenRegularFile(const std::string& path, struct stat* stOut) {
+  struct stat st {};
+  const auto refuse = [](const struct stat& s) {
+    errno = S_ISDIR(s.st_mode) ? EISDIR : EINVAL;
+    return -1;
+  };
+  // Checked before opening so a device node is never opened at all, and again on the open
+  // descriptor in case the entry was swapped in between: O_NONBLOCK keeps that open of a FIFO
+  // from waiting.
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  if (!S_ISREG(st.st_mode)) return refuse(st);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &st) != 0) {
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return refuse(st);
+  }
+  // Plain blocking reads from here on; some network and FUSE file systems honour the flag.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (stOut) *stOut = st;
+  return fd;
 }
 
 bool FileExists(const std::string& path) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+struct stat;
+
 // One directory entry as the walker reports it.
 struct FindData {
   std::string name;
@@ -41,6 +43,12 @@ bool CreateDirectories(const std::string& path);
 
 // The folder of the running program, ending with "/".
 std::string GetModuleDir();
+
+// Opens a regular file for reading (following links) and returns its descriptor, with its
+// status in st when given; -1 with errno set otherwise (EISDIR for a folder, EINVAL for a
+// FIFO, socket or device). Never blocks and never opens anything but a regular file: a FIFO
+// named like a recording would wait for a writer for ever, and opening a device can act on it.
+int OpenRegularFile(const std::string& path, struct stat* st = nullptr);
 
 // True when the path names an existing file or folder.
 bool FileExists(const std::string& path);

@@ -1,14 +1,19 @@
 #include "library/fileoperations.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include "commonutil.h"
 
 namespace {
 
@@ -101,17 +106,46 @@ bool IsReadOnlyFile(const std::string& path) {
 
 bool SetReadOnlyFile(const std::string& path, bool readOnly, std::string& error) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
+  if (::lstat(path.c_str(), &st) != 0) {
     error = ErrnoText(errno);
     return false;
   }
+  // chmod follows links: through a link on a card it would open up a file anywhere.
+  const auto refuseLink = [&error] {
+    error = "a symbolic link";
+    return false;
+  };
+  if (S_ISLNK(st.st_mode)) return refuseLink();
   mode_t mode = st.st_mode & 07777;
   mode = readOnly ? (mode & ~S_IWUSR) : (mode | S_IWUSR);
+  if (::fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0) return true;
+  if (errno != EOPNOTSUPP && errno != ENOSYS) {
+    error = ErrnoText(errno);
+    return false;
+  }
+  // The no-follow form needs /proc on older kernels; check the entry once more instead.
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return refuseLink();
   if (::chmod(path.c_str(), mode) != 0) {
     error = ErrnoText(errno);
     return false;
   }
   return true;
+}
+
+bool IsEntryInsideFolder(const std::string& path, const std::string& root) {
+  char* realFolder = ::realpath(FolderOf(path).c_str(), nullptr);
+  char* realRoot = ::realpath(root.c_str(), nullptr);
+  bool inside = false;
+  if (realFolder && realRoot) {
+    const std::string folder = realFolder;
+    std::string prefix = realRoot;
+    if (prefix.back() != '/') prefix += '/';
+    inside = folder == realRoot || folder.compare(0, prefix.size(), prefix) == 0;
+  }
+  std::free(realFolder);
+  std::free(realRoot);
+  const std::string name = NameOf(path);
+  return inside && name != "." && name != "..";
 }
 
 bool RenameNoReplace(const std::string& from, const std::string& to, std::string& error) {
@@ -146,19 +180,58 @@ bool RenameNoReplace(const std::string& from, const std::string& to, std::string
   return true;
 }
 
-std::string CreateTempFileBeside(const std::string& target, std::string& error) {
-  // Hidden, so a leftover after a crash is neither scanned nor taken for a recording. Long
-  // names are cut so the temporary name stays within the file system's name limit.
-  std::string pattern = FolderOf(target) + "/." + NameOf(target).substr(0, 200) + ".part-XXXXXX";
+namespace {
+
+// Our partial files are "." + the target's name (cut to 200 bytes so the whole stays within
+// the file system's name limit) + ".part-" + six characters from mkostemp; hidden, so a
+// leftover is neither scanned nor taken for a recording.
+std::string PartPrefix(const std::string& target) {
+  return "." + NameOf(target).substr(0, 200) + ".part-";
+}
+
+int CreateTempFd(const std::string& target, std::string& tempPath, std::string& error) {
+  const std::string pattern = FolderOf(target) + "/" + PartPrefix(target) + "XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   const int fd = ::mkostemp(buf.data(), O_CLOEXEC);
   if (fd < 0) {
     error = ErrnoText(errno);
-    return {};
+    return -1;
   }
+  tempPath = buf.data();
+  return fd;
+}
+
+}  // namespace
+
+std::string CreateTempFileBeside(const std::string& target, std::string& error) {
+  std::string tempPath;
+  const int fd = CreateTempFd(target, tempPath, error);
+  if (fd < 0) return {};
   ::close(fd);
-  return buf.data();
+  return tempPath;
+}
+
+int RemoveStalePartFiles(const std::string& target) {
+  const std::string folder = FolderOf(target);
+  const std::string prefix = PartPrefix(target);
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return 0;
+  const int dirFd = ::dirfd(dir);
+  int removed = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    // A copy holds a lock on its partial file until it ends; a file nobody locks belongs to a
+    // copy that was killed. Only regular files are looked at, never through a link.
+    Fd part(::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (part.get() < 0 || ::fstat(part.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::flock(part.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    if (::unlinkat(dirFd, name.c_str(), 0) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
 }
 
 bool CommitTempFile(const std::string& tempPath, const std::string& target, std::string& error) {
@@ -179,21 +252,18 @@ bool CommitTempFile(const std::string& tempPath, const std::string& target, std:
 }
 
 bool CopyFileReplacing(const std::string& from, const std::string& to, std::string& error) {
-  Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
-  if (in.get() < 0 || ::fstat(in.get(), &st) != 0) {
+  Fd in(OpenRegularFile(from, &st));
+  if (in.get() < 0) {
     error = ErrnoText(errno);
     return false;
   }
-  if (!S_ISREG(st.st_mode)) {
-    error = ErrnoText(EINVAL);
-    return false;
-  }
-  const std::string temp = CreateTempFileBeside(to, error);
-  if (temp.empty()) return false;
-
-  Fd out(::open(temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-  bool ok = out.get() >= 0 && CopyData(in.get(), out.get());
+  std::string temp;
+  Fd out(CreateTempFd(to, temp, error));
+  if (out.get() < 0) return false;
+  // Marks the partial file as in use; RemoveStalePartFiles leaves locked ones alone.
+  ::flock(out.get(), LOCK_EX | LOCK_NB);
+  bool ok = CopyData(in.get(), out.get());
   if (ok) {
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::futimens(out.get(), times);  // times are a courtesy; the copy stands without them

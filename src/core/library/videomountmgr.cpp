@@ -8,10 +8,10 @@
 #include <cinttypes>
 #include <tuple>
 
-#include "settings/appsetting.h"
 #include "recording/resolutiondef.h"
 #include "recording/tarvikvideoparser.h"
 #include "recording/timeutil.h"
+#include "settings/appsetting.h"
 #include "trace.h"
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
@@ -24,6 +24,7 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 int CVideoMountMgr::Init(IGroupListCtrl* groupList, IFileListCtrl* fileList, IGSensorCtrl* gsensor,
                          IHtmlMap* map, IMainWnd* mainWnd) {
   m_iCurFile = -1;
+  m_iDataFile = -1;
   m_iCurGroup = 0;
   m_vecGpsInfo.clear();
   m_vecGSensorData.clear();
@@ -48,6 +49,7 @@ int CVideoMountMgr::Clear() {
   m_vecGroups.clear();
   m_vecNodes.clear();
   m_iCurFile = -1;
+  m_iDataFile = -1;
   if (m_pGroupList) m_pGroupList->DeleteAllItems();
   if (m_pFileList) m_pFileList->DeleteAllItems();
   if (m_pGSensorCtrl) m_pGSensorCtrl->ClearData();

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "commonutil.h"
-#include "recording/gpsinfo.h"
 #include "library/libraryviews.h"
+#include "recording/gpsinfo.h"
 
 // byFlags bits of a recording and of a group.
 enum : uint8_t {
@@ -92,6 +92,10 @@ class CVideoMountMgr {
   int UpdateGroupChecks();
 
   // ---- file operations (videomountmgr_fileops.cpp) ----
+  // Both skip files that lie outside the opened root (reached through a folder link), never
+  // change a file through a link, and report every file they could not handle once at the
+  // end. Deleting the current recording clears it (GetCurrentFile() is then -1) with its
+  // telemetry; the others keep their place.
   int DeleteCheckedFiles();
   int UnlockCheckedFiles();
   int CopyCheckedFiles(const std::string& destination);
@@ -119,6 +123,10 @@ class CVideoMountMgr {
 
  private:
   void ResetInstruments();
+  // Clears the current recording and its telemetry from the library and the views.
+  void ForgetCurrentFile();
+  // False when recording index is reached through a link that leads out of its root.
+  bool IsInsideRoot(int index) const;
   void PlotFixes(const char* function, size_t count);
   MsgBoxResult ShowMessage(const std::string& text, unsigned captionId, MsgBoxButtons buttons,
                            MsgBoxIcon icon);
@@ -141,6 +149,8 @@ class CVideoMountMgr {
 
   int m_nScanCount = 0;
   int m_iCurFile = -1;
+  // The recording m_vecGpsInfo and m_vecGSensorData were read from; -1 when none.
+  int m_iDataFile = -1;
   int m_iCurGroup = -1;
   // The fix SyncToTime showed last. Deliberately not reset when another recording is loaded.
   int m_iLastGpsIdx = 0;

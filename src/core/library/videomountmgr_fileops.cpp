@@ -6,12 +6,12 @@
 #include <cerrno>
 #include <cstring>
 
-#include "settings/appsetting.h"
 #include "library/fileoperations.h"
 #include "library/kml.h"
-#include "recording/timeutil.h"
-#include "trace.h"
 #include "library/videomountmgr.h"
+#include "recording/timeutil.h"
+#include "settings/appsetting.h"
+#include "trace.h"
 
 namespace {
 
@@ -25,24 +25,56 @@ std::string FormatText(const std::string& text, const std::string& argument) {
 
 }  // namespace
 
+namespace {
+
+void AddFailure(std::string& list, const std::string& line) {
+  if (!list.empty()) list += '\n';
+  list += line;
+}
+
+}  // namespace
+
+bool CVideoMountMgr::IsInsideRoot(int index) const {
+  const _IMAGEFILES& file = m_vecFiles[index];
+  return IsEntryInsideFolder(GetFilePath(index), file.strRoot);
+}
+
 int CVideoMountMgr::DeleteCheckedFiles() {
   if (!UpdateGroupChecks()) return 0;
   int deleted = 0;
+  bool currentDeleted = false;
+  std::string failed;
   // Last to first, so that removing a recording never shifts an index still to be visited.
   for (int g = static_cast<int>(m_vecGroups.size()) - 1; g >= 0; --g) {
     const CGroupListNode& group = m_vecGroups[g];
     if (!group.bChecked) continue;
     for (int i = group.iFirstFile + group.nFiles - 1; i >= group.iFirstFile; --i) {
       const std::string path = GetFilePath(i);
+      // A folder link on the card may lead anywhere; what lies outside is not ours to delete.
+      if (!IsInsideRoot(i)) {
+        TRACE("File %s lies outside %s; not removed\n", path.c_str(),
+              m_vecFiles[i].strRoot.c_str());
+        AddFailure(failed, path + " " + LoadLangString(217));
+        continue;
+      }
       std::string error;
-      const bool wasReadOnly = IsReadOnlyFile(path);
+      struct stat st {};
+      // Only the entry itself: for a link that is the link, and its target is not touched.
+      const bool exists = ::lstat(path.c_str(), &st) == 0;
+      const bool wasReadOnly = exists && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
       if (wasReadOnly) SetReadOnlyFile(path, false, error);
-      if (::unlink(path.c_str()) == 0) {
+      // A file that vanished since the scan is as good as removed.
+      if (!exists || ::unlink(path.c_str()) == 0 || errno == ENOENT) {
         ++deleted;
         m_vecFiles.erase(m_vecFiles.begin() + i);
         m_vecNodes.erase(m_vecNodes.begin() + i);
+        if (i == m_iCurFile) currentDeleted = true;
+        if (i < m_iCurFile) --m_iCurFile;
+        if (i == m_iDataFile) m_iDataFile = -1;
+        if (i < m_iDataFile) --m_iDataFile;
       } else {
         TRACE("File %20s cannot be removed\n", path.c_str());
+        AddFailure(failed, path);
         // The recording stays, and so does its manual lock.
         if (wasReadOnly) SetReadOnlyFile(path, true, error);
       }
@@ -54,24 +86,61 @@ int CVideoMountMgr::DeleteCheckedFiles() {
     if (m_pGroupList) m_pGroupList->DeleteAllItems();
     if (m_pFileList) m_pFileList->DeleteAllItems();
     RebuildGroups();
+    if (currentDeleted) {
+      ForgetCurrentFile();
+    } else if (m_iCurFile >= 0) {
+      SelectFile(m_iCurFile);
+    }
   }
+  if (!failed.empty())
+    ShowMessage(FormatText(LoadLangString(215), failed), 131, MsgBoxButtons::Ok,
+                MsgBoxIcon::Warning);
   return 1;
+}
+
+void CVideoMountMgr::ForgetCurrentFile() {
+  // Nothing may go on showing, or exporting, the telemetry of a recording that is gone.
+  m_iCurFile = -1;
+  m_iCurGroup = -1;
+  m_iDataFile = -1;
+  m_iLastGpsIdx = 0;
+  m_vecGpsInfo.clear();
+  m_vecGSensorData.clear();
+  if (m_pGSensorCtrl) {
+    m_pGSensorCtrl->ClearData();
+    m_pGSensorCtrl->Repaint();
+  }
+  if (m_pMap) {
+    m_pMap->RunScript("pathdrived_delete()");
+    m_pMap->RunScript("path_delete()");
+  }
+  ResetInstruments();
 }
 
 int CVideoMountMgr::UnlockCheckedFiles() {
   if (!UpdateGroupChecks()) return 0;
+  std::string failed;
   for (CGroupListNode& group : m_vecGroups) {
     if (!group.bChecked) continue;
     uint8_t stillLocked = 0;
     for (int i = group.iFirstFile; i < group.iFirstFile + group.nFiles; ++i) {
       _IMAGEFILES& file = m_vecFiles[i];
       const std::string path = GetFilePath(i);
+      if (!IsInsideRoot(i)) {
+        TRACE("File %s lies outside %s; not unlocked\n", path.c_str(), file.strRoot.c_str());
+        AddFailure(failed, path + " " + LoadLangString(217));
+        stillLocked |= file.byFlags;
+        continue;
+      }
       std::string error;
+      bool ok = true;
       if (file.byFlags & kFlagReadOnly) {
-        if (SetReadOnlyFile(path, false, error))
+        if (SetReadOnlyFile(path, false, error)) {
           file.byFlags &= ~kFlagReadOnly;
-        else
+        } else {
           TRACE("Change file attribute error - %s \n", path.c_str());
+          ok = false;
+        }
       }
       if (file.byFlags & kFlagEvent) {
         std::string newName = file.strFileName;
@@ -84,8 +153,10 @@ int CVideoMountMgr::UnlockCheckedFiles() {
           file.byFlags &= ~kFlagEvent;
         } else {
           TRACE("Rename faile %s -> %s \n", path.c_str(), newPath.c_str());
+          ok = false;
         }
       }
+      if (!ok) AddFailure(failed, path);
       stillLocked |= file.byFlags;
     }
     // A recording that could not be unlocked keeps its padlock in the group row as well.
@@ -94,6 +165,9 @@ int CVideoMountMgr::UnlockCheckedFiles() {
   if (m_pGroupList) m_pGroupList->DeleteAllItems();
   if (m_pFileList) m_pFileList->DeleteAllItems();
   FillLists();
+  if (!failed.empty())
+    ShowMessage(FormatText(LoadLangString(216), failed), 131, MsgBoxButtons::Ok,
+                MsgBoxIcon::Warning);
   return 1;
 }
 
@@ -114,6 +188,7 @@ int CVideoMountMgr::CopyCheckedFiles(const std::string& destination) {
       const std::string target = JoinPath(folder, file.strFileName);
       const std::string source = GetFilePath(i);
       if (!FileExists(folder)) CreateDirectories(folder);
+      RemoveStalePartFiles(target);
       bool copy = true;
       if (FileExists(target)) {
         copy = ShowMessage(FormatText(LoadLangString(141), target), 140, MsgBoxButtons::OkCancel,
@@ -145,9 +220,18 @@ int CVideoMountMgr::SaveKml(const std::string& folder, std::string& path) {
   const std::string target =
       JoinPath(folder, stem + FormatLocalTime(file.info.tmBegin, "_%Y_%m_%d_%H-%M-%S") + ".KML");
 
+  // The loaded telemetry is used only when it is this recording's; otherwise (another
+  // recording was selected without being loaded) the track is read from the file.
+  std::string error;
+  std::vector<GpsInfo> readFixes;
+  if (m_iDataFile != current && !ReadGpsFixes(current, readFixes, error)) {
+    TRACE("SaveKml: %s cannot be read: %s\n", GetFilePath(current).c_str(), error.c_str());
+    return 0;
+  }
+  const std::vector<GpsInfo>& fixes = m_iDataFile == current ? m_vecGpsInfo : readFixes;
+
   // Written under a temporary name and renamed into place when complete, so a failed export
   // leaves no cut-off document and keeps an earlier export of the same recording.
-  std::string error;
   const std::string temp = CreateTempFileBeside(target, error);
   CKml kml;
   if (temp.empty() || !kml.Open(temp)) {
@@ -163,7 +247,7 @@ int CVideoMountMgr::SaveKml(const std::string& folder, std::string& path) {
   description += '"';
   description += FormatLocalTime(file.info.tmBegin, " %Y/%m/%d %H:%M:%S");
   bool ok = kml.WriteHeader(name, "", description);
-  for (const GpsInfo& fix : m_vecGpsInfo) {
+  for (const GpsInfo& fix : fixes) {
     if (!ok) break;
     double latitude = fix.dblLatitude;
     double longitude = fix.dblLongitude;

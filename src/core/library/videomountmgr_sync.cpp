@@ -4,10 +4,10 @@
 #include <charconv>
 #include <cmath>
 
+#include "library/videomountmgr.h"
 #include "recording/parserfile.h"
 #include "recording/telemetryblocks.h"
 #include "trace.h"
-#include "library/videomountmgr.h"
 
 namespace {
 
@@ -49,6 +49,7 @@ int CVideoMountMgr::LoadFileData(int index) {
   m_vecGpsInfo.clear();
   m_vecGSensorData.clear();
   m_iCurFile = index;
+  m_iDataFile = index;
   const VideoFileInfo& info = m_vecFiles[index].info;
   const std::string path = GetCurrentFilePath();
 

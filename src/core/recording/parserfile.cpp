@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "commonutil.h"
+
 namespace {
 constexpr size_t kBufferCapacity = 64 * 1024;
 // A read far from the last one starts small: the walks jump over media data to read a header
@@ -20,15 +22,10 @@ CParserFile::~CParserFile() { Close(); }
 
 bool CParserFile::Open(const std::string& path, std::string& error) {
   Close();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = std::strerror(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-    ::close(fd);
+  const int fd = OpenRegularFile(path, &st);
+  if (fd < 0) {
+    error = errno == EINVAL ? "not a regular file" : std::strerror(errno);
     return false;
   }
   m_fd = fd;

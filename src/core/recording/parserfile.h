@@ -23,7 +23,8 @@ class CParserFile {
   CParserFile(const CParserFile&) = delete;
   CParserFile& operator=(const CParserFile&) = delete;
 
-  // Opens a regular file for reading. On failure returns false and leaves errno's text in error.
+  // Opens a regular file for reading, never blocking: a FIFO, socket or device is refused
+  // ("not a regular file"). On failure returns false and leaves the reason in error.
   bool Open(const std::string& path, std::string& error);
   void Close();
   bool IsOpen() const { return m_fd >= 0; }

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "commonutil.h"
+
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -34,11 +36,12 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Whole file, or nullopt when it exists but cannot be read. A missing file reads as empty.
+// Whole file, or nullopt when it exists but cannot be read (a FIFO or device under the name
+// counts as unreadable rather than being waited on). A missing file reads as empty.
 std::optional<std::string> ReadAll(const std::string& path, bool* exists) {
   *exists = false;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
+  const int fd = OpenRegularFile(path);
+  if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return std::string();
     *exists = true;
     return std::nullopt;
@@ -46,11 +49,17 @@ std::optional<std::string> ReadAll(const std::string& path, bool* exists) {
   *exists = true;
   std::string data;
   char buf[8192];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
-  bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) return std::nullopt;
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
   return data;
 }
 

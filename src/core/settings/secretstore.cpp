@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commonutil.h"
 #include "trace.h"
 
 namespace {
@@ -37,14 +38,24 @@ bool ReadExact(int fd, unsigned char* buf, size_t size) {
 }
 
 bool LoadKey(const std::string& path, Key& key) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  const int fd = OpenRegularFile(path, &st);
   if (fd < 0) {
     if (errno != ENOENT) TRACE("secret key file %s cannot be opened\n", path.c_str());
     return false;
   }
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-            st.st_size == static_cast<off_t>(kKeyBytes) && ReadExact(fd, key.bytes, kKeyBytes);
+  // A key others can read protects nothing; it is closed to them before it is used, and not
+  // used at all when that is impossible.
+  if ((st.st_mode & 077) != 0) {
+    if (::fchmod(fd, 0600) != 0) {
+      TRACE("secret key file %s is open to others and cannot be made private; not used\n",
+            path.c_str());
+      ::close(fd);
+      return false;
+    }
+    TRACE("secret key file %s was open to others; made private (0600)\n", path.c_str());
+  }
+  bool ok = st.st_size == static_cast<off_t>(kKeyBytes) && ReadExact(fd, key.bytes, kKeyBytes);
   ::close(fd);
   if (!ok) TRACE("secret key file %s is not a key\n", path.c_str());
   return ok;
