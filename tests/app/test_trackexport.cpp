@@ -111,7 +111,7 @@ TEST_F(TrackExportCommandsTest, CurrentRecordingOrNoFiles) {
   EXPECT_EQ(main.messages[2].text, LangStd(136));
 }
 
-TEST_F(TrackExportCommandsTest, SaveDialogOffersTheDefaultNameAndAddsTheExtension) {
+TEST_F(TrackExportCommandsTest, SaveDialogOffersTheTripsDefaultName) {
   // Cancel: nothing written, nothing said.
   QString offered;
   QString filter;
