@@ -17,6 +17,7 @@
 #include "library/gpxwriter.h"
 #include "library/trackcsv.h"
 #include "library/trackexport.h"
+#include "library/trackformat.h"
 #include "recording/timeutil.h"
 #include "recordingcard.h"
 #include "recordingwriter.h"
@@ -236,7 +237,7 @@ TEST(TrackExport, FixTimesAgreeWithTheReadersStartTime) {
                             {"FILE0002.MOV", GpsLayout::Gps0InMoov},
                             {"FILE0003.AVI", GpsLayout::Gps0TopLevel},
                             {"FILE0004.MP4", GpsLayout::GpsTrack}};
-  const FixTime wallTimes[] = {{2026, 7, 1, 23, 59, 58}, {2026, 1, 1, 0, 0, 3}};
+  const FixTime wallTimes[] = {{2026, 7, 1, 23, 59, 58}, {2026, 1, 1, 0, 0, 58}};
   constexpr int kRate = 2;
   constexpr int kFirstDated = 3;  // the receiver had no time for the first fixes
 
@@ -291,6 +292,17 @@ TEST(TrackExport, FixTimesAgreeWithTheReadersStartTime) {
         for (int i = kFirstDated; i < 10; ++i) {
           ASSERT_TRUE(FixUtcTime(fixes[i], track, utc)) << where << " fix " << i;
           EXPECT_EQ(utc, trueUtc + (i - kFirstDated) / kRate) << where << " fix " << i;
+        }
+        // The writers convert a minute once and add the seconds; across the change of minute,
+        // day and year here they must still give every fix its own time.
+        const auto rows = SplitLines(CsvOf({{layout.name, fixes, track}}));
+        ASSERT_EQ(rows.size(), 11u);
+        for (int i = kFirstDated; i < 10; ++i) {
+          std::string iso;
+          AppendUtcIso8601(iso, trueUtc + (i - kFirstDated) / kRate);
+          EXPECT_EQ(rows[1 + i].substr(0, rows[1 + i].find(",47.")),
+                    std::string(layout.name) + "," + std::to_string(i) + "," + iso)
+              << where;
         }
       }
     }

@@ -4,6 +4,7 @@
 
 void CGpxWriter::Begin(std::string& out, const std::string& title) {
   m_nPoints = 0;
+  m_clock = {};
   const std::string name = XmlEscapeText(title);
   out +=
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -27,7 +28,7 @@ void CGpxWriter::AddRecording(std::string& out, const TrackRecording& recording)
   // is valid GPX, and every reader then sees how many recordings the track was made of.
   out += "    <trkseg>\n";
   for (size_t i = 0; i < recording.fixes.size(); ++i) {
-    const TrackPoint p = MakeTrackPoint(recording.fixes[i], i, recording.utcTimes);
+    const TrackPoint p = MakeTrackPoint(recording.fixes[i], i, recording.utcTimes, m_clock);
     if (!p.valid) continue;
     out += "      <trkpt lat=\"";
     AppendFixed(out, p.latitude, 6);

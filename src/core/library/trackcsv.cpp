@@ -19,13 +19,14 @@ std::string CTrackCsv::Field(const std::string& text) {
 
 void CTrackCsv::Begin(std::string& out, const std::string&) {
   m_nPoints = 0;
+  m_clock = {};
   out += "recording,index,utc_time,latitude,longitude,altitude_m,speed_kmh,heading_deg,valid\r\n";
 }
 
 void CTrackCsv::AddRecording(std::string& out, const TrackRecording& recording) {
   const std::string name = Field(recording.name);
   for (size_t i = 0; i < recording.fixes.size(); ++i) {
-    const TrackPoint p = MakeTrackPoint(recording.fixes[i], i, recording.utcTimes);
+    const TrackPoint p = MakeTrackPoint(recording.fixes[i], i, recording.utcTimes, m_clock);
     out += name;
     out += ',';
     AppendInteger(out, static_cast<int64_t>(p.index));

@@ -117,11 +117,12 @@ bool WriteKml(const CVideoMountMgr& library, int first, int count, const std::st
   bool ok = kml.WriteHeader(Title(library, first, count), "", description);
   if (!ok) result.error = "writing failed";
   TrackRecording recording;
+  CFixClock clock;
   for (int k = 0; k < count && ok; ++k) {
     ok = ReadRecording(library, first + k, recording, result.error);
     if (!ok) break;
     for (size_t i = 0; i < recording.fixes.size() && ok; ++i) {
-      const TrackPoint p = MakeTrackPoint(recording.fixes[i], i, recording.utcTimes);
+      const TrackPoint p = MakeTrackPoint(recording.fixes[i], i, recording.utcTimes, clock);
       if (!p.valid) continue;
       ok = kml.WritePoint(p.latitude, p.longitude, p.altitude);
       if (ok)

@@ -1,5 +1,7 @@
 #include "library/trackwriter.h"
 
+#include <cstring>
+
 #include "commonutil.h"
 #include "recording/timeutil.h"
 
@@ -22,7 +24,24 @@ bool FixUtcTime(const GpsInfo& fix, bool utcTimes, int64_t& utc) {
   return utc != -1;
 }
 
-TrackPoint MakeTrackPoint(const GpsInfo& fix, size_t index, bool utcTimes) {
+bool CFixClock::UtcTime(const GpsInfo& fix, bool utcTimes, int64_t& utc) {
+  if (fix.byYear == 0 || fix.bySecond > 59) return false;
+  const uint8_t minute[5] = {fix.byYear, fix.byMonth, fix.byDay, fix.byHour, fix.byMinute};
+  // Zone changes fall on whole minutes, so every second of a minute is its second 0 plus the
+  // seconds.
+  if (!m_bValid || m_bUtcTimes != utcTimes || std::memcmp(minute, m_abyMinute, 5) != 0) {
+    GpsInfo start = fix;
+    start.bySecond = 0;
+    m_bValid = FixUtcTime(start, utcTimes, m_llMinuteUtc);
+    m_bUtcTimes = utcTimes;
+    std::memcpy(m_abyMinute, minute, 5);
+    if (!m_bValid) return false;
+  }
+  utc = m_llMinuteUtc + fix.bySecond;
+  return true;
+}
+
+TrackPoint MakeTrackPoint(const GpsInfo& fix, size_t index, bool utcTimes, CFixClock& clock) {
   TrackPoint p;
   p.index = index;
   double latitude = fix.dblLatitude;
@@ -35,6 +54,6 @@ TrackPoint MakeTrackPoint(const GpsInfo& fix, size_t index, bool utcTimes) {
   p.altitude = fix.iAltitude;
   p.speedKmh = fix.usSpeed;
   p.headingDeg = fix.byDirection * 2;
-  p.hasTime = FixUtcTime(fix, utcTimes, p.utc);
+  p.hasTime = clock.UtcTime(fix, utcTimes, p.utc);
   return p;
 }

@@ -35,7 +35,21 @@ struct TrackPoint {
 // month 0-11). False for an undated fix (year 0) and for a date the readers would refuse.
 bool FixUtcTime(const GpsInfo& fix, bool utcTimes, int64_t& utc);
 
-TrackPoint MakeTrackPoint(const GpsInfo& fix, size_t index, bool utcTimes);
+// FixUtcTime with a memo of the last minute converted. Converting local time asks the zone
+// rules on every call (and the C library looks at the zone file each time), while a track holds
+// hundreds of fixes a minute. Keep one per document: a change of TZ is not seen while it lives.
+class CFixClock {
+ public:
+  bool UtcTime(const GpsInfo& fix, bool utcTimes, int64_t& utc);
+
+ private:
+  bool m_bValid = false;
+  bool m_bUtcTimes = false;
+  uint8_t m_abyMinute[5] = {};  // year, month, day, hour, minute as stored
+  int64_t m_llMinuteUtc = 0;    // UTC of second 0 of that minute
+};
+
+TrackPoint MakeTrackPoint(const GpsInfo& fix, size_t index, bool utcTimes, CFixClock& clock);
 
 // Writes one document as text: Begin, then AddRecording for each recording in order, then End.
 // Each call appends its part to out, so the caller decides when text goes to the file.
@@ -51,4 +65,5 @@ class CTrackWriter {
 
  protected:
   size_t m_nPoints = 0;
+  CFixClock m_clock;  // renewed by Begin
 };
