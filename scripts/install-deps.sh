@@ -16,7 +16,7 @@ PACKAGES=(
   xvfb xauth x11-utils
   locales
   fonts-dejavu-core fonts-noto-core fonts-noto-cjk fonts-liberation2
-  libjs-leaflet openbox gpsbabel
+  libjs-leaflet openbox gpsbabel python3
   dbus python3-pyatspi at-spi2-core
 )
 
