@@ -142,7 +142,7 @@ void CGSensorCtrl::paintEvent(QPaintEvent*) {
   PaintChart(painter);
 }
 
-void CGSensorCtrl::PaintChart(QPainter& painter) {
+void CGSensorCtrl::PaintStaticLayer(QPainter& painter, int window) {
   const QRect client = rect();
   painter.fillRect(client, QColor::fromRgb(kBackground));
 
@@ -153,9 +153,6 @@ void CGSensorCtrl::PaintChart(QPainter& painter) {
   const int plotHeight = plot.height();
   const int plotBottom = plotTop + plotHeight;
   const int centreY = plotTop + plotHeight / 2;
-
-  const int window = DrawWindowLength(m_iWindowMode, m_samples.size(), m_dblSamplesPerMs,
-                                      m_dblFixedWindowLength, plotWidth, m_dblPixelsPerMs);
 
   painter.setPen(QColor::fromRgb(kCentreLine));
   painter.drawLine(plotLeft, centreY, plotLeft + plotWidth, centreY);
@@ -181,6 +178,48 @@ void CGSensorCtrl::PaintChart(QPainter& painter) {
     }
     painter.drawLines(ticks);
   }
+
+  // Scale labels.
+  painter.setFont(ChartFont(10));
+  painter.setPen(Qt::white);
+  const int step = (height() - 20) / 6;
+  const int labelHeight = painter.fontMetrics().height();
+  const QString labels[3] = {QString::asprintf(" %1.0fG", m_dblDisplayRange),
+                             QString::asprintf(" %0.0fG", 0.0),
+                             QString::asprintf("-%1.0fG", m_dblDisplayRange)};
+  const int labelY[3] = {20 + step - 10, 20 + 3 * step - 10, 20 + 5 * step - 10};
+  for (int i = 0; i < 3; ++i) {
+    painter.drawText(QRect(4, labelY[i], 200, labelHeight), Qt::AlignLeft | Qt::AlignTop,
+                     labels[i]);
+  }
+}
+
+void CGSensorCtrl::PaintChart(QPainter& painter) {
+  const QRect plot = GetPlotRect();
+  const int plotLeft = plot.left();
+  const int plotTop = plot.top();
+  const int plotWidth = plot.width();
+  const int plotHeight = plot.height();
+  const int plotBottom = plotTop + plotHeight;
+  const int centreY = plotTop + plotHeight / 2;
+
+  const int window = DrawWindowLength(m_iWindowMode, m_samples.size(), m_dblSamplesPerMs,
+                                      m_dblFixedWindowLength, plotWidth, m_dblPixelsPerMs);
+
+  // Background, centre line, axis, ticks and scale change only with the size, the scale and
+  // the window length: they are drawn once and copied on every cursor move.
+  const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const QSize pixels = (QSizeF(size()) * dpr).toSize();
+  if (m_staticLayer.size() != pixels || m_staticLayer.devicePixelRatio() != dpr ||
+      m_nStaticWindow != window || m_dblStaticRange != m_dblDisplayRange) {
+    m_staticLayer = QImage(pixels, QImage::Format_RGB32);
+    m_staticLayer.setDevicePixelRatio(dpr);
+    QPainter layer(&m_staticLayer);
+    PaintStaticLayer(layer, window);
+    m_nStaticWindow = window;
+    m_dblStaticRange = m_dblDisplayRange;
+  }
+  painter.drawImage(QPointF(0, 0), m_staticLayer);
 
   if (!m_bIdle && plotWidth > 0) {
     QVector<QPoint> curves[3];
@@ -213,20 +252,6 @@ void CGSensorCtrl::PaintChart(QPainter& painter) {
       plotLeft + ClampToInt(plotWidth * (m_dblCurrentTime - m_dblWindowStart) / window);
   painter.setPen(QPen(QColor::fromRgb(kCursor), 2, Qt::SolidLine, Qt::FlatCap));
   painter.drawLine(cursorX, plotTop - 4, cursorX, plotBottom + 4);
-
-  // Scale labels.
-  painter.setFont(ChartFont(10));
-  painter.setPen(Qt::white);
-  const int step = (client.height() - 20) / 6;
-  const int labelHeight = painter.fontMetrics().height();
-  const QString labels[3] = {QString::asprintf(" %1.0fG", m_dblDisplayRange),
-                             QString::asprintf(" %0.0fG", 0.0),
-                             QString::asprintf("-%1.0fG", m_dblDisplayRange)};
-  const int labelY[3] = {20 + step - 10, 20 + 3 * step - 10, 20 + 5 * step - 10};
-  for (int i = 0; i < 3; ++i) {
-    painter.drawText(QRect(4, labelY[i], 200, labelHeight), Qt::AlignLeft | Qt::AlignTop,
-                     labels[i]);
-  }
 
   // Legend.
   painter.setFont(ChartFont(13));

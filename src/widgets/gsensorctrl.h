@@ -3,6 +3,7 @@
 // through IGSensorCtrl.
 #pragma once
 
+#include <QImage>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -65,6 +66,7 @@ class CGSensorCtrl : public QWidget, public IGSensorCtrl {
   void RecomputeTimeBase();
   void UpdateAccessibleText();
   void PaintChart(QPainter& painter);
+  void PaintStaticLayer(QPainter& painter, int window);
 
   std::vector<GSensorSample> m_samples;
   double m_dblSamplesPerMs = 0.016;
@@ -81,4 +83,7 @@ class CGSensorCtrl : public QWidget, public IGSensorCtrl {
   bool m_bIdle = false;
   std::array<bool, 3> m_bAxisShown{true, true, true};
   std::array<QRect, 3> m_rcLegend{};
+  QImage m_staticLayer;
+  int m_nStaticWindow = 0;
+  double m_dblStaticRange = 0;
 };
