@@ -220,6 +220,12 @@ std::string CAppSetting::ReadProxyPassword() {
     return CutUtf8(plain, kTextBuffer - 1);
   }
   std::string plain = CutUtf8(stored, kTextBuffer - 1);
+  if (plain.size() != stored.size()) {
+    // Sealing what the read buffer holds would replace the only full copy by a cut one.
+    TRACE("PROXY password is stored in clear and is longer than %zu characters; left as it is\n",
+          kTextBuffer - 1);
+    return plain;
+  }
   if (!plain.empty() && !SaveProxyPassword(plain)) {
     TRACE("PROXY password is stored in clear and could not be sealed\n");
   }

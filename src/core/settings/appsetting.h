@@ -81,7 +81,9 @@ class CAppSetting {
   std::string ReadProxyUser();
   bool SaveProxyUser(const std::string& user);
   // The password is stored sealed (see CSecretStore). A value stored in clear by an older
-  // version is returned as it is and sealed in the file on the spot. A sealed value that cannot
+  // version is returned as it is and sealed in the file on the spot; one longer than the read
+  // buffer (255 characters) is returned cut and left in the file untouched, so the full value
+  // is never replaced by a cut copy. A sealed value that cannot
   // be opened (key lost) reads as empty.
   std::string ReadProxyPassword();
   // False, and nothing stored, when the password cannot be sealed.

@@ -1,6 +1,7 @@
 #include "settings/inifile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "commonutil.h"
+#include "trace.h"
 
 namespace {
 
@@ -167,6 +169,74 @@ bool StorableName(const std::string& s, char forbidden) {
   return true;
 }
 
+// A key whose line would read back as a comment or a section header cannot be found again.
+bool StorableKey(const std::string& key) {
+  return StorableName(key, '=') && key.front() != ';' && key.front() != '#' && key.front() != '[';
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a save must replace: a settings file kept as a link (to a dotfiles folder, say)
+// stays a link, and its target gets the new content. A link to a missing file resolves to
+// that file, which the save then creates.
+std::string ResolveLinks(const std::string& path) {
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::vector<char> buf(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+    const ssize_t n = ::readlink(current.c_str(), buf.data(), buf.size());
+    if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return current;
+    const std::string target(buf.data(), static_cast<size_t>(n));
+    current = target.front() == '/' ? target : FolderOf(current) + "/" + target;
+  }
+  return current;
+}
+
+// Serialises the read-modify-write of saves to the files of one folder across processes, so
+// that two programs saving different keys at once both keep their values. The lock is taken
+// on the folder itself, which leaves no lock file behind. A holder that never lets go (a
+// stopped process) makes the save fail rather than wait for ever.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& folder)
+      : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (m_fd < 0) return;  // an unreadable folder: the save itself decides
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+      if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+        m_locked = true;
+        return;
+      }
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        m_locked = true;  // the file system has no locks; go on as before
+        return;
+      }
+      ::usleep(10000);
+    }
+  }
+  ~FolderLock() {
+    if (m_fd >= 0) ::close(m_fd);  // closing releases the lock
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  bool TimedOut() const { return m_fd >= 0 && !m_locked; }
+
+ private:
+  int m_fd;
+  bool m_locked = false;
+};
+
+// A settings file the user made read-only is a decision to keep it as it is.
+bool IsReadOnlySettingsFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  return !(st.st_mode & S_IWUSR) || ::access(path.c_str(), W_OK) != 0;
+}
+
 }  // namespace
 
 std::string CutUtf8(const std::string& text, size_t maxChars) {
@@ -193,8 +263,10 @@ std::string CutUtf8(const std::string& text, size_t maxChars) {
   return text;
 }
 
-bool WriteFileAtomic(const std::string& path, const std::string& content, unsigned mode) {
+bool WriteFileAtomic(const std::string& pathIn, const std::string& content, unsigned mode) {
   static std::atomic<unsigned> counter{0};
+  // Renaming over a link would replace the link; the temporary file goes beside the target.
+  const std::string path = ResolveLinks(pathIn);
   struct stat old {};
   bool hadFile = ::stat(path.c_str(), &old) == 0;
 
@@ -260,13 +332,26 @@ int CIniFile::ReadInt(const std::string& section, const std::string& key, int de
 
 bool CIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value) {
-  if (!StorableName(section, ']') || !StorableName(key, '=')) return false;
+  if (!StorableName(section, ']') || !StorableKey(key)) return false;
   for (char c : value) {
     if (c == '\n' || c == '\r' || c == '\0') return false;
   }
 
+  const std::string target = ResolveLinks(m_strPath);
+  if (IsReadOnlySettingsFile(target)) {
+    TRACE("settings file %s is read-only; [%s] %s not saved\n", target.c_str(), section.c_str(),
+          key.c_str());
+    return false;
+  }
+  FolderLock lock(FolderOf(target));
+  if (lock.TimedOut()) {
+    TRACE("settings file %s is locked by another process; [%s] %s not saved\n", target.c_str(),
+          section.c_str(), key.c_str());
+    return false;
+  }
+
   bool exists;
-  std::optional<std::string> data = ReadAll(m_strPath, &exists);
+  std::optional<std::string> data = ReadAll(target, &exists);
   // Rewriting a file we could not read would throw away everything else in it.
   if (!data) return false;
 
@@ -275,9 +360,11 @@ bool CIniFile::WriteString(const std::string& section, const std::string& key,
   std::string entry = key + "=" + value + eol;
   Location loc = Find(ini.lines, section, key);
   if (loc.entryLine) {
-    // Keep the key as the file spells it.
+    // Keep the key as the file spells it, and the line's own ending in a file of mixed endings.
     size_t line = *loc.entryLine;
-    ini.lines[line] = std::string(ParseLine(ini.lines[line], line == 0).name) + "=" + value + eol;
+    const std::string& old = ini.lines[line];
+    const std::string lineEol = !old.empty() && old.back() == '\r' ? "\r" : "";
+    ini.lines[line] = std::string(ParseLine(old, line == 0).name) + "=" + value + lineEol;
   } else if (loc.sectionLine) {
     ini.lines.insert(ini.lines.begin() + static_cast<long>(loc.lastContentLine) + 1, entry);
   } else {
@@ -290,7 +377,7 @@ bool CIniFile::WriteString(const std::string& section, const std::string& key,
     out += line;
     out += '\n';
   }
-  return WriteFileAtomic(m_strPath, out);
+  return WriteFileAtomic(target, out);
 }
 
 bool CIniFile::WriteInt(const std::string& section, const std::string& key, int value) {

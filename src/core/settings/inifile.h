@@ -25,8 +25,10 @@ class CIniFile {
   int ReadInt(const std::string& section, const std::string& key, int defaultValue) const;
 
   // Sets the key, creating the section and the file when missing. False when the names or the
-  // value cannot be stored in an INI line (line breaks, NUL, "]" in a section, "=" in a key),
-  // when an existing file cannot be read, or when the file cannot be replaced.
+  // value cannot be stored in an INI line (line breaks, NUL, "]" in a section, "=" in a key, a
+  // key that would read as a comment or a section), when an existing file cannot be read, is
+  // read-only, or cannot be replaced. A file that is a symbolic link stays one: its target is
+  // replaced. Saves from several processes are serialised, so none loses another's keys.
   bool WriteString(const std::string& section, const std::string& key, const std::string& value);
   bool WriteInt(const std::string& section, const std::string& key, int value);
 
@@ -39,5 +41,6 @@ std::string CutUtf8(const std::string& text, size_t maxChars);
 
 // Replaces the file at path with the given bytes: writes a temporary file beside it, flushes it
 // to disk and renames it into place, so that readers see either the old or the new content.
-// A new file gets the given mode (less the umask); an existing one keeps its mode.
+// A new file gets the given mode (less the umask); an existing one keeps its mode. When path is
+// a symbolic link, its target is replaced and the link kept.
 bool WriteFileAtomic(const std::string& path, const std::string& content, unsigned mode = 0644);
