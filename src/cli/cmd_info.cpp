@@ -4,29 +4,30 @@
 
 #include "commands.h"
 #include "jsonout.h"
-#include "recordinginput.h"
 #include "recording/resolutiondef.h"
 #include "recording/timeutil.h"
+#include "recordinginput.h"
 
 namespace {
 
 void PrintJson(const RecordingInput& in) {
   const VideoFileInfo& v = in.info;
-  std::printf(
-      "{\"path\":%s,\"result\":%d,\"gpsOffset\":%" PRIu64 ",\"gpsSize\":%u,\"gsensorOffset\":%" PRIu64
-      ",\"gsensorSize\":%u,\"gpsCount\":%u,\"width\":%u,\"height\":%u,\"begin\":%" PRId64
-      ",\"durationMs\":%u,\"durationS\":%" PRId64 ",\"fileSize\":%" PRIu64
-      ",\"gpsParam\":[%u,%u,%u,%u],\"gsensorParam\":[%u,%u,%u,%u]}\n",
-      JsonString(in.path).c_str(), in.result, v.ullGpsOffset, v.uiGpsSize, v.ullGsensorOffset,
-      v.uiGsensorSize, v.uiGpsCount, v.usWidth, v.usHeight, v.tmBegin, v.uiDurationMs,
-      v.tsDuration, v.ullFileSize, v.abyGpsParam[0], v.abyGpsParam[1], v.abyGpsParam[2],
-      v.abyGpsParam[3], v.abyGsensorParam[0], v.abyGsensorParam[1], v.abyGsensorParam[2],
-      v.abyGsensorParam[3]);
+  std::printf("{\"path\":%s%s,\"result\":%d,\"gpsOffset\":%" PRIu64
+              ",\"gpsSize\":%u,\"gsensorOffset\":%" PRIu64
+              ",\"gsensorSize\":%u,\"gpsCount\":%u,\"width\":%u,\"height\":%u,\"begin\":%" PRId64
+              ",\"durationMs\":%u,\"durationS\":%" PRId64 ",\"fileSize\":%" PRIu64
+              ",\"gpsParam\":[%u,%u,%u,%u],\"gsensorParam\":[%u,%u,%u,%u]}\n",
+              JsonString(in.path).c_str(), JsonPathBytes(in.path).c_str(), in.result,
+              v.ullGpsOffset, v.uiGpsSize, v.ullGsensorOffset, v.uiGsensorSize, v.uiGpsCount,
+              v.usWidth, v.usHeight, v.tmBegin, v.uiDurationMs, v.tsDuration, v.ullFileSize,
+              v.abyGpsParam[0], v.abyGpsParam[1], v.abyGpsParam[2], v.abyGpsParam[3],
+              v.abyGsensorParam[0], v.abyGsensorParam[1], v.abyGsensorParam[2],
+              v.abyGsensorParam[3]);
 }
 
 void PrintTableHeader() {
-  std::printf("%-6s %-19s %10s %-14s %6s %10s %10s %8s %10s %10s %-9s %-9s %s\n", "result",
-              "begin", "duration", "picture", "fixes", "gps@", "gps bytes", "gpscount", "gsen@",
+  std::printf("%-6s %-19s %10s %-14s %6s %10s %10s %8s %10s %10s %-9s %-9s %s\n", "result", "begin",
+              "duration", "picture", "fixes", "gps@", "gps bytes", "gpscount", "gsen@",
               "gsen bytes", "gpsa", "gsea", "path");
 }
 
@@ -34,7 +35,8 @@ void PrintTableRow(const RecordingInput& in) {
   const VideoFileInfo& v = in.info;
   const std::string begin = v.tmBegin ? FormatLocalTime(v.tmBegin, "%Y-%m-%d %H:%M:%S") : "-";
   char duration[32];
-  std::snprintf(duration, sizeof duration, "%u.%03us", v.uiDurationMs / 1000, v.uiDurationMs % 1000);
+  std::snprintf(duration, sizeof duration, "%u.%03us", v.uiDurationMs / 1000,
+                v.uiDurationMs % 1000);
   std::string picture = GetResolutionName(v.usWidth, v.usHeight, 0);
   if (picture.empty()) picture = "-";
   const unsigned fixes = v.uiGpsCount ? v.uiGpsCount : v.uiGpsSize / sizeof(GpsInfo);
@@ -53,13 +55,16 @@ void PrintTableRow(const RecordingInput& in) {
 int RunInfo(const Args& args) {
   bool json = false;
   std::vector<std::string> files;
+  bool options = true;  // "--" ends them, so a file may be called "-x" or "--json"
   for (const auto& a : args) {
-    if (a == "--json") {
+    if (options && a == "--") {
+      options = false;
+    } else if (options && a == "--json") {
       json = true;
-    } else if (a.size() > 1 && a[0] == '-' && a != "--") {
+    } else if (options && a.size() > 1 && a[0] == '-') {
       std::fprintf(stderr, "tarvik-cli info: unknown option '%s'\n", a.c_str());
       return 2;
-    } else if (a != "--") {
+    } else {
       files.push_back(a);
     }
   }

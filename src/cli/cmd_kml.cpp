@@ -15,9 +15,14 @@ int RunKml(const Args& args) {
   std::vector<std::string> files;
   std::string out;
   bool haveOut = false;
+  bool options = true;  // "--" ends them; everything after it is a recording
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--out") {
+    if (!options) {
+      files.push_back(a);
+    } else if (a == "--") {
+      options = false;
+    } else if (a == "--out") {
       if (i + 1 >= args.size()) {
         std::fputs("tarvik-cli kml: --out needs a folder\n", stderr);
         return 2;

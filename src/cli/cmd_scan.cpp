@@ -10,9 +10,9 @@
 
 #include "commands.h"
 #include "jsonout.h"
-#include "settings/language.h"
 #include "library/listrowtext.h"
 #include "library/videomountmgr.h"
+#include "settings/language.h"
 
 namespace {
 
@@ -66,8 +66,9 @@ void PrintJson(const CVideoMountMgr& library, const RowCollector& rows) {
   for (size_t i = 0; i < rows.files.size(); ++i) {
     std::printf("%s{\"row\":", i ? "," : "");
     printTexts(rows.files[i].texts);
-    std::printf(",\"flags\":%d,\"path\":%s}", rows.files[i].flags,
-                JsonString(library.GetFilePath(static_cast<int>(i))).c_str());
+    const std::string path = library.GetFilePath(static_cast<int>(i));
+    std::printf(",\"flags\":%d,\"path\":%s%s}", rows.files[i].flags, JsonString(path).c_str(),
+                JsonPathBytes(path).c_str());
   }
   std::printf("]}\n");
 }
@@ -113,10 +114,13 @@ void PrintTable(const std::array<unsigned, N>& captionIds,
 int RunScan(const Args& args) {
   bool json = false;
   std::vector<std::string> folders;
+  bool options = true;
   for (const auto& a : args) {
-    if (a == "--json") {
+    if (options && a == "--") {
+      options = false;
+    } else if (options && a == "--json") {
       json = true;
-    } else if (a.size() > 1 && a[0] == '-') {
+    } else if (options && a.size() > 1 && a[0] == '-') {
       std::fprintf(stderr, "tarvik-cli scan: unknown option '%s'\n", a.c_str());
       return 2;
     } else {

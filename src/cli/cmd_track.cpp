@@ -6,8 +6,8 @@
 #include "commonutil.h"
 #include "jsonout.h"
 #include "recording/parserfile.h"
-#include "recordinginput.h"
 #include "recording/telemetryblocks.h"
+#include "recordinginput.h"
 
 namespace {
 
@@ -33,11 +33,12 @@ struct Track {
 double G(int8_t v, int range) { return v * static_cast<double>(range) / 128.0; }
 
 void PrintJson(const std::string& path, int result, const Track& t) {
-  std::printf("{\"path\":%s,\"result\":%d,\"gpsRate\":%s,\"fixes\":[", JsonString(path).c_str(),
-              result, JsonNumber(t.gpsRate).c_str());
+  std::printf("{\"path\":%s%s,\"result\":%d,\"gpsRate\":%s,\"fixes\":[", JsonString(path).c_str(),
+              JsonPathBytes(path).c_str(), result, JsonNumber(t.gpsRate).c_str());
   for (size_t i = 0; i < t.fixes.size(); ++i) {
     const Fix& f = t.fixes[i];
-    std::printf("%s{\"index\":%zu,\"timeMs\":%" PRId64 ",\"lat\":%s,\"lon\":%s,\"alt\":%d,"
+    std::printf("%s{\"index\":%zu,\"timeMs\":%" PRId64
+                ",\"lat\":%s,\"lon\":%s,\"alt\":%d,"
                 "\"speed\":%u,\"heading\":%u,\"valid\":%s}",
                 i ? "," : "", f.index, f.timeMs,
                 f.convertible ? JsonNumber(f.latitude).c_str() : "null",
@@ -49,7 +50,8 @@ void PrintJson(const std::string& path, int result, const Track& t) {
   for (size_t i = 0; i < t.samples.size(); ++i) {
     const GSensorSample& s = t.samples[i];
     std::printf("%s[%s,%s,%s]", i ? "," : "", JsonNumber(G(s.x, t.gsensorRange)).c_str(),
-                JsonNumber(G(s.y, t.gsensorRange)).c_str(), JsonNumber(G(s.z, t.gsensorRange)).c_str());
+                JsonNumber(G(s.y, t.gsensorRange)).c_str(),
+                JsonNumber(G(s.z, t.gsensorRange)).c_str());
   }
   std::printf("]}}\n");
 }
@@ -101,12 +103,15 @@ void PrintText(const std::string& path, const Track& t) {
 int RunTrack(const Args& args) {
   Format format = Format::Text;
   std::vector<std::string> files;
+  bool options = true;
   for (const auto& a : args) {
-    if (a == "--json") {
+    if (options && a == "--") {
+      options = false;
+    } else if (options && a == "--json") {
       format = Format::Json;
-    } else if (a == "--csv") {
+    } else if (options && a == "--csv") {
       format = Format::Csv;
-    } else if (a.size() > 1 && a[0] == '-') {
+    } else if (options && a.size() > 1 && a[0] == '-') {
       std::fprintf(stderr, "tarvik-cli track: unknown option '%s'\n", a.c_str());
       return 2;
     } else {
@@ -139,9 +144,11 @@ int RunTrack(const Args& args) {
       return 2;
     }
     if (ReadGpsBlock(file, path, in.info, t.rawFixes) == TelemetryBlock::PastEnd)
-      std::fprintf(stderr, "tarvik-cli track: %s: GPS data runs past the end of the file\n", path.c_str());
+      std::fprintf(stderr, "tarvik-cli track: %s: GPS data runs past the end of the file\n",
+                   path.c_str());
     if (ReadGSensorBlock(file, in.info, t.samples) == TelemetryBlock::PastEnd)
-      std::fprintf(stderr, "tarvik-cli track: %s: G-sensor data runs past the end of the file\n", path.c_str());
+      std::fprintf(stderr, "tarvik-cli track: %s: G-sensor data runs past the end of the file\n",
+                   path.c_str());
   } catch (const CParserFileError& e) {
     std::fprintf(stderr, "tarvik-cli track: %s: %s\n", path.c_str(), e.what());
     return 2;
@@ -149,8 +156,12 @@ int RunTrack(const Args& args) {
 
   t.gpsRate = GpsRateOf(in.info);
   for (size_t i = 0; i < t.rawFixes.size(); ++i) {
-    Fix f{i, static_cast<int64_t>(i * 1000 / t.gpsRate), false, t.rawFixes[i].dblLatitude,
-          t.rawFixes[i].dblLongitude, &t.rawFixes[i]};
+    Fix f{i,
+          static_cast<int64_t>(i * 1000 / t.gpsRate),
+          false,
+          t.rawFixes[i].dblLatitude,
+          t.rawFixes[i].dblLongitude,
+          &t.rawFixes[i]};
     f.convertible = LatLonToDegrees(f.latitude, f.longitude);
     t.fixes.push_back(f);
   }
@@ -160,9 +171,15 @@ int RunTrack(const Args& args) {
     t.gsensorRate = t.samples.size() * 1000.0 / in.info.uiDurationMs;
 
   switch (format) {
-    case Format::Json: PrintJson(path, in.result, t); break;
-    case Format::Csv: PrintCsv(t); break;
-    case Format::Text: PrintText(path, t); break;
+    case Format::Json:
+      PrintJson(path, in.result, t);
+      break;
+    case Format::Csv:
+      PrintCsv(t);
+      break;
+    case Format::Text:
+      PrintText(path, t);
+      break;
   }
   if (in.result != 0) {
     std::fprintf(stderr, "tarvik-cli track: %s: the recording is damaged (reader result %d)\n",

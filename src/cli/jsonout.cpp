@@ -8,11 +8,21 @@ std::string JsonString(const std::string& text) {
   for (size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20 || c == 0x7f) {
           char buf[8];
@@ -35,6 +45,36 @@ std::string JsonString(const std::string& text) {
           }
         }
     }
+  }
+  return out + "\"";
+}
+
+namespace {
+
+// True when every byte of text is part of a well-formed UTF-8 sequence, as JsonString keeps it.
+bool IsUtf8(const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) continue;
+    const size_t len = (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || i + len > text.size()) return false;
+    for (size_t k = 1; k < len; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    i += len - 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string JsonPathBytes(const std::string& path) {
+  if (IsUtf8(path)) return {};
+  static const char kHex[] = "0123456789abcdef";
+  std::string out = ",\"pathHex\":\"";
+  for (const char ch : path) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    out += kHex[c >> 4];
+    out += kHex[c & 0xF];
   }
   return out + "\"";
 }

@@ -1,4 +1,5 @@
 // tarvik-cli: the recording readers and the recording library from the command line.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,9 +17,21 @@ void Usage(FILE* out) {
       "  export --format gpx|csv|kml [--trip] --out DIR PATH...  tracks of recordings or trips\n",
       out);
 }
-}  // namespace
 
-int main(int argc, char** argv) {
+// What a command printed is its result: a full disk or a closed pipe must not end in status 0.
+int CheckOutput(int status) {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  if (flushed && !std::ferror(stdout)) return status;
+  const int error = errno;
+  if (error != 0)
+    std::fprintf(stderr, "tarvik-cli: cannot write the output: %s\n", std::strerror(error));
+  else
+    std::fputs("tarvik-cli: cannot write the output\n", stderr);
+  return 2;
+}
+
+int RunCommandLine(int argc, char** argv) {
   if (argc < 2) {
     Usage(stderr);
     return 2;
@@ -39,3 +52,7 @@ int main(int argc, char** argv) {
   Usage(stderr);
   return 2;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return CheckOutput(RunCommandLine(argc, argv)); }
