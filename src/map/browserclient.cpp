@@ -128,8 +128,18 @@ void CBrowserClient::SetProxy(const ProxyConfig& config) {
   // Qt WebEngine follows the application proxy (type, host and port only) unless the system
   // configuration is in use; the map must use exactly what the settings say.
   QNetworkProxyFactory::setUseSystemConfiguration(false);
+  bool changed = !(QNetworkProxy::applicationProxy() == config.proxy);
   QNetworkProxy::setApplicationProxy(config.proxy);
-  if (m_pPage) m_pPage->SetProxyCredentials(config.user, config.password);
+  if (!m_pPage) return;
+  m_pPage->SetProxyCredentials(config.user, config.password);
+  // The browser looks at the application proxy again only when it resolves a proxy for a
+  // request, and the answer arrives after that request has gone out the old way. A request to
+  // a closed loopback port (which no proxy handles and which never leaves the machine) makes
+  // it look now, so the next real request already takes the new way.
+  if (changed)
+    m_pPage->runJavaScript(
+        QStringLiteral("fetch('http://127.0.0.1:9/', {mode: 'no-cors'}).catch(function () {});"),
+        QWebEngineScript::ApplicationWorld);
 }
 
 void CBrowserClient::Resize() {

@@ -44,9 +44,7 @@ bool CCefHtmlMap::IsValid() const { return !m_pHostWnd.isNull() && m_pClient; }
 
 bool CCefHtmlMap::IsCreated() const { return IsValid(); }
 
-QWebEngineView* CCefHtmlMap::GetView() const {
-  return m_pClient ? m_pClient->GetView() : nullptr;
-}
+QWebEngineView* CCefHtmlMap::GetView() const { return m_pClient ? m_pClient->GetView() : nullptr; }
 
 void CCefHtmlMap::GetWindowRect(QRect& rect) const {
   if (!IsValid()) return;
@@ -124,7 +122,8 @@ QUrl CCefHtmlMap::PageUrl(int kind) const {
     case kOsmMap: {
       url.setPath(QStringLiteral("/osm.html"));
       std::string tiles = m_settings.ReadOsmTileUrl();
-      if (IsHttpUrl(tiles)) query.addQueryItem(QStringLiteral("tiles"), QString::fromStdString(tiles));
+      if (IsHttpUrl(tiles))
+        query.addQueryItem(QStringLiteral("tiles"), QString::fromStdString(tiles));
       query.addQueryItem(QStringLiteral("noleaflet"), LangText(kNoLeafletText));
       break;
     }
@@ -135,8 +134,8 @@ QUrl CCefHtmlMap::PageUrl(int kind) const {
   QString encoded;
   for (const auto& item : query.queryItems(QUrl::FullyDecoded)) {
     if (!encoded.isEmpty()) encoded += QLatin1Char('&');
-    encoded += item.first + QLatin1Char('=') +
-               QString::fromLatin1(QUrl::toPercentEncoding(item.second));
+    encoded +=
+        item.first + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(item.second));
   }
   if (!encoded.isEmpty()) url.setQuery(encoded, QUrl::StrictMode);
   return url;
@@ -165,9 +164,10 @@ bool CCefHtmlMap::ApplyProxy() {
     return false;
   }
   if (settings.status == 2 && !settings.user.isEmpty())
-    TRACE("map: SOCKS5 proxy %s is used without its user and password: the browser offers "
-          "SOCKS5 without authentication only\n",
-          config.server.toUtf8().constData());
+    TRACE(
+        "map: SOCKS5 proxy %s is used without its user and password: the browser offers "
+        "SOCKS5 without authentication only\n",
+        config.server.toUtf8().constData());
   m_pClient->SetProxy(config);
   return true;
 }

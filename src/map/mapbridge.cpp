@@ -70,16 +70,17 @@ QString CMapBridge::BuildDocumentScript() const {
     TRACE("map bridge: qwebchannel.js is missing from the resources\n");
   }
   // The channel connects asynchronously; a call made before it is up waits for it.
-  QString script = QStringLiteral(
-      "(function(){\n%1\n"
-      "if(typeof qt==='undefined'||!qt.webChannelTransport)return;\n"
-      "var host=new Promise(function(ok){new QWebChannel(qt.webChannelTransport,"
-      "function(ch){ok(ch.objects.tarvikHost);});});\n"
-      "function def(name){window[name]=function(){var a=Array.prototype.slice.call(arguments);"
-      "return host.then(function(h){return new Promise(function(ok){h.call(name,a,ok);});});};}\n")
-                       .arg(channelCode);
-  for (const auto& entry : m_functions)
-    script += QStringLiteral("def('%1');\n").arg(entry.first);
+  QString script =
+      QStringLiteral(
+          "(function(){\n%1\n"
+          "if(typeof qt==='undefined'||!qt.webChannelTransport)return;\n"
+          "var host=new Promise(function(ok){new QWebChannel(qt.webChannelTransport,"
+          "function(ch){ok(ch.objects.tarvikHost);});});\n"
+          "function def(name){window[name]=function(){var a=Array.prototype.slice.call(arguments);"
+          "return host.then(function(h){return new "
+          "Promise(function(ok){h.call(name,a,ok);});});};}\n")
+          .arg(channelCode);
+  for (const auto& entry : m_functions) script += QStringLiteral("def('%1');\n").arg(entry.first);
   script += QStringLiteral("})();\n");
   script += QStringLiteral("var hMsgWnd = %1\n").arg(kMsgWnd);
   script += QStringLiteral(

@@ -33,9 +33,9 @@ CMapPage::CMapPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage
             if (IsWebUrl(url)) emit externalUrlRequested(url);
           });
   connect(this, &QWebEnginePage::authenticationRequired, this,
-          [](const QUrl& url, QAuthenticator*) {
-            TRACE("map: %s asks for a login; none is given\n",
-                  url.toString().toUtf8().constData());
+          [](const QUrl& url, QAuthenticator* authenticator) {
+            TRACE("map: %s asks for a login; none is given\n", url.toString().toUtf8().constData());
+            *authenticator = QAuthenticator();
           });
 }
 
@@ -45,14 +45,18 @@ void CMapPage::SetProxyCredentials(const QString& user, const QString& password)
   m_answeredProxies.clear();
 }
 
+// The authenticator arrives with its realm set, so leaving it alone would send an empty login;
+// only a null authenticator cancels the request.
 void CMapPage::OnProxyAuthentication(const QUrl&, QAuthenticator* authenticator,
                                      const QString& proxyHost) {
   if (m_strProxyUser.isEmpty()) {
     TRACE("map: proxy %s asks for a login and none is set\n", proxyHost.toUtf8().constData());
-    return;  // an untouched authenticator cancels the request
+    *authenticator = QAuthenticator();
+    return;
   }
   if (m_answeredProxies.contains(proxyHost)) {
     TRACE("map: proxy %s refused the login; not retried\n", proxyHost.toUtf8().constData());
+    *authenticator = QAuthenticator();
     return;
   }
   m_answeredProxies.insert(proxyHost);
@@ -62,8 +66,8 @@ void CMapPage::OnProxyAuthentication(const QUrl&, QAuthenticator* authenticator,
 
 void CMapPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message,
                                         int lineNumber, const QString& sourceId) {
-  TRACE("map console: %s (%s:%d)\n", message.toUtf8().constData(),
-        sourceId.toUtf8().constData(), lineNumber);
+  TRACE("map console: %s (%s:%d)\n", message.toUtf8().constData(), sourceId.toUtf8().constData(),
+        lineNumber);
 }
 
 void CMapPage::javaScriptAlert(const QUrl&, const QString& msg) {

@@ -28,8 +28,8 @@ class CMapPage : public QWebEnginePage {
   // which offline would be hundreds of boxes. They go to the trace.
   void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override;
   bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override;
-  bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg,
-                        const QString& defaultValue, QString* result) override;
+  bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
+                        QString* result) override;
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 
  private:

@@ -14,8 +14,8 @@ namespace {
 QString g_strLeafletDir = QStringLiteral("/usr/share/javascript/leaflet");
 
 struct Entry {
-  const char* path;      // address path
-  const char* source;    // resource path, or file name below the Leaflet folder
+  const char* path;    // address path
+  const char* source;  // resource path, or file name below the Leaflet folder
   const char* mimeType;
   bool leaflet;
 };
@@ -74,8 +74,7 @@ MapSchemeReply CMapSchemeHandler::Resolve(const QUrl& url) {
     QFile file(source);
     if (!file.open(QIODevice::ReadOnly)) {
       if (entry.leaflet && path == QLatin1String("/leaflet/leaflet.js"))
-        TRACE("map: Leaflet is missing (%s); install libjs-leaflet\n",
-              source.toUtf8().constData());
+        TRACE("map: Leaflet is missing (%s); install libjs-leaflet\n", source.toUtf8().constData());
       return reply;
     }
     reply.body = file.readAll();

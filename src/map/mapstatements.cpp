@@ -20,14 +20,30 @@ std::string JsStringLiteral(const std::string& text) {
   for (size_t i = 0; i < text.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\'': out += "\\'"; break;
-      case '"': out += "\\\""; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '<': out += "\\x3C"; break;
-      case '>': out += "\\x3E"; break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\'':
+        out += "\\'";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '<':
+        out += "\\x3C";
+        break;
+      case '>':
+        out += "\\x3E";
+        break;
       default:
         if (c < 0x20 || c == 0x7f) {
           char buf[8];
@@ -51,7 +67,8 @@ std::string JsStringLiteral(const std::string& text) {
 
 bool IsHttpUrl(const std::string& url) {
   std::string lower;
-  for (char c : url.substr(0, 8)) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char c : url.substr(0, 8))
+    lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   size_t start;
   if (lower.rfind("https://", 0) == 0) {
     start = 8;
@@ -124,10 +141,12 @@ std::string BuildStatementBatch(const std::vector<std::string>& statements) {
   out +=
       "(function(l){var f=0,e1=null,s1='';var g=eval;"
       "window.__tarvikBatchFail=function(e,i){if(!f++){e1=e;s1=l[i];}};"
-      "var c='';for(var i=0;i<l.length;i++)c+='try{\\n'+l[i]+'\\n}catch(e){__tarvikBatchFail(e,'+i+')}\\n';"
+      "var c='';for(var "
+      "i=0;i<l.length;i++)c+='try{\\n'+l[i]+'\\n}catch(e){__tarvikBatchFail(e,'+i+')}\\n';"
       "try{g(c);}catch(x){if(!(x instanceof SyntaxError))throw x;"
       "for(var j=0;j<l.length;j++){try{g(l[j]);}catch(e){__tarvikBatchFail(e,j);}}}"
-      "if(f)console.error('map statement failed: '+s1+': '+e1+(f>1?' ('+f+' statements failed)':''));"
+      "if(f)console.error('map statement failed: '+s1+': '+e1+(f>1?' ('+f+' statements "
+      "failed)':''));"
       "})([";
   bool first = true;
   for (const std::string& s : statements) {

@@ -64,12 +64,11 @@ bool BuildProxyConfig(const ProxySettings& settings, ProxyConfig& config, QStrin
     return false;
   }
   bool socks = settings.status == 2;
-  config.proxy = QNetworkProxy(socks ? QNetworkProxy::Socks5Proxy : QNetworkProxy::HttpProxy,
-                               bare, static_cast<quint16>(port));
+  config.proxy = QNetworkProxy(socks ? QNetworkProxy::Socks5Proxy : QNetworkProxy::HttpProxy, bare,
+                               static_cast<quint16>(port));
   QString serverHost =
       isAddress && address.protocol() == QAbstractSocket::IPv6Protocol ? "[" + bare + "]" : bare;
-  config.server =
-      QStringLiteral("%1://%2:%3").arg(socks ? "socks5" : "http", serverHost).arg(port);
+  config.server = QStringLiteral("%1://%2:%3").arg(socks ? "socks5" : "http", serverHost).arg(port);
   config.user = settings.user;
   config.password = settings.password;
   return true;

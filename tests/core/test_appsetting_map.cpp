@@ -39,12 +39,12 @@ TEST_F(MapSettingTest, MapKindDefaultsToOpenStreetMapAndKeepsAStoredKind) {
     const char* file;
     int kind;
   } cases[] = {
-      {"", 2},                       // no file
-      {"[UI]\nLANGID=ENG\n", 2},     // no MAP key
-      {"[UI]\nMAP=0\n", 0},          // a stored Google kind stays
+      {"", 2},                    // no file
+      {"[UI]\nLANGID=ENG\n", 2},  // no MAP key
+      {"[UI]\nMAP=0\n", 0},       // a stored Google kind stays
       {"[UI]\nMAP=1\n", 1},
       {"[UI]\nMAP=2\n", 2},
-      {"[UI]\nMAP=3\n", 2},          // clamped
+      {"[UI]\nMAP=3\n", 2},  // clamped
       {"[UI]\nMAP=-1\n", 0},
   };
   for (const Case& c : cases) {

@@ -62,11 +62,13 @@ TEST(MapStatementTest, GoogleScriptAddressIsAnEscapedHttpString) {
   } cases[] = {
       {"https://maps.example/js?key=K&callback=initialize", "zh-CN",
        "loadGoogleMaps('https://maps.example/js?key=K&callback=initialize&language=zh-CN');"},
-      {"http://127.0.0.1:8080/stub.js", "en", "loadGoogleMaps('http://127.0.0.1:8080/stub.js&language=en');"},
+      {"http://127.0.0.1:8080/stub.js", "en",
+       "loadGoogleMaps('http://127.0.0.1:8080/stub.js&language=en');"},
       // A quote in the setting cannot end the string and run script of its own.
       {"https://x.example/?a=');alert(1);//", "en",
        "loadGoogleMaps('https://x.example/?a=\\');alert(1);//&language=en');"},
-      {"https://x.example/\\</script>", "de", "loadGoogleMaps('https://x.example/\\\\\\x3C/script\\x3E&language=de');"},
+      {"https://x.example/\\</script>", "de",
+       "loadGoogleMaps('https://x.example/\\\\\\x3C/script\\x3E&language=de');"},
       {"", "en", nullptr},
       {"javascript:alert(1)", "en", nullptr},
       {"file:///etc/passwd", "en", nullptr},
@@ -101,7 +103,8 @@ TEST(MapStatementTest, ProxySettingsAreCheckedNeverCutOrWrapped) {
       {1, " 10.0.0.1 ", " 8080 ", "u", true, "http://10.0.0.1:8080", QNetworkProxy::HttpProxy},
       {1, "::1", "3128", "", true, "http://[::1]:3128", QNetworkProxy::HttpProxy},
       {1, "[fe80::1]", "3128", "", true, "http://[fe80::1]:3128", QNetworkProxy::HttpProxy},
-      {1, "proxy.example", "65535", "", true, "http://proxy.example:65535", QNetworkProxy::HttpProxy},
+      {1, "proxy.example", "65535", "", true, "http://proxy.example:65535",
+       QNetworkProxy::HttpProxy},
       {1, "proxy.example", "70000", "", false, "", QNetworkProxy::NoProxy},  // not 4464
       {1, "proxy.example", "0", "", false, "", QNetworkProxy::NoProxy},
       {1, "proxy.example", "-1", "", false, "", QNetworkProxy::NoProxy},
@@ -163,12 +166,14 @@ TEST(MapBridgeTest, RepliesAndFunctionNames) {
   QString pairs = QString(1022, QLatin1Char('x')) + QString::fromUtf8("\U0001F600\U0001F600");
   EXPECT_EQ(MakeBridgeReply(pairs).size(), 1022);
 
-  for (const char* good : {"CefjsCallFunction", "_x", "$y1"}) EXPECT_TRUE(IsBridgeFunctionName(good));
+  for (const char* good : {"CefjsCallFunction", "_x", "$y1"})
+    EXPECT_TRUE(IsBridgeFunctionName(good));
   for (const char* bad : {"", "1x", "a-b", "a b", "x);alert(1", "a.b"})
     EXPECT_FALSE(IsBridgeFunctionName(bad)) << bad;
 
   CMapBridge bridge;
-  EXPECT_FALSE(bridge.RegisterFunction("a');alert('", [](const QVariantList&) { return QVariant(); }));
+  EXPECT_FALSE(
+      bridge.RegisterFunction("a');alert('", [](const QVariantList&) { return QVariant(); }));
   EXPECT_TRUE(bridge.RegisterFunction("Echo", [](const QVariantList& a) { return a.value(0); }));
   EXPECT_EQ(bridge.call("Echo", {QStringLiteral("hi")}).toStdString(), "hi");
   EXPECT_EQ(bridge.call("Missing", {}).toStdString(), "DONE");
@@ -206,8 +211,10 @@ TEST(MapSchemeTest, ServesOnlyItsListAndEscapesProviderAddresses) {
              QUrl::toPercentEncoding("https://p.example/api?v=2.0&ak=K\"><script>x</script>") +
              QStringLiteral("&converter=") + QUrl::toPercentEncoding("javascript:alert(1)"));
   QByteArray page = CMapSchemeHandler::Resolve(china).body;
-  EXPECT_TRUE(page.contains(
-      "<script src=\"https://p.example/api?v=2.0&amp;ak=K&quot;&gt;&lt;script&gt;x&lt;/script&gt;\"></script>"))
+  EXPECT_TRUE(
+      page.contains("<script "
+                    "src=\"https://p.example/api?v=2.0&amp;ak=K&quot;&gt;&lt;script&gt;x&lt;/"
+                    "script&gt;\"></script>"))
       << page.left(600).toStdString();
   EXPECT_FALSE(page.contains("javascript:"));
   EXPECT_FALSE(page.contains("<!--PROVIDER_SCRIPTS-->"));

@@ -1,0 +1,153 @@
+// The map under a long recording: a 30-minute track at 10 fixes per second arrives as 18,002
+// statements in one go (two deletes, then one path_plot per fix, as the library sends them);
+// measured until the page reports all points drawn. Also a 1-minute track, and one position
+// update while the long track is shown. Needs a display: run under xvfb-run.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebEngineScript>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "browserclient.h"
+#include "cefhtmlmap.h"
+#include "mapenvironment.h"
+#include "mappage.h"
+#include "mapstatements.h"
+#include "settings/appsetting.h"
+
+namespace {
+
+struct MapRig {
+  QTemporaryDir dir;
+  std::unique_ptr<CAppSetting> settings;
+  std::unique_ptr<QWidget> host;
+  std::unique_ptr<CCefHtmlMap> map;
+};
+MapRig* g_rig = nullptr;
+
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 60000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!pred()) {
+    if (timer.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  }
+  return true;
+}
+
+QVariant Eval(const QString& js) {
+  QVariant result;
+  bool done = false;
+  g_rig->map->GetClient()->GetPage()->runJavaScript(js, QWebEngineScript::MainWorld,
+                                                    [&](const QVariant& v) {
+                                                      result = v;
+                                                      done = true;
+                                                    });
+  WaitFor([&] { return done; });
+  return result;
+}
+
+int Drawn(const char* what) {
+  return Eval(QStringLiteral("tarvikState(false).%1").arg(QLatin1String(what))).toInt();
+}
+
+// A track as the camera records it: a slow curve, 10 fixes per second.
+std::string PlotStatement(int i) {
+  double t = i / 18000.0;
+  return "path_plot(" + FormatFixed6(22.53 + 0.05 * t) + "," + FormatFixed6(114.05 + 0.08 * t * t) +
+         ")";
+}
+
+void LoadTrack(benchmark::State& state) {
+  const int fixes = static_cast<int>(state.range(0));
+  std::vector<std::string> plots;
+  for (int i = 0; i < fixes; ++i) plots.push_back(PlotStatement(i * (18000 / fixes)));
+  for (auto _ : state) {
+    g_rig->map->RunScript("path_delete()");
+    if (!WaitFor([] { return Drawn("pathCount") == 0; })) state.SkipWithError("no page");
+    auto start = std::chrono::steady_clock::now();
+    g_rig->map->RunScript("pathdrived_delete()");
+    g_rig->map->RunScript("path_delete()");
+    for (const std::string& plot : plots) g_rig->map->RunScript(plot);
+    if (!WaitFor([&] { return Drawn("pathCount") == fixes; })) state.SkipWithError("not drawn");
+    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(elapsed.count());
+  }
+  state.counters["statements"] = fixes + 2;
+}
+BENCHMARK(LoadTrack)
+    ->Arg(18000)
+    ->Arg(600)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// One movpos while the 18,000-point track is shown: from the call until the travelled line has
+// its new point drawn (the page draws at the next animation frame).
+void MovePosWithLongTrack(benchmark::State& state) {
+  g_rig->map->RunScript("path_delete()");
+  for (int i = 0; i < 18000; ++i) g_rig->map->RunScript(PlotStatement(i));
+  g_rig->map->RunScript("pathdrived_delete()");
+  if (!WaitFor([] { return Drawn("pathCount") == 18000 && Drawn("drivedCount") == 0; }))
+    state.SkipWithError("track not drawn");
+  int drawn = 0;
+  int i = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    // dd.mmmm form, as the library passes it.
+    g_rig->map->MovePos(22.3200 + (i % 100) * 0.0001, 114.0300 + (i % 100) * 0.0001, 0);
+    ++i;
+    ++drawn;
+    if (!WaitFor([&] { return Drawn("drivedCount") == drawn; })) state.SkipWithError("no move");
+    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(elapsed.count());
+  }
+}
+BENCHMARK(MovePosWithLongTrack)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QTemporaryDir home;
+  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+  qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+  PrepareMapEnvironment();
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  int result = 0;
+  {
+    CMapProfileScope profile;
+    MapRig rig;
+    g_rig = &rig;
+    rig.settings = std::make_unique<CAppSetting>((rig.dir.path() + "/Tarvik.ini").toStdString(),
+                                                 (rig.dir.path() + "/key").toStdString());
+    rig.settings->SaveOsmTileUrl("");  // offline: no tiles
+    rig.host = std::make_unique<QWidget>();
+    rig.host->resize(800, 600);
+    rig.host->show();
+    rig.map = std::make_unique<CCefHtmlMap>(rig.settings.get());
+    bool loaded = false;
+    rig.map->Create(rig.host.get());
+    QObject::connect(rig.map->GetClient(), &CBrowserClient::loadFinished,
+                     [&](bool) { loaded = true; });
+    rig.map->SetMapType(CBaseHtmlMap::kOsmMap);
+    if (!WaitFor([&] { return loaded && Eval("tarvikState(false).ready").toBool(); })) {
+      fprintf(stderr, "the map page did not load\n");
+      result = 1;
+    } else {
+      benchmark::RunSpecifiedBenchmarks();
+    }
+    benchmark::Shutdown();
+    rig.map.reset();
+    rig.host.reset();
+    g_rig = nullptr;
+  }
+  return result;
+}
