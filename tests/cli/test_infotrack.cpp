@@ -94,12 +94,14 @@ TEST_F(CliTest, BadInputGivesOneLineAndTheRightStatus) {
       {{"track", good, good}, 2, "exactly one"},
       {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
   };
+  const size_t usageLines = SplitLines(Cli({"--help"}).out).size();
+  ASSERT_GT(usageLines, 1u);
   for (const auto& c : cases) {
     ProcessResult r = Cli(c.args);
     EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args.back();
     EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
     // One line, but an unknown command also shows the usage.
-    EXPECT_EQ(SplitLines(r.err).size(), c.args[0] == "frobnicate" ? 6u : 1u) << r.err;
+    EXPECT_EQ(SplitLines(r.err).size(), c.args[0] == "frobnicate" ? 1 + usageLines : 1u) << r.err;
   }
 }
 

@@ -35,7 +35,7 @@ TEST(StringTables, EveryLanguageHasItsTableWithEveryEnglishText) {
   std::vector<unsigned> english = GetStringTableIds(kEnglishLangId);
   ASSERT_FALSE(english.empty());
   EXPECT_EQ(english.front(), 101u);
-  EXPECT_EQ(english.back(), 212u);
+  EXPECT_GE(english.back(), 212u);  // the program's own texts follow the original ones
   EXPECT_EQ(GetStringTableLangIds().size(), 16u);
 
   for (int i = 0; i < kLanguageCount; ++i) {
@@ -82,7 +82,7 @@ TEST(StringTables, SourceFilesAreWellFormed) {
       ASSERT_NE(eq, std::string::npos) << line;
       unsigned id = static_cast<unsigned>(std::stoul(line.substr(0, eq)));
       EXPECT_EQ(std::to_string(id), line.substr(0, eq)) << line;
-      EXPECT_TRUE(id >= 101 && id <= 212) << line;
+      EXPECT_TRUE(id >= 101 && id <= 299) << line;
       EXPECT_TRUE(seen.insert(id).second) << "duplicate " << id;
       EXPECT_NE(line.back(), ' ') << line;
     }
