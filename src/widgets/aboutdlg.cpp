@@ -35,8 +35,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
 
   auto* icon = new QLabel(this);
   icon->setObjectName(QStringLiteral("icon"));
-  icon->setPixmap(LoadPixmapResource(ImageType::Icon, 128, QSize(40, 40), devicePixelRatioF()));
-  icon->setFixedSize(40, 40);
+  icon->setPixmap(LoadPixmapResource(ImageType::Icon, 128, QSize(48, 48), devicePixelRatioF()));
+  icon->setFixedSize(48, 48);
   icon->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 
   m_pVersion = new QLabel(AboutVersionLine(QStringLiteral(TARVIK_VERSION)), this);
@@ -71,7 +71,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   layout->addLayout(grid);
   layout->addStretch(1);
   layout->addLayout(buttons);
-  setFixedSize(460, 250);
+  setFixedSize(420, 160);
 }
 
 QString CAboutDlg::GetVersionText() const { return m_pVersion->text(); }
