@@ -62,9 +62,9 @@ int CGdipButton::LoadAlternateImage(int resourceId) {
 
 void CGdipButton::SetToggleButton(bool flag) {
   if (!m_bHasAlternate) return;
+  // The image set is left alone: a mute or auto-play button starts on its normal picture, and
+  // the look always follows the image set when painted.
   m_bToggleButton = flag;
-  m_nImageSet = flag ? 1 : 0;
-  m_bDisabledLook = false;
   update();
 }
 

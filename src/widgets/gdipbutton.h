@@ -35,8 +35,7 @@ class CGdipButton : public QAbstractButton {
   // 1 when PNG picture id exists.
   int LoadNormalImage(int resourceId);
   int LoadAlternateImage(int resourceId);
-  // Only with an alternate image: makes every completed click switch image sets, and shows
-  // the alternate set (flag true) or the normal one.
+  // Only with an alternate image: makes every completed click switch image sets.
   void SetToggleButton(bool flag);
   // 0 normal set, 1 alternate set, 2 grey look.
   void SetImageSet(int n);

@@ -125,12 +125,10 @@ TEST(GdipButton, ToggleSwitchesOncePerCompletedClickBeforeTheOwnerHearsIt) {
   CGdipButton* b = owner.button;
   b->LoadNormalImage(156);
   b->LoadAlternateImage(155);
-  b->SetToggleButton(true);  // shows the alternate set at first
-  ASSERT_TRUE(b->IsAlternateShown());
-  b->SetToggleButton(false);
-  ASSERT_FALSE(b->IsAlternateShown());
   b->SetToggleButton(true);
-  b->SetImageSet(0);
+  ASSERT_TRUE(b->IsToggleButton());
+  EXPECT_FALSE(b->IsAlternateShown()) << "starts on its normal picture (sound on)";
+  EXPECT_EQ(b->GetShownLook(), Look::Normal);
 
   std::vector<bool> seenByOwner;
   QObject::connect(b, &QAbstractButton::clicked,
