@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QEnterEvent>
+#include <QHelpEvent>
 
 #include "gdipbutton.h"
 #include "imagelooks.h"
@@ -206,12 +207,16 @@ TEST(ToolTips, TipShowsTextAndIconAndNamesTheToolInEachLanguage) {
   EXPECT_FALSE(tips.ShowTip(&stranger, QPoint(10, 10)));
 }
 
-TEST(ToolTips, KeyOrButtonPressHidesTheTip) {
+TEST(ToolTips, RestingMouseShowsTheTipAPressHidesIt) {
   Owner owner;
   CKetraToolTipCtrl tips(&owner);
   tips.CreateTip(&owner);
   tips.AddTool(owner.button, "Stop", QRect(), 1016);
-  ASSERT_TRUE(tips.ShowTip(owner.button, QPoint(10, 10)));
+  // Qt's own tooltip request, as it comes when the mouse rests on the tool.
+  QHelpEvent request(QEvent::ToolTip, QPoint(5, 5), owner.button->mapToGlobal(QPoint(5, 5)));
+  QCoreApplication::sendEvent(owner.button, &request);
+  ASSERT_TRUE(tips.IsTipShown());
+  EXPECT_EQ(tips.GetShownText(), "Stop");
   QEvent other(QEvent::Wheel);
   tips.RelayMouseEvent(&other);
   EXPECT_TRUE(tips.IsTipShown());
