@@ -58,3 +58,15 @@ QPalette DarkDialogPalette() {
   p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(60, 66, 76));
   return p;
 }
+
+// The style's radio indicator nearly vanishes on the dark ground; this one keeps its ring and dot.
+const char* DarkDialogStyleSheet() {
+  return "QRadioButton { color: #dee2e8; spacing: 8px; }"
+         "QRadioButton:disabled { color: #787e88; }"
+         "QRadioButton::indicator { width: 12px; height: 12px; border-radius: 8px;"
+         " border: 2px solid #7a8494; background: #14161a; }"
+         "QRadioButton::indicator:hover { border-color: #a8b2c0; }"
+         "QRadioButton::indicator:checked { border-color: #1478f0; background: qradialgradient("
+         "cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 #1478f0, stop:0.55 #1478f0,"
+         " stop:0.65 #14161a, stop:1 #14161a); }";
+}

@@ -232,6 +232,11 @@ void CKetraConfigDlg::Relabel() {
   m_pMapGroup->setTitle(Text(kIdSelectMap));
   m_pLanguageGroup->setTitle(Text(kIdSelectLanguage));
   m_pProxyGroup->setTitle(Text(kIdProxy));
+  // Room around the caption in every language: some are much longer than "Apply".
+  for (QPushButton* button : {m_pOk, m_pCancel, m_pMapApply, m_pLanguageApply}) {
+    button->setMinimumWidth(
+        std::max(88, button->fontMetrics().horizontalAdvance(button->text()) + 32));
+  }
   m_pMapList->setAccessibleName(Text(kIdSelectMap));
   m_pLanguageList->setAccessibleName(Text(kIdSelectLanguage));
   const std::pair<QLabel*, QWidget*> rows[] = {{m_pTypeLabel, m_pProxyType},

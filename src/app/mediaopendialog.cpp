@@ -48,6 +48,9 @@ void CMediaOpenDialog::Build(const VolumeList& volumes) {
   m_pDiskRadio->setObjectName(QStringLiteral("diskRadio"));
   m_pFileRadio->setObjectName(QStringLiteral("fileRadio"));
   m_pFolderRadio->setObjectName(QStringLiteral("folderRadio"));
+  for (QRadioButton* radio : {m_pDiskRadio, m_pFileRadio, m_pFolderRadio}) {
+    radio->setStyleSheet(QLatin1String(DarkDialogStyleSheet()));
+  }
 
   m_pDriveList = new QComboBox(this);
   m_pDriveList->setObjectName(QStringLiteral("driveList"));
@@ -96,8 +99,14 @@ void CMediaOpenDialog::Build(const VolumeList& volumes) {
   grid->setColumnStretch(1, 1);
 
   m_pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  m_pButtons->button(QDialogButtonBox::Ok)->setText(Text(kIdOk));
-  m_pButtons->button(QDialogButtonBox::Cancel)->setText(Text(kIdCancel));
+  for (auto [which, id] :
+       {std::pair{QDialogButtonBox::Ok, kIdOk}, std::pair{QDialogButtonBox::Cancel, kIdCancel}}) {
+    QPushButton* button = m_pButtons->button(which);
+    button->setText(Text(id));
+    button->setIcon(QIcon());
+    button->setMinimumWidth(
+        std::max(88, button->fontMetrics().horizontalAdvance(button->text()) + 32));
+  }
   connect(m_pButtons, &QDialogButtonBox::accepted, this, &CMediaOpenDialog::accept);
   connect(m_pButtons, &QDialogButtonBox::rejected, this, &CMediaOpenDialog::reject);
 
