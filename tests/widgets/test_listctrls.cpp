@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QTemporaryDir>
@@ -148,6 +149,30 @@ TEST_F(ListCtrlTest, RowsAreTheLibraryInOrderWithTheSharedTexts) {
   EXPECT_EQ(files_->topLevelItemCount(), 0);
   EXPECT_EQ(groups_->topLevelItemCount(), 0);
   EXPECT_EQ(files_->columnCount(), kFileColumnCount);
+}
+
+// Screen readers (and the end-to-end tests) read the rows cell by cell.
+TEST_F(ListCtrlTest, CellsAndCheckBoxesAreReadableThroughAccessibility) {
+  groups_->SetCheck(1, true);
+  QAccessibleInterface* files = QAccessible::queryAccessibleInterface(files_);
+  QAccessibleInterface* groups = QAccessible::queryAccessibleInterface(groups_);
+  ASSERT_NE(files, nullptr);
+  ASSERT_NE(groups, nullptr);
+  QAccessibleTableInterface* fileTable = files->tableInterface();
+  QAccessibleTableInterface* groupTable = groups->tableInterface();
+  ASSERT_NE(fileTable, nullptr);
+  ASSERT_NE(groupTable, nullptr);
+  EXPECT_EQ(fileTable->rowCount(), 4);
+  EXPECT_EQ(fileTable->columnCount(), kFileColumnCount);
+  EXPECT_EQ(fileTable->columnDescription(1), "File Name");
+  EXPECT_EQ(fileTable->cellAt(3, 0)->text(QAccessible::Name), "G1-2");
+  EXPECT_EQ(fileTable->cellAt(3, 1)->text(QAccessible::Name), "FILG0004.MP4");
+  EXPECT_EQ(groupTable->cellAt(2, 1)->text(QAccessible::Name), "1296P");
+  for (int row = 0; row < 4; ++row) {
+    QAccessible::State state = groupTable->cellAt(row, 0)->state();
+    EXPECT_TRUE(state.checkable) << row;
+    EXPECT_EQ(static_cast<bool>(state.checked), row == 1) << row;
+  }
 }
 
 TEST_F(ListCtrlTest, ColumnWidthsAreFractionsOfTheViewAtInitialisation) {
