@@ -1,0 +1,335 @@
+// Opening and playing in the real window with the real engine: the three open modes, the
+// playback clock, seeking, the end of a recording, double-clicks while a recording is starting,
+// snapshots and the file commands.
+#include <sys/stat.h>
+
+#include <QFileInfo>
+#include <QImage>
+#include <QStandardPaths>
+#include <fstream>
+
+#include "fakeviews.h"
+#include "gdipbutton.h"
+#include "gsensorctrl.h"
+#include "pngstatic.h"
+#include "recordingcard.h"
+#include "speedlabelstatic.h"
+#include "statusboardstatic.h"
+#include "tarvikfilelistctrl.h"
+#include "tarvikgrouplistctrl.h"
+#include "videoslider.h"
+#include "windowtestutil.h"
+
+using namespace windowtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string FileName(const std::string& path) { return fs::path(path).filename().string(); }
+
+// Re-attaches the library to a recording map so the statements the window causes can be counted.
+void CountMapStatements(CTarvikDlg& w, tarvik::test::FakeMap& map) {
+  w.GetLibrary().Init(static_cast<CTarvikGroupListCtrl*>(w.GetControl(IDC_GROUP_LIST)),
+                      static_cast<CTarvikFileListCtrl*>(w.GetControl(IDC_FILE_LIST)),
+                      static_cast<CGSensorCtrl*>(w.GetControl(IDC_GSENSOR)), &map, &w);
+}
+
+size_t Count(const std::vector<std::string>& v, const std::string& s) {
+  return static_cast<size_t>(std::count(v.begin(), v.end(), s));
+}
+
+TEST(Playback, FolderOpenStartsTheFirstRecordingAfterTheCountdown) {
+  auto w = MakeWindow();
+  w->openMode = 1;
+  w->openPath = DemoCard();
+  w->OnOpen();
+  EXPECT_EQ(w->GetLibrary().GetGroups().size(), 3u);
+  EXPECT_EQ(w->GetLibrary().GetFileCount(), 10);
+  // Not yet: the countdown starts it about half a second after the lists are filled.
+  EXPECT_EQ(w->GetOpenCountdown(), 5);
+  EXPECT_TRUE(w->GetCurrentFile().empty());
+  ASSERT_TRUE(WaitPlaying(*w));
+  EXPECT_EQ(FileName(w->GetCurrentFile()), "FILE0001.MP4");
+  EXPECT_FALSE(w->IsBackgroundShown());
+  EXPECT_EQ(static_cast<CGdipButton*>(w->GetControl(IDC_PLAY))->GetImageSet(), 1);
+  // The map, the speed label and the GPS lamp follow the clock.
+  EXPECT_TRUE(WaitFor([&] {
+    return static_cast<CPngStatic*>(w->GetControl(IDC_GPS))->IsActive() &&
+           !static_cast<CSpeedLabelStatic*>(w->GetControl(IDC_SPEED))->GetShownText().isEmpty();
+  }));
+}
+
+TEST(Playback, DiskAndFileOpenStartAtOnce) {
+  auto w = MakeWindow();
+  w->openMode = 0;
+  w->openPath = DemoCard();
+  w->OnOpen();
+  EXPECT_EQ(FileName(w->GetCurrentFile()), "FILE0001.MP4");
+  ASSERT_TRUE(WaitPlaying(*w));
+
+  w->openMode = 2;
+  w->openPath = DemoCard() + "/DCIM/100MEDIA/MOVI0005.MOV";
+  w->OnOpen();
+  EXPECT_EQ(w->GetLibrary().GetFileCount(), 1);
+  EXPECT_EQ(FileName(w->GetCurrentFile()), "MOVI0005.MOV");
+  ASSERT_TRUE(WaitPlaying(*w));
+}
+
+TEST(Playback, RejectedFileGivesAMessageAndNoPlayback) {
+  QTemporaryDir dir;
+  const std::string path = (dir.path() + "/FILE0001.MP4").toStdString();
+  std::ofstream(path) << "not a recording";
+  auto w = MakeWindow();
+  w->openMode = 2;
+  w->openPath = path;
+  w->OnOpen();
+  ASSERT_EQ(w->boxes.size(), 1u);
+  EXPECT_EQ(w->boxes[0].text, LoadLangString(210));
+  EXPECT_EQ(w->GetLibrary().GetFileCount(), 0);
+  EXPECT_TRUE(w->GetCurrentFile().empty());
+  EXPECT_FALSE(w->GetPlayer().IsPlaying());
+}
+
+TEST(Playback, ClockDrivesLampSpeedAndSlider) {
+  // A recording whose first three fixes have no position.
+  QTemporaryDir dir;
+  tarvik::test::RecordingSpec recipe;
+  for (int i = 0; i < 10; ++i)
+    recipe.fixes.push_back(tarvik::test::MakeFix(25.0 + i * 0.001, 121.5, 30, 40 + i, 90, i >= 3));
+  const std::string path = (dir.path() + "/FILE0001.MP4").toStdString();
+  tarvik::test::WriteRecording(path, 1781000000, 10000, recipe);
+  auto w = MakeWindow();
+  w->OpenPath(QString::fromStdString(path));
+  ASSERT_EQ(w->GetLibrary().GetFileCount(), 1);
+  w->OnStop();  // the writer's media data is not a picture; the clock is driven by hand
+
+  auto* lamp = static_cast<CPngStatic*>(w->GetControl(IDC_GPS));
+  auto* speed = static_cast<CSpeedLabelStatic*>(w->GetControl(IDC_SPEED));
+  auto* slider = static_cast<CVideoSlider*>(w->GetControl(IDC_SEEK));
+  struct Case {
+    int ms;
+    bool fix;
+    int kmh;
+  };
+  for (const Case c :
+       {Case{500, false, 0}, Case{3000, true, 43}, Case{2999, false, 0}, Case{9900, true, 49}}) {
+    w->PostPlayerMessage(WM_PLAYER_TIME, c.ms);
+    QCoreApplication::processEvents();
+    SCOPED_TRACE(c.ms);
+    EXPECT_EQ(lamp->IsActive(), c.fix);
+    if (c.fix) EXPECT_EQ(speed->GetSpeedText().trimmed(), QString::number(c.kmh));
+    EXPECT_EQ(speed->IsValid(), c.fix);
+    EXPECT_EQ(slider->value(), 0);  // the engine knows no length
+  }
+  // A time of a recording the user has left is dropped.
+  w->PostPlayerMessage(WM_PLAYER_TIME, 500);
+  QCoreApplication::processEvents();
+  const uint32_t serial = CTarvikDlgTestAccess::MediaSerial(*w);
+  CTarvikEvent stale(WM_PLAYER_TIME, 3000, serial - 1);
+  QCoreApplication::sendEvent(w.get(), &stale);
+  EXPECT_FALSE(lamp->IsActive());
+}
+
+TEST(Playback, SeekingIsCoalescedByTheTimer) {
+  auto w = MakeWindow();
+  w->OpenPath(QString::fromStdString(DemoCard()));
+  ASSERT_TRUE(WaitPlaying(*w));
+  tarvik::test::FakeMap map;
+  CountMapStatements(*w, map);
+  auto* slider = static_cast<CVideoSlider*>(w->GetControl(IDC_SEEK));
+  const int64_t length = w->GetPlayer().GetLength();
+  ASSERT_GT(length, 1000);
+
+  // Twenty drag notifications in one go: one seek, one redraw of the travelled line.
+  for (int i = 1; i <= 20; ++i) {
+    slider->setValue(i * 40);
+    Send(w.get(), WM_SEEK_SLIDER);
+  }
+  EXPECT_EQ(w->GetSeekTarget(), length / 1000 * 800);
+  EXPECT_TRUE(WaitFor([&] { return w->GetSeekTarget() == 0; }, 2000));
+  EXPECT_EQ(Count(map.statements, "pathdrived_delete()"), 1u);
+  EXPECT_TRUE(WaitFor([&] { return w->GetPlayer().GetTime() >= length / 1000 * 700; }));
+
+  // Position 0 stands for "no seek".
+  map.Reset();
+  slider->setValue(0);
+  Send(w.get(), WM_SEEK_SLIDER);
+  EXPECT_EQ(w->GetSeekTarget(), 0);
+  QTest::qWait(700);
+  EXPECT_EQ(Count(map.statements, "pathdrived_delete()"), 0u);
+
+  // The clock's own slider moves never seek.
+  map.Reset();
+  for (int t = 1000; t < 3000; t += 200) w->PostPlayerMessage(WM_PLAYER_TIME, t);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w->GetSeekTarget(), 0);
+  QTest::qWait(700);
+  EXPECT_EQ(Count(map.statements, "pathdrived_delete()"), 0u);
+}
+
+TEST(Playback, EndOfTheLastRecordingShowsTheFirstPausedAtItsStart) {
+  auto w = MakeWindow();
+  w->OpenPath(QString::fromStdString(DemoCard()));
+  ASSERT_TRUE(WaitPlaying(*w));
+  Send(w.get(), WM_FILE_DBLCLK, 9);
+  ASSERT_TRUE(WaitPlaying(*w));
+  ASSERT_EQ(FileName(w->GetCurrentFile()), "FILE0010.MP4");
+  // The recording plays to its end.
+  auto* slider = static_cast<CVideoSlider*>(w->GetControl(IDC_SEEK));
+  slider->setValue(950);
+  Send(w.get(), WM_SEEK_SLIDER);
+  ASSERT_TRUE(WaitFor([&] { return FileName(w->GetCurrentFile()) == "FILE0001.MP4"; }, 30000));
+  EXPECT_TRUE(WaitFor([&] { return w->GetPlayer().GetState() == 4; }));
+  QTest::qWait(500);
+  EXPECT_EQ(w->GetPlayer().GetState(), 4);
+  EXPECT_LT(w->GetPlayer().GetTime(), 1000);
+  EXPECT_EQ(slider->value(), 0);
+  EXPECT_EQ(w->GetLibrary().GetCurrentFile(), 0);
+  EXPECT_EQ(static_cast<CGdipButton*>(w->GetControl(IDC_PLAY))->GetImageSet(), 0);
+}
+
+TEST(Playback, SecondDoubleClickIsIgnoredUntilTheFirstTime) {
+  auto w = MakeWindow();
+  w->OpenPath(QString::fromStdString(DemoCard()));
+  ASSERT_TRUE(WaitPlaying(*w));
+  Send(w.get(), WM_FILE_DBLCLK, 2);
+  EXPECT_EQ(g_bOpening.load(), 1);
+  Send(w.get(), WM_FILE_DBLCLK, 5);
+  Send(w.get(), WM_GROUP_DBLCLK, 2);
+  EXPECT_EQ(FileName(w->GetCurrentFile()), "FILG0003.MP4");
+  ASSERT_TRUE(WaitPlaying(*w));
+  Send(w.get(), WM_GROUP_DBLCLK, 2);  // the first recording of the third trip
+  EXPECT_EQ(FileName(w->GetCurrentFile()), "FILE0008.MP4");
+  ASSERT_TRUE(WaitPlaying(*w));
+  // Outside the rows.
+  Send(w.get(), WM_FILE_DBLCLK, -1);
+  EXPECT_EQ(FileName(w->GetCurrentFile()), "FILE0008.MP4");
+}
+
+TEST(Playback, SnapshotsAtPictureSize) {
+  QTemporaryDir dir;
+  auto w = MakeWindow();
+  w->OpenPath(QString::fromStdString(DemoCard()));
+  ASSERT_TRUE(WaitPlaying(*w));
+  struct Case {
+    const char* name;
+    const char* format;
+  };
+  for (const Case c : {Case{"/snap.jpg", "JPEG"}, Case{"/snap.png", "PNG"}}) {
+    w->snapshotPath = dir.path() + c.name;
+    w->OnSnapshot();
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo(w->snapshotPath).size() > 0; }));
+    QImage image;
+    ASSERT_TRUE(WaitFor([&] { return image.load(w->snapshotPath, c.format); }));
+    EXPECT_EQ(image.size(), QSize(1280, 720)) << c.name;
+    EXPECT_TRUE(w->GetPlayer().IsPlaying()) << "playing resumes after the dialog";
+  }
+  // Paused stays paused.
+  w->OnPlayPause();
+  ASSERT_TRUE(WaitFor([&] { return w->GetPlayer().GetState() == 4; }));
+  w->snapshotPath = dir.path() + "/paused.png";
+  w->OnSnapshot();
+  EXPECT_TRUE(WaitFor([&] { return QFileInfo(w->snapshotPath).size() > 0; }));
+  EXPECT_TRUE(w->GetPlayer().IsPaused());
+  EXPECT_EQ(w->GetPlayer().GetState(), 4);
+}
+
+TEST(Playback, SaveKmlReportsThePathOrTheFolderItCouldNotMake) {
+  auto w = MakeWindow();
+  w->OpenPath(QString::fromStdString(DemoCard()));
+  ASSERT_TRUE(WaitPlaying(*w));
+  const std::string documents =
+      QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+  w->OnSaveKml();
+  ASSERT_EQ(w->boxes.size(), 1u);
+  EXPECT_EQ(w->boxes[0].caption, LoadLangString(127));
+  const std::string prefix = "Save KML file: " + documents + "/Tarvik/KML/";
+  ASSERT_EQ(w->boxes[0].text.rfind(prefix, 0), 0u) << w->boxes[0].text;
+  const std::string written = w->boxes[0].text.substr(15, w->boxes[0].text.size() - 15 - 4);
+  EXPECT_TRUE(fs::is_regular_file(written)) << written;
+
+  // A KML folder that cannot be made: nothing is written, the box names the folder.
+  fs::remove_all(documents + "/Tarvik");
+  std::ofstream(documents + "/Tarvik") << "a file where the folder should be";
+  w->boxes.clear();
+  w->OnSaveKml();
+  ASSERT_EQ(w->boxes.size(), 1u);
+  EXPECT_NE(w->boxes[0].text.find("Failed"), std::string::npos);
+  EXPECT_NE(w->boxes[0].text.find(documents + "/Tarvik/KML/"), std::string::npos);
+  fs::remove(documents + "/Tarvik");
+}
+
+TEST(Playback, FileCommandsOnTickedTrips) {
+  QTemporaryDir dir;
+  const std::string card = dir.path().toStdString() + "/card";
+  const std::string media = card + "/DCIM/100MEDIA/";
+  const int64_t start = 1781000000;
+  // Trip 0: two recordings; trip 1: an event recording that is also read-only; trip 2: one.
+  tarvik::test::WriteRecording(media + "FILE0001.MP4", start, 60000);
+  tarvik::test::WriteRecording(media + "FILE0002.MP4", start + 60, 60000);
+  tarvik::test::WriteRecording(media + "FILG0003.MP4", start + 1000, 60000);
+  ::chmod((media + "FILG0003.MP4").c_str(), 0444);
+  tarvik::test::WriteRecording(media + "FILE0004.MP4", start + 5000, 60000);
+  auto w = MakeWindow();
+  w->OpenPath(QString::fromStdString(card));
+  w->OnStop();
+  ASSERT_EQ(w->GetLibrary().GetGroups().size(), 3u);
+  auto* groups = static_cast<CTarvikGroupListCtrl*>(w->GetControl(IDC_GROUP_LIST));
+  w->boxes.clear();
+
+  // Nothing ticked.
+  w->OnUnlock();
+  ASSERT_EQ(w->boxes.size(), 1u);
+  EXPECT_EQ(w->boxes[0].text, LoadLangString(135));
+  EXPECT_EQ(w->boxes[0].caption, LoadLangString(144));
+
+  // Unlock trip 1: writable again and renamed, no padlock on its rows.
+  groups->SetCheck(1, true);
+  w->boxes.clear();
+  w->OnUnlock();
+  EXPECT_TRUE(w->boxes.empty());
+  EXPECT_TRUE(fs::exists(media + "FIL_0003.MP4"));
+  EXPECT_FALSE(fs::exists(media + "FILG0003.MP4"));
+  EXPECT_EQ(groups->GetRowFlags(1), 0);
+
+  // Copy trip 0 into a folder: the layout below the card comes along; the board is hidden after.
+  const std::string target = dir.path().toStdString() + "/backup";
+  fs::create_directories(target);
+  groups->SetCheck(0, true);
+  w->copyFolder = target;
+  w->OnSaveAs();
+  EXPECT_TRUE(fs::exists(target + "/DCIM/100MEDIA/FILE0001.MP4"));
+  EXPECT_TRUE(fs::exists(target + "/DCIM/100MEDIA/FILE0002.MP4"));
+  EXPECT_FALSE(fs::exists(target + "/DCIM/100MEDIA/FIL_0003.MP4"));
+  EXPECT_FALSE(w->GetControl(IDC_STATUS_BOARD)->isVisible());
+  EXPECT_TRUE(w->IsBackgroundShown());
+  // A target that is not a folder.
+  groups->SetCheck(0, true);
+  w->boxes.clear();
+  w->copyFolder = target + "/DCIM/100MEDIA/FILE0001.MP4";
+  w->OnSaveAs();
+  ASSERT_EQ(w->boxes.size(), 1u);
+  EXPECT_EQ(w->boxes[0].text, LoadLangString(132));
+
+  // Delete trip 2 after the question; Cancel keeps it.
+  groups->SetCheck(0, false);
+  groups->SetCheck(2, true);
+  w->boxes.clear();
+  w->boxAnswers = {MsgBoxResult::Cancel};
+  w->OnDelete();
+  EXPECT_TRUE(fs::exists(media + "FILE0004.MP4"));
+  groups->SetCheck(2, true);
+  w->boxes.clear();
+  w->OnDelete();
+  ASSERT_EQ(w->boxes.size(), 1u);
+  EXPECT_EQ(w->boxes[0].text, LoadLangString(129));
+  EXPECT_EQ(w->boxes[0].caption, LoadLangString(128));
+  EXPECT_EQ(w->boxes[0].buttons, MsgBoxButtons::OkCancel);
+  EXPECT_FALSE(fs::exists(media + "FILE0004.MP4"));
+  EXPECT_EQ(w->GetLibrary().GetGroups().size(), 2u);
+  EXPECT_EQ(groups->topLevelItemCount(), 2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return windowtest::RunAll(argc, argv); }
