@@ -18,10 +18,13 @@ std::string ReadFileText(const std::string& path) {
   return s.str();
 }
 
-ProcessResult RunProcess(const std::vector<std::string>& argv) {
+ProcessResult RunProcess(const std::vector<std::string>& argv) { return RunProcess(argv, ""); }
+
+ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& stdoutPath) {
   char outName[] = "/tmp/tarvik-out-XXXXXX";
   char errName[] = "/tmp/tarvik-err-XXXXXX";
-  int outFd = mkstemp(outName);
+  int outFd =
+      stdoutPath.empty() ? mkstemp(outName) : open(stdoutPath.c_str(), O_WRONLY | O_CLOEXEC);
   int errFd = mkstemp(errName);
   ProcessResult result;
   std::fflush(nullptr);
@@ -43,9 +46,11 @@ ProcessResult RunProcess(const std::vector<std::string>& argv) {
   }
   close(outFd);
   close(errFd);
-  result.out = ReadFileText(outName);
+  if (stdoutPath.empty()) {
+    result.out = ReadFileText(outName);
+    unlink(outName);
+  }
   result.err = ReadFileText(errName);
-  unlink(outName);
   unlink(errName);
   return result;
 }

@@ -15,6 +15,8 @@ struct ProcessResult {
 
 // No shell is involved: the arguments reach the program as they are.
 ProcessResult RunProcess(const std::vector<std::string>& argv);
+// The same with the standard output sent to stdoutPath (e.g. "/dev/full"); out stays empty.
+ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& stdoutPath);
 
 // The whole content of a file; empty when it cannot be read.
 std::string ReadFileText(const std::string& path);
