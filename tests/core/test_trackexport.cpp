@@ -2,10 +2,12 @@
 // fix times read as the readers read the start time, locale-proof numbers, documents that stay
 // well-formed whatever the names, and exports that never leave a partial file behind.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -434,6 +436,27 @@ TEST_F(TripExportTest, FailedExportsLeaveNoFileAndSaySo) {
     EXPECT_EQ(ReadFileText(target), "earlier export");
     EXPECT_EQ(FolderEntries(out.path()), std::vector<std::string>{"trip"});
   }
+
+  // The disk refuses the data (a file size limit stands in for a full card): the write fails
+  // at the end, and still nothing but the earlier export is there.
+  WriteRecording(card / "DCIM/FILE0002.MP4", t0 + 60);
+  ASSERT_EQ(library.Open(card.path(), ""), 1);
+  struct rlimit limit {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const struct rlimit small = {1024, limit.rlim_max};
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::vector<TrackExportResult> results;
+  for (TrackFormat format : {TrackFormat::Gpx, TrackFormat::Csv, TrackFormat::Kml})
+    results.push_back(ExportTrip(library, 0, format, target));
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, oldHandler);
+  for (const TrackExportResult& full : results) {
+    EXPECT_FALSE(full.ok);
+    EXPECT_FALSE(full.error.empty());
+  }
+  EXPECT_EQ(ReadFileText(target), "earlier export");
+  EXPECT_EQ(FolderEntries(out.path()), std::vector<std::string>{"trip"});
 
   // Indexes that do not exist.
   EXPECT_FALSE(ExportTrip(library, 2, TrackFormat::Gpx, out / "x.gpx").ok);
