@@ -278,6 +278,12 @@ TEST(EntryInsideFolder, ResolvesEveryLinkButTheLastName) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(IsEntryInsideFolder(c.path, c.root), c.inside) << c.path << " in " << c.root;
+  // A file opened by a bare name lies in the working directory.
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir / "card");
+  EXPECT_TRUE(IsEntryInsideFolder("a.MP4", ""));
+  EXPECT_FALSE(IsEntryInsideFolder("away/a.MP4", ""));
+  fs::current_path(cwd);
 }
 
 TEST_F(HostileTest, DeleteAndUnlockFailuresAreReportedOnce) {

@@ -134,7 +134,7 @@ bool SetReadOnlyFile(const std::string& path, bool readOnly, std::string& error)
 
 bool IsEntryInsideFolder(const std::string& path, const std::string& root) {
   char* realFolder = ::realpath(FolderOf(path).c_str(), nullptr);
-  char* realRoot = ::realpath(root.c_str(), nullptr);
+  char* realRoot = ::realpath(root.empty() ? "." : root.c_str(), nullptr);
   bool inside = false;
   if (realFolder && realRoot) {
     const std::string folder = realFolder;
