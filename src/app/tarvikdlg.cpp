@@ -2,6 +2,7 @@
 #include "tarvikdlg.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -26,6 +27,7 @@
 #include "tarvikfilelistctrl.h"
 #include "tarvikgrouplistctrl.h"
 #include "trace.h"
+#include "trackexportcommands.h"
 #include "videoslider.h"
 #include "videostatic.h"
 
@@ -76,6 +78,29 @@ CTarvikDlg::CTarvikDlg(const char* engineLibrary, QWidget* parent)
   connect(&m_timerOpenCountdown, &QTimer::timeout, this, &CTarvikDlg::OnOpenCountdownTimer);
   connect(&m_timerOpening, &QTimer::timeout, this, &CTarvikDlg::OnOpeningTimer);
   connect(&m_timerMapPage, &QTimer::timeout, this, &CTarvikDlg::OnMapPageTimer);
+}
+
+void CTarvikDlg::ShowGroupMenu(const QPoint& pos) {
+  const QModelIndex index = m_groupList->indexAt(pos);
+  if (!index.isValid()) return;
+  const int row = index.row();
+  QMenu menu(this);
+  menu.addAction(CTrackExportCommands::TripMenuText(TrackFormat::Gpx), this,
+                 [this, row] { m_pTrackExport->ExportTrip(row, TrackFormat::Gpx); });
+  menu.addAction(CTrackExportCommands::TripMenuText(TrackFormat::Csv), this,
+                 [this, row] { m_pTrackExport->ExportTrip(row, TrackFormat::Csv); });
+  menu.exec(m_groupList->viewport()->mapToGlobal(pos));
+}
+
+void CTarvikDlg::ShowKmlMenu(const QPoint& pos) {
+  QMenu menu(this);
+  menu.setToolTipsVisible(true);
+  menu.addAction(Lang(127), this, &CTarvikDlg::OnSaveKml);
+  menu.addAction(CTrackExportCommands::RecordingMenuText(TrackFormat::Gpx), this,
+                 [this] { m_pTrackExport->ExportCurrentRecording(TrackFormat::Gpx); });
+  menu.addAction(CTrackExportCommands::RecordingMenuText(TrackFormat::Csv), this,
+                 [this] { m_pTrackExport->ExportCurrentRecording(TrackFormat::Csv); });
+  menu.exec(m_btnKml->mapToGlobal(pos));
 }
 
 CTarvikDlg::~CTarvikDlg() {
@@ -162,6 +187,13 @@ void CTarvikDlg::OnInitDialog() {
 
   m_videoMountMgr.Init(m_groupList, m_fileList, m_gsensorCtrl, m_pHtmlMap.get(), this);
   m_videoMountMgr.SetProgressWnd(m_videoStatic);
+
+  // Track export: on a trip's context menu, and beside Save KML on its button's menu.
+  m_pTrackExport = std::make_unique<CTrackExportCommands>(this, m_videoMountMgr, this);
+  m_groupList->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(m_groupList, &QWidget::customContextMenuRequested, this, &CTarvikDlg::ShowGroupMenu);
+  m_btnKml->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(m_btnKml, &QWidget::customContextMenuRequested, this, &CTarvikDlg::ShowKmlMenu);
 
   m_videoStatic->hide();
   m_timerSeek.start();

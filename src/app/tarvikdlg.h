@@ -20,6 +20,7 @@
 #include "windowlayout.h"
 
 class CBaseHtmlMap;
+class CTrackExportCommands;
 class CGdipButton;
 class CGSensorCtrl;
 class CKetraToolTipCtrl;
@@ -197,6 +198,8 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   void StartMapPageTimer();
   void OnMapPageTimer();
   void SaveWindowRectNow();
+  void ShowGroupMenu(const QPoint& pos);
+  void ShowKmlMenu(const QPoint& pos);
 
   // Messages and timers (tarvikdlg_messages.cpp).
   bool HandleTarvikEvent(int type, intptr_t wParam, intptr_t lParam);
@@ -280,6 +283,7 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   // ---- owned objects ----
   CVideoMountMgr m_videoMountMgr;
   std::unique_ptr<CBaseHtmlMap> m_pHtmlMap;
+  std::unique_ptr<CTrackExportCommands> m_pTrackExport;
   std::atomic<int64_t> m_llSeekTarget{0};
   // Bumped by every open of a recording in the engine; engine events carry the value of their
   // time, so that an end or time of an earlier recording is recognised and dropped.

@@ -29,7 +29,7 @@ QString WithSnapshotSuffix(const QString& path, bool pngFilter) {
   if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg") ||
       suffix == QLatin1String("png"))
     return path;
-  return path + (pngFilter ? QStringLiteral(".png") : QStringLiteral(".JPG"));
+  return path + (pngFilter ? QStringLiteral(".png") : QStringLiteral(".jpg"));
 }
 
 }  // namespace
@@ -105,8 +105,8 @@ QString CTarvikDlg::AskSnapshotPath() {
   const QStringList filters = {QStringLiteral("Jpeg File(*.jpg)"),
                                QStringLiteral("Png File(*.png)")};
   dialog.setNameFilters(filters);
-  dialog.setDefaultSuffix(QStringLiteral("JPG"));
-  // The overwrite question is asked below, once the final name (with its suffix) is known.
+  // The suffix is added below and the overwrite question asked there, once the final name is
+  // known: a dialog that adds the suffix itself would not ask about the name it makes.
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
   for (;;) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();

@@ -3,9 +3,11 @@
 // snapshots and the file commands.
 #include <sys/stat.h>
 
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QStandardPaths>
+#include <QTimer>
 #include <fstream>
 
 #include "fakeviews.h"
@@ -232,6 +234,57 @@ TEST(Playback, SnapshotsAtPictureSize) {
   EXPECT_TRUE(WaitFor([&] { return QFileInfo(w->snapshotPath).size() > 0; }));
   EXPECT_TRUE(w->GetPlayer().IsPaused());
   EXPECT_EQ(w->GetPlayer().GetState(), 4);
+}
+
+// The real save dialog, answered by typing a name without its suffix.
+TEST(Playback, SnapshotNeverOverwritesWithoutTheQuestion) {
+  QTemporaryDir dir;
+  const QString existing = dir.path() + "/shot.jpg";
+  std::ofstream(existing.toStdString()) << "keep me";
+  auto w = MakeWindow();
+  w->OpenPath(QString::fromStdString(DemoCard()));
+  ASSERT_TRUE(WaitPlaying(*w));
+  w->realSnapshotDialog = true;
+  int dialogs = 0;
+  QTimer answer;
+  answer.setInterval(50);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    ++dialogs;
+    if (dialogs == 2) return dialog->reject();  // second time round: give up
+    dialog->setDirectory(dir.path());
+    dialog->selectFile(QStringLiteral("shot"));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  answer.start();
+  w->boxAnswers = {MsgBoxResult::Cancel};
+  w->OnSnapshot();
+  EXPECT_EQ(dialogs, 2);
+  ASSERT_EQ(w->boxes.size(), 1u);
+  EXPECT_EQ(w->boxes[0].caption, LoadLangString(140));
+  EXPECT_NE(w->boxes[0].text.find(existing.toStdString()), std::string::npos);
+  QTest::qWait(500);
+  EXPECT_EQ(tarvik::test::ReadFileText(existing.toStdString()), "keep me");
+
+  // Confirmed, the picture replaces the file.
+  dialogs = 0;
+  w->boxes.clear();
+  w->boxAnswers = {MsgBoxResult::Ok};
+  QObject::disconnect(&answer, nullptr, nullptr, nullptr);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    ++dialogs;
+    dialog->setDirectory(dir.path());
+    dialog->selectFile(QStringLiteral("shot"));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  w->OnSnapshot();
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(w->boxes.size(), 1u);
+  QImage image;
+  EXPECT_TRUE(WaitFor([&] { return image.load(existing, "JPEG"); }));
 }
 
 TEST(Playback, SaveKmlReportsThePathOrTheFolderItCouldNotMake) {

@@ -58,6 +58,7 @@ class TestDlg : public CTarvikDlg {
   std::string openPath;
   std::string copyFolder;
   QString snapshotPath;
+  bool realSnapshotDialog = false;
   int configMapKind = -1;
   int aboutRuns = 0;
 
@@ -72,7 +73,9 @@ class TestDlg : public CTarvikDlg {
     folder = copyFolder;
     return !folder.empty();
   }
-  QString AskSnapshotPath() override { return snapshotPath; }
+  QString AskSnapshotPath() override {
+    return realSnapshotDialog ? CTarvikDlg::AskSnapshotPath() : snapshotPath;
+  }
   bool RunConfigDialog(int& mapKind) override {
     if (configMapKind < 0) return false;
     mapKind = configMapKind;
