@@ -109,7 +109,26 @@ void MovePosWithLongTrack(benchmark::State& state) {
     state.SetIterationTime(elapsed.count());
   }
 }
+
 BENCHMARK(MovePosWithLongTrack)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// The page's own work for one movpos with the long track shown (left by the benchmark above) (the
+// map recentres, which makes Leaflet clip and redraw the lines), without the wait for the next
+// animation frame.
+void MovePosPageCost(benchmark::State& state) {
+  int i = 0;
+  for (auto _ : state) {
+    double ms = Eval(QStringLiteral("(function () { var t = performance.now(); movpos(%1, %2);"
+                                    " redraw(); map._renderer && map._renderer._redraw &&"
+                                    " map._renderer._redraw(); return performance.now() - t; })()")
+                         .arg(22.54 + (i % 100) * 0.0002, 0, 'f', 6)
+                         .arg(114.06 + (i % 100) * 0.0002, 0, 'f', 6))
+                    .toDouble();
+    ++i;
+    state.SetIterationTime(ms / 1000.0);
+  }
+}
+BENCHMARK(MovePosPageCost)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
 }  // namespace
 

@@ -167,6 +167,15 @@ bool CBrowserClient::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyRelease:
       if (watched != m_pHost && IsSystemKey(static_cast<QKeyEvent*>(event))) return true;
       break;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      // Nothing can be dropped into the map (a dropped file would replace the page).
+      if (watched != m_pHost) {
+        event->ignore();
+        return true;
+      }
+      break;
     default:
       break;
   }

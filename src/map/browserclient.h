@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <QWebEngineView>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,6 @@
 
 class QWebChannel;
 class QWebEngineProfile;
-#include <QWebEngineView>
 class QWidget;
 class CMapPage;
 
