@@ -1,8 +1,13 @@
 // tarvik: the player's window. `tarvik [PATH]` opens a memory card, a folder or one recording
 // at start, as the open dialog's folder or file choice would.
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <memory>
 
@@ -21,6 +26,32 @@ void QtTraceSink(const char* file, int line, const std::string& text) {
   while (!line_text.empty() && line_text.back() == '\n') line_text.pop_back();
   QMessageLogger(file, line, nullptr, lcTrace().categoryName())
       .debug(lcTrace, "%s", line_text.c_str());
+}
+
+// SIGTERM and SIGINT (a session ending, Ctrl+C in a terminal) close the window as its close
+// button does, so that playback stops and the placement is saved. The handler only writes a
+// byte; the window is closed on the user-interface thread.
+int g_signalPipe[2] = {-1, -1};
+
+void OnTerminateSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+void CloseOnTerminateSignals(QWidget* window) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;
+  auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, window);
+  QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
+    char byte;
+    [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], &byte, 1);
+    window->close();
+  });
+  struct sigaction action = {};
+  action.sa_handler = &OnTerminateSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &action, nullptr);
+  ::sigaction(SIGINT, &action, nullptr);
 }
 
 // The first argument that is not an option of Qt or of the web engine.
@@ -67,6 +98,7 @@ int main(int argc, char** argv) {
     auto window = std::make_unique<CTarvikDlg>();
     window->OnInitDialog();
     window->show();
+    CloseOnTerminateSignals(window.get());
     const QString path = PathArgument(app.arguments());
     if (!path.isEmpty()) {
       QTimer::singleShot(0, window.get(), [w = window.get(), path] { w->OpenPath(path); });

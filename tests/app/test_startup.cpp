@@ -1,0 +1,111 @@
+// The program from the outside: `tarvik CARD` opens the card and plays its first recording,
+// a terminate signal closes it cleanly with status 0, and its settings file lives in the user's
+// configuration folder, carried over once from the working directory.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+
+#include "appsettingspath.h"
+#include "runprocess.h"
+
+namespace {
+
+std::string DemoCard() {
+  const std::string card = TARVIK_BINARY_DIR "/tests/app/demo-card";
+  if (std::filesystem::exists(card + "/DCIM")) return card;
+  const std::string tmp = card + ".tmp" + std::to_string(::getpid());
+  const auto r = tarvik::test::RunProcess({TARVIK_BINARY_DIR "/tools/mkcard/mkcard", tmp});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::error_code ec;
+  std::filesystem::rename(tmp, card, ec);
+  if (ec) std::filesystem::remove_all(tmp, ec);
+  return card;
+}
+
+unsigned Mode(const std::string& path) {
+  struct stat st = {};
+  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
+TEST(SettingsFile, CarriedOverOnceFromTheWorkingDirectory) {
+  QTemporaryDir dir;
+  const std::string home = dir.path().toStdString();
+  const std::string legacy = home + "/Tarvik.ini";
+  std::ofstream(legacy) << "[UI]\nMAP_ENABLE=0\n";
+  const std::string path = UserSettingsPath(home + "/config");
+  EXPECT_EQ(path, home + "/config/TarvikPlayer/Tarvik.ini");
+
+  ASSERT_TRUE(PrepareUserSettingsFile(path, legacy));
+  EXPECT_EQ(tarvik::test::ReadFileText(path), "[UI]\nMAP_ENABLE=0\n");
+  EXPECT_EQ(Mode(path), 0600u);
+
+  // Once there, the user's file is never replaced by the working directory's.
+  std::ofstream(legacy) << "[UI]\nMAP_ENABLE=1\n";
+  ASSERT_TRUE(PrepareUserSettingsFile(path, legacy));
+  EXPECT_EQ(tarvik::test::ReadFileText(path), "[UI]\nMAP_ENABLE=0\n");
+
+  // Nothing to carry over: an empty private file.
+  const std::string fresh = UserSettingsPath(home + "/other");
+  ASSERT_TRUE(PrepareUserSettingsFile(fresh, home + "/missing.ini"));
+  EXPECT_EQ(tarvik::test::ReadFileText(fresh), "");
+  EXPECT_EQ(Mode(fresh), 0600u);
+}
+
+TEST(Program, OpensTheCardGivenOnTheCommandLineAndClosesCleanly) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs an X display";
+  QTemporaryDir home;
+  // A settings file in the working directory, as older versions kept it.
+  std::ofstream((home.path() + "/Tarvik.ini").toStdString()) << "[UI]\nMAP=2\n";
+  QProcess tarvik;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("HOME", home.path());
+  env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+  env.insert("XDG_DATA_HOME", home.path() + "/data");
+  env.insert("XDG_CACHE_HOME", home.path() + "/cache");
+  env.insert("QT_LOGGING_RULES", "tarvik.trace.debug=true");
+  tarvik.setProcessEnvironment(env);
+  tarvik.setWorkingDirectory(home.path());
+  tarvik.start(TARVIK_BINARY_DIR "/src/app/tarvik", {QString::fromStdString(DemoCard())});
+  ASSERT_TRUE(tarvik.waitForStarted(10000));
+
+  QByteArray err;
+  QElapsedTimer clock;
+  clock.start();
+  while (!err.contains("libvlc_MediaPlayerPlaying") && clock.elapsed() < 60000 &&
+         tarvik.state() == QProcess::Running) {
+    tarvik.waitForReadyRead(500);
+    err += tarvik.readAllStandardError();
+  }
+  ASSERT_TRUE(err.contains("libvlc_MediaPlayerPlaying")) << err.toStdString();
+  // All ten recordings of the card were read, and the first one started.
+  EXPECT_EQ(err.count("Parse OK"), 10);
+
+  tarvik.terminate();  // SIGTERM
+  ASSERT_TRUE(tarvik.waitForFinished(30000));
+  err += tarvik.readAllStandardError();
+  EXPECT_EQ(tarvik.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(tarvik.exitCode(), 0);
+  EXPECT_FALSE(err.contains("still not deleted")) << "the page outlived its profile";
+
+  // The settings went to the user's folder, private, carried over from the working directory,
+  // with the window's placement saved at close.
+  const std::string ini = (home.path() + "/config/TarvikPlayer/Tarvik.ini").toStdString();
+  EXPECT_EQ(Mode(ini), 0600u);
+  const std::string text = tarvik::test::ReadFileText(ini);
+  EXPECT_NE(text.find("MAP=2"), std::string::npos) << text;
+  EXPECT_NE(text.find("[WINPOS]"), std::string::npos) << text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  QCoreApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}
