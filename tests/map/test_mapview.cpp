@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -489,7 +490,7 @@ TEST_F(MapViewTest, BridgeStatementsAndReloads) {
   EXPECT_EQ(m_map->GetMapType(), CBaseHtmlMap::kOsmMap);
 }
 
-TEST_F(MapViewTest, AltAndF10NeverReachThePage) {
+TEST_F(MapViewTest, AltAndF10NeverReachThePageAndRightClickOpensDevTools) {
   Load(CBaseHtmlMap::kOsmMap);
   Eval(
       "window.keys = []; document.addEventListener('keydown', function (e) {"
@@ -512,6 +513,21 @@ TEST_F(MapViewTest, AltAndF10NeverReachThePage) {
   ASSERT_TRUE(WaitFor([&] { return Eval("keys.join(' ')").toString().contains("b"); }))
       << Eval("keys.join(' ')").toString().toStdString();
   EXPECT_EQ(Eval("keys.join(' ')").toString(), "b");
+
+  // A right-click opens the page's developer tools in a window of their own, and no menu.
+  QPointF at(200, 200);
+  QMouseEvent down(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::RightButton,
+                   Qt::RightButton, Qt::NoModifier);
+  QMouseEvent up(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::RightButton,
+                 Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &down);
+  QApplication::sendEvent(target, &up);
+  ASSERT_TRUE(WaitFor([&] { return m_map->GetClient()->GetDevToolsView() != nullptr; }));
+  QWebEngineView* tools = m_map->GetClient()->GetDevToolsView();
+  EXPECT_EQ(tools->windowTitle(), "Dev Tools");
+  EXPECT_TRUE(tools->isWindow());
+  EXPECT_EQ(tools->page()->inspectedPage(), m_map->GetClient()->GetPage());
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 TEST_F(MapViewTest, MissingLeafletIsSaidInOneLineAndStatementsDoNoHarm) {
