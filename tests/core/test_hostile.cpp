@@ -300,6 +300,11 @@ TEST_F(HostileTest, DeleteAndUnlockFailuresAreReportedOnce) {
        false,
        {},
        {}},
+      {"the whole card gone since the scan: nothing left to delete",
+       [](const std::string& c) { fs::remove_all(c); },
+       false,
+       {},
+       {}},
       {"name taken by a folder: no delete",
        [](const std::string& c) {
          fs::remove(c + "/FILE0002.MP4");

@@ -27,6 +27,11 @@ std::string FormatText(const std::string& text, const std::string& argument) {
 
 namespace {
 
+// True when path no longer exists; otherwise st describes the entry itself (not a link's target).
+bool IsGone(const std::string& path, struct stat& st) {
+  return ::lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
 void AddFailure(std::string& list, const std::string& line) {
   if (!list.empty()) list += '\n';
   list += line;
@@ -50,21 +55,21 @@ int CVideoMountMgr::DeleteCheckedFiles() {
     if (!group.bChecked) continue;
     for (int i = group.iFirstFile + group.nFiles - 1; i >= group.iFirstFile; --i) {
       const std::string path = GetFilePath(i);
+      // Only the entry itself: for a link that is the link, and its target is not touched.
+      struct stat st {};
+      const bool gone = IsGone(path, st);
       // A folder link on the card may lead anywhere; what lies outside is not ours to delete.
-      if (!IsInsideRoot(i)) {
+      if (!gone && !IsInsideRoot(i)) {
         TRACE("File %s lies outside %s; not removed\n", path.c_str(),
               m_vecFiles[i].strRoot.c_str());
         AddFailure(failed, path + " " + LoadLangString(217));
         continue;
       }
       std::string error;
-      struct stat st {};
-      // Only the entry itself: for a link that is the link, and its target is not touched.
-      const bool exists = ::lstat(path.c_str(), &st) == 0;
-      const bool wasReadOnly = exists && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
+      const bool wasReadOnly = !gone && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
       if (wasReadOnly) SetReadOnlyFile(path, false, error);
-      // A file that vanished since the scan is as good as removed.
-      if (!exists || ::unlink(path.c_str()) == 0 || errno == ENOENT) {
+      // A file that vanished since the scan (or with its whole card) is as good as removed.
+      if (gone || ::unlink(path.c_str()) == 0 || errno == ENOENT) {
         ++deleted;
         m_vecFiles.erase(m_vecFiles.begin() + i);
         m_vecNodes.erase(m_vecNodes.begin() + i);
@@ -126,7 +131,8 @@ int CVideoMountMgr::UnlockCheckedFiles() {
     for (int i = group.iFirstFile; i < group.iFirstFile + group.nFiles; ++i) {
       _IMAGEFILES& file = m_vecFiles[i];
       const std::string path = GetFilePath(i);
-      if (!IsInsideRoot(i)) {
+      struct stat st {};
+      if (!IsGone(path, st) && !IsInsideRoot(i)) {
         TRACE("File %s lies outside %s; not unlocked\n", path.c_str(), file.strRoot.c_str());
         AddFailure(failed, path + " " + LoadLangString(217));
         stillLocked |= file.byFlags;
