@@ -1,6 +1,5 @@
 #include "cefhtmlmap.h"
 
-#include <QUrlQuery>
 #include <QWebEngineView>
 
 #include "browserclient.h"
@@ -99,32 +98,34 @@ QUrl CCefHtmlMap::PageUrl(int kind) const {
   QUrl url;
   url.setScheme(QString::fromLatin1(kMapScheme));
   url.setHost(QString::fromLatin1(kMapHost));
-  QUrlQuery query;
+  // (name, value) pairs, encoded below; QUrlQuery would take a "%20" inside a value as already
+  // encoded and hand the page a different address.
+  QList<QPair<QString, QString>> query;
+  auto add = [&query](const char* name, const QString& value) {
+    query.append({QString::fromLatin1(name), value});
+  };
   switch (kind) {
     case kGoogleMap:
       url.setPath(QStringLiteral("/google.html"));
-      if (!IsHttpUrl(m_settings.ReadGoogleUrl()))
-        query.addQueryItem(QStringLiteral("msg"), LangText(kNoGoogleUrlText));
+      if (!IsHttpUrl(m_settings.ReadGoogleUrl())) add("msg", LangText(kNoGoogleUrlText));
       break;
     case kChinaMap: {
       url.setPath(QStringLiteral("/china.html"));
       std::string script = m_settings.ReadChinaUrl();
       std::string converter = m_settings.ReadChinaConverterUrl();
       if (IsHttpUrl(script)) {
-        query.addQueryItem(QStringLiteral("script"), QString::fromStdString(script));
-        if (IsHttpUrl(converter))
-          query.addQueryItem(QStringLiteral("converter"), QString::fromStdString(converter));
+        add("script", QString::fromStdString(script));
+        if (IsHttpUrl(converter)) add("converter", QString::fromStdString(converter));
       } else {
-        query.addQueryItem(QStringLiteral("msg"), LangText(kNoChinaUrlText));
+        add("msg", LangText(kNoChinaUrlText));
       }
       break;
     }
     case kOsmMap: {
       url.setPath(QStringLiteral("/osm.html"));
       std::string tiles = m_settings.ReadOsmTileUrl();
-      if (IsHttpUrl(tiles))
-        query.addQueryItem(QStringLiteral("tiles"), QString::fromStdString(tiles));
-      query.addQueryItem(QStringLiteral("noleaflet"), LangText(kNoLeafletText));
+      if (IsHttpUrl(tiles)) add("tiles", QString::fromStdString(tiles));
+      add("noleaflet", LangText(kNoLeafletText));
       break;
     }
     default:
@@ -132,7 +133,7 @@ QUrl CCefHtmlMap::PageUrl(int kind) const {
   }
   // Values are encoded completely, so an "&" or "#" inside an address stays inside its value.
   QString encoded;
-  for (const auto& item : query.queryItems(QUrl::FullyDecoded)) {
+  for (const auto& item : query) {
     if (!encoded.isEmpty()) encoded += QLatin1Char('&');
     encoded +=
         item.first + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(item.second));

@@ -3,6 +3,7 @@
 // allow-list and what an unattached map answers.
 #include <gtest/gtest.h>
 
+#include <QUrlQuery>
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
@@ -218,6 +219,45 @@ TEST(MapSchemeTest, ServesOnlyItsListAndEscapesProviderAddresses) {
       << page.left(600).toStdString();
   EXPECT_FALSE(page.contains("javascript:"));
   EXPECT_FALSE(page.contains("<!--PROVIDER_SCRIPTS-->"));
+}
+
+TEST(MapHostTest, PageAddressesCarryTheSettingsIntact) {
+  std::string ini = std::filesystem::temp_directory_path() / "tarvik-map-pageurl.ini";
+  std::filesystem::remove(ini);
+  CAppSetting settings(ini, ini + ".key");
+  CCefHtmlMap map(&settings);
+  auto item = [](const QUrl& url, const char* key) {
+    return QUrlQuery(url).queryItemValue(QLatin1String(key), QUrl::FullyDecoded).toStdString();
+  };
+
+  // An "&", "#" or "=" inside an address stays inside its value.
+  const std::string tiles = "https://t.example/{z}/{x}/{y}.png?key=a&b=c%20d#frag";
+  ASSERT_TRUE(settings.SaveOsmTileUrl(tiles));
+  QUrl osm = map.PageUrl(CBaseHtmlMap::kOsmMap);
+  EXPECT_EQ(
+      osm.scheme().toStdString() + "://" + osm.host().toStdString() + osm.path().toStdString(),
+      "tarvik://map/osm.html");
+  EXPECT_EQ(item(osm, "tiles"), tiles);
+  EXPECT_EQ(item(osm, "noleaflet"), LoadLangString(241));
+  EXPECT_FALSE(osm.hasFragment());
+  ASSERT_TRUE(settings.SaveOsmTileUrl("javascript:alert(1)"));
+  EXPECT_FALSE(QUrlQuery(map.PageUrl(CBaseHtmlMap::kOsmMap)).hasQueryItem("tiles"));
+
+  // Without a usable address the Google and China pages get the line that says so.
+  for (const char* url :
+       {"", "javascript:alert(1)", "https://maps.example/js?key=K&callback=initialize"}) {
+    ASSERT_TRUE(settings.SaveGoogleUrl(url));
+    QUrl google = map.PageUrl(CBaseHtmlMap::kGoogleMap);
+    EXPECT_EQ(item(google, "msg"), IsHttpUrl(url) ? "" : LoadLangString(240)) << url;
+  }
+  ASSERT_TRUE(settings.SaveChinaUrl("https://p.example/api?v=2.0&ak=KEY"));
+  ASSERT_TRUE(settings.SaveChinaConverterUrl("https://p.example/convertor.js"));
+  QUrl china = map.PageUrl(CBaseHtmlMap::kChinaMap);
+  EXPECT_EQ(item(china, "script"), "https://p.example/api?v=2.0&ak=KEY");
+  EXPECT_EQ(item(china, "converter"), "https://p.example/convertor.js");
+  EXPECT_TRUE(map.PageUrl(3).isEmpty());
+  EXPECT_TRUE(map.PageUrl(-1).isEmpty());
+  std::filesystem::remove(ini);
 }
 
 TEST(MapHostTest, EveryOperationFailsWhileUnattached) {
