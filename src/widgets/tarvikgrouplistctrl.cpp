@@ -153,23 +153,18 @@ CTarvikListCtrl::CTarvikListCtrl(int dblClickEventType, QWidget* parent)
 }
 
 QIcon CTarvikListCtrl::PadlockIcon(uint8_t flags) {
-  static std::array<QIcon, 4> icons;
-  const int part = flags & 3;
-  if (icons[part].isNull()) {
-    QIcon icon;
-    for (qreal dpr : {1.0, 2.0}) {
-      QPixmap pixmap = LoadPixmapResource(ImageType::Bmp, kPadlockBitmapId,
-                                          QSize(kImageSize, kImageSize), dpr, part);
-      if (pixmap.isNull()) {
-        pixmap = QPixmap(QSize(kImageSize, kImageSize) * dpr);
-        pixmap.setDevicePixelRatio(dpr);
-        pixmap.fill(Qt::transparent);
-      }
-      icon.addPixmap(pixmap);
+  QIcon icon;
+  for (qreal dpr : {1.0, 2.0}) {
+    QPixmap pixmap = LoadPixmapResource(ImageType::Bmp, kPadlockBitmapId,
+                                        QSize(kImageSize, kImageSize), dpr, flags & 3);
+    if (pixmap.isNull()) {
+      pixmap = QPixmap(QSize(kImageSize, kImageSize) * dpr);
+      pixmap.setDevicePixelRatio(dpr);
+      pixmap.fill(Qt::transparent);
     }
-    icons[part] = icon;
+    icon.addPixmap(pixmap);
   }
-  return icons[part];
+  return icon;
 }
 
 void CTarvikListCtrl::SetUpColumns(std::span<const unsigned> captionIds, int widthNumerator,
@@ -200,7 +195,9 @@ QTreeWidgetItem* CTarvikListCtrl::AppendRow(std::span<const std::string> texts, 
   for (int column = 0; column < static_cast<int>(texts.size()); ++column) {
     item->setText(column, QString::fromStdString(texts[column]));
   }
-  item->setIcon(0, PadlockIcon(flags));
+  QIcon& padlock = m_padlocks[flags & 3];
+  if (padlock.isNull()) padlock = PadlockIcon(flags);
+  item->setIcon(0, padlock);
   item->setData(0, kFlagsRole, static_cast<int>(flags));
   if (checkable) item->setCheckState(0, Qt::Unchecked);
   addTopLevelItem(item);

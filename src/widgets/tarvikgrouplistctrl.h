@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QTreeWidget>
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -32,8 +33,8 @@ class CTarvikListCtrl : public QTreeWidget {
   int GetRowFlags(int row) const;  // -1 for a row that does not exist
   QString GetCellText(int row, int column) const;
 
-  // The padlock picture for a flags value (0 none, 1 G, 2 M, 3 G and M); the empty one is
-  // transparent so that every row's text starts at the same place.
+  // The padlock picture for a flags value (0 none, 1 G, 2 M, 3 G and M; higher bits ignored);
+  // the empty one is transparent so that every row's text starts at the same place.
   static QIcon PadlockIcon(uint8_t flags);
 
  protected:
@@ -53,6 +54,7 @@ class CTarvikListCtrl : public QTreeWidget {
   int m_iDblClickEventType;
   QObject* m_pNotifyTarget = nullptr;
   std::vector<unsigned> m_captionIds;
+  std::array<QIcon, 4> m_padlocks;  // drawn once per view, shared by its rows
 };
 
 class CTarvikGroupListCtrl : public CTarvikListCtrl, public IGroupListCtrl {
