@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QHash>
+#include <QPixmap>
 #include <QRect>
 #include <QTimer>
 #include <QWidget>
@@ -341,4 +342,7 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   QTimer m_timerMapPage;        // 107
 
   bool m_bSaveFailTraced = false;
+  QPixmap m_titleCache;
+  QString m_titleCacheText;
+  int m_titleCacheSize = 0;
 };

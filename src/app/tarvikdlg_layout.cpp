@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWindow>
 
@@ -116,15 +117,33 @@ void CTarvikDlg::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
 }
 
-void CTarvikDlg::paintEvent(QPaintEvent*) {
+void CTarvikDlg::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  painter.fillRect(rect(), QColor(5, 5, 5));
+  painter.fillRect(event->rect(), QColor(5, 5, 5));
   if (m_bFullWindow) return;
   painter.setPen(QPen(QColor(150, 150, 150), 1));
   const int right = width() - 1;
   const int bottom = height() - 1;
   for (int d : {25, 20, 15, 10}) painter.drawLine(right - d, bottom, right, bottom - d);
-  DrawTitleText(painter, m_strTitle, 50, 4, m_nTitleFontSize);
+  // The instruments beside the title repaint many times a second; the glowing title is drawn
+  // once into a picture and only copied where it is uncovered.
+  const QRect titleBand(0, 0, width(), 48);
+  if (!event->rect().intersects(titleBand)) return;
+  const qreal dpr = devicePixelRatioF();
+  if (m_titleCache.isNull() || m_titleCacheText != m_strTitle ||
+      m_titleCache.devicePixelRatio() != dpr || m_titleCacheSize != m_nTitleFontSize) {
+    const int w = std::max(1, m_nTitleFontSize * (static_cast<int>(m_strTitle.size()) + 2));
+    QPixmap cache(QSize(w, 48) * dpr);
+    cache.setDevicePixelRatio(dpr);
+    cache.fill(Qt::transparent);
+    QPainter cachePainter(&cache);
+    DrawTitleText(cachePainter, m_strTitle, 50, 4, m_nTitleFontSize);
+    cachePainter.end();
+    m_titleCache = cache;
+    m_titleCacheText = m_strTitle;
+    m_titleCacheSize = m_nTitleFontSize;
+  }
+  painter.drawPixmap(0, 0, m_titleCache);
 }
 
 void CTarvikDlg::DrawTitleText(QPainter& painter, const QString& text, int x, int y, int size) {

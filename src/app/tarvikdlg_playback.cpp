@@ -1,6 +1,5 @@
 // CTarvikDlg: opening recordings, starting one, playing on, the playback clock and seeking.
 #include <QFileInfo>
-#include <QThread>
 
 #include "gdipbutton.h"
 #include "gsensorctrl.h"
@@ -164,8 +163,9 @@ void CTarvikDlg::OnGroupDblClk(int group) {
   if (g_bOpening || group == -1) return;
   TRACE("OnGrpLstCtrlDblclk\n");
   TRACE("iGrp %d\n", group);
+  // No pause after the stop: libvlc's stop returns once the media is closed, and a sleep here
+  // would only freeze the window and delay the start.
   OnStop();
-  QThread::msleep(200);
   m_videoMountMgr.SelectGroupFile(group, 0);
   const int current = m_videoMountMgr.GetCurrentFile();
   TRACE("nIdx %d\n", current);
@@ -179,7 +179,6 @@ void CTarvikDlg::OnGroupDblClk(int group) {
 void CTarvikDlg::OnFileDblClk(int index) {
   if (g_bOpening || index == -1) return;
   OnStop();
-  QThread::msleep(200);
   if (!m_videoMountMgr.SelectFile(index)) return;
   StartOpeningGuard();
   StartRecording(index);

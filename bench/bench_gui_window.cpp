@@ -1,0 +1,218 @@
+// The main window's latencies and the cost of its playback clock, measured in the real window
+// with the real engine and map page (run under an X server, e.g. scripts/bench-window.sh):
+//   start      from the program's start to the first playback time of the demo card
+//   dblclick   from a double-click on a recording's row to its first playback time (warm)
+//   seek       from a seek slider release to the first playback time at the new position
+//   tick       one playback-clock tick (sync, instruments, map statement) on a 30-minute track
+//
+//   bench_gui_window CARD
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "customevents.h"
+#include "mapenvironment.h"
+#include "recordingcard.h"
+#include "settings/appsetting.h"
+#include "tarvikdlg.h"
+#include "videoslider.h"
+
+namespace {
+
+QElapsedTimer g_processClock;
+
+// Notes every playback time the window is given, before it handles it.
+class TimeWatch : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == static_cast<QEvent::Type>(WM_PLAYER_TIME)) {
+      last = static_cast<CTarvikEvent*>(event)->wParam();
+      ++count;
+      atNs = g_processClock.nsecsElapsed();
+    }
+    return false;
+  }
+  void Reset() {
+    count = 0;
+    last = -1;
+  }
+  int count = 0;
+  int64_t last = -1;
+  qint64 atNs = 0;
+};
+
+bool WaitFor(const std::function<bool()>& condition, int ms = 30000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition()) {
+    if (clock.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    QThread::usleep(200);
+  }
+  return true;
+}
+
+void Wait(int ms) {
+  WaitFor([] { return false; }, ms);
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void Report(const char* what, const std::vector<double>& ms) {
+  std::printf("%-44s median %8.1f ms  (", what, Median(ms));
+  for (double m : ms) std::printf(" %.1f", m);
+  std::printf(" )\n");
+}
+
+// Time spent in each widget class's paint events, to see where the clock's repaints go.
+class TimingApp : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (!timing || event->type() != QEvent::Paint) return QApplication::notify(receiver, event);
+    QElapsedTimer c;
+    c.start();
+    const bool r = QApplication::notify(receiver, event);
+    paintNs[receiver->metaObject()->className()] += c.nsecsElapsed();
+    return r;
+  }
+  bool timing = false;
+  std::map<std::string, qint64> paintNs;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  g_processClock.start();
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: bench_gui_window CARD\n");
+    return 2;
+  }
+  const QString card = QString::fromLocal8Bit(argv[1]);
+  QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+  qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+  CAppSetting::SetInstancePath((home.path() + "/Tarvik.ini").toStdString());
+  CAppSetting::GetInstance().SaveMapKind(2);
+  QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+  PrepareMapEnvironment();
+  TimingApp app(argc, argv);
+  int status = 0;
+  {
+    CMapProfileScope profile;
+    TimeWatch watch;
+    CTarvikDlg w;
+    w.installEventFilter(&watch);
+    w.OnInitDialog();
+    w.show();
+    w.OpenPath(card);
+    if (!WaitFor([&] { return watch.count > 0; })) {
+      std::fprintf(stderr, "no playback time\n");
+      return 1;
+    }
+    std::printf("%-44s %8.1f ms (folder open waits ~0.5 s by design)\n",
+                "start to first playback time", watch.atNs / 1e6);
+
+    // Double-clicks on rows, each to the first time of the new recording.
+    std::vector<double> dbl;
+    for (int row : {3, 1, 6, 2, 8, 0, 4}) {
+      Wait(300);
+      watch.Reset();
+      const qint64 t0 = g_processClock.nsecsElapsed();
+      CTarvikEvent e(WM_FILE_DBLCLK, row);
+      QCoreApplication::sendEvent(&w, &e);
+      if (!WaitFor([&] { return watch.count > 0; })) break;
+      dbl.push_back((watch.atNs - t0) / 1e6);
+    }
+    Report("double-click to first playback time", dbl);
+
+    // Seeks within the recording now playing.
+    auto* slider = static_cast<CVideoSlider*>(w.GetControl(IDC_SEEK));
+    WaitFor([&] { return w.GetPlayer().GetLength() > 0; });
+    const int64_t length = w.GetPlayer().GetLength();
+    std::vector<double> seek;
+    for (int pos : {700, 200, 500, 100, 800, 300}) {
+      Wait(400);
+      const int64_t target = length / 1000 * pos;
+      watch.Reset();
+      const qint64 t0 = g_processClock.nsecsElapsed();
+      slider->setValue(pos);
+      CTarvikEvent e(WM_SEEK_SLIDER, 0);
+      QCoreApplication::sendEvent(&w, &e);
+      if (!WaitFor([&] { return watch.last >= target - 150 && watch.last <= target + 1500; }))
+        break;
+      seek.push_back((watch.atNs - t0) / 1e6);
+    }
+    Report("seek release to first time at the target", seek);
+    std::printf("  (the seek waits for the 500 ms seek timer by design)\n");
+
+    // The playback clock on a 30-minute recording with 10 fixes a second.
+    QTemporaryDir dir;
+    tarvik::test::RecordingSpec recipe;
+    recipe.gpsRate = 10;
+    for (int i = 0; i < 18000; ++i)
+      recipe.fixes.push_back(tarvik::test::MakeFix(25.0 + i * 1e-5, 121.5 + i * 1e-5, 30,
+                                                   40 + i % 60, (i / 10) % 360, true));
+    for (int i = 0; i < 18000; ++i) recipe.samples.push_back({static_cast<int8_t>(i % 20), 3, 60});
+    const std::string path = (dir.path() + "/FILE0001.MP4").toStdString();
+    tarvik::test::WriteRecording(path, 1781000000, 1800000, recipe);
+    w.OpenPath(QString::fromStdString(path));
+    w.OnStop();
+    Wait(500);
+    const int ticks = 3000;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < ticks; ++i) {
+      w.PostPlayerMessage(WM_PLAYER_TIME, 600000 + i * 100);
+      QCoreApplication::sendPostedEvents(&w, WM_PLAYER_TIME);
+    }
+    const double handler = clock.nsecsElapsed() / 1e6 / ticks;
+    clock.restart();
+    for (int i = 0; i < ticks / 10; ++i) {
+      w.PostPlayerMessage(WM_PLAYER_TIME, 1200000 + i * 100);
+      QCoreApplication::processEvents();  // with the repaints it causes
+    }
+    const double withPaint = clock.nsecsElapsed() / 1e6 / (ticks / 10);
+    std::printf("%-44s %8.3f ms per tick (%.3f ms with the repaints)\n",
+                "playback clock, 30-minute track, new fix", handler, withPaint);
+    if (qEnvironmentVariableIsSet("TARVIK_BENCH_PARTS")) {
+      app.timing = true;
+      app.paintNs.clear();
+      for (int i = 0; i < ticks / 10; ++i) {
+        w.PostPlayerMessage(WM_PLAYER_TIME, 1250000 + i * 100);
+        QCoreApplication::processEvents();
+      }
+      for (const auto& [name, ns] : app.paintNs)
+        std::printf("  paint %-36s %8.3f ms per tick\n", name.c_str(), ns / 1e6 / (ticks / 10));
+      app.timing = false;
+      auto paintCost = [&](const char* what) {
+        QElapsedTimer c;
+        c.start();
+        for (int i = 0; i < ticks / 10; ++i) {
+          w.PostPlayerMessage(WM_PLAYER_TIME, 1300000 + i * 100);
+          QCoreApplication::processEvents();
+        }
+        std::printf("  %-42s %8.3f ms per tick with repaints\n", what,
+                    c.nsecsElapsed() / 1e6 / (ticks / 10));
+      };
+      w.OnGsensorSwitch();
+      paintCost("chart off");
+      w.OnMapSwitch();
+      paintCost("chart and map off");
+      w.OnGsensorSwitch();
+      paintCost("map off");
+    }
+    w.close();
+  }
+  return status;
+}
