@@ -469,6 +469,13 @@ TEST_F(MapViewTest, BridgeStatementsAndReloads) {
   EXPECT_EQ(browser.urls.first().toString(), "https://example.test/help");
   EXPECT_EQ(m_map->GetClient()->GetPage()->url(), pageUrl);
 
+  // A download the page asks for is refused.
+  Run("var a = document.createElement('a'); a.href = 'data:text/plain,hello';"
+      " a.download = 'x.txt'; document.body.appendChild(a); a.click()");
+  ASSERT_TRUE(WaitFor([&] { return trace.Contains("download of data:text/plain,hello refused"); }))
+      << trace.Text();
+  EXPECT_EQ(m_map->GetClient()->GetPage()->url(), pageUrl);
+
   // Switching kinds loads the other page empty and defines the bridge there again.
   Run("path_plot(1.000000,2.000000)");
   WaitState([](const QVariantMap& s) { return s["pathCount"].toInt() == 1; });
