@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <array>
 
@@ -56,6 +57,17 @@ const char* kHeaderStyle =
     " padding: 5px 8px; border: none; border-right: 1px solid #15171b;"
     " border-bottom: 1px solid #3a414c; }"
     "QHeaderView::section:hover { background: #2a2f37; color: #dfe4ea; }";
+
+const char* kScrollBarStyle =
+    "QScrollBar { background: #15171b; border: none; margin: 0; }"
+    "QScrollBar:vertical { width: 10px; }"
+    "QScrollBar:horizontal { height: 10px; }"
+    "QScrollBar::handle { background: #4a525e; border-radius: 4px; margin: 2px; }"
+    "QScrollBar::handle:hover { background: #646f7d; }"
+    "QScrollBar::handle:vertical { min-height: 24px; }"
+    "QScrollBar::handle:horizontal { min-width: 24px; }"
+    "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }"
+    "QScrollBar::add-page, QScrollBar::sub-page { background: none; }";
 
 class RowDelegate : public QStyledItemDelegate {
  public:
@@ -144,6 +156,8 @@ CTarvikListCtrl::CTarvikListCtrl(int dblClickEventType, QWidget* parent)
   setPalette(ListPalette());
   setAutoFillBackground(true);
   header()->setStyleSheet(QLatin1String(kHeaderStyle));
+  verticalScrollBar()->setStyleSheet(QLatin1String(kScrollBarStyle));
+  horizontalScrollBar()->setStyleSheet(QLatin1String(kScrollBarStyle));
   header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   header()->setSectionsMovable(false);
   header()->setSectionsClickable(false);
