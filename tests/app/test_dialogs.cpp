@@ -95,6 +95,20 @@ TEST(VolumeList, OffersOnlyTheUsersRemovableAndExternalVolumes) {
   }
 }
 
+// On this machine: whatever is mounted, the system's own file systems are never offered.
+TEST(VolumeList, ThisMachinesMountsNeverOfferTheSystem) {
+  std::vector<MountDescription> mounts = ReadMountedVolumes();
+  bool sawRoot = false;
+  for (const MountDescription& m : mounts) sawRoot |= m.mountPath == "/";
+  EXPECT_TRUE(sawRoot);
+  for (const VolumeEntry& e : SelectVolumes(mounts, CurrentUserName()).entries) {
+    EXPECT_NE(e.mountPath, "/");
+    EXPECT_NE(e.mountPath.rfind("/proc", 0), 0u) << e.mountPath;
+    EXPECT_NE(e.mountPath.rfind("/sys", 0), 0u) << e.mountPath;
+    EXPECT_TRUE(fs::is_directory(e.mountPath)) << e.mountPath;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Settings in a throw-away folder
 
