@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Main-window benchmark. The in-process figures (start, double-click and seek to the first
+# playback time, cost of one playback-clock tick) come from bench_gui_window. Then, as whole
+# processes: the CPU time the player (with its web-engine processes) spends playing the demo
+# card's 1080p recording, map (OpenStreetMap page, offline) and G-sensor chart shown, against
+# the stock command-line player on the same file; and the resident memory of the player and of
+# its web-engine processes while playing.
+#
+#   scripts/bench-window.sh [build-dir] [runs]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD=${1:-${TARVIK_BUILD_DIR:-build}}
+RUNS=${2:-3}
+
+if [ -z "${TARVIK_BENCH_IN_X:-}" ]; then
+  cmake --build "$BUILD" --target tarvik bench_gui_window mkcard >/dev/null
+  export TARVIK_BENCH_IN_X=1
+  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$BUILD" "$RUNS"
+fi
+
+TMP=$(mktemp -d)
+trap 'rm -rf "$TMP"' EXIT
+chmod 755 "$TMP"
+CARD="$TMP/card"
+"$BUILD/tools/mkcard/mkcard" "$CARD" >/dev/null
+chmod -R a+rX "$CARD"
+FILE="$CARD/DCIM/100MEDIA/FILE0007.MP4"   # 1920x1080, 10 s
+
+"$BUILD/bench/bench_gui_window" "$CARD" 2>/dev/null
+
+# CPU ticks (user + system) of a process and all its descendants, and their resident sizes.
+descendants() { local p; for p in $(ps -o pid= --ppid "$1"); do echo "$p"; descendants "$p"; done; }
+ticks() {
+  local total=0 p
+  for p in "$1" $(descendants "$1"); do
+    [ -r "/proc/$p/stat" ] || continue
+    total=$((total + $(awk '{print $14 + $15}' "/proc/$p/stat")))
+  done
+  echo "$total"
+}
+rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status" 2>/dev/null || echo 0; }
+HZ=$(getconf CLK_TCK)
+
+# CPU seconds a command spends between two moments of its playback (seconds after its start).
+cpu_window() {
+  local from=$1 to=$2; shift 2
+  "$@" >/dev/null 2>&1 &
+  local pid=$!
+  sleep "$from"
+  local a; a=$(ticks "$pid")
+  sleep "$((to - from))"
+  local b; b=$(ticks "$pid")
+  if [ -n "${MEASURE_RSS:-}" ]; then
+    local web=0 p
+    for p in $(descendants "$pid"); do web=$((web + $(rss_kb "$p"))); done
+    echo "resident: player $(( $(rss_kb "$pid") / 1024 )) MB, web-engine processes $((web / 1024)) MB" >&2
+  fi
+  kill -TERM "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  awk -v t=$((b - a)) -v hz="$HZ" 'BEGIN { printf "%.2f", t / hz }'
+}
+
+export XDG_CONFIG_HOME="$TMP/config" XDG_DATA_HOME="$TMP/data" XDG_CACHE_HOME="$TMP/cache"
+mkdir -p "$XDG_CONFIG_HOME/TarvikPlayer"
+printf '[UI]\nMAP=2\nMAP_ENABLE=1\nGSNR_ENABLE=1\n[WINPOS]\nLEFT=0\nTOP=0\nRIGHT=1536\nBOTTOM=864\n' \
+  > "$XDG_CONFIG_HOME/TarvikPlayer/Tarvik.ini"
+
+# The stock player refuses to run as root: run it as "nobody" with a readable X cookie.
+CVLC=(cvlc --play-and-exit --ignore-config)
+if [ "$(id -u)" -eq 0 ]; then
+  cp "${XAUTHORITY:?}" "$TMP/xauth" && chmod 644 "$TMP/xauth"
+  CVLC=(setpriv --reuid=nobody --regid=nogroup --clear-groups
+        env HOME="$TMP" XAUTHORITY="$TMP/xauth" "${CVLC[@]}")
+fi
+
+# Six seconds in the middle of the ten-second recording: the player needs about two seconds to
+# bring up its window and web engine before playback starts, the stock player well under one.
+app=() ; ref=()
+for i in $(seq "$RUNS"); do
+  if [ "$i" -eq 1 ]; then export MEASURE_RSS=1; else unset MEASURE_RSS; fi
+  app+=("$(cpu_window 3 9 "$BUILD/src/app/tarvik" "$FILE")")
+  unset MEASURE_RSS
+  ref+=("$(cpu_window 1 7 "${CVLC[@]}" "$FILE")")
+done
+median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+A=$(median "${app[@]}"); R=$(median "${ref[@]}")
+echo "CPU seconds over 6 s of 1080p playback: player ${app[*]} (median $A), cvlc ${ref[*]} (median $R)"
+awk -v a="$A" -v r="$R" 'BEGIN { printf "ratio player/cvlc: %.3f\n", a / r }'
