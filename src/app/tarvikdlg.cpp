@@ -41,7 +41,28 @@ QRect FromDialogUnits(int x, int y, int cx, int cy) {
   return QRect(x * 6 / 4, y * 13 / 8, cx * 6 / 4, cy * 13 / 8);
 }
 
+WindowRect ToWindowRect(const QRect& r) {
+  return WindowRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
 }  // namespace
+
+// The saved placement, brought inside the available area of the screen it lies on (the one
+// holding most of it), wherever that screen is on the desktop.
+QRect SavedWindowRect(CAppSetting& settings) {
+  std::vector<QRect> screens;
+  for (QScreen* s : QGuiApplication::screens()) screens.push_back(s->geometry());
+  if (screens.empty()) screens.push_back(QRect(0, 0, 1920, 1080));
+  WindowRect raw;
+  settings.ReadWindowRect(raw, WindowRect{-1000000, -1000000, 1000000, 1000000});
+  const QRect wanted = Ltrb(raw.left, raw.top, raw.right, raw.bottom);
+  const int index = std::max(0, PickMonitor(screens, wanted));
+  const QList<QScreen*> all = QGuiApplication::screens();
+  const QRect area = index < all.size() ? all[index]->availableGeometry() : screens[index];
+  WindowRect fitted;
+  settings.ReadWindowRect(fitted, ToWindowRect(area));
+  return Ltrb(fitted.left, fitted.top, fitted.right, fitted.bottom);
+}
 
 CTarvikDlg::CTarvikDlg(const char* engineLibrary, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
@@ -162,13 +183,7 @@ void CTarvikDlg::OnInitDialog() {
   m_speedLabel->SetSpeed(0, true);
 
   setWindowTitle(m_strTitle);
-  WindowRect saved;
-  const QRect area = CMonitors::GetPrimaryMonitor().GetScreen()
-                         ? CMonitors::GetPrimaryMonitor().GetScreen()->availableGeometry()
-                         : QRect(0, 0, 1920, 1080);
-  settings.ReadWindowRect(saved, WindowRect{area.left(), area.top(), area.left() + area.width(),
-                                            area.top() + area.height()});
-  setGeometry(saved.left, saved.top, saved.right - saved.left, saved.bottom - saved.top);
+  setGeometry(SavedWindowRect(settings));
   m_rcNormal = geometry();
   m_nClientWidth = width();
   m_nClientHeight = height();

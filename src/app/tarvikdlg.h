@@ -20,6 +20,7 @@
 #include "vlcwrap.h"
 #include "windowlayout.h"
 
+class CAppSetting;
 class CBaseHtmlMap;
 class CTrackExportCommands;
 class CGdipButton;
@@ -39,6 +40,9 @@ class CVideoStaticBg;
 // A recording has been handed to the engine and no playback time has come for it yet. Written by
 // the engine's threads too.
 extern std::atomic<int> g_bOpening;
+
+// The window's saved placement fitted into the available area of the screen it lies on.
+QRect SavedWindowRect(CAppSetting& settings);
 
 // Control ids of the window.
 enum TarvikControlId : int {

@@ -13,6 +13,7 @@
 
 #include "appsettingspath.h"
 #include "runprocess.h"
+#include "settings/appsetting.h"
 
 namespace {
 
@@ -55,6 +56,32 @@ TEST(SettingsFile, CarriedOverOnceFromTheWorkingDirectory) {
   ASSERT_TRUE(PrepareUserSettingsFile(fresh, home + "/missing.ini"));
   EXPECT_EQ(tarvik::test::ReadFileText(fresh), "");
   EXPECT_EQ(Mode(fresh), 0600u);
+}
+
+TEST(SettingsFile, SavedPlacementIsFittedIntoAScreenAnywhereOnTheDesktop) {
+  QTemporaryDir dir;
+  CAppSetting settings((dir.path() + "/Tarvik.ini").toStdString(),
+                       (dir.path() + "/key").toStdString());
+  const WindowRect left{-1280, 0, 0, 1024};  // a screen left of the primary one
+  struct Case {
+    WindowRect saved;
+    WindowRect expected;
+  };
+  const Case cases[] = {
+      {{-1200, 100, -300, 700}, {-1200, 100, -300, 700}},  // inside: kept
+      {{-500, 100, 400, 700}, {-900, 100, 0, 700}},        // sticking out: pulled back
+      {{-1500, -50, -1000, 200}, {-1280, 0, -480, 560}},   // too small and outside: minimum size
+      {{-1300, 0, 200, 2000}, {-1280, 0, 0, 1024}},        // larger than the screen
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(settings.SaveWindowRect(c.saved));
+    WindowRect r;
+    settings.ReadWindowRect(r, left);
+    EXPECT_EQ(r.left, c.expected.left) << c.saved.left;
+    EXPECT_EQ(r.top, c.expected.top) << c.saved.left;
+    EXPECT_EQ(r.right, c.expected.right) << c.saved.left;
+    EXPECT_EQ(r.bottom, c.expected.bottom) << c.saved.left;
+  }
 }
 
 TEST(Program, OpensTheCardGivenOnTheCommandLineAndClosesCleanly) {
