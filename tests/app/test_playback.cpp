@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QStandardPaths>
 #include <QTimer>
 #include <fstream>
@@ -217,6 +218,8 @@ TEST(Playback, SnapshotsAtPictureSize) {
     const char* name;
     const char* format;
   };
+  // A picture must have been shown before it can be saved.
+  ASSERT_TRUE(WaitFor([&] { return w->GetPlayer().GetTime() > 1000; }));
   for (const Case c : {Case{"/snap.jpg", "JPEG"}, Case{"/snap.png", "PNG"}}) {
     w->snapshotPath = dir.path() + c.name;
     w->OnSnapshot();
@@ -236,6 +239,13 @@ TEST(Playback, SnapshotsAtPictureSize) {
   EXPECT_EQ(w->GetPlayer().GetState(), 4);
 }
 
+// Types a name into the save dialog's name field, as a user does.
+void TypeName(QFileDialog* dialog, const QString& name) {
+  auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(edit, nullptr);
+  edit->setText(name);
+}
+
 // The real save dialog, answered by typing a name without its suffix.
 TEST(Playback, SnapshotNeverOverwritesWithoutTheQuestion) {
   QTemporaryDir dir;
@@ -243,7 +253,7 @@ TEST(Playback, SnapshotNeverOverwritesWithoutTheQuestion) {
   std::ofstream(existing.toStdString()) << "keep me";
   auto w = MakeWindow();
   w->OpenPath(QString::fromStdString(DemoCard()));
-  ASSERT_TRUE(WaitPlaying(*w));
+  ASSERT_TRUE(WaitFor([&] { return w->GetPlayer().GetTime() > 1000; }));
   w->realSnapshotDialog = true;
   int dialogs = 0;
   QTimer answer;
@@ -254,7 +264,7 @@ TEST(Playback, SnapshotNeverOverwritesWithoutTheQuestion) {
     ++dialogs;
     if (dialogs == 2) return dialog->reject();  // second time round: give up
     dialog->setDirectory(dir.path());
-    dialog->selectFile(QStringLiteral("shot"));
+    TypeName(dialog, "shot");
     static_cast<QDialog*>(dialog)->accept();
   });
   answer.start();
@@ -277,7 +287,7 @@ TEST(Playback, SnapshotNeverOverwritesWithoutTheQuestion) {
     if (!dialog) return;
     ++dialogs;
     dialog->setDirectory(dir.path());
-    dialog->selectFile(QStringLiteral("shot"));
+    TypeName(dialog, "shot");
     static_cast<QDialog*>(dialog)->accept();
   });
   w->OnSnapshot();
