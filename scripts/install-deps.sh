@@ -17,7 +17,7 @@ PACKAGES=(
   locales
   fonts-dejavu-core fonts-noto-core fonts-noto-cjk fonts-liberation2
   libjs-leaflet openbox gpsbabel python3
-  dbus python3-pyatspi at-spi2-core
+  dbus python3-pyatspi at-spi2-core xdotool
 )
 
 missing=()

@@ -1,0 +1,46 @@
+// A driver's whole journey through the real program on a copy of the demo card, driven the way
+// a screen reader and a mouse would (see endtoend.py): open, double-click the second trip,
+// seek, snapshot, save KML, unlock a trip, copy a trip, close.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "runprocess.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string DemoCard() {
+  const std::string card = TARVIK_BINARY_DIR "/tests/app/demo-card";
+  if (fs::exists(card + "/DCIM")) return card;
+  const std::string tmp = card + ".tmp" + std::to_string(::getpid());
+  const auto r = tarvik::test::RunProcess({TARVIK_BINARY_DIR "/tools/mkcard/mkcard", tmp});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::error_code ec;
+  fs::rename(tmp, card, ec);
+  if (ec) fs::remove_all(tmp, ec);
+  return card;
+}
+
+TEST(EndToEnd, OpenPlaySeekSnapshotKmlUnlockCopy) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
+  const fs::path work = fs::temp_directory_path() / ("tarvik-e2e-" + std::to_string(::getpid()));
+  fs::remove_all(work);
+  fs::create_directories(work);
+  const fs::path card = work / "card";
+  fs::copy(DemoCard(), card, fs::copy_options::recursive);
+  const std::string w = work.string();
+  const auto r =
+      tarvik::test::RunProcess({"/usr/bin/env", "HOME=" + w, "XDG_CONFIG_HOME=" + w + "/config",
+                                "XDG_DATA_HOME=" + w + "/data", "XDG_CACHE_HOME=" + w + "/cache",
+                                "/usr/bin/dbus-run-session", "--", "/usr/bin/python3",
+                                TARVIK_SOURCE_DIR "/tests/app/endtoend.py",
+                                TARVIK_BINARY_DIR "/src/app/tarvik", card.string(), w});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("PASS"), std::string::npos) << r.out;
+  if (r.status == 0) fs::remove_all(work);
+}
+
+}  // namespace
