@@ -2,6 +2,7 @@
 // keys, language change, a missing engine, saving the placement, layout of the real controls,
 // the grip, the S/M/L sizes and full-window mode.
 #include <QHeaderView>
+#include <QProcess>
 #include <QScreen>
 #include <QTreeWidget>
 
@@ -228,8 +229,7 @@ TEST(MainWindow, SizeButtonsOnTheWindowsMonitor) {
   EXPECT_TRUE(mask.contains(QPoint(400, 0)));
 }
 
-TEST(MainWindow, FullWindowRoundTrip) {
-  auto w = MakeWindow();
+void FullWindowRoundTrip(std::unique_ptr<TestDlg>& w) {
   w->setGeometry(200, 150, 1000, 700);
   ASSERT_TRUE(WaitFor([&] { return w->geometry() == QRect(200, 150, 1000, 700); }));
   w->OpenPath(QString::fromStdString(DemoCard()));
@@ -265,6 +265,31 @@ TEST(MainWindow, FullWindowRoundTrip) {
   Send(w.get(), WM_TOGGLE_FULL_WINDOW);
   EXPECT_FALSE(w->GetPlayer().IsPlaying());
   EXPECT_NE(w->GetPlayer().GetState(), 3);
+}
+
+TEST(MainWindow, FullWindowRoundTrip) {
+  auto w = MakeWindow();
+  FullWindowRoundTrip(w);
+}
+
+// The same, and maximising, with a window manager that places and restores windows itself.
+TEST(MainWindow, WindowModesUnderAWindowManager) {
+  QProcess wm;
+  wm.start(QStringLiteral("openbox"), {});  // exits at once when another manager runs
+  ASSERT_TRUE(wm.waitForStarted(10000)) << "openbox is needed";
+  QTest::qWait(1000);
+  auto w = MakeWindow();
+  FullWindowRoundTrip(w);
+  ASSERT_TRUE(WaitFor([&] { return w->geometry() == QRect(200, 150, 1000, 700); }));
+  w->ToggleMaximize();
+  EXPECT_TRUE(WaitFor([&] { return w->geometry() == w->screen()->geometry(); }));
+  // A double-click on the background restores.
+  QTest::mouseDClick(w.get(), Qt::LeftButton, {}, QPoint(w->width() / 2, 30));
+  EXPECT_FALSE(w->IsMaximized());
+  EXPECT_TRUE(WaitFor([&] { return w->geometry() == QRect(200, 150, 1000, 700); }));
+  w.reset();
+  wm.terminate();
+  wm.waitForFinished(10000);
 }
 
 }  // namespace
