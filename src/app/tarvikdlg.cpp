@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <climits>
 
 #include "aboutdlg.h"
 #include "appstrings.h"
@@ -22,6 +23,7 @@
 #include "pngcompassstatic.h"
 #include "pngstatic.h"
 #include "settings/appsetting.h"
+#include "settings/inifile.h"
 #include "speedlabelstatic.h"
 #include "statusboardstatic.h"
 #include "tarvikfilelistctrl.h"
@@ -53,6 +55,13 @@ QRect SavedWindowRect(CAppSetting& settings) {
   std::vector<QRect> screens;
   for (QScreen* s : QGuiApplication::screens()) screens.push_back(s->geometry());
   if (screens.empty()) screens.push_back(QRect(0, 0, 1920, 1080));
+  // The first start has no placement yet: the medium size, centred on the primary screen, suits
+  // a player better than the smallest window in a corner.
+  if (CIniFile(settings.GetIniPath()).ReadInt("WINPOS", "RIGHT", INT_MIN) == INT_MIN) {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return WindowSizeRect(WindowSizeKind::Medium,
+                          primary ? primary->availableGeometry() : screens.front());
+  }
   WindowRect raw;
   settings.ReadWindowRect(raw, WindowRect{-1000000, -1000000, 1000000, 1000000});
   const QRect wanted = Ltrb(raw.left, raw.top, raw.right, raw.bottom);

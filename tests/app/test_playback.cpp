@@ -30,7 +30,8 @@ namespace {
 
 std::string FileName(const std::string& path) { return fs::path(path).filename().string(); }
 
-// Re-attaches the library to a recording map so the statements the window causes can be counted.
+// Attaches the (still empty) library to a recording map so the statements the window causes
+// can be counted.
 void CountMapStatements(CTarvikDlg& w, tarvik::test::FakeMap& map) {
   w.GetLibrary().Init(static_cast<CTarvikGroupListCtrl*>(w.GetControl(IDC_GROUP_LIST)),
                       static_cast<CTarvikFileListCtrl*>(w.GetControl(IDC_FILE_LIST)),
@@ -135,23 +136,35 @@ TEST(Playback, ClockDrivesLampSpeedAndSlider) {
 
 TEST(Playback, SeekingIsCoalescedByTheTimer) {
   auto w = MakeWindow();
-  w->OpenPath(QString::fromStdString(DemoCard()));
-  ASSERT_TRUE(WaitPlaying(*w));
   tarvik::test::FakeMap map;
   CountMapStatements(*w, map);
+  w->OpenPath(QString::fromStdString(DemoCard()));
+  ASSERT_TRUE(WaitPlaying(*w));
+  map.Reset();
   auto* slider = static_cast<CVideoSlider*>(w->GetControl(IDC_SEEK));
   const int64_t length = w->GetPlayer().GetLength();
   ASSERT_GT(length, 1000);
 
+  // The arrow keys seek 5 s, with Shift 30 s, through the same timer.
+  const int64_t now = w->GetPlayer().GetTime();
+  QTest::keyClick(w.get(), Qt::Key_Right);
+  EXPECT_NEAR(static_cast<double>(w->GetSeekTarget()), static_cast<double>(now + 5000), 500.0);
+  EXPECT_TRUE(WaitFor([&] { return w->GetSeekTarget() == 0; }, 2000));
+  QTest::keyClick(w.get(), Qt::Key_Left, Qt::ShiftModifier);  // before the start: held at it
+  EXPECT_EQ(w->GetSeekTarget(), 1);
+  EXPECT_TRUE(WaitFor([&] { return w->GetSeekTarget() == 0; }, 2000));
+
+  map.Reset();
+
   // Twenty drag notifications in one go: one seek, one redraw of the travelled line.
   for (int i = 1; i <= 20; ++i) {
-    slider->setValue(i * 40);
+    slider->setValue(i * 25);
     Send(w.get(), WM_SEEK_SLIDER);
   }
-  EXPECT_EQ(w->GetSeekTarget(), length / 1000 * 800);
+  EXPECT_EQ(w->GetSeekTarget(), length / 1000 * 500);
   EXPECT_TRUE(WaitFor([&] { return w->GetSeekTarget() == 0; }, 2000));
   EXPECT_EQ(Count(map.statements, "pathdrived_delete()"), 1u);
-  EXPECT_TRUE(WaitFor([&] { return w->GetPlayer().GetTime() >= length / 1000 * 700; }));
+  EXPECT_TRUE(WaitFor([&] { return w->GetPlayer().GetTime() >= length / 1000 * 400; }));
 
   // Position 0 stands for "no seek".
   map.Reset();
