@@ -94,11 +94,13 @@ def rows(tree_name):
 
 
 def cell(tree_name, text):
-    tree = find(main_window(), "tree", tree_name)
-    for c in children(tree):
-        if c.getRoleName() == "table cell" and c.name == text:
-            return c
-    fail("no cell " + text)
+    def look():
+        tree = find(main_window(), "tree", tree_name)
+        for c in children(tree):
+            if c.getRoleName() == "table cell" and c.name == text:
+                return c
+        return None
+    return wait_for("the cell " + text, look)
 
 
 def centre(acc):
@@ -115,10 +117,22 @@ def double_click(acc):
     xdotool("mousemove", x, y, "click", "--repeat", 2, "--delay", 60, 1)
 
 
+def checked(tree_name, text):
+    return cell(tree_name, text).getState().contains(pyatspi.STATE_CHECKED)
+
+
 def tick(tree_name, text):
-    """Ticks a trip's check box (at the left of its first cell)."""
-    _, y, e = centre(cell(tree_name, text))
-    xdotool("mousemove", e.x + 10, y, "click", 1)
+    """Clicks a trip's check box, at the left of its first cell. A click that reaches the window
+    while a closing dialog still holds it is lost, so it is repeated until the tick shows."""
+    for _ in range(5):
+        _, y, e = centre(cell(tree_name, text))
+        xdotool("mousemove", e.x + 10, y, "click", 1)
+        end = time.time() + 2
+        while time.time() < end:
+            if checked(tree_name, text):
+                return
+            time.sleep(0.2)
+    fail("no tick on " + text)
 
 
 def speed_text():
@@ -163,9 +177,16 @@ try:
     wait_for("a speed", lambda: re.search(r"\d+ Km/h", speed_text()))
 
     # Double-click the second trip: its first recording (the MOV) plays.
-    double_click(cell("Trips", "G1"))
-    wait_for("the second trip playing",
-             lambda: "nIdx 4" in open(os.path.join(WORK, "tarvik.log")).read())
+    def second_trip_started():
+        return "nIdx 4" in open(os.path.join(WORK, "tarvik.log")).read()
+    for _ in range(3):  # a double-click that comes while the window is busy may read as two clicks
+        double_click(cell("Trips", "G1"))
+        end = time.time() + 8
+        while time.time() < end and not second_trip_started():
+            time.sleep(0.2)
+        if second_trip_started():
+            break
+    wait_for("the second trip playing", second_trip_started, 1)
 
     # Seek to 70 % by clicking on the seek slider.
     slider = find(main_window(), "slider", "Playback position")
@@ -189,6 +210,7 @@ try:
     if not match or not os.path.isfile(match.group(1)):
         fail("KML message %r" % label.name)
     press("OK", box)
+    wait_for("the KML message to close", lambda: find(application(), "label", re.compile("Save KML file")) is None)
 
     # Unlock the first trip: its event recording loses its padlock letter.
     tick("Trips", "G0")

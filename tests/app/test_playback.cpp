@@ -242,7 +242,9 @@ TEST(Playback, SnapshotsAtPictureSize) {
     EXPECT_EQ(image.size(), QSize(1280, 720)) << c.name;
     EXPECT_TRUE(w->GetPlayer().IsPlaying()) << "playing resumes after the dialog";
   }
-  // Paused stays paused.
+  // Paused stays paused. (The engine's pause toggles: wait until the resume above is done.)
+  ASSERT_TRUE(WaitFor([&] { return w->GetPlayer().GetState() == 3; }));
+  QTest::qWait(300);
   w->OnPlayPause();
   ASSERT_TRUE(WaitFor([&] { return w->GetPlayer().GetState() == 4; }));
   w->snapshotPath = dir.path() + "/paused.png";
