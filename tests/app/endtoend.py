@@ -124,10 +124,12 @@ def checked(tree_name, text):
 def tick(tree_name, text):
     """Clicks a trip's check box, at the left of its first cell. A click that reaches the window
     while a closing dialog still holds it is lost, so it is repeated until the tick shows."""
-    for _ in range(5):
+    for _ in range(3):
+        if checked(tree_name, text):
+            return
         _, y, e = centre(cell(tree_name, text))
         xdotool("mousemove", e.x + 10, y, "click", 1)
-        end = time.time() + 2
+        end = time.time() + 8
         while time.time() < end:
             if checked(tree_name, text):
                 return
