@@ -404,10 +404,7 @@ void CTarvikDlg::ApplyMapSwitch(bool enable) {
     m_pHtmlMap->ShowWindow(enable ? 1 : 0);
     m_pHtmlMap->EnableWindow(enable);
   }
-  if (!CAppSetting::GetInstance().SaveMapEnable(enable) && !m_bSaveFailTraced) {
-    m_bSaveFailTraced = true;
-    TRACE("cannot write the settings file %s\n", CAppSetting::GetInstance().GetIniPath().c_str());
-  }
+  TraceSettingsWrite(CAppSetting::GetInstance().SaveMapEnable(enable));
 }
 
 void CTarvikDlg::StartMapPageTimer() {
@@ -425,12 +422,14 @@ void CTarvikDlg::OnMapPageTimer() {
 
 void CTarvikDlg::SaveWindowRectNow() {
   const QRect r = GetNormalRect();
-  if (!CAppSetting::GetInstance().SaveWindowRect(
-          WindowRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}) &&
-      !m_bSaveFailTraced) {
-    m_bSaveFailTraced = true;
-    TRACE("cannot write the settings file %s\n", CAppSetting::GetInstance().GetIniPath().c_str());
-  }
+  TraceSettingsWrite(CAppSetting::GetInstance().SaveWindowRect(ToWindowRect(r)));
+}
+
+// The first write the settings file refuses is worth a trace line; the rest would repeat it.
+void CTarvikDlg::TraceSettingsWrite(bool ok) {
+  if (ok || m_bSaveFailTraced) return;
+  m_bSaveFailTraced = true;
+  TRACE("cannot write the settings file %s\n", CAppSetting::GetInstance().GetIniPath().c_str());
 }
 
 QRect CTarvikDlg::GetNormalRect() const {

@@ -203,6 +203,7 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   void StartMapPageTimer();
   void OnMapPageTimer();
   void SaveWindowRectNow();
+  void TraceSettingsWrite(bool ok);
   void ShowGroupMenu(const QPoint& pos);
   void ShowKmlMenu(const QPoint& pos);
 

@@ -208,7 +208,7 @@ void CTarvikDlg::OnGsensorSwitch() {
   m_bGsensorEnable = !m_bGsensorEnable;
   m_gsensorCtrl->setVisible(m_bGsensorEnable);
   RelayoutControls(m_nClientWidth, m_nClientHeight);
-  CAppSetting::GetInstance().SaveGsensorEnable(m_bGsensorEnable);
+  TraceSettingsWrite(CAppSetting::GetInstance().SaveGsensorEnable(m_bGsensorEnable));
 }
 
 void CTarvikDlg::OnAutoPlayNext() { m_bAutoPlayNext = !m_bAutoPlayNext; }
