@@ -100,7 +100,9 @@ int main(int argc, char** argv) {
     window->show();
     CloseOnTerminateSignals(window.get());
     const QString path = PathArgument(app.arguments());
-    if (!path.isEmpty()) {
+    if (!path.isEmpty() && !QFileInfo::exists(path)) {
+      std::fprintf(stderr, "tarvik: %s: no such file or folder\n", qPrintable(path));
+    } else if (!path.isEmpty()) {
       QTimer::singleShot(0, window.get(), [w = window.get(), path] { w->OpenPath(path); });
     }
     status = app.exec();
