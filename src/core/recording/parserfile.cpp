@@ -35,6 +35,7 @@ bool CParserFile::Open(const std::string& path, std::string& error) {
   m_bufferStart = 0;
   m_bufferSize = 0;
   m_readAhead = kJumpReadAhead;
+  m_lastFillJumped = false;
   if (!m_buffer) m_buffer = std::make_unique<uint8_t[]>(kBufferCapacity);
   return true;
 }
@@ -64,10 +65,18 @@ size_t CParserFile::Fill(uint64_t position, size_t count) {
   // one by one at a stride through the media data must not grow the read-ahead.
   const bool continues = m_bufferSize > 0 && position >= m_bufferStart + m_bufferSize &&
                          position < m_bufferStart + m_bufferSize + kJumpReadAhead;
+  // A jump whose read-ahead went unused is followed by another jump: the caller is picking
+  // records scattered through the media data (a GPS track's fixes, one per position-table
+  // entry), so this read fetches what was asked and no more. Box walks use what a jump read
+  // brought along and keep their read-ahead.
+  const bool scattered = !continues && m_bufferSize > 0 && m_lastFillJumped &&
+                         m_usedEnd <= m_bufferStart + m_fillAsked;
   m_readAhead = continues ? std::min(m_readAhead * 2, kBufferCapacity) : kJumpReadAhead;
-  size_t want = std::max(count, m_readAhead);
+  size_t want = scattered ? count : std::max(count, m_readAhead);
   want = static_cast<size_t>(std::min<uint64_t>(want, m_length - position));
   want = std::min(want, kBufferCapacity);
+  m_lastFillJumped = !continues;
+  m_fillAsked = std::min(count, want);
   size_t got = 0;
   while (got < want) {
     ssize_t n = ::pread(m_fd, m_buffer.get() + got, want - got, static_cast<off_t>(position + got));
@@ -81,6 +90,7 @@ size_t CParserFile::Fill(uint64_t position, size_t count) {
   }
   m_bufferStart = position;
   m_bufferSize = got;
+  m_usedEnd = position;
   return got;
 }
 
@@ -97,6 +107,7 @@ size_t CParserFile::Read(void* buffer, size_t count) {
     std::memcpy(out + done, m_buffer.get() + offset, n);
     done += n;
     m_position += n;
+    m_usedEnd = std::max(m_usedEnd, m_position);
   }
   return done;
 }

@@ -52,4 +52,8 @@ class CParserFile {
   uint64_t m_bufferStart = 0;
   size_t m_bufferSize = 0;
   size_t m_readAhead = 0;
+  // How the last fill went, to tell scattered record reads from box walks.
+  bool m_lastFillJumped = false;
+  size_t m_fillAsked = 0;
+  uint64_t m_usedEnd = 0;  // end of what reads took from the buffer since it was filled
 };
