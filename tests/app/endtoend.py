@@ -166,8 +166,7 @@ env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_LOGGING_RULES="t
 log = open(os.path.join(WORK, "tarvik.log"), "w")
 proc = subprocess.Popen([TARVIK, CARD], env=env, stdout=log, stderr=subprocess.STDOUT)
 try:
-    # The accessibility bridge comes up with the window; give the registry time to list it.
-    time.sleep(3)
+    # The accessibility bridge comes up with the window; the registry lists it a little later.
     wait_for("the window", main_window, 60)
 
     # The card: three trips, ten recordings, the first one playing with a fix and a speed.

@@ -294,7 +294,7 @@ class Owner : public QWidget {
 
  protected:
   bool event(QEvent* e) override {
-    if (e->type() == WM_MAP_KIND_CHANGED || e->type() == WM_LANGUAGE_CHANGED) {
+    if (const int type = e->type(); type == WM_MAP_KIND_CHANGED || type == WM_LANGUAGE_CHANGED) {
       received.emplace_back(e->type(), static_cast<CTarvikEvent*>(e)->wParam());
       return true;
     }

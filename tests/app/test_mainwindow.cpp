@@ -83,8 +83,7 @@ TEST(MainWindow, KeysEscapeEnterF5) {
   EXPECT_TRUE(w->isVisible());
 
   // F5 reloads the page and, for the Google page, asks for its script a second later.
-  QTest::qWait(1500);
-  ASSERT_FALSE(CTarvikDlgTestAccess::MapPageTimerActive(*w));
+  ASSERT_TRUE(WaitFor([&] { return !CTarvikDlgTestAccess::MapPageTimerActive(*w); }));
   QTest::keyClick(w->GetControl(IDC_FILE_LIST), Qt::Key_F5);
   EXPECT_TRUE(CTarvikDlgTestAccess::MapPageTimerActive(*w));
 
@@ -140,7 +139,7 @@ TEST(MainWindow, WorksWithoutTheEngine) {
 TEST(MainWindow, CloseSavesTheNormalRectangle) {
   auto w = MakeWindow();
   w->setGeometry(100, 120, 900, 600);
-  QTest::qWait(100);
+  ASSERT_TRUE(WaitFor([&] { return w->geometry() == QRect(100, 120, 900, 600); }));
   w->ToggleMaximize();
   EXPECT_TRUE(w->IsMaximized());
   w->close();
@@ -277,7 +276,12 @@ TEST(MainWindow, WindowModesUnderAWindowManager) {
   QProcess wm;
   wm.start(QStringLiteral("openbox"), {});  // exits at once when another manager runs
   ASSERT_TRUE(wm.waitForStarted(10000)) << "openbox is needed";
-  QTest::qWait(1000);
+  // The manager is ready once it has announced itself on the root window.
+  ASSERT_TRUE(WaitFor([] {
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"});
+    return xprop.waitForFinished(5000) && xprop.readAllStandardOutput().contains("window id");
+  }));
   auto w = MakeWindow();
   FullWindowRoundTrip(w);
   ASSERT_TRUE(WaitFor([&] { return w->geometry() == QRect(200, 150, 1000, 700); }));

@@ -121,7 +121,9 @@ TEST(Playback, ClockDrivesLampSpeedAndSlider) {
     QCoreApplication::processEvents();
     SCOPED_TRACE(c.ms);
     EXPECT_EQ(lamp->IsActive(), c.fix);
-    if (c.fix) EXPECT_EQ(speed->GetSpeedText().trimmed(), QString::number(c.kmh));
+    if (c.fix) {
+      EXPECT_EQ(speed->GetSpeedText().trimmed(), QString::number(c.kmh));
+    }
     EXPECT_EQ(speed->IsValid(), c.fix);
     EXPECT_EQ(slider->value(), 0);  // the engine knows no length
   }

@@ -205,7 +205,9 @@ TEST(MapSchemeTest, ServesOnlyItsListAndEscapesProviderAddresses) {
     MapSchemeReply reply = CMapSchemeHandler::Resolve(QUrl(QString::fromLatin1(c.url)));
     EXPECT_EQ(reply.found, c.found);
     EXPECT_EQ(reply.mimeType.toStdString(), c.mime);
-    if (c.found) EXPECT_FALSE(reply.body.isEmpty());
+    if (c.found) {
+      EXPECT_FALSE(reply.body.isEmpty());
+    }
   }
 
   QUrl china(QStringLiteral("tarvik://map/china.html?script=") +

@@ -56,7 +56,9 @@ TEST(Pictures, EveryPictureAtItsSizeAndAtTwiceTheScale) {
     EXPECT_EQ(two.size(), p.size * 2) << name.toStdString();
     EXPECT_EQ(two.devicePixelRatio(), 2.0);
     // Rendered, not blown up: twice the scale has about four times the opaque pixels.
-    if (Opaque(one) > 20) EXPECT_GT(Opaque(two), 3 * Opaque(one)) << name.toStdString();
+    if (Opaque(one) > 20) {
+      EXPECT_GT(Opaque(two), 3 * Opaque(one)) << name.toStdString();
+    }
   }
 }
 
@@ -83,7 +85,9 @@ TEST(Pictures, PadlocksHaveRealTransparency) {
     for (int y = 0; y < 24; ++y)
       for (int x = 0; x < 24; ++x) {
         const QRgb c = qUnpremultiply(lock.pixel(x, y));
-        if (qAlpha(c) > 0) EXPECT_FALSE(qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) > 200);
+        if (qAlpha(c) > 0) {
+          EXPECT_FALSE(qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) > 200);
+        }
       }
   }
   // The three locks differ by their letters.

@@ -21,7 +21,7 @@ class Parent : public QWidget {
 
  protected:
   bool event(QEvent* e) override {
-    if (e->type() == WM_SEEK_SLIDER || e->type() == WM_VOLUME_SLIDER) {
+    if (const int type = e->type(); type == WM_SEEK_SLIDER || type == WM_VOLUME_SLIDER) {
       auto* te = static_cast<CTarvikEvent*>(e);
       EXPECT_EQ(te->wParam(), 0);
       EXPECT_EQ(te->lParam(), 0);
