@@ -1,6 +1,6 @@
 // The owner-drawn controls' costs that the user can feel: one repaint of the G-sensor chart
-// during playback, and rendering a picture button's looks again (after a resize or a move to
-// a screen of another scale).
+// and of the speed read-out during playback, and rendering a picture button's looks again
+// (after a resize or a move to a screen of another scale).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -11,6 +11,7 @@
 
 #include "gdipbutton.h"
 #include "gsensorctrl.h"
+#include "speedlabelstatic.h"
 
 namespace {
 
@@ -57,6 +58,30 @@ void BM_ButtonLooksAt2x(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ButtonLooksAt2x)->Unit(benchmark::kMillisecond);
+
+// The playback clock repaints the read-out on every tick, while the speed itself changes only
+// with a new fix: argument 0 repaints the same speed, 1 a new speed on every repaint.
+void BM_SpeedLabelRepaint(benchmark::State& state) {
+  const bool newSpeed = state.range(0) != 0;
+  const qreal dpr = static_cast<qreal>(state.range(1));
+  CSpeedLabelStatic label;
+  label.resize(90, 32);  // its size in the main window at scale 1
+  QImage target((QSizeF(label.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+  target.setDevicePixelRatio(dpr);
+  int kmh = 88;
+  label.SetSpeed(kmh, true);
+  for (auto _ : state) {
+    if (newSpeed) label.SetSpeed(kmh = (kmh + 1) % 200, true);
+    label.render(&target);
+    benchmark::DoNotOptimize(target.constBits());
+  }
+}
+BENCHMARK(BM_SpeedLabelRepaint)
+    ->ArgNames({"newSpeed", "dpr"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 2})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTransform>
 #include <cstdint>
 
 #include "glowtext.h"
@@ -12,6 +13,8 @@ CSpeedLabelStatic::CSpeedLabelStatic(QWidget* parent) : QWidget(parent) {
 }
 
 int CSpeedLabelStatic::SetSpeed(int kmh, bool valid) {
+  // The position sync hands the speed over on every clock tick, mostly unchanged.
+  if (kmh == m_nSpeed && valid == m_bValid) return 1;
   m_nSpeed = kmh;
   m_bValid = valid;
   UpdateText();
@@ -38,13 +41,35 @@ void CSpeedLabelStatic::ToggleUnit() {
   update();
 }
 
-void CSpeedLabelStatic::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), QColor::fromRgb(kBackground));
+void CSpeedLabelStatic::PaintLook(QPainter& painter) const {
   if (!m_bValid) return;
   const GlowTextStyle style = GlowTextStyle::Speed();
   DrawGlowText(painter, m_strSpeed, QPointF(0, 10), 20, style);
   DrawGlowText(painter, m_strUnit, QPointF(40, 18), 12, style);
+}
+
+void CSpeedLabelStatic::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  if (width() <= 0 || height() <= 0) return;
+  // The scale of what is really painted on: render() into an image of another scale keeps the
+  // widget as the painter's device, so only the device transform tells. A look cached at any
+  // other scale would be resampled and blur the glow.
+  const QTransform toDevice = painter.deviceTransform();
+  const bool plainScale = toDevice.type() <= QTransform::TxScale && toDevice.m11() > 0 &&
+                          qFuzzyCompare(toDevice.m11(), toDevice.m22());
+  const qreal dpr = plainScale ? toDevice.m11() : devicePixelRatioF();
+  const QSize pixels = (QSizeF(size()) * dpr).toSize();
+  // The shown text stands for the speed, the unit and the validity; the background is fixed.
+  const QString shown = GetShownText();
+  if (m_cache.size() != pixels || m_cache.devicePixelRatio() != dpr || m_strCacheText != shown) {
+    m_cache = QPixmap(pixels);
+    m_cache.setDevicePixelRatio(dpr);
+    m_cache.fill(QColor::fromRgb(kBackground));
+    QPainter layer(&m_cache);
+    PaintLook(layer);
+    m_strCacheText = shown;
+  }
+  painter.drawPixmap(QPointF(0, 0), m_cache);
 }
 
 void CSpeedLabelStatic::mousePressEvent(QMouseEvent* event) { event->accept(); }

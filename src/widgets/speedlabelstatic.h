@@ -2,10 +2,13 @@
 // switches the unit for this run of the program.
 #pragma once
 
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
 #include "library/libraryviews.h"
+
+class QPainter;
 
 class CSpeedLabelStatic : public QWidget, public ISpeedLabelStatic {
   Q_OBJECT
@@ -32,10 +35,15 @@ class CSpeedLabelStatic : public QWidget, public ISpeedLabelStatic {
 
  private:
   void ToggleUnit();
+  void PaintLook(QPainter& painter) const;
 
   QString m_strSpeed;
   QString m_strUnit;
   bool m_bKmh = true;
   bool m_bValid = true;
   int m_nSpeed = 0;
+  // The look on screen for one shown text, size and scale: the glow is costly to stroke and
+  // the playback clock repaints far more often than the speed changes.
+  QPixmap m_cache;
+  QString m_strCacheText;
 };
