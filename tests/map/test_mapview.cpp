@@ -608,10 +608,18 @@ TEST_F(MapViewTest, ProxyLoginIsAnsweredOnceAndAWrongPasswordIsNotRetried) {
   // browser would ask again and again, and a proxy may lock the account).
   ASSERT_TRUE(m_settings->SaveProxyPassword("wrong"));
   ASSERT_TRUE(m_map->ApplyProxy());
-  Load(CBaseHtmlMap::kGoogleMap);
-  ASSERT_TRUE(m_map->LoadGoogleMaps(url, "en"));
-  ASSERT_TRUE(WaitFor([&] { return trace.Contains("refused the login; not retried"); }))
-      << trace.Text() << seen.join(" | ").toStdString();
+  // The browser takes up a changed proxy asynchronously. On a loaded machine the first load
+  // can still go the old way (to a closed port) and never reach this proxy: load again then.
+  // In the window the script follows the page a second later, which leaves it time.
+  bool loginRefused = false;
+  for (int attempt = 0; attempt < 3 && !loginRefused && seen.isEmpty(); ++attempt) {
+    Load(CBaseHtmlMap::kGoogleMap);
+    ASSERT_TRUE(m_map->LoadGoogleMaps(url, "en"));
+    loginRefused = WaitFor([&] { return trace.Contains("refused the login; not retried"); }, 10000);
+  }
+  if (!loginRefused)
+    loginRefused = WaitFor([&] { return trace.Contains("refused the login; not retried"); });
+  ASSERT_TRUE(loginRefused) << trace.Text() << seen.join(" | ").toStdString();
   EXPECT_EQ(wrongCredentials, 1) << seen.join(" | ").toStdString();
   ASSERT_FALSE(seen.isEmpty());
   EXPECT_TRUE(seen.first().startsWith(
