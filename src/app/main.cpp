@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   PrepareMapEnvironment();
 
   QApplication app(argc, argv);
-  QGuiApplication::setDesktopFileName(QStringLiteral("tarvik"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tarvikplayer.Tarvik"));
   QApplication::setWindowIcon(AppIcon());
   if (lcTrace().isDebugEnabled()) tarvik::SetTraceSink(&QtTraceSink);
 
