@@ -3,7 +3,8 @@
 
 The commands, options and option values are read from --help, not written down here, so a
 command added to a program shows up here by itself: it fails until docs/man/<page>.1.in has a
-subsection for it naming each of its options, and until the completion offers them.
+subsection for it naming each of its options. The completion reads --help itself; this checks
+that it still understands the usage lines.
 
 usage: check_docs.py manpages|completion --cli TARVIK_CLI --app TARVIK --man-dir DIR
                      [--completion FILE]
@@ -158,18 +159,20 @@ def complete(completion, words):
     return set(result.stdout.split())
 
 
-def check_completion(completion, help_):
-    offered = complete(completion, ["tarvik-cli", ""])
+def check_completion(completion, program, help_):
+    # The completion asks the program on the command line for its --help.
+    program = os.path.abspath(program)
+    offered = complete(completion, [program, ""])
     for command in help_.commands:
         if command not in offered:
             fail(f"the bash completion does not offer the command '{command}' of tarvik-cli "
-                 f"--help: add it to {completion}")
-        options = complete(completion, ["tarvik-cli", command, "-"])
+                 f"--help: see how {completion} reads the usage lines")
+        options = complete(completion, [program, command, "-"])
         for option in help_.command_options(command):
             if option not in options:
                 fail(f"the bash completion does not offer {option} after '{command}'")
         for option, values in help_.command_values(command):
-            got = complete(completion, ["tarvik-cli", command, option, ""])
+            got = complete(completion, [program, command, option, ""])
             for value in values:
                 if value not in got:
                     fail(f"the bash completion does not offer '{value}' after "
@@ -192,7 +195,7 @@ def main():
         check_page("tarvik-cli", man_page(args.man_dir, "tarvik-cli"), cli_help)
         check_page("tarvik", man_page(args.man_dir, "tarvik"), Help(run_help(args.app), with_commands=False))
     else:
-        check_completion(args.completion, cli_help)
+        check_completion(args.completion, args.cli, cli_help)
     if failures:
         print(f"{len(failures)} problem(s)")
         return 1
