@@ -65,16 +65,24 @@ class Help:
         return [(o, v.split("|")) for o, v in OPTION_VALUES.findall(self.commands[command])]
 
 
-def render(page_path):
-    """The page as man shows it, and what groff warned about while formatting it."""
-    env = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="200", MAN_KEEP_FORMATTING="",
-               MANROFFOPT="-rHY=0")  # no hyphenation: an option is never split across lines
-    result = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l", page_path],
+def man(page_path, width, extra_env=None):
+    env = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH=str(width), MAN_KEEP_FORMATTING="")
+    env.update(extra_env or {})
+    # All of groff's warnings, not only the macro ones man checks by default.
+    result = subprocess.run(["man", "--warnings=w", "-E", "UTF-8", "-l", page_path],
                             capture_output=True, text=True, env=env, timeout=60)
     if result.returncode != 0:
         fail(f"man -l {page_path} exited with {result.returncode}: {result.stderr.strip()}")
-    text = re.sub(r".\x08", "", result.stdout)  # overstrike, should a pager setting keep it
-    return text, result.stderr.strip()
+    return result
+
+
+def render(page_path):
+    """The page as man shows it, and what groff warned about formatting it for a terminal."""
+    warnings = man(page_path, 80).stderr.strip()
+    # Wide and without hyphenation, so that no option is split across lines.
+    text = man(page_path, 200, {"MANROFFOPT": "-rHY=0"}).stdout
+    text = re.sub(r".\x08", "", text)  # overstrike, should a pager setting keep it
+    return text, warnings
 
 
 def sections(text):
