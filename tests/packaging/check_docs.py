@@ -199,6 +199,9 @@ def main():
     cli_help = Help(run_help(args.cli), with_commands=True)
     if not cli_help.commands:
         sys.exit("tarvik-cli --help lists no commands: the usage format has changed")
+    if args.check == "manpages" and shutil.which("man") is None:
+        print("SKIP: man is missing (man-db); scripts/install-deps.sh installs it")
+        return 77
     if args.check == "manpages":
         check_page("tarvik-cli", man_page(args.man_dir, "tarvik-cli"), cli_help)
         check_page("tarvik", man_page(args.man_dir, "tarvik"), Help(run_help(args.app), with_commands=False))
