@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Builds the Debian package and checks it as a user's system and Debian's tools would.
 
-usage: check_package.py STEP --build-dir DIR --out-dir DIR --version VERSION [--mkcard PROGRAM]
+usage: check_package.py STEP --build-dir DIR --out-dir DIR --version VERSION
+                        [--mkcard PROGRAM --cli TARVIK_CLI]
 STEP: build (makes the package in --out-dir), contents, fields, run, metadata, lintian.
 """
 import argparse
 import glob
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -167,9 +169,13 @@ def step_run(args):
                    XDG_DATA_HOME=os.path.join(tmp, "data"),
                    XDG_CACHE_HOME=os.path.join(tmp, "cache"))
 
+        # The installed program reads the card as the one in the build tree does.
         r = run([os.path.join(root, "usr/bin/tarvik-cli"), "scan", card], env=env)
-        if r.returncode != 0 or "10 recordings in 3 trips" not in r.stdout:
-            fail(f"tarvik-cli scan on the demo card: status {r.returncode}\n{r.stdout}{r.stderr}")
+        built = run([args.cli, "scan", card], env=env)
+        if (r.returncode != 0 or not re.match(r"[1-9]\d* recordings in [1-9]\d* trips", r.stdout)
+                or r.stdout != built.stdout):
+            fail(f"tarvik-cli scan on the demo card: status {r.returncode}\n{r.stdout}{r.stderr}"
+                 f"\nthe build tree's tarvik-cli printed:\n{built.stdout}")
 
         command = [os.path.join(root, "usr/bin/tarvik"), "--version"]
         if not os.environ.get("DISPLAY"):
@@ -253,6 +259,7 @@ def main():
     parser.add_argument("--out-dir", required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--mkcard")
+    parser.add_argument("--cli", help="the build tree's tarvik-cli, to compare with")
     args = parser.parse_args()
     globals()["step_" + args.step](args)
     if failures:
