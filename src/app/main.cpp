@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "applicationlook.h"
 #include "appsettingspath.h"
 #include "imageresource.h"
 #include "mapenvironment.h"
@@ -122,6 +123,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QGuiApplication::setDesktopFileName(QStringLiteral("tarvik"));
   QApplication::setWindowIcon(AppIcon());
+  ApplyApplicationLook();
   if (lcTrace().isDebugEnabled()) tarvik::SetTraceSink(&QtTraceSink);
 
   UseUserSettingsFile();

@@ -2,13 +2,17 @@
 // driven as a user would under a real display.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -18,6 +22,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "aboutdlg.h"
+#include "applicationlook.h"
 #include "customevents.h"
 #include "folderdialog.h"
 #include "ketraconfigdlg.h"
@@ -556,6 +562,99 @@ TEST_F(ConfigDlgTest, LanguageApplyRelabelsAndSurvivesCancel) {
   EXPECT_EQ(reread.ReadProxyUrl(), "old");
 }
 
+// ---------------------------------------------------------------------------------------------
+// One look
+
+// Every window the program opens, in English and German: dark all over (the palette is the
+// application's, set once at start-up as the program does). TARVIK_SCREENSHOTS=DIR keeps the
+// pictures for a look (run once more with QT_SCALE_FACTOR=2 for the 2x look).
+TEST_F(SettingsFixture, EveryDialogIsDarkInEveryLanguage) {
+  CAppSetting& setting = CAppSetting::GetInstance();
+  const QString shots = qEnvironmentVariable("TARVIK_SCREENSHOTS");
+  const QString folder = dir_.filePath("card");
+  fs::create_directories((folder + "/DCIM/100MEDIA").toStdString());
+  std::ofstream((folder + "/DCIM/100MEDIA/FILE0001.MP4").toStdString()) << "x";
+  VolumeList volumes;
+  volumes.entries.push_back({"/media/anna/CAMCARD", "/media/anna/CAMCARD    [CAM]"});
+  volumes.preselected = 0;
+
+  // The mean grey of a picture: a dark window stays far below a light one's 200 and more.
+  auto meanGrey = [](const QImage& image) {
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    double sum = 0;
+    for (int y = 0; y < grey.height(); ++y) {
+      const uchar* line = grey.constScanLine(y);
+      for (int x = 0; x < grey.width(); ++x) sum += line[x];
+    }
+    return sum / std::max(1, grey.width() * grey.height());
+  };
+  auto check = [&](QWidget* window, const QString& name) {
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 20000)) << name.toStdString();
+    QTest::qWait(50);  // lets a list fill in from its worker (the file dialogs)
+    const QImage image = window->grab().toImage();
+    EXPECT_LT(meanGrey(image), 90.0) << name.toStdString();
+    if (!shots.isEmpty()) {
+      QDir().mkpath(shots);
+      image.save(shots + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+    window->hide();
+  };
+
+  for (const char* code : {"ENG", "GER"}) {
+    SCOPED_TRACE(code);
+    ASSERT_TRUE(setting.SaveLanguage(CLanguage::FindCode(code)));
+    const QString lang = QString::fromLatin1(code).toLower() + QLatin1Char('-');
+    {
+      CMediaOpenDialog open(volumes, setting, nullptr);
+      check(&open, lang + "open");
+    }
+    {
+      CKetraConfigDlg config(nullptr, setting);
+      check(&config, lang + "config");
+      config.show();
+      auto* list = config.findChild<QComboBox*>("languageList");
+      list->showPopup();
+      QWidget* popup = list->view()->window();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(popup, 20000));
+      const QImage image = popup->grab().toImage();
+      EXPECT_LT(meanGrey(image), 90.0);
+      if (!shots.isEmpty()) image.save(shots + QLatin1Char('/') + lang + "config-list.png");
+      list->hidePopup();
+    }
+    {
+      CAboutDlg about;
+      check(&about, lang + "about");
+    }
+    {
+      QMenu menu;  // the title band's context menu
+      menu.addAction(QString::fromStdString(LoadLangString(101)));
+      menu.popup(QPoint(200, 200));
+      check(&menu, lang + "menu");
+    }
+    {
+      QMessageBox box(QMessageBox::Warning, QString::fromStdString(LoadLangString(146)),
+                      QString::fromStdString(LoadLangString(252)), QMessageBox::Ok);
+      box.button(QMessageBox::Ok)->setText(QString::fromStdString(LoadLangString(107)));
+      check(&box, lang + "message");
+    }
+    {
+      QFileDialog pick(nullptr, QString::fromStdString(LoadLangString(130)), folder);
+      pick.setFileMode(QFileDialog::Directory);
+      pick.setOption(QFileDialog::ShowDirsOnly, true);
+      check(&pick, lang + "folder-dialog");
+    }
+    {
+      QFileDialog save(nullptr, QString::fromStdString(LoadLangString(104)),
+                       folder + "/DCIM/100MEDIA");
+      save.setAcceptMode(QFileDialog::AcceptSave);
+      check(&save, lang + "save-dialog");
+    }
+  }
+  ASSERT_TRUE(setting.SaveLanguage(CLanguage::FindCode("ENG")));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -564,5 +663,6 @@ int main(int argc, char** argv) {
   QTemporaryDir home;
   qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
   QApplication app(argc, argv);
+  ApplyApplicationLook();
   return RUN_ALL_TESTS();
 }
