@@ -18,6 +18,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-noto-core fonts-noto-cjk fonts-liberation2
   libjs-leaflet openbox gpsbabel python3
   dbus python3-pyatspi at-spi2-core xdotool
+  qt6-translations-l10n
 )
 
 missing=()

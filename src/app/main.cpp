@@ -18,6 +18,7 @@
 #include "appsettingspath.h"
 #include "imageresource.h"
 #include "mapenvironment.h"
+#include "qttranslations.h"
 #include "tarvikdlg.h"
 #include "trace.h"
 
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
   if (lcTrace().isDebugEnabled()) tarvik::SetTraceSink(&QtTraceSink);
 
   UseUserSettingsFile();
+  CQtTranslations qtTranslations;
   auto profile = std::make_unique<CMapProfileScope>();
 
   int status = 0;

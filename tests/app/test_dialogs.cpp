@@ -28,6 +28,7 @@
 #include "folderdialog.h"
 #include "ketraconfigdlg.h"
 #include "mediaopendialog.h"
+#include "qttranslations.h"
 #include "settings/appsetting.h"
 #include "volumelist.h"
 
@@ -563,10 +564,73 @@ TEST_F(ConfigDlgTest, LanguageApplyRelabelsAndSurvivesCancel) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Qt's own texts
+
+// Qt's dialogs speak the interface language wherever Debian ships a Qt catalogue for it, from
+// the start and after every change of language.
+TEST_F(SettingsFixture, QtDialogsFollowTheInterfaceLanguage) {
+  CAppSetting& setting = CAppSetting::GetInstance();
+  struct Case {
+    const char* code;
+    const char* catalogue;  // "" where Qt has none: its texts stay English
+  };
+  const Case cases[] = {
+      {"ENG", ""},
+      {"CHS", "qtbase_zh_CN.qm"},
+      {"CHT", "qtbase_zh_TW.qm"},
+      {"ESP", "qtbase_es.qm"},
+      {"RUS", "qtbase_ru.qm"},
+      {"POR", "qtbase_pt_BR.qm"},  // none for Portugal: Brazil's
+      {"JPN", "qtbase_ja.qm"},
+      {"GER", "qtbase_de.qm"},
+      {"FRA", "qtbase_fr.qm"},
+      {"KOR", "qtbase_ko.qm"},
+      {"ITA", "qtbase_it.qm"},
+      {"LAT", "qtbase_lv.qm"},
+      {"POL", "qtbase_pl.qm"},
+      {"ROM", ""},  // no Romanian catalogue at all
+      {"SLV", "qtbase_sk.qm"},
+      {"UKR", "qtbase_uk.qm"},
+  };
+  auto lookIn = [] {
+    QFileDialog dialog;
+    dialog.setFileMode(QFileDialog::Directory);
+    return dialog.findChild<QLabel*>("lookInLabel")->text().toStdString();
+  };
+  ASSERT_EQ(std::size(cases), static_cast<size_t>(kLanguageCount));
+  ASSERT_TRUE(setting.SaveLanguage(CLanguage::FindCode("GER")));
+  {
+    CQtTranslations translations;  // as at start-up: the stored language
+    EXPECT_EQ(translations.GetLoadedFile().toStdString(), "qtbase_de.qm");
+    EXPECT_EQ(lookIn(), "Suchen in:");
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "Abbrechen");
+
+    // A language change told to the window reaches Qt's texts too.
+    QWidget window;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.code);
+      ASSERT_TRUE(setting.SaveLanguage(CLanguage::FindCode(c.code)));
+      QCoreApplication::postEvent(
+          &window, new CTarvikEvent(WM_LANGUAGE_CHANGED, setting.GetLanguageIndex()));
+      QCoreApplication::sendPostedEvents(&window);
+      EXPECT_EQ(translations.GetLoadedFile().toStdString(), c.catalogue);
+      if (*c.catalogue != 0) {
+        EXPECT_NE(lookIn(), "Look in:");
+      } else {
+        EXPECT_EQ(lookIn(), "Look in:");
+      }
+    }
+  }
+  // Gone with the object: English again.
+  EXPECT_EQ(lookIn(), "Look in:");
+  ASSERT_TRUE(setting.SaveLanguage(CLanguage::FindCode("ENG")));
+}
+
+// ---------------------------------------------------------------------------------------------
 // One look
 
 // Every window the program opens, in English and German: dark all over (the palette is the
-// application's, set once at start-up as the program does). TARVIK_SCREENSHOTS=DIR keeps the
+// application's, set once at start-up as the program does, and so are Qt's texts). TARVIK_SCREENSHOTS=DIR keeps the
 // pictures for a look (run once more with QT_SCALE_FACTOR=2 for the 2x look).
 TEST_F(SettingsFixture, EveryDialogIsDarkInEveryLanguage) {
   CAppSetting& setting = CAppSetting::GetInstance();
@@ -606,6 +670,7 @@ TEST_F(SettingsFixture, EveryDialogIsDarkInEveryLanguage) {
     SCOPED_TRACE(code);
     ASSERT_TRUE(setting.SaveLanguage(CLanguage::FindCode(code)));
     const QString lang = QString::fromLatin1(code).toLower() + QLatin1Char('-');
+    CQtTranslations qtTexts;  // as the program loads them at start-up
     {
       CMediaOpenDialog open(volumes, setting, nullptr);
       check(&open, lang + "open");
