@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "appaccessibility.h"
 #include "applicationlook.h"
 #include "appsettingspath.h"
 #include "imageresource.h"
@@ -125,6 +126,7 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QStringLiteral("tarvik"));
   QApplication::setWindowIcon(AppIcon());
   ApplyApplicationLook();
+  InstallAppAccessibility();
   if (lcTrace().isDebugEnabled()) tarvik::SetTraceSink(&QtTraceSink);
 
   UseUserSettingsFile();
