@@ -630,9 +630,10 @@ TEST_F(SettingsFixture, QtDialogsFollowTheInterfaceLanguage) {
 // One look
 
 // Every window the program opens, in English and German: dark all over (the palette is the
-// application's, set once at start-up as the program does, and so are Qt's texts). TARVIK_SCREENSHOTS=DIR keeps the
-// pictures for a look (run once more with QT_SCALE_FACTOR=2 for the 2x look).
-TEST_F(SettingsFixture, EveryDialogIsDarkInEveryLanguage) {
+// application's, set once at start-up as the program does, and so are Qt's texts).
+// TARVIK_SCREENSHOTS=DIR keeps the pictures for a look (once more with QT_SCALE_FACTOR=2 for
+// the 2x look).
+TEST_F(SettingsFixture, EveryDialogIsDarkInEnglishAndGerman) {
   CAppSetting& setting = CAppSetting::GetInstance();
   const QString shots = qEnvironmentVariable("TARVIK_SCREENSHOTS");
   const QString folder = dir_.filePath("card");
