@@ -1,6 +1,7 @@
 // The open-media dialog with its drive list, the folder dialog and the configuration dialog,
 // driven as a user would under a real display.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -726,8 +727,10 @@ TEST_F(SettingsFixture, EveryDialogIsDarkInEnglishAndGerman) {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  // The process-wide settings file (the working directory's) and key go to a throw-away folder.
   QTemporaryDir home;
   qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+  if (::chdir(home.path().toLocal8Bit().constData()) != 0) return 1;
   QApplication app(argc, argv);
   ApplyApplicationLook();
   return RUN_ALL_TESTS();
