@@ -19,6 +19,7 @@ PACKAGES=(
   libjs-leaflet openbox gpsbabel python3
   dbus python3-pyatspi at-spi2-core xdotool
   dpkg-dev file lintian appstream desktop-file-utils librsvg2-bin man-db groff-base
+  qt6-translations-l10n
 )
 
 missing=()

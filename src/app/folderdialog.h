@@ -26,12 +26,3 @@ class CFolderDialog {
   QWidget* m_pOwner;
   QString m_strFolderPath;
 };
-
-class QPalette;
-
-// The dark colours our own dialogs share, matching the player window: light text on near-black,
-// the window's blue as the accent.
-QPalette DarkDialogPalette();
-// What the palette cannot say: the radio buttons' look. Set it on the radio buttons only (a
-// style sheet on the dialog would take the palette away from every other control).
-const char* DarkDialogStyleSheet();

@@ -16,7 +16,6 @@
 #include <QVBoxLayout>
 
 #include "customevents.h"
-#include "folderdialog.h"
 #include "settings/appsetting.h"
 
 namespace {
@@ -90,9 +89,6 @@ QString CKetraConfigDlg::Text(unsigned id) const {
 }
 
 void CKetraConfigDlg::Build() {
-  setPalette(DarkDialogPalette());
-  setAutoFillBackground(true);
-
   auto named = [](auto* widget, const char* name) {
     widget->setObjectName(QLatin1String(name));
     return widget;
@@ -299,7 +295,6 @@ void CKetraConfigDlg::OnLanguageApply() {
 
 void CKetraConfigDlg::ShowWarning(const QString& text) {
   QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
-  box.setPalette(palette());
   box.button(QMessageBox::Ok)->setText(Text(kIdOk));
   box.exec();
 }

@@ -9,11 +9,17 @@
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <string_view>
 
+#include "appaccessibility.h"
+#include "applicationlook.h"
 #include "appsettingspath.h"
 #include "imageresource.h"
 #include "mapenvironment.h"
+#include "qttranslations.h"
 #include "tarvikdlg.h"
 #include "trace.h"
 
@@ -61,9 +67,53 @@ QString PathArgument(const QStringList& arguments) {
   return QString();
 }
 
+// The display variable the chosen platform plug-in needs and the environment lacks, or null.
+// A platform chosen on the command line or in QT_QPA_PLATFORM is honoured (offscreen, vnc, …
+// need no display); the default is X11, which XWayland provides on a Wayland session.
+const char* MissingDisplay(int argc, char** argv) {
+  std::string platform = qEnvironmentVariable("QT_QPA_PLATFORM").toStdString();
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string_view(argv[i]) == "-platform" || std::string_view(argv[i]) == "--platform")
+      platform = argv[i + 1];
+  }
+  if (platform.empty()) platform = "xcb";
+  const std::string name = platform.substr(0, platform.find(':'));
+  if (name == "xcb" && qEnvironmentVariableIsEmpty("DISPLAY")) return "DISPLAY";
+  if (name == "wayland" && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_SOCKET"))
+    return "WAYLAND_DISPLAY";
+  return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Answered before Qt starts: these need no display.
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::printf(
+          "Usage: tarvik [PATH]\n\nPlays dash-camera recordings. PATH is a memory card,"
+          " a folder or one recording to open at start.\n"
+          "tarvik-cli reads, lists and exports recordings without a display.\n");
+      return 0;
+    }
+    if (arg == "--version") {
+      std::printf("tarvik %s\n", TARVIK_VERSION);
+      return 0;
+    }
+  }
+  // Without a display Qt's platform plug-in aborts the process with a dump of plug-in names;
+  // say what is missing instead.
+  if (const char* missing = MissingDisplay(argc, argv)) {
+    std::fprintf(stderr,
+                 "tarvik: no desktop session (%s is not set): the player needs one; try it"
+                 " headless with `xvfb-run ./run.sh`, and use tarvik-cli, which needs no"
+                 " display.\n",
+                 missing);
+    return 1;
+  }
+
   // The engine draws into an X11 window; on a Wayland session the program runs under XWayland.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
   // The video host is a native window; its siblings need not be.
@@ -75,22 +125,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tarvikplayer.Tarvik"));
   QApplication::setWindowIcon(AppIcon());
+  ApplyApplicationLook();
+  InstallAppAccessibility();
   if (lcTrace().isDebugEnabled()) tarvik::SetTraceSink(&QtTraceSink);
 
-  for (const QString& arg : app.arguments().mid(1)) {
-    if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-      std::printf(
-          "Usage: tarvik [PATH]\n\nPlays dash-camera recordings. PATH is a memory card,"
-          " a folder or one recording to open at start.\n");
-      return 0;
-    }
-    if (arg == QLatin1String("--version")) {
-      std::printf("tarvik %s\n", TARVIK_VERSION);
-      return 0;
-    }
-  }
-
   UseUserSettingsFile();
+  CQtTranslations qtTranslations;
   auto profile = std::make_unique<CMapProfileScope>();
 
   int status = 0;

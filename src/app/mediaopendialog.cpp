@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "applicationlook.h"
 #include "folderdialog.h"
 #include "settings/appsetting.h"
 
@@ -37,8 +38,6 @@ QString CMediaOpenDialog::Text(unsigned id) const {
 }
 
 void CMediaOpenDialog::Build(const VolumeList& volumes) {
-  setPalette(DarkDialogPalette());
-  setAutoFillBackground(true);
   setWindowTitle(Text(kIdTitle));
   setMinimumWidth(560);
 
@@ -49,7 +48,7 @@ void CMediaOpenDialog::Build(const VolumeList& volumes) {
   m_pFileRadio->setObjectName(QStringLiteral("fileRadio"));
   m_pFolderRadio->setObjectName(QStringLiteral("folderRadio"));
   for (QRadioButton* radio : {m_pDiskRadio, m_pFileRadio, m_pFolderRadio}) {
-    radio->setStyleSheet(QLatin1String(DarkDialogStyleSheet()));
+    radio->setStyleSheet(QLatin1String(DarkRadioStyleSheet()));
   }
 
   m_pDriveList = new QComboBox(this);

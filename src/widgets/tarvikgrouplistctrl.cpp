@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <array>
 
 #include "customevents.h"
@@ -19,6 +21,21 @@ namespace {
 
 constexpr int kPadlockBitmapId = 158;
 constexpr int kMinRowHeight = 30;
+
+// The columns are a fixed share of the list's width (72 pixels in the smallest window): an
+// 11-pixel, slightly condensed face fits a camera file name ("FILE0001.MP4", even in bold)
+// and the captions there with the item and header margins. Noto Sans comes with the program's
+// packages; the desktop's face is the fallback.
+constexpr int kListFontPixels = 11;
+constexpr int kListFontStretch = QFont::SemiCondensed;
+
+QFont ListFont(const QFont& base) {
+  QFont font = base;
+  font.setFamilies({QStringLiteral("Noto Sans"), base.family()});
+  font.setPixelSize(kListFontPixels);
+  font.setStretch(kListFontStretch);
+  return font;
+}
 
 // The current (playing) row is warm, the selection is the window's blue, so both can be told
 // apart when they fall on the same row or on different ones.
@@ -54,7 +71,7 @@ QPalette ListPalette() {
 const char* kHeaderStyle =
     "QHeaderView { background: #1e2127; border: none; }"
     "QHeaderView::section { background: #23272e; color: #aab3bf; font-weight: 600;"
-    " padding: 5px 8px; border: none; border-right: 1px solid #15171b;"
+    " padding: 4px 4px; border: none; border-right: 1px solid #15171b;"
     " border-bottom: 1px solid #3a414c; }"
     "QHeaderView::section:hover { background: #2a2f37; color: #dfe4ea; }";
 
@@ -90,8 +107,10 @@ class RowDelegate : public QStyledItemDelegate {
       painter->fillRect(QRect(option.rect.left(), option.rect.top(), 3, option.rect.height()),
                         kCurrentBar);
     }
+    // Grid lines: between the columns and under every row.
     painter->setPen(kGridLine);
     painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     painter->restore();
   }
 
@@ -153,6 +172,12 @@ CTarvikListCtrl::CTarvikListCtrl(int dblClickEventType, QWidget* parent)
   setIconSize(QSize(kImageSize, kImageSize));
   setItemDelegate(new RowDelegate(this));
   setFrameShape(QFrame::NoFrame);
+  setFont(ListFont(font()));
+  header()->setFont(font());
+  // A name longer than its column keeps its start and its extension; the whole text is in
+  // the cell's tooltip.
+  setTextElideMode(Qt::ElideMiddle);
+  header()->viewport()->installEventFilter(this);
   setPalette(ListPalette());
   setAutoFillBackground(true);
   header()->setStyleSheet(QLatin1String(kHeaderStyle));
@@ -245,6 +270,51 @@ int CTarvikListCtrl::GetRowFlags(int row) const {
 QString CTarvikListCtrl::GetCellText(int row, int column) const {
   QTreeWidgetItem* item = topLevelItem(row);
   return item != nullptr ? item->text(column) : QString();
+}
+
+bool CTarvikListCtrl::IsCellTextCut(int row, int column) const {
+  QTreeWidgetItem* item = topLevelItem(row);
+  if (item == nullptr || column < 0 || column >= columnCount()) return false;
+  const QModelIndex index = indexFromItem(item, column);
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  option.rect = visualRect(index);
+  option.rect.setWidth(columnWidth(column));
+  return itemDelegate(index)->sizeHint(option, index).width() > columnWidth(column);
+}
+
+bool CTarvikListCtrl::IsCaptionCut(int column) const {
+  if (column < 0 || column >= columnCount()) return false;
+  return header()->sectionSizeHint(column) > header()->sectionSize(column);
+}
+
+bool CTarvikListCtrl::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    if (index.isValid() && IsCellTextCut(index.row(), index.column())) {
+      QToolTip::showText(help->globalPos(), index.data(Qt::DisplayRole).toString(), viewport(),
+                         visualRect(index));
+    } else {
+      QToolTip::hideText();
+    }
+    return true;
+  }
+  return QTreeWidget::viewportEvent(event);
+}
+
+bool CTarvikListCtrl::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == header()->viewport() && event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const int column = header()->logicalIndexAt(help->pos());
+    if (IsCaptionCut(column)) {
+      QToolTip::showText(help->globalPos(), headerItem()->text(column), header()->viewport());
+    } else {
+      QToolTip::hideText();
+    }
+    return true;
+  }
+  return QTreeWidget::eventFilter(watched, event);
 }
 
 void CTarvikListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -37,6 +37,11 @@ class CTarvikListCtrl : public QTreeWidget {
   // the empty one is transparent so that every row's text starts at the same place.
   static QIcon PadlockIcon(uint8_t flags);
 
+  // True when a cell's text or a column's caption is wider than its column, so that it is
+  // shown cut (a cell in the middle) and whole in a tooltip.
+  bool IsCellTextCut(int row, int column) const;
+  bool IsCaptionCut(int column) const;
+
  protected:
   CTarvikListCtrl(int dblClickEventType, QWidget* parent);
 
@@ -49,6 +54,8 @@ class CTarvikListCtrl : public QTreeWidget {
   void ShowRow(int row);
 
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   int m_iDblClickEventType;

@@ -77,7 +77,11 @@ def application():
 
 
 def main_window():
-    return find(application(), "filler", "Tarvik Player")
+    return find(application(), "frame", "Tarvik Player")
+
+
+def top_level_windows():
+    return [(w.getRoleName(), w.name) for w in children(application())]
 
 
 def press(name, root=None):
@@ -178,6 +182,10 @@ try:
         fail("recordings %r" % recordings)
     wait_for("a GPS fix", lambda: gps_lamp() == "GPS fix")
     wait_for("a speed", lambda: re.search(r"\d+ Km/h", speed_text()))
+    # The window is a frame named after the program, and the only window shown to a screen
+    # reader (the map's web engine renders through an internal off-screen window of its own).
+    if top_level_windows() != [("frame", "Tarvik Player")]:
+        fail("top-level windows %r" % top_level_windows())
 
     # Double-click the second trip: its first recording (the MOV) plays.
     def second_trip_started():

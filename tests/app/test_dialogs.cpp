@@ -1,14 +1,19 @@
 // The open-media dialog with its drive list, the folder dialog and the configuration dialog,
 // driven as a user would under a real display.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -18,10 +23,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "aboutdlg.h"
+#include "applicationlook.h"
 #include "customevents.h"
 #include "folderdialog.h"
 #include "ketraconfigdlg.h"
 #include "mediaopendialog.h"
+#include "qttranslations.h"
 #include "settings/appsetting.h"
 #include "volumelist.h"
 
@@ -556,13 +564,174 @@ TEST_F(ConfigDlgTest, LanguageApplyRelabelsAndSurvivesCancel) {
   EXPECT_EQ(reread.ReadProxyUrl(), "old");
 }
 
+// ---------------------------------------------------------------------------------------------
+// Qt's own texts
+
+// Qt's dialogs speak the interface language wherever Debian ships a Qt catalogue for it, from
+// the start and after every change of language.
+TEST_F(SettingsFixture, QtDialogsFollowTheInterfaceLanguage) {
+  CAppSetting& setting = CAppSetting::GetInstance();
+  struct Case {
+    const char* code;
+    const char* catalogue;  // "" where Qt has none: its texts stay English
+  };
+  const Case cases[] = {
+      {"ENG", ""},
+      {"CHS", "qtbase_zh_CN.qm"},
+      {"CHT", "qtbase_zh_TW.qm"},
+      {"ESP", "qtbase_es.qm"},
+      {"RUS", "qtbase_ru.qm"},
+      {"POR", "qtbase_pt_BR.qm"},  // none for Portugal: Brazil's
+      {"JPN", "qtbase_ja.qm"},
+      {"GER", "qtbase_de.qm"},
+      {"FRA", "qtbase_fr.qm"},
+      {"KOR", "qtbase_ko.qm"},
+      {"ITA", "qtbase_it.qm"},
+      {"LAT", "qtbase_lv.qm"},
+      {"POL", "qtbase_pl.qm"},
+      {"ROM", ""},  // no Romanian catalogue at all
+      {"SLV", "qtbase_sk.qm"},
+      {"UKR", "qtbase_uk.qm"},
+  };
+  auto lookIn = [] {
+    QFileDialog dialog;
+    dialog.setFileMode(QFileDialog::Directory);
+    return dialog.findChild<QLabel*>("lookInLabel")->text().toStdString();
+  };
+  ASSERT_EQ(std::size(cases), static_cast<size_t>(kLanguageCount));
+  ASSERT_TRUE(setting.SaveLanguage(CLanguage::FindCode("GER")));
+  {
+    CQtTranslations translations;  // as at start-up: the stored language
+    EXPECT_EQ(translations.GetLoadedFile().toStdString(), "qtbase_de.qm");
+    EXPECT_EQ(lookIn(), "Suchen in:");
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "Abbrechen");
+
+    // A language change told to the window reaches Qt's texts too.
+    QWidget window;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.code);
+      ASSERT_TRUE(setting.SaveLanguage(CLanguage::FindCode(c.code)));
+      QCoreApplication::postEvent(
+          &window, new CTarvikEvent(WM_LANGUAGE_CHANGED, setting.GetLanguageIndex()));
+      QCoreApplication::sendPostedEvents(&window);
+      EXPECT_EQ(translations.GetLoadedFile().toStdString(), c.catalogue);
+      if (*c.catalogue != 0) {
+        EXPECT_NE(lookIn(), "Look in:");
+      } else {
+        EXPECT_EQ(lookIn(), "Look in:");
+      }
+    }
+  }
+  // Gone with the object: English again.
+  EXPECT_EQ(lookIn(), "Look in:");
+  ASSERT_TRUE(setting.SaveLanguage(CLanguage::FindCode("ENG")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// One look
+
+// Every window the program opens, in English and German: dark all over (the palette is the
+// application's, set once at start-up as the program does, and so are Qt's texts).
+// TARVIK_SCREENSHOTS=DIR keeps the pictures for a look (once more with QT_SCALE_FACTOR=2 for
+// the 2x look).
+TEST_F(SettingsFixture, EveryDialogIsDarkInEnglishAndGerman) {
+  CAppSetting& setting = CAppSetting::GetInstance();
+  const QString shots = qEnvironmentVariable("TARVIK_SCREENSHOTS");
+  const QString folder = dir_.filePath("card");
+  fs::create_directories((folder + "/DCIM/100MEDIA").toStdString());
+  std::ofstream((folder + "/DCIM/100MEDIA/FILE0001.MP4").toStdString()) << "x";
+  VolumeList volumes;
+  volumes.entries.push_back({"/media/anna/CAMCARD", "/media/anna/CAMCARD    [CAM]"});
+  volumes.preselected = 0;
+
+  // The mean grey of a picture: a dark window stays far below a light one's 200 and more.
+  auto meanGrey = [](const QImage& image) {
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    double sum = 0;
+    for (int y = 0; y < grey.height(); ++y) {
+      const uchar* line = grey.constScanLine(y);
+      for (int x = 0; x < grey.width(); ++x) sum += line[x];
+    }
+    return sum / std::max(1, grey.width() * grey.height());
+  };
+  auto check = [&](QWidget* window, const QString& name) {
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 20000)) << name.toStdString();
+    QTest::qWait(50);  // lets a list fill in from its worker (the file dialogs)
+    const QImage image = window->grab().toImage();
+    EXPECT_LT(meanGrey(image), 90.0) << name.toStdString();
+    if (!shots.isEmpty()) {
+      QDir().mkpath(shots);
+      image.save(shots + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+    window->hide();
+  };
+
+  for (const char* code : {"ENG", "GER"}) {
+    SCOPED_TRACE(code);
+    ASSERT_TRUE(setting.SaveLanguage(CLanguage::FindCode(code)));
+    const QString lang = QString::fromLatin1(code).toLower() + QLatin1Char('-');
+    CQtTranslations qtTexts;  // as the program loads them at start-up
+    {
+      CMediaOpenDialog open(volumes, setting, nullptr);
+      check(&open, lang + "open");
+    }
+    {
+      CKetraConfigDlg config(nullptr, setting);
+      check(&config, lang + "config");
+      config.show();
+      auto* list = config.findChild<QComboBox*>("languageList");
+      list->showPopup();
+      QWidget* popup = list->view()->window();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(popup, 20000));
+      const QImage image = popup->grab().toImage();
+      EXPECT_LT(meanGrey(image), 90.0);
+      if (!shots.isEmpty()) image.save(shots + QLatin1Char('/') + lang + "config-list.png");
+      list->hidePopup();
+    }
+    {
+      CAboutDlg about;
+      check(&about, lang + "about");
+    }
+    {
+      QMenu menu;  // the title band's context menu
+      menu.addAction(QString::fromStdString(LoadLangString(101)));
+      menu.popup(QPoint(200, 200));
+      check(&menu, lang + "menu");
+    }
+    {
+      QMessageBox box(QMessageBox::Warning, QString::fromStdString(LoadLangString(146)),
+                      QString::fromStdString(LoadLangString(252)), QMessageBox::Ok);
+      box.button(QMessageBox::Ok)->setText(QString::fromStdString(LoadLangString(107)));
+      check(&box, lang + "message");
+    }
+    {
+      QFileDialog pick(nullptr, QString::fromStdString(LoadLangString(130)), folder);
+      pick.setFileMode(QFileDialog::Directory);
+      pick.setOption(QFileDialog::ShowDirsOnly, true);
+      check(&pick, lang + "folder-dialog");
+    }
+    {
+      QFileDialog save(nullptr, QString::fromStdString(LoadLangString(104)),
+                       folder + "/DCIM/100MEDIA");
+      save.setAcceptMode(QFileDialog::AcceptSave);
+      check(&save, lang + "save-dialog");
+    }
+  }
+  ASSERT_TRUE(setting.SaveLanguage(CLanguage::FindCode("ENG")));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  // The process-wide settings file (the working directory's) and key go to a throw-away folder.
   QTemporaryDir home;
   qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+  if (::chdir(home.path().toLocal8Bit().constData()) != 0) return 1;
   QApplication app(argc, argv);
+  ApplyApplicationLook();
   return RUN_ALL_TESTS();
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -82,6 +83,53 @@ TEST(SettingsFile, SavedPlacementIsFittedIntoAScreenAnywhereOnTheDesktop) {
     EXPECT_EQ(r.right, c.expected.right) << c.saved.left;
     EXPECT_EQ(r.bottom, c.expected.bottom) << c.saved.left;
   }
+}
+
+// Without a desktop session the program says so in one line and ends with 1, instead of Qt's
+// abort; help and version need no display at all.
+TEST(Program, WithoutADisplayExplainsItselfAndStillAnswersHelpAndVersion) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> env;  // what the program's environment holds (nothing else)
+    std::vector<std::string> args;
+    int status;
+    std::vector<const char*> out;  // texts expected on the standard output
+    std::vector<const char*> err;  // texts expected in the one line on the standard error
+  };
+  const Case cases[] = {
+      {"no display at all", {}, {}, 1, {}, {"DISPLAY", "xvfb-run ./run.sh", "tarvik-cli"}},
+      {"a path but no display", {}, {"/nonexistent/card"}, 1, {}, {"xvfb-run ./run.sh"}},
+      {"Wayland chosen without a compositor",
+       {"QT_QPA_PLATFORM=wayland"},
+       {},
+       1,
+       {},
+       {"WAYLAND_DISPLAY", "tarvik-cli"}},
+      {"help", {}, {"--help"}, 0, {"Usage: tarvik [PATH]"}, {}},
+      {"short help", {}, {"-h"}, 0, {"Usage: tarvik [PATH]"}, {}},
+      {"version", {}, {"--version"}, 0, {"tarvik " TARVIK_VERSION "\n"}, {}},
+  };
+  QTemporaryDir home;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> argv = {"/usr/bin/env", "-i", "HOME=" + home.path().toStdString(),
+                                     "PATH=/usr/bin:/bin"};
+    argv.insert(argv.end(), c.env.begin(), c.env.end());
+    argv.push_back(TARVIK_BINARY_DIR "/src/app/tarvik");
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const auto r = tarvik::test::RunProcess(argv);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    for (const char* text : c.out) EXPECT_NE(r.out.find(text), std::string::npos) << r.out;
+    for (const char* text : c.err) EXPECT_NE(r.err.find(text), std::string::npos) << r.err;
+    if (c.status != 0) {
+      EXPECT_EQ(tarvik::test::SplitLines(r.err).size(), 1u) << r.err;
+      EXPECT_EQ(r.err.find("plugin"), std::string::npos) << r.err;
+    } else {
+      EXPECT_EQ(r.err, "");
+    }
+  }
+  // Nothing was written to the user's folders on the way out.
+  EXPECT_TRUE(QDir(home.path()).isEmpty());
 }
 
 TEST(Program, OpensTheCardGivenOnTheCommandLineAndClosesCleanly) {

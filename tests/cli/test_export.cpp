@@ -41,8 +41,29 @@ std::string UtcText(int64_t utc, const char* format) {
 // What a trip's track must hold, worked out from the library apart from the writers: its
 // valid fixes on Earth, each timed by its recording's start time plus its offset into it.
 struct ExpectedPoint {
-  std::string latitude, longitude, time;
+  std::string latitude, longitude;
+  std::string time;  // the whole second, "2026/06/12,08:30:02"
+  int ms;            // within that second when the recording holds several fixes a second, or -1
 };
+
+std::string Milliseconds(int ms) {
+  char fraction[8];
+  std::snprintf(fraction, sizeof fraction, ".%03d", ms);
+  return fraction;
+}
+
+// As the peer writes a time: the milliseconds unless they are .000.
+std::string PeerTime(const ExpectedPoint& point) {
+  return point.time + (point.ms > 0 ? Milliseconds(point.ms) : "");
+}
+
+// As the CSV holds it: 2026-06-12T08:30:02Z, or 2026-06-12T08:30:02.000Z at several a second.
+std::string IsoTime(const ExpectedPoint& point) {
+  std::string t = point.time;
+  std::replace(t.begin(), t.end(), '/', '-');
+  t[10] = 'T';
+  return t + (point.ms >= 0 ? Milliseconds(point.ms) : "") + "Z";
+}
 std::vector<ExpectedPoint> ExpectedPoints(const CVideoMountMgr& library, int first, int count) {
   std::vector<ExpectedPoint> points;
   for (int i = first; i < first + count; ++i) {
@@ -58,8 +79,11 @@ std::vector<ExpectedPoint> ExpectedPoints(const CVideoMountMgr& library, int fir
       char lat[32], lon[32];
       std::snprintf(lat, sizeof lat, "%.6f", latitude);
       std::snprintf(lon, sizeof lon, "%.6f", longitude);
-      points.push_back(
-          {lat, lon, UtcText(info.tmBegin + static_cast<int64_t>(k) / rate, "%Y/%m/%d,%H:%M:%S")});
+      // Several fixes a second: the k-th of its second is k / rate seconds into it (the demo
+      // card's recordings start on whole seconds).
+      points.push_back({lat, lon,
+                        UtcText(info.tmBegin + static_cast<int64_t>(k) / rate, "%Y/%m/%d,%H:%M:%S"),
+                        rate > 1 ? static_cast<int>(k % rate) * 1000 / rate : -1});
     }
   }
   return points;
@@ -124,13 +148,19 @@ TEST_F(ExportDemoCard, TripsAsGpxReadByAPeerWithTheCameraTimes) {
     EXPECT_EQ(lines[0], "No,Latitude,Longitude,Altitude,Date,Time");
     const auto expected = ExpectedPoints(library, trip.iFirstFile, trip.nFiles);
     ASSERT_EQ(lines.size() - 1, expected.size()) << "trip " << g;
-    for (const auto& [line, point] :
-         {std::pair{lines[1], expected.front()}, std::pair{lines.back(), expected.back()}}) {
-      const auto f = Fields(line);
-      ASSERT_EQ(f.size(), 6u) << line;
-      EXPECT_EQ(f[1], point.latitude) << "trip " << g;
-      EXPECT_EQ(f[2], point.longitude) << "trip " << g;
-      EXPECT_EQ(f[4] + "," + f[5], point.time) << "trip " << g;
+    // Every point, with times that rise from one point to the next (the third trip holds ten
+    // fixes a second).
+    std::string previous;
+    for (size_t i = 1; i < lines.size(); ++i) {
+      const ExpectedPoint& point = expected[i - 1];
+      const auto f = Fields(lines[i]);
+      ASSERT_EQ(f.size(), 6u) << lines[i];
+      EXPECT_EQ(f[1], point.latitude) << "trip " << g << " point " << i;
+      EXPECT_EQ(f[2], point.longitude) << "trip " << g << " point " << i;
+      EXPECT_EQ(f[4] + "," + f[5], PeerTime(point)) << "trip " << g << " point " << i;
+      std::string time = f[4] + "," + f[5] + (f[5].size() == 8 ? ".000" : "");
+      EXPECT_LT(previous, time) << "trip " << g << " point " << i;
+      previous = time;
     }
   }
 }
@@ -168,19 +198,14 @@ TEST_F(ExportDemoCard, TripsAsCsvReadBackByPythonsCsvModule) {
     }
     const auto expected = ExpectedPoints(library, trip.iFirstFile, trip.nFiles);
     EXPECT_EQ(lines[1], std::to_string(fixes) + " " + std::to_string(expected.size()) + " 1");
-    auto isoTime = [](std::string t) {  // 2026/06/12,08:30:02 -> 2026-06-12T08:30:02Z
-      std::replace(t.begin(), t.end(), '/', '-');
-      t[10] = 'T';
-      return t + "Z";
-    };
     const std::string firstName = library.GetFiles()[trip.iFirstFile].strFileName;
     EXPECT_EQ(lines[2].substr(0, firstName.size() + 1), firstName + "|") << lines[2];
-    EXPECT_NE(lines[2].find("|" + isoTime(expected.front().time) + "|" + expected.front().latitude +
+    EXPECT_NE(lines[2].find("|" + IsoTime(expected.front()) + "|" + expected.front().latitude +
                             "|" + expected.front().longitude + "|"),
               std::string::npos)
         << lines[2];
-    EXPECT_NE(lines[3].find("|" + isoTime(expected.back().time) + "|" + expected.back().latitude +
-                            "|" + expected.back().longitude + "|"),
+    EXPECT_NE(lines[3].find("|" + IsoTime(expected.back()) + "|" + expected.back().latitude + "|" +
+                            expected.back().longitude + "|"),
               std::string::npos)
         << lines[3];
   }

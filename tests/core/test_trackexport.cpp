@@ -160,6 +160,77 @@ TEST(TrackWriters, EachFixBecomesItsPointAndRow) {
   }
 }
 
+// Above one fix a second the camera stamps several fixes with the same second; each gets its
+// place within that second, so that tools reading speed or order from the times see them rise.
+TEST(TrackWriters, FixesWithinOneSecondCarryTheirMilliseconds) {
+  const GpsInfo base = MakeFix(47.5, 8.25, 410, 36, 90, true);
+  // seconds[i]: the stored second of fix i (minute 10:00, UTC track layout); -1: undated.
+  auto fixesAt = [&](std::vector<int> seconds) {
+    std::vector<GpsInfo> fixes;
+    for (int second : seconds) {
+      fixes.push_back(second < 0 ? base : Dated(base, {2026, 6, 12, 10, 0, second}, true));
+    }
+    return fixes;
+  };
+  struct Case {
+    const char* what;
+    std::vector<int> seconds;
+    unsigned rate;
+    std::vector<std::string> times;  // "" for a fix without time
+  };
+  const Case cases[] = {
+      {"one a second: whole seconds as before",
+       {0, 1, 2},
+       1,
+       {"2026-06-12T10:00:00Z", "2026-06-12T10:00:01Z", "2026-06-12T10:00:02Z"}},
+      {"five a second from a whole second",
+       {0, 0, 0, 0, 0, 1, 1},
+       5,
+       {"2026-06-12T10:00:00.000Z", "2026-06-12T10:00:00.200Z", "2026-06-12T10:00:00.400Z",
+        "2026-06-12T10:00:00.600Z", "2026-06-12T10:00:00.800Z", "2026-06-12T10:00:01.000Z",
+        "2026-06-12T10:00:01.200Z"}},
+      {"recording starting within a second: its first fixes close that second",
+       {7, 7, 8},
+       4,
+       {"2026-06-12T10:00:07.500Z", "2026-06-12T10:00:07.750Z", "2026-06-12T10:00:08.000Z"}},
+      {"three a second",
+       {3, 3, 3},
+       3,
+       {"2026-06-12T10:00:03.000Z", "2026-06-12T10:00:03.333Z", "2026-06-12T10:00:03.666Z"}},
+      {"more fixes in a second than the rate stay inside it",
+       {0, 0, 0, 0, 0},
+       2,
+       {"2026-06-12T10:00:00.000Z", "2026-06-12T10:00:00.200Z", "2026-06-12T10:00:00.400Z",
+        "2026-06-12T10:00:00.600Z", "2026-06-12T10:00:00.800Z"}},
+      {"an undated fix has no time and ends the run",
+       {5, -1, 5},
+       10,
+       {"2026-06-12T10:00:05.900Z", "", "2026-06-12T10:00:05.000Z"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TrackRecording recording{"R.MP4", fixesAt(c.seconds), true, c.rate};
+    const std::string gpx = GpxOf({recording});
+    const std::vector<std::string> csv = SplitLines(CsvOf({recording}));
+    ASSERT_EQ(csv.size(), c.times.size() + 1);
+    size_t from = 0;
+    for (size_t i = 0; i < c.times.size(); ++i) {
+      const std::string row = "R.MP4," + std::to_string(i) + "," + c.times[i] + ",47.500000,";
+      EXPECT_EQ(csv[i + 1].rfind(row, 0), 0u) << csv[i + 1];
+      const size_t point = gpx.find("<trkpt", from);
+      ASSERT_NE(point, std::string::npos);
+      from = gpx.find("</trkpt>", point);
+      const std::string trkpt = gpx.substr(point, from - point);
+      if (c.times[i].empty()) {
+        EXPECT_EQ(trkpt.find("<time>"), std::string::npos) << trkpt;
+      } else {
+        EXPECT_NE(trkpt.find("<time>" + c.times[i] + "</time>"), std::string::npos) << trkpt;
+      }
+    }
+    EXPECT_EQ(XmlProblems(gpx), "");
+  }
+}
+
 TEST(TrackWriters, RecordingsWithoutPointsStillMakeAValidTrack) {
   GpsInfo invalid = MakeFix(47.5, 8.25, 410, 36, 90, false);
   const TrackRecording empty{"A.MP4", {}, false};

@@ -6,9 +6,12 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <vector>
 
 #include "customevents.h"
@@ -355,6 +358,121 @@ TEST_F(ListCtrlTest, CaptionsFollowTheLanguageWhileWidthsAndRowsStay) {
   ASSERT_TRUE(setting.SaveLanguage(CLanguage::FindCode("ENG")));
   files_->UpdateColumnText();
   EXPECT_EQ(files_->headerItem()->text(1).toStdString(), LoadLangStringFor(kEnglishLangId, 122));
+}
+
+// In the smallest window the lists are 240 (recordings) and 360 (trips) pixels wide, so every
+// column starts at 72 pixels: a camera file name and the captions (English, German) fit there
+// whole; longer texts are cut in the middle and shown whole in a tooltip; grid lines part the
+// rows.
+TEST(ListCtrlLook, NamesAndCaptionsFitTheNarrowestColumns) {
+  CAppSetting& setting = CAppSetting::GetInstance();
+  QWidget window;
+  window.resize(700, 400);
+  auto* groups = new CTarvikGroupListCtrl(&window);
+  auto* files = new CTarvikFileListCtrl(&window);
+  groups->setGeometry(0, 0, 360, 150);
+  files->setGeometry(0, 160, 240, 200);
+  groups->InitList();
+  files->InitList();
+  ASSERT_EQ(files->columnWidth(1), 72);
+  ASSERT_EQ(groups->columnWidth(1), 72);
+  const std::string longName = "FILE0001_2026_06_12_08-30-00_REAR.MP4";
+  files->AddFileItem(0, 0, "/media/card/DCIM/100MEDIA/", "FILE0001.MP4", 1700000000, 60000,
+                     37748736, 0);
+  files->AddFileItem(0, 1, "/media/card/DCIM/100MEDIA/", longName, 1700000060, 60000, 1048576, 3);
+  files->AddFileItem(0, 2, "/media/card/DCIM/100MEDIA/", "FILG0003.MP4", 1700000120, 60000, 1048576,
+                     1);
+  files->SetDropHighlight(0, true);  // the current row is drawn in bold
+  groups->AddGroupItem(0, "1080P", 1700000000, 180000, 3u * 37748736u, 3);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  for (const char* code : {"ENG", "GER"}) {
+    SCOPED_TRACE(code);
+    ASSERT_TRUE(setting.SaveLanguage(CLanguage::FindCode(code)));
+    for (CTarvikListCtrl* list :
+         {static_cast<CTarvikListCtrl*>(groups), static_cast<CTarvikListCtrl*>(files)}) {
+      list->UpdateColumnText();
+      for (int column = 0; column < list->columnCount(); ++column) {
+        EXPECT_FALSE(list->IsCaptionCut(column)) << list->headerItem()->text(column).toStdString();
+        EXPECT_LE(list->header()->sectionSizeHint(column), 72);
+      }
+    }
+  }
+  ASSERT_TRUE(setting.SaveLanguage(CLanguage::FindCode("ENG")));
+
+  struct CellCase {
+    int row, column;
+    bool cut;
+  };
+  const CellCase cells[] = {
+      {0, 0, false},  // "G0-0" beside the padlock space
+      {0, 1, false},  // FILE0001.MP4, bold on the current row
+      {2, 1, false},  // FILG0003.MP4
+      {0, 2, false},  // a start time
+      {0, 4, false},  // " 36 MB"
+      {1, 1, true},   // the long name
+      {0, 5, true},   // the folder
+  };
+  for (const CellCase& c : cells) {
+    SCOPED_TRACE(testing::Message() << "row " << c.row << " column " << c.column);
+    EXPECT_EQ(files->IsCellTextCut(c.row, c.column), c.cut)
+        << files->GetCellText(c.row, c.column).toStdString();
+  }
+
+  // What a pointer resting on a cell shows: nothing where the text is whole, the whole text
+  // where it is cut.
+  auto tooltipAt = [](CTarvikListCtrl* list, int row, int column) {
+    const QRect cell = list->visualRect(list->model()->index(row, column));
+    QHelpEvent help(QEvent::ToolTip, cell.center(), list->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(list->viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+  };
+  EXPECT_EQ(tooltipAt(files, 0, 1), "");
+  EXPECT_EQ(tooltipAt(files, 1, 1), longName);
+  EXPECT_EQ(tooltipAt(files, 0, 5), "/media/card/DCIM/100MEDIA/");
+  QToolTip::hideText();
+
+  // TARVIK_SCREENSHOTS=DIR keeps the lists' picture for a look.
+  if (const QString shots = qEnvironmentVariable("TARVIK_SCREENSHOTS"); !shots.isEmpty()) {
+    QDir().mkpath(shots);
+    window.grab().save(shots + QStringLiteral("/lists.png"));
+  }
+
+  // Cut in the middle: the start of the name and its extension are both painted.
+  const QImage shot = files->viewport()->grab().toImage();
+  const qreal dpr = shot.devicePixelRatio();
+  // The lightest grey among the device pixels of one logical pixel.
+  auto grey = [&](int x, int y) {
+    int lightest = 0;
+    for (int dy = 0; dy < dpr; ++dy)
+      for (int dx = 0; dx < dpr; ++dx)
+        lightest = std::max(lightest, qGray(shot.pixel(int(x * dpr) + dx, int(y * dpr) + dy)));
+    return lightest;
+  };
+  const QRect cut = files->visualRect(files->model()->index(1, 1));
+  auto litColumns = [&](int from, int to) {
+    int lit = 0;
+    for (int x = from; x < to; ++x) {
+      for (int y = cut.top() + 2; y < cut.bottom() - 2; ++y) {
+        if (grey(x, y) > 120) {
+          ++lit;
+          break;
+        }
+      }
+    }
+    return lit;
+  };
+  EXPECT_GT(litColumns(cut.left(), cut.left() + 20), 5);
+  EXPECT_GT(litColumns(cut.right() - 24, cut.right() - 2), 5);
+
+  // A horizontal line under every row, lighter than the row above it (plain rows alternate
+  // colours, so each is compared with its own inside).
+  for (int row : {1, 2}) {
+    const QRect r = files->visualRect(files->model()->index(row, 2));
+    const int x = r.left() + r.width() - 4;
+    EXPECT_GT(grey(x, r.bottom()), grey(x, r.bottom() - 3)) << row;
+  }
 }
 
 }  // namespace

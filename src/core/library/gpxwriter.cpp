@@ -27,8 +27,10 @@ void CGpxWriter::AddRecording(std::string& out, const TrackRecording& recording)
   // A recording without a single usable fix still gets its (empty) segment: an empty trkseg
   // is valid GPX, and every reader then sees how many recordings the track was made of.
   out += "    <trkseg>\n";
+  const std::vector<int> milliseconds = FixMilliseconds(recording.fixes, recording.fixesPerSecond);
   for (size_t i = 0; i < recording.fixes.size(); ++i) {
-    const TrackPoint p = MakeTrackPoint(recording.fixes[i], i, recording.utcTimes, m_clock);
+    TrackPoint p = MakeTrackPoint(recording.fixes[i], i, recording.utcTimes, m_clock);
+    if (!milliseconds.empty()) p.milliseconds = milliseconds[i];
     if (!p.valid) continue;
     out += "      <trkpt lat=\"";
     AppendFixed(out, p.latitude, 6);
@@ -41,7 +43,7 @@ void CGpxWriter::AddRecording(std::string& out, const TrackRecording& recording)
     // but a wrong time would shift the whole drive.
     if (p.hasTime) {
       out += "<time>";
-      AppendUtcIso8601(out, p.utc);
+      AppendPointTime(out, p);
       out += "</time>";
     }
     out += "<extensions><gpxtpx:TrackPointExtension><gpxtpx:speed>";

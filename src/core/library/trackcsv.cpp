@@ -25,13 +25,15 @@ void CTrackCsv::Begin(std::string& out, const std::string&) {
 
 void CTrackCsv::AddRecording(std::string& out, const TrackRecording& recording) {
   const std::string name = Field(recording.name);
+  const std::vector<int> milliseconds = FixMilliseconds(recording.fixes, recording.fixesPerSecond);
   for (size_t i = 0; i < recording.fixes.size(); ++i) {
-    const TrackPoint p = MakeTrackPoint(recording.fixes[i], i, recording.utcTimes, m_clock);
+    TrackPoint p = MakeTrackPoint(recording.fixes[i], i, recording.utcTimes, m_clock);
+    if (!milliseconds.empty()) p.milliseconds = milliseconds[i];
     out += name;
     out += ',';
     AppendInteger(out, static_cast<int64_t>(p.index));
     out += ',';
-    if (p.hasTime) AppendUtcIso8601(out, p.utc);
+    AppendPointTime(out, p);
     out += ',';
     // Coordinates of a fix that is not a point are left empty: the camera writes zeros or
     // leftovers there, which a spreadsheet chart would draw as a real place.

@@ -12,6 +12,7 @@
 #include "library/kml.h"
 #include "library/trackcsv.h"
 #include "recording/tarvikvideoparser.h"
+#include "recording/telemetryblocks.h"
 #include "recording/timeutil.h"
 #include "trace.h"
 
@@ -52,6 +53,7 @@ bool ReadRecording(const CVideoMountMgr& library, int index, TrackRecording& rec
   const _IMAGEFILES& file = library.GetFiles()[index];
   recording.name = file.strFileName;
   recording.utcTimes = RecordingFixesCarryUtc(file);
+  recording.fixesPerSecond = static_cast<unsigned>(GpsRateOf(file.info));
   if (library.ReadGpsFixes(index, recording.fixes, error)) return true;
   error = library.GetFilePath(index) + ": " + error;
   return false;

@@ -1,8 +1,10 @@
 #include "library/trackwriter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "commonutil.h"
+#include "library/trackformat.h"
 #include "recording/timeutil.h"
 
 bool FixUtcTime(const GpsInfo& fix, bool utcTimes, int64_t& utc) {
@@ -56,4 +58,39 @@ TrackPoint MakeTrackPoint(const GpsInfo& fix, size_t index, bool utcTimes, CFixC
   p.headingDeg = fix.byDirection * 2;
   p.hasTime = clock.UtcTime(fix, utcTimes, p.utc);
   return p;
+}
+
+std::vector<int> FixMilliseconds(const std::vector<GpsInfo>& fixes, unsigned fixesPerSecond) {
+  std::vector<int> milliseconds;
+  if (fixesPerSecond <= 1) return milliseconds;
+  milliseconds.resize(fixes.size(), 0);
+  auto sameSecond = [](const GpsInfo& a, const GpsInfo& b) {
+    return a.byYear == b.byYear && a.byMonth == b.byMonth && a.byDay == b.byDay &&
+           a.byHour == b.byHour && a.byMinute == b.byMinute && a.bySecond == b.bySecond;
+  };
+  const size_t rate = fixesPerSecond;
+  for (size_t begin = 0, end = 0; begin < fixes.size(); begin = end) {
+    end = begin + 1;
+    while (end < fixes.size() && sameSecond(fixes[begin], fixes[end])) ++end;
+    const size_t run = end - begin;
+    const size_t slots = std::max(run, rate);
+    const size_t first = (begin == 0 && run < rate) ? rate - run : 0;
+    for (size_t k = 0; k < run; ++k) {
+      milliseconds[begin + k] = static_cast<int>((first + k) * 1000 / slots);
+    }
+  }
+  return milliseconds;
+}
+
+void AppendPointTime(std::string& out, const TrackPoint& point) {
+  if (!point.hasTime) return;
+  if (!AppendUtcIso8601(out, point.utc) || point.milliseconds < 0) return;
+  // "...:05Z" becomes "...:05.100Z".
+  char fraction[6] = {'.',
+                      static_cast<char>('0' + point.milliseconds / 100),
+                      static_cast<char>('0' + point.milliseconds / 10 % 10),
+                      static_cast<char>('0' + point.milliseconds % 10),
+                      'Z',
+                      0};
+  out.replace(out.size() - 1, 1, fraction);
 }

@@ -14,6 +14,9 @@ struct TrackRecording {
   std::vector<GpsInfo> fixes;
   // The fixes carry UTC (the MP4 GPS track) rather than the camera's local time (gps0 blocks).
   bool utcTimes = false;
+  // From the recording's GPS parameters. Above 1 the stored times repeat within a second, and
+  // the writers give each fix its milliseconds.
+  unsigned fixesPerSecond = 1;
 };
 
 // A fix as the writers see it.
@@ -27,6 +30,8 @@ struct TrackPoint {
   int headingDeg = 0;  // as stored: 2-degree units times 2, so up to 510 on a corrupt fix
   bool hasTime = false;
   int64_t utc = 0;  // seconds since 1970, when hasTime
+  // The fix's place within that second (0-999), or -1 when times are whole seconds.
+  int milliseconds = -1;
 };
 
 // The UTC time of a fix, from its own date and time read the way the readers read it for the
@@ -50,6 +55,18 @@ class CFixClock {
 };
 
 TrackPoint MakeTrackPoint(const GpsInfo& fix, size_t index, bool utcTimes, CFixClock& clock);
+
+// The millisecond within its stored second of each fix, for a track of fixesPerSecond fixes a
+// second; empty at 1 or less (whole seconds). The camera stamps whole seconds, so the fixes of
+// one second are spaced 1000 / rate ms apart from .000. A recording that starts within a
+// second holds only that second's last fixes: a short first run ends at the second's end, so
+// that a trip's recordings that share a second still follow each other in time. A second with
+// more fixes than the rate spreads them evenly rather than running into the next second.
+std::vector<int> FixMilliseconds(const std::vector<GpsInfo>& fixes, unsigned fixesPerSecond);
+
+// The UTC time of a point as ISO 8601 ("2026-06-12T10:00:00Z", or with milliseconds
+// "2026-06-12T10:00:00.100Z"); nothing for a point without time.
+void AppendPointTime(std::string& out, const TrackPoint& point);
 
 // Writes one document as text: Begin, then AddRecording for each recording in order, then End.
 // Each call appends its part to out, so the caller decides when text goes to the file.
