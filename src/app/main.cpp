@@ -94,7 +94,10 @@ int main(int argc, char** argv) {
     if (arg == "--help" || arg == "-h") {
       std::printf(
           "Usage: tarvik [PATH]\n\nPlays dash-camera recordings. PATH is a memory card,"
-          " a folder or one recording to open at start.\n"
+          " a folder or one recording to open at start.\n\n"
+          "Options:\n"
+          "  -h, --help   print this text and exit\n"
+          "  --version    print the version and exit\n\n"
           "tarvik-cli reads, lists and exports recordings without a display.\n");
       return 0;
     }
