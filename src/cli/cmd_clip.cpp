@@ -1,0 +1,2 @@
+#include "commands.h"
+int RunClip(const Args&) { return 2; }
