@@ -18,12 +18,12 @@ enum class Output { Text, Json, Csv };
 struct Row {
   std::string input;
   int n = 0;
-  int trip = 0;        // 1-based, as the trip list numbers them
+  int trip = 0;           // 1-based, as the trip list numbers them
   std::string recording;  // below the opened root
   std::string path;       // the file
   int64_t ms = 0;
   int64_t tripMs = 0;
-  std::string clock;      // local wall-clock time of the incident, when the recording has one
+  std::string clock;  // local wall-clock time of the incident, when the recording has one
   const char* kind = "";
   double peak = 0;
   const char* unit = "";
@@ -44,9 +44,9 @@ void PrintText(const std::string& input, const std::vector<Row>& rows) {
   for (const Row& r : rows) {
     std::string peak = FormatFixed(r.peak, r.unit[0] == 'g' ? 2 : 0);
     if (r.unit[0]) peak += std::string(" ") + r.unit;
-    cells.push_back({std::to_string(r.n), std::to_string(r.trip), r.recording,
-                     FormatPosition(r.ms), r.clock.empty() ? "-" : r.clock, r.kind,
-                     r.unit[0] ? peak : "-", FormatFixed(r.strength, 2)});
+    cells.push_back({std::to_string(r.n), std::to_string(r.trip), r.recording, FormatPosition(r.ms),
+                     r.clock.empty() ? "-" : r.clock, r.kind, r.unit[0] ? peak : "-",
+                     FormatFixed(r.strength, 2)});
   }
   std::vector<size_t> widths(cells[0].size(), 0);
   for (const auto& line : cells)
