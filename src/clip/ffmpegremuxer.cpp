@@ -82,7 +82,7 @@ constexpr AVRational kMs = {1, 1000};
 CFfmpegRemuxer::CFfmpegRemuxer() {
   // The libraries' own log lines ("Starting second pass ...") are not for the user; what goes
   // wrong comes back in the result. The level is process-wide, and nothing else here logs.
-  av_log_set_level(AV_LOG_ERROR);
+  av_log_set_level(AV_LOG_FATAL);
 }
 
 RemuxResult CFfmpegRemuxer::Remux(const std::vector<RemuxPiece>& pieces, const std::string& target,
@@ -155,6 +155,7 @@ RemuxResult CFfmpegRemuxer::Remux(const std::vector<RemuxPiece>& pieces, const s
   int64_t clipEndMs = 0;
   int64_t doneMs = 0;  // asked time covered so far, for the progress
   int sincePoll = 0;
+  double shareShown = 0;
   for (size_t k = 0; k < pieces.size(); ++k) {
     Source next;
     Source& src = k == 0 ? first : next;
@@ -254,7 +255,8 @@ RemuxResult CFfmpegRemuxer::Remux(const std::vector<RemuxPiece>& pieces, const s
         const double share =
             total > 0 ? std::clamp(double(doneMs + ptsMs - pieces[k].llFromMs) / total, 0.0, 1.0)
                       : 0;
-        if (!progress(share)) return fail("cancelled");
+        shareShown = std::max(shareShown, share);  // sound and picture interleave loosely
+        if (!progress(shareShown)) return fail("cancelled");
       }
     }
     if (pieceStart == AV_NOPTS_VALUE)
