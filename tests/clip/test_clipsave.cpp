@@ -13,8 +13,8 @@
 #include "camerarecording.h"
 #include "clip/ffmpegremuxer.h"
 #include "clips/clipsaver.h"
-#include "recordingcard.h"
 #include "recording/timeutil.h"
+#include "recordingcard.h"
 #include "runprocess.h"
 
 using namespace tarvik::test;
@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kSeconds = 10;     // each recording
-constexpr double kKeyFrameS = 1; // the test clips have a key frame every second (-g fps)
+constexpr int kSeconds = 10;      // each recording
+constexpr double kKeyFrameS = 1;  // the test clips have a key frame every second (-g fps)
 
 // Two back-to-back recordings of one trip and, two minutes later, one of another trip. The
 // second recording has 10 fixes a second, so its track points fall between whole seconds.
@@ -42,7 +42,8 @@ class ClipSave : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_FALSE(s_clip->empty()) << "ffmpeg could not make the test clip";
-    const FixTime starts[] = {{2025, 4, 5, 10, 0, 0}, {2025, 4, 5, 10, 0, 10}, {2025, 4, 5, 10, 2, 30}};
+    const FixTime starts[] = {
+        {2025, 4, 5, 10, 0, 0}, {2025, 4, 5, 10, 0, 10}, {2025, 4, 5, 10, 2, 30}};
     const char* names[] = {"FILE0001.MP4", "FILE0002.MP4", "FILE0003.MP4"};
     for (int k = 0; k < 3; ++k) {
       CameraTelemetry t;
@@ -61,7 +62,8 @@ class ClipSave : public ::testing::Test {
 
   std::vector<std::string> OutFiles() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(m_card / "out")) names.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(m_card / "out"))
+      names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -94,11 +96,13 @@ Probe ProbeFile(const std::string& path) {
 
 // The track points gpsbabel reads from a GPX: "hh:mm:ss[.sss]" times.
 std::vector<std::string> GpxTimes(const std::string& path) {
-  const ProcessResult r = RunProcess({"/usr/bin/gpsbabel", "-t", "-i", "gpx", "-f", path, "-o", "unicsv", "-F", "-"});
+  const ProcessResult r =
+      RunProcess({"/usr/bin/gpsbabel", "-t", "-i", "gpx", "-f", path, "-o", "unicsv", "-F", "-"});
   EXPECT_EQ(r.status, 0) << r.err;
   std::vector<std::string> times;
   const auto lines = SplitLines(r.out);
-  for (size_t i = 1; i < lines.size(); ++i) times.push_back(lines[i].substr(lines[i].rfind(',') + 1));
+  for (size_t i = 1; i < lines.size(); ++i)
+    times.push_back(lines[i].substr(lines[i].rfind(',') + 1));
   return times;
 }
 
@@ -142,7 +146,8 @@ TEST_F(ClipSave, CutsJoinsAndWritesTheTrackAndTheSamples) {
     // Exactly the three files, named after the recording and time.
     const auto files = OutFiles();
     ASSERT_EQ(files.size(), 3u);
-    EXPECT_EQ(fs::path(r.strVideoPath).filename().string().substr(0, 9), row.request.iRecording == 1 && row.recordings == 1 ? "FILE0002_" : "FILE0001_");
+    EXPECT_EQ(fs::path(r.strVideoPath).filename().string().substr(0, 9),
+              row.request.iRecording == 1 && row.recordings == 1 ? "FILE0002_" : "FILE0001_");
     EXPECT_NE(r.strVideoPath.find("_2025_04_05_10-00-"), std::string::npos) << r.strVideoPath;
 
     const Probe p = ProbeFile(r.strVideoPath);

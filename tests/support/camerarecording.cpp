@@ -23,8 +23,10 @@ std::vector<GpsInfo> StraightDrive(int seconds, int rate, int speedKmh, FixTime 
     const std::time_t t = t0 + i / rate;
     std::tm tm{};
     gmtime_r(&t, &tm);
-    const FixTime when{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-    fixes.push_back(MakeFix(48.1 + i * metresPerFix / 111320.0, 11.5, 500, speedKmh, 0, true, when));
+    const FixTime when{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                       tm.tm_hour,        tm.tm_min,     tm.tm_sec};
+    fixes.push_back(
+        MakeFix(48.1 + i * metresPerFix / 111320.0, 11.5, 500, speedKmh, 0, true, when));
   }
   return fixes;
 }
@@ -39,7 +41,8 @@ void WriteCameraRecording(const std::string& path, const std::string& clip,
   bool moovLast = false;
   while (at + 8 <= data.size()) {
     const auto* p = reinterpret_cast<const unsigned char*>(data.data() + at);
-    const uint32_t size = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+    const uint32_t size =
+        (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
     if (size < 8) break;
     moovLast = std::memcmp(p + 4, "moov", 4) == 0 && at + size == data.size();
     at += size;
