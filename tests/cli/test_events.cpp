@@ -173,7 +173,9 @@ TEST_F(EventsDemoCard, ExitCodes) {
     std::string shown;
     for (const auto& a : row.args) shown += a + " ";
     EXPECT_EQ(r.status, row.status) << shown << "\n" << r.err;
-    if (row.status == 2) EXPECT_NE(r.err, "") << shown;
+    if (row.status == 2) {
+      EXPECT_NE(r.err, "") << shown;
+    }
   }
   EXPECT_TRUE(Entries(out.path()).empty());
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "camerarecording.h"
@@ -176,6 +177,22 @@ TEST_F(ClipSave, CutsJoinsAndWritesTheTrackAndTheSamples) {
     EXPECT_NEAR(double(r.nGsensorSamples), r.llDurationMs / 100.0, 2);
     EXPECT_EQ(csv[1].substr(0, 6), "0.000,");
   }
+}
+
+// The window plans on its own thread and writes on a worker: the plan carries all it needs,
+// even when the library has moved on to another card meanwhile.
+TEST_F(ClipSave, APlanIsWrittenAwayFromTheLibrary) {
+  const ClipPlan plan = PlanClip(m_library, {0, 9000, 2000, 2000});
+  ASSERT_TRUE(plan.ok) << plan.error;
+  ASSERT_EQ(plan.pieces.size(), 2u);
+  m_library.Clear();
+  ClipResult r;
+  std::thread worker([&] { r = WriteClip(plan, m_card / "out", m_remuxer); });
+  worker.join();
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.nRecordings, 2);
+  EXPECT_GT(r.nGpsPoints, 0u);
+  EXPECT_EQ(OutFiles().size(), 3u);
 }
 
 TEST_F(ClipSave, FailuresLeaveNoFileBehind) {

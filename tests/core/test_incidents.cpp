@@ -400,7 +400,9 @@ TEST_P(IncidentRules, FindWhatTheTelemetryHolds) {
     EXPECT_EQ(found[i].kind, c.expected[i].kind) << Describe(found);
     EXPECT_EQ(found[i].iRecording, c.expected[i].recording) << Describe(found);
     EXPECT_NEAR(double(found[i].llMs), double(c.expected[i].ms), 200) << Describe(found);
-    if (found[i].kind != IncidentKind::Locked) EXPECT_GE(found[i].dblStrength, 1.0);
+    if (found[i].kind != IncidentKind::Locked) {
+      EXPECT_GE(found[i].dblStrength, 1.0);
+    }
   }
 }
 

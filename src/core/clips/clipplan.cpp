@@ -29,7 +29,7 @@ ClipPlan PlanClip(const CVideoMountMgr& library, const ClipRequest& request) {
     const int64_t length = files[i].info.uiDurationMs;
     const int64_t a = std::max(from, offset), b = std::min(to, offset + length);
     if (b > a) {
-      plan.pieces.push_back({i, library.GetFilePath(i), a - offset, b - offset});
+      plan.pieces.push_back({i, library.GetFilePath(i), files[i], a - offset, b - offset});
       plan.llDurationMs += b - a;
     }
     offset += length;
@@ -38,6 +38,7 @@ ClipPlan PlanClip(const CVideoMountMgr& library, const ClipRequest& request) {
     plan.error = "nothing to cut: the recording has no length";
     return plan;
   }
+  plan.strBaseName = ClipBaseName(library, plan.pieces[0].iRecording, plan.pieces[0].llFromMs);
   plan.ok = true;
   return plan;
 }

@@ -20,6 +20,7 @@ struct ClipRequest {
 struct ClipPiece {
   int iRecording = -1;
   std::string strPath;
+  _IMAGEFILES file;  // a copy of the recording's record: the plan needs the library no more
   int64_t llFromMs = 0;
   int64_t llToMs = 0;
 };
@@ -30,10 +31,12 @@ struct ClipPlan {
   std::vector<ClipPiece> pieces;  // in playing order, at least one when ok
   int64_t llDurationMs = 0;       // sum of the pieces
   bool bCutShort = false;         // the trip began or ended within the asked span
+  std::string strBaseName;        // ClipBaseName of the first piece's start
 };
 
-// The pieces of a clip. The span is cut to the trip (a clip never reaches into another trip,
-// whose recordings do not follow on), and recordings of no length are passed over.
+// The pieces of a clip, on the user-interface thread (it reads the library); writing it
+// (WriteClip) may then run anywhere. The span is cut to the trip (a clip never reaches into another
+// trip, whose recordings do not follow on), and recordings of no length are passed over.
 ClipPlan PlanClip(const CVideoMountMgr& library, const ClipRequest& request);
 
 // "FILE0003_2026_06_12_08-30-16_CLIP": the clip's files are named after the recording it

@@ -188,16 +188,19 @@ class TempFiles {
 ClipResult SaveClip(const CVideoMountMgr& library, const ClipRequest& request,
                     const std::string& folder, IClipRemuxer& remuxer,
                     const RemuxProgress& progress) {
+  return WriteClip(PlanClip(library, request), folder, remuxer, progress);
+}
+
+ClipResult WriteClip(const ClipPlan& plan, const std::string& folder, IClipRemuxer& remuxer,
+                     const RemuxProgress& progress) {
   ClipResult result;
-  const ClipPlan plan = PlanClip(library, request);
-  if (!plan.ok) {
-    result.error = plan.error;
+  if (!plan.ok || plan.pieces.empty()) {
+    result.error = plan.error.empty() ? "nothing to cut" : plan.error;
     return result;
   }
   result.bCutShort = plan.bCutShort;
   result.nRecordings = static_cast<int>(plan.pieces.size());
-  const std::string base =
-      ClipBaseName(library, plan.pieces[0].iRecording, plan.pieces[0].llFromMs);
+  const std::string& base = plan.strBaseName;
   result.strVideoPath = JoinPath(folder, base + ".MP4");
   result.strGpxPath = JoinPath(folder, base + ".GPX");
   result.strCsvPath = JoinPath(folder, base + ".CSV");
@@ -235,9 +238,9 @@ ClipResult SaveClip(const CVideoMountMgr& library, const ClipRequest& request,
     if (k == 0) d.piece.llFromMs = video.llStartMs;
     d.llClipOffsetMs = clipOffset;
     clipOffset += d.piece.llToMs - d.piece.llFromMs;
-    const _IMAGEFILES& file = library.GetFiles()[d.piece.iRecording];
+    const _IMAGEFILES& file = d.piece.file;
     d.strName = file.strFileName;
-    if (!ReadRecordingTelemetry(library, d.piece.iRecording, d.telemetry, error)) {
+    if (!ReadRecordingTelemetry(file, d.piece.strPath, d.telemetry, error)) {
       result.error = d.piece.strPath + ": " + error;
       return result;
     }

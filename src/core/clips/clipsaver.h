@@ -26,9 +26,14 @@ struct ClipResult {
   std::string strNote;  // from the remuxer (sound left out and why)
 };
 
-// Writes the clip into folder (which must exist); existing files of the same names are
-// replaced. progress sees the share of the video done; returning false cancels (nothing is
-// left behind then either).
+// Writes a planned clip into folder (which must exist); existing files of the same names are
+// replaced. It does not touch the library, so the window can run it on a worker thread while
+// its progress board shows progress (the share of the video done; returning false cancels,
+// and nothing is left behind then either).
+ClipResult WriteClip(const ClipPlan& plan, const std::string& folder, IClipRemuxer& remuxer,
+                     const RemuxProgress& progress = {});
+
+// PlanClip and WriteClip in one, on the calling thread.
 ClipResult SaveClip(const CVideoMountMgr& library, const ClipRequest& request,
                     const std::string& folder, IClipRemuxer& remuxer,
                     const RemuxProgress& progress = {});

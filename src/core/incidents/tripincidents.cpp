@@ -10,20 +10,26 @@ bool IsLockedRecording(const _IMAGEFILES& file) {
 
 bool ReadRecordingTelemetry(const CVideoMountMgr& library, int index, RecordingTelemetry& out,
                             std::string& error) {
-  out = RecordingTelemetry{};
   if (index < 0 || index >= library.GetFileCount()) {
+    out = RecordingTelemetry{};
     error = "no such recording";
     return false;
   }
-  const _IMAGEFILES& file = library.GetFiles()[index];
+  const bool ok =
+      ReadRecordingTelemetry(library.GetFiles()[index], library.GetFilePath(index), out, error);
   out.iRecording = index;
+  return ok;
+}
+
+bool ReadRecordingTelemetry(const _IMAGEFILES& file, const std::string& path,
+                            RecordingTelemetry& out, std::string& error) {
+  out = RecordingTelemetry{};
   out.uiDurationMs = file.info.uiDurationMs;
   out.dblGpsRate = GpsRateOf(file.info);
   out.dblGsensorRate = file.info.abyGsensorParam[0];
   out.dblGsensorRange = file.info.abyGsensorParam[1] ? file.info.abyGsensorParam[1] : 8;
   out.bLocked = IsLockedRecording(file);
   if (file.info.uiGpsSize == 0 && file.info.uiGsensorSize == 0) return true;
-  const std::string path = library.GetFilePath(index);
   CParserFile reader;
   if (!reader.Open(path, error)) return false;
   try {
@@ -56,6 +62,7 @@ TripIncidents FindTripIncidents(const CVideoMountMgr& library, int group,
       t = RecordingTelemetry{};
       t.iRecording = index;
       t.uiDurationMs = library.GetFiles()[index].info.uiDurationMs;
+      t.bLocked = IsLockedRecording(library.GetFiles()[index]);
     }
     trip.push_back(std::move(t));
   }

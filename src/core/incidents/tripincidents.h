@@ -13,6 +13,10 @@
 // block reaching past the end of the file reads as absent, as it does for playback.
 bool ReadRecordingTelemetry(const CVideoMountMgr& library, int index, RecordingTelemetry& out,
                             std::string& error);
+// The same from a copy of the recording's record and its path, without the library (for work
+// done away from the user-interface thread); out.iRecording is left at -1.
+bool ReadRecordingTelemetry(const _IMAGEFILES& file, const std::string& path,
+                            RecordingTelemetry& out, std::string& error);
 
 // True when the camera locked the recording: its name marks an event recording, or the file
 // is read-only.
