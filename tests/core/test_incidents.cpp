@@ -17,6 +17,7 @@
 #include "recordingcard.h"
 #include "recordingwriter.h"
 #include "settings/appsetting.h"
+#include "settings/language.h"
 
 using namespace tarvik::test;
 
@@ -497,6 +498,22 @@ TEST(IncidentNavigation, NextAndPreviousOnTheTripTimeline) {
   EXPECT_EQ(NextIncident(list, 20000, false), 1);
   EXPECT_EQ(NextIncident(list, 30000, true), -1);
   EXPECT_EQ(NextIncident({}, 0, true), -1);
+}
+
+// The window names the kinds from the string tables: every table has its own word for each.
+TEST(IncidentKindNames, EveryLanguageNamesEveryKind) {
+  const std::vector<uint16_t> tables = GetStringTableLangIds();
+  ASSERT_EQ(tables.size(), 16u);
+  for (int k = 0; k < kIncidentKindCount; ++k) {
+    const unsigned id = IncidentKindStringId(static_cast<IncidentKind>(k));
+    const std::string english = LoadLangStringFor(kEnglishLangId, id);
+    EXPECT_FALSE(english.empty()) << id;
+    for (uint16_t lang : tables) {
+      const auto ids = GetStringTableIds(lang);
+      EXPECT_TRUE(std::binary_search(ids.begin(), ids.end(), id))
+          << "table " << lang << " id " << id;
+    }
+  }
 }
 
 TEST(IncidentGravity, AxisFoundFromTheData) {
