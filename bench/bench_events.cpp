@@ -4,7 +4,8 @@
 //    second, as in bench_library) in ten folders; wall time per run (warm cache).
 //  BM_FindAllIncidents: the same work in this process (open the card, read every recording's
 //    telemetry, run the rules), with the bytes read per recording (rchar of /proc/self/io):
-//    only the headers and telemetry blocks are read, never the media data.
+//    only the headers (opening the card) and the telemetry blocks (the search) are read,
+//    never the media data.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -80,21 +81,26 @@ BENCHMARK(BM_EventsProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 
 void BM_FindAllIncidents(benchmark::State& state) {
   const std::string root = Card().path();
-  uint64_t bytes = 0;
+  uint64_t bytes = 0, searchBytes = 0;
   size_t incidents = 0;
   for (auto _ : state) {
     const uint64_t before = ProcessReadChars();
     CVideoMountMgr library;
     library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
     library.Open(root, "");
+    const uint64_t opened = ProcessReadChars();
     const TripIncidents found = FindAllIncidents(library, IncidentThresholds{});
     bytes += ProcessReadChars() - before;
+    searchBytes += ProcessReadChars() - opened;
     incidents = found.incidents.size();
     if (library.GetFileCount() != kRecordings) state.SkipWithError("the card did not open whole");
   }
   state.counters["incidents"] = double(incidents);
   state.counters["bytes_read_per_recording"] =
       double(bytes) / double(state.iterations()) / kRecordings;
+  // Of those, what the search itself reads after the card is open: the telemetry blocks.
+  state.counters["search_bytes_per_recording"] =
+      double(searchBytes) / double(state.iterations()) / kRecordings;
 }
 BENCHMARK(BM_FindAllIncidents)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -35,7 +35,8 @@ ClipPlan PlanClip(const CVideoMountMgr& library, const ClipRequest& request) {
     offset += length;
   }
   if (plan.pieces.empty()) {
-    plan.error = "nothing to cut: the recording has no length";
+    plan.error = to > from ? "nothing to cut: the recordings have no length"
+                           : "nothing to cut: the clip would be empty";
     return plan;
   }
   plan.strBaseName = ClipBaseName(library, plan.pieces[0].iRecording, plan.pieces[0].llFromMs);
