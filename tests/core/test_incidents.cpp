@@ -564,6 +564,25 @@ TEST(TripIncidents, FromRecordingsOnDisk) {
     EXPECT_EQ(all.incidents[i].llMs, 4200);
   }
 
+  // Trip positions back to recordings, as the window starts "3 s before" an incident.
+  struct Pos {
+    int group;
+    int64_t tripMs;
+    int recording;
+    int64_t ms;
+  };
+  for (const Pos& p : {Pos{0, 10000 - 3000, 0, 7000}, Pos{0, 10000, 1, 0}, Pos{0, -500, 0, 0},
+                       Pos{0, 25000, 1, 10000}, Pos{1, 1200, 2, 1200}}) {
+    int recording = -1;
+    int64_t ms = -1;
+    ASSERT_TRUE(TripPositionToRecording(library, p.group, p.tripMs, recording, ms));
+    EXPECT_EQ(recording, p.recording) << p.tripMs;
+    EXPECT_EQ(ms, p.ms) << p.tripMs;
+  }
+  int recording = -1;
+  int64_t ms = -1;
+  EXPECT_FALSE(TripPositionToRecording(library, 2, 0, recording, ms));
+
   // A recording that became unreadable is reported and the rest still searched.
   std::filesystem::permissions(dir / "FILE0001.MP4", std::filesystem::perms::none);
   if (::access((dir / "FILE0001.MP4").c_str(), R_OK) != 0) {

@@ -1,5 +1,7 @@
 #include "incidents/tripincidents.h"
 
+#include <algorithm>
+
 #include "recording/parserfile.h"
 #include "recording/telemetryblocks.h"
 #include "trace.h"
@@ -102,4 +104,25 @@ int64_t RecordingTripOffsetMs(const CVideoMountMgr& library, int index) {
   for (int i = index - node.iIndexInGroup; i < index; ++i)
     offset += library.GetFiles()[i].info.uiDurationMs;
   return offset;
+}
+
+bool TripPositionToRecording(const CVideoMountMgr& library, int group, int64_t tripMs,
+                             int& recording, int64_t& ms) {
+  const auto& groups = library.GetGroups();
+  if (group < 0 || group >= static_cast<int>(groups.size()) || groups[group].nFiles <= 0)
+    return false;
+  const CGroupListNode& trip = groups[group];
+  int64_t offset = 0;
+  tripMs = std::max<int64_t>(0, tripMs);
+  for (int i = trip.iFirstFile; i < trip.iFirstFile + trip.nFiles; ++i) {
+    const int64_t length = library.GetFiles()[i].info.uiDurationMs;
+    const bool last = i == trip.iFirstFile + trip.nFiles - 1;
+    if (tripMs < offset + length || last) {
+      recording = i;
+      ms = std::min(tripMs - offset, length);
+      return true;
+    }
+    offset += length;
+  }
+  return false;
 }

@@ -44,3 +44,9 @@ int NextIncident(const std::vector<Incident>& incidents, int64_t tripMs, bool fo
 // Where a recording begins on its trip's timeline (the trip's earlier recordings end to end),
 // so the window can turn (recording, ms) into a trip position and back. -1 for a bad index.
 int64_t RecordingTripOffsetMs(const CVideoMountMgr& library, int index);
+// The other way: the recording of trip group playing at tripMs and the position in it (a
+// time before the trip is its start, one after it the end of its last recording). For "play
+// from 3 s before the incident": TripPositionToRecording(library, i.iGroup, i.llTripMs - 3000,
+// ...). False for a trip that does not exist or has no recordings.
+bool TripPositionToRecording(const CVideoMountMgr& library, int group, int64_t tripMs,
+                             int& recording, int64_t& ms);
