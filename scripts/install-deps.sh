@@ -13,6 +13,7 @@ PACKAGES=(
   libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg libxml2-utils
+  libavformat-dev libavcodec-dev libavutil-dev
   xvfb xauth x11-utils
   locales
   fonts-dejavu-core fonts-noto-core fonts-noto-cjk fonts-liberation2

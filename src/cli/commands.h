@@ -12,3 +12,5 @@ int RunTrack(const Args& args);
 int RunScan(const Args& args);
 int RunKml(const Args& args);
 int RunExport(const Args& args);
+int RunEvents(const Args& args);
+int RunClip(const Args& args);

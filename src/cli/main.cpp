@@ -14,7 +14,10 @@ void Usage(FILE* out) {
       "  track [--json|--csv] FILE       GPS fixes and G-sensor samples of one recording\n"
       "  scan  [--json] FOLDER           the recordings of a folder or memory card, grouped into trips\n"
       "  kml   FILE... --out DIR         save the GPS track of each recording as KML into DIR\n"
-      "  export --format gpx|csv|kml [--trip] --out DIR PATH...  tracks of recordings or trips\n",
+      "  export --format gpx|csv|kml [--trip] --out DIR PATH...  tracks of recordings or trips\n"
+      "  events [--json|--csv] PATH...   incidents (impacts, hard braking, swerves, locked files)\n"
+      "  clip  --at FILE@SECONDS | --event N [--before S] [--after S] --out DIR PATH\n"
+      "                                  save a clip (MP4 by stream copy, GPX, G-sensor CSV)\n",
       out);
 }
 
@@ -48,6 +51,8 @@ int RunCommandLine(int argc, char** argv) {
   if (command == "scan") return RunScan(args);
   if (command == "kml") return RunKml(args);
   if (command == "export") return RunExport(args);
+  if (command == "events") return RunEvents(args);
+  if (command == "clip") return RunClip(args);
   std::fprintf(stderr, "tarvik-cli: unknown command '%s'\n", command.c_str());
   Usage(stderr);
   return 2;

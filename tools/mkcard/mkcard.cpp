@@ -1,19 +1,19 @@
 // mkcard: writes a demo memory card of the camera. Real H.264 clips from ffmpeg carry a
 // synthetic drive: GPS fixes along a road route with speed and heading, G-sensor samples with
-// road bumps and one hard-braking event, in three trips and every container layout the
-// camera writes. The output is the same on every run.
+// road bumps, a hard stop in one recording and a knock in the camera-locked one, in three
+// trips and every container layout the camera writes. The output is the same on every run.
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
-#include <stdexcept>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,31 +27,38 @@ namespace {
 
 enum class Kind { Mp4Gps0, Mp4Track, Mov, Avi };
 
+// What happens in a recording besides ordinary driving.
+enum class Event {
+  None,
+  HardStop,  // an emergency stop from town speed at 5 s, standing, then pulling away gently
+  Impact,    // a knock (a kerb strike) at 4.2 s that made the camera lock the recording
+};
+
 struct Recording {
   const char* name;
   Kind kind;
   int width, height;
-  int gpsRate;           // fixes per second
-  int startOffsetS;      // seconds after the card's first recording
-  bool hardBraking;
+  int gpsRate;       // fixes per second
+  int startOffsetS;  // seconds after the card's first recording
+  Event event;
 };
 
-constexpr int kSeconds = 10;       // length of each recording
-constexpr int kGsensorRate = 10;   // samples per second
-constexpr int kGsensorRange = 4;   // full scale in G
+constexpr int kSeconds = 10;      // length of each recording
+constexpr int kGsensorRate = 10;  // samples per second
+constexpr int kGsensorRange = 4;  // full scale in G
 
 // Three trips: back-to-back recordings, then real gaps.
 const Recording kRecordings[] = {
-    {"FILE0001.MP4", Kind::Mp4Gps0, 1280, 720, 1, 0, false},
-    {"FILE0002.MP4", Kind::Mp4Gps0, 1280, 720, 1, 10, false},
-    {"FILG0003.MP4", Kind::Mp4Gps0, 1280, 720, 1, 20, true},
-    {"FILE0004.MP4", Kind::Mp4Gps0, 1280, 720, 1, 30, false},
-    {"MOVI0005.MOV", Kind::Mov, 1280, 720, 1, 1800, false},
-    {"MOVI0006.AVI", Kind::Avi, 1280, 720, 1, 1810, false},
-    {"FILE0007.MP4", Kind::Mp4Gps0, 1920, 1080, 10, 1820, false},
-    {"FILE0008.MP4", Kind::Mp4Track, 1920, 1080, 10, 5400, false},
-    {"FILE0009.MP4", Kind::Mp4Track, 1920, 1080, 10, 5410, false},
-    {"FILE0010.MP4", Kind::Mp4Track, 1920, 1080, 10, 5420, false},
+    {"FILE0001.MP4", Kind::Mp4Gps0, 1280, 720, 1, 0, Event::None},
+    {"FILE0002.MP4", Kind::Mp4Gps0, 1280, 720, 1, 10, Event::None},
+    {"FILG0003.MP4", Kind::Mp4Gps0, 1280, 720, 1, 20, Event::Impact},
+    {"FILE0004.MP4", Kind::Mp4Gps0, 1280, 720, 1, 30, Event::None},
+    {"MOVI0005.MOV", Kind::Mov, 1280, 720, 1, 1800, Event::None},
+    {"MOVI0006.AVI", Kind::Avi, 1280, 720, 1, 1810, Event::None},
+    {"FILE0007.MP4", Kind::Mp4Gps0, 1920, 1080, 10, 1820, Event::HardStop},
+    {"FILE0008.MP4", Kind::Mp4Track, 1920, 1080, 10, 5400, Event::None},
+    {"FILE0009.MP4", Kind::Mp4Track, 1920, 1080, 10, 5410, Event::None},
+    {"FILE0010.MP4", Kind::Mp4Track, 1920, 1080, 10, 5420, Event::None},
 };
 
 // The camera clock: wall-clock time of the first recording, and the clock's offset from UTC
@@ -136,18 +143,40 @@ struct Telemetry {
   std::vector<GSensorSample> samples;
 };
 
+// The hard stop: full braking builds up over 0.3 s to about 0.7 g (25 km/h lost a second),
+// holds until the car stands, which then rocks back briefly; at 8.5 s, about a second later,
+// it pulls away at an ordinary 6 km/h a second.
+constexpr double kStopAt = 5.0, kStandUntil = 8.5;
+constexpr double kStopKmhPerS = 25, kPullAwayKmhPerS = 6;
+
+double TargetSpeed(const Recording& r, double second, double cruise) {
+  if (r.event == Event::HardStop && second >= kStopAt && second < kStandUntil) return 0;
+  return cruise;
+}
+
+double MaxChangePerS(const Recording& r, double second) {
+  if (r.event != Event::HardStop || second < kStopAt) return 8;
+  if (second < kStandUntil) return kStopKmhPerS * std::min(1.0, (second - kStopAt) / 0.3 + 0.1);
+  return kPullAwayKmhPerS;
+}
+
 Telemetry MakeTelemetry(const Recording& r, DriveState& drive, Lcg& rng) {
   Telemetry t;
   const int fixCount = kSeconds * r.gpsRate;
   const double dt = 1.0 / r.gpsRate;
+  std::vector<double> accelG;  // along the car, per fix: what the G-sensor feels
+  double stoppedAt = -1;
   for (int i = 0; i < fixCount; ++i) {
     const double second = i * dt;
-    // Speed: pull away, cruise with some variation; the event file brakes hard at 6 s.
-    double target = 45 + 15 * std::sin((r.startOffsetS + second) / 9.0);
-    if (r.hardBraking && second >= 6 && second < 8) target = 0;
-    const double maxChange = (r.hardBraking && second >= 6) ? 30 * dt : 8 * dt;
-    drive.speedKmh += std::clamp(target - drive.speedKmh, -maxChange, maxChange);
+    const double cruise = 45 + 15 * std::sin((r.startOffsetS + second) / 9.0);
+    const double before = drive.speedKmh;
+    const double maxChange = MaxChangePerS(r, second) * dt;
+    drive.speedKmh +=
+        std::clamp(TargetSpeed(r, second, cruise) - drive.speedKmh, -maxChange, maxChange);
     if (drive.speedKmh < 0) drive.speedKmh = 0;
+    if (r.event == Event::HardStop && stoppedAt < 0 && second > kStopAt && drive.speedKmh == 0)
+      stoppedAt = second;
+    accelG.push_back((drive.speedKmh - before) / 3.6 / dt / 9.81);
     Advance(drive, dt);
     const FixTime local = AddSeconds(kCardStart, r.startOffsetS + static_cast<int>(second));
     GpsInfo fix = MakeFix(drive.at.lat, drive.at.lon, 410 + static_cast<int>(5 * rng.Next()),
@@ -166,9 +195,29 @@ Telemetry MakeTelemetry(const Recording& r, DriveState& drive, Lcg& rng) {
     const double second = double(i) / kGsensorRate;
     double x = 0.05 * rng.Next(), y = 0.05 * rng.Next(), z = 1.0 + 0.04 * rng.Next();
     if (i % 23 == 7) z += 0.35 * rng.Next();  // a bump in the road
-    if (r.hardBraking && second >= 6 && second < 7.5) x -= 0.85;
-    if (r.hardBraking && second >= 6.1 && second < 6.4) z += 0.3;
-    auto q = [&](double g) { return static_cast<int8_t>(std::clamp(std::lround(g * perG), -127L, 127L)); };
+    // The car's own acceleration along x (forward positive), as the fixes around it show.
+    const size_t fix = std::min(accelG.size() - 1, static_cast<size_t>(second * r.gpsRate));
+    x += accelG[fix];
+    if (r.event == Event::HardStop) {
+      if (second >= kStopAt && second < kStopAt + 0.4) z += 0.12;  // the nose dips
+      if (stoppedAt > 0 && second >= stoppedAt && second < stoppedAt + 0.3)
+        x += 0.25;  // rocks back
+    }
+    if (r.event == Event::Impact) {
+      // A sharp knock from the front right, ringing out within two samples.
+      if (i == 42) {
+        x += 2.1;
+        y -= 1.2;
+        z += 0.7;
+      }
+      if (i == 43) {
+        x -= 0.8;
+        y += 0.4;
+      }
+    }
+    auto q = [&](double g) {
+      return static_cast<int8_t>(std::clamp(std::lround(g * perG), -127L, 127L));
+    };
     t.samples.push_back({q(x), q(y), q(z)});
   }
   return t;
@@ -182,25 +231,41 @@ Bytes ReadAll(const std::string& path) {
 
 uint32_t Be32At(const Bytes& b, size_t at) {
   const auto& d = b.data();
-  return (uint32_t(d[at]) << 24) | (uint32_t(d[at + 1]) << 16) | (uint32_t(d[at + 2]) << 8) | d[at + 3];
+  return (uint32_t(d[at]) << 24) | (uint32_t(d[at + 1]) << 16) | (uint32_t(d[at + 2]) << 8) |
+         d[at + 3];
 }
 
 std::string TimeText(const FixTime& t) {
   char s[32];
-  std::snprintf(s, sizeof s, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+  std::snprintf(s, sizeof s, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
   return s;
 }
 
 // A timed-metadata track that players leave alone; samples (if any) last a second each.
 Bytes IdleTrak(uint32_t id, uint32_t samples, uint32_t perSecond, const Bytes& stco) {
   Bytes tkhd;
-  tkhd.U8(0).U8(0).U8(0).U8(0).Be32(0).Be32(0).Be32(id).Be32(0).Be32(0).Zeros(8).Be16(0).Be16(0).Be16(0).Be16(0);
+  tkhd.U8(0)
+      .U8(0)
+      .U8(0)
+      .U8(0)
+      .Be32(0)
+      .Be32(0)
+      .Be32(id)
+      .Be32(0)
+      .Be32(0)
+      .Zeros(8)
+      .Be16(0)
+      .Be16(0)
+      .Be16(0)
+      .Be16(0);
   tkhd.Be32(0x10000).Zeros(12).Be32(0x10000).Zeros(12).Be32(0x40000000).Be32(0).Be32(0);
   Bytes hdlr;
   hdlr.Be32(0).Be32(0).Raw("meta", 4).Zeros(12).Raw("GPS\0", 4);
   Bytes mett;
   mett.Zeros(6).Be16(1).U8(0).Text("application/octet-stream").U8(0);
-  Bytes stts = samples ? Bytes().Be32(0).Be32(1).Be32(samples).Be32(1000 / perSecond) : Bytes().Be32(0).Be32(0);
+  Bytes stts = samples ? Bytes().Be32(0).Be32(1).Be32(samples).Be32(1000 / perSecond)
+                       : Bytes().Be32(0).Be32(0);
   Bytes stsc = samples ? Bytes().Be32(0).Be32(1).Be32(1).Be32(1).Be32(1) : Bytes().Be32(0).Be32(0);
   Bytes stbl = Stsd({Box("mett", mett)}) + Box("stts", stts) + Box("stsc", stsc) +
                Stsz(samples ? sizeof(GpsInfo) : 0, samples) + stco;
@@ -223,7 +288,8 @@ Bytes BuildIso(const Bytes& clip, const Recording& r, const Telemetry& t, const 
     if (size < 8) break;
     at += size;
   }
-  if (!moovSize || moovAt + moovSize != clip.size()) throw std::runtime_error("unexpected clip layout");
+  if (!moovSize || moovAt + moovSize != clip.size())
+    throw std::runtime_error("unexpected clip layout");
   Bytes out = Bytes(clip).Truncate(moovAt);
   const Bytes moovPayload = Bytes().Raw(clip.data().data() + moovAt + 8, moovSize - 8);
 
@@ -235,7 +301,8 @@ Bytes BuildIso(const Bytes& clip, const Recording& r, const Telemetry& t, const 
     const uint32_t recordsAt = static_cast<uint32_t>(out.size() + 8);
     out.Append(Box("free", Bytes().Raw(t.fixes.data(), t.fixes.size() * sizeof(GpsInfo))));
     std::vector<uint32_t> offsets;
-    for (size_t i = 0; i < t.fixes.size(); ++i) offsets.push_back(recordsAt + uint32_t(i * sizeof(GpsInfo)));
+    for (size_t i = 0; i < t.fixes.size(); ++i)
+      offsets.push_back(recordsAt + uint32_t(i * sizeof(GpsInfo)));
     // Tracks already there (video, audio) count towards the fifth.
     uint32_t tracks = 0;
     for (size_t p = 0; p + 8 <= moovPayload.size();) {
@@ -259,7 +326,8 @@ Bytes BuildIso(const Bytes& clip, const Recording& r, const Telemetry& t, const 
 
 // ffmpeg's AVI is one RIFF; the camera's chunks go after the index, inside the RIFF.
 Bytes BuildAvi(const Bytes& clip, const Telemetry& t, const FixTime& local) {
-  if (clip.size() < 12 || std::memcmp(clip.data().data(), "RIFF", 4) != 0) throw std::runtime_error("not RIFF");
+  if (clip.size() < 12 || std::memcmp(clip.data().data(), "RIFF", 4) != 0)
+    throw std::runtime_error("not RIFF");
   Bytes extra = Chunk("IDIT", Bytes().Text(TimeText(local)));
   extra.Append(Chunk("gpsa", Bytes{1, 0, 0, 0}));
   extra.Append(Chunk("gsea", Bytes{kGsensorRate, kGsensorRange, 0, 0}));
@@ -276,7 +344,9 @@ Bytes BuildAvi(const Bytes& clip, const Telemetry& t, const FixTime& local) {
 
 int main(int argc, char** argv) {
   if (argc != 2 || argv[1][0] == '-') {
-    std::fprintf(stderr, "usage: mkcard FOLDER\n  writes a demo memory card (DCIM/100MEDIA/...) into FOLDER\n");
+    std::fprintf(
+        stderr,
+        "usage: mkcard FOLDER\n  writes a demo memory card (DCIM/100MEDIA/...) into FOLDER\n");
     return 2;
   }
   const fs::path media = fs::path(argv[1]) / "DCIM" / "100MEDIA";
@@ -306,7 +376,8 @@ int main(int argc, char** argv) {
     const FixTime local = AddSeconds(kCardStart, r.startOffsetS);
     try {
       const Bytes clip = ReadAll(clipPath);
-      const Bytes file = r.kind == Kind::Avi ? BuildAvi(clip, t, local) : BuildIso(clip, r, t, local);
+      const Bytes file =
+          r.kind == Kind::Avi ? BuildAvi(clip, t, local) : BuildIso(clip, r, t, local);
       const fs::path target = media / r.name;
       const fs::path partial = media / (std::string(r.name) + ".part");
       WriteBytes(partial.string(), file);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <filesystem>
@@ -291,6 +292,39 @@ bool CAppSetting::GetKmlFolder(const std::string& documentsFolder, std::string& 
   std::error_code ec;
   std::filesystem::create_directories(path, ec);
   return IsFolder(path);
+}
+
+namespace {
+
+// A positive number from the settings file, read the same in every locale; else fallback.
+double ReadPositive(const CIniFile& ini, const char* key, double fallback) {
+  const std::string text = ini.ReadString("EVENTS", key, "", kTextBuffer);
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || !(value > 0) || value > 1e9) return fallback;
+  return value;
+}
+
+int ReadPositiveMs(const CIniFile& ini, const char* key, int fallback) {
+  return static_cast<int>(ReadPositive(ini, key, fallback) + 0.5);
+}
+
+}  // namespace
+
+IncidentThresholds CAppSetting::ReadIncidentThresholds() const {
+  IncidentThresholds t;
+  t.dblImpactG = ReadPositive(m_ini, "ImpactG", t.dblImpactG);
+  t.iImpactWindowMs = ReadPositiveMs(m_ini, "ImpactWindowMs", t.iImpactWindowMs);
+  t.dblSpeedChangeKmh = ReadPositive(m_ini, "SpeedChangeKmh", t.dblSpeedChangeKmh);
+  t.iSpeedWindowMs = ReadPositiveMs(m_ini, "SpeedWindowMs", t.iSpeedWindowMs);
+  t.dblHorizontalG = ReadPositive(m_ini, "HorizontalG", t.dblHorizontalG);
+  t.iHorizontalMs = ReadPositiveMs(m_ini, "HorizontalMs", t.iHorizontalMs);
+  t.dblSwerveDeg = ReadPositive(m_ini, "SwerveDeg", t.dblSwerveDeg);
+  t.iSwerveWindowMs = ReadPositiveMs(m_ini, "SwerveWindowMs", t.iSwerveWindowMs);
+  t.dblSwerveMinKmh = ReadPositive(m_ini, "SwerveMinKmh", t.dblSwerveMinKmh);
+  t.iMergeMs = ReadPositiveMs(m_ini, "MergeMs", t.iMergeMs);
+  return t;
 }
 
 std::string LoadLangString(unsigned id) {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "incidents/incidentthresholds.h"
 #include "settings/inifile.h"
 #include "settings/language.h"
 #include "settings/secretstore.h"
@@ -95,6 +96,12 @@ class CAppSetting {
   // The same inside an area that may lie anywhere on the virtual desktop (also at negative x).
   bool ReadWindowRect(WindowRect& rect, const WindowRect& area);
   bool SaveWindowRect(const WindowRect& rect);
+
+  // The incident rules' thresholds from [EVENTS] (ImpactG, ImpactWindowMs, SpeedChangeKmh,
+  // SpeedWindowMs, HorizontalG, HorizontalMs, SwerveDeg, SwerveWindowMs, SwerveMinKmh,
+  // MergeMs). A missing key, or one that is not a number above zero (a decimal point, never a
+  // comma), keeps its default: a threshold of 0 would report every sample.
+  IncidentThresholds ReadIncidentThresholds() const;
 
   // path = documentsFolder + "/Tarvik/KML/", created when missing. False when documentsFolder
   // is empty (path empty then) or the folder cannot be created.

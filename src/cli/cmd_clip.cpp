@@ -1,0 +1,201 @@
+// tarvik-cli clip: a clip around a position or an incident, as one MP4 (stream copy, with the
+// camera's sound) plus its GPS track (GPX) and G-sensor samples (CSV).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "clip/ffmpegremuxer.h"
+#include "clips/clipsaver.h"
+#include "commands.h"
+#include "incidentinput.h"
+
+namespace {
+
+// Clips longer than this report their progress on standard error.
+constexpr int64_t kProgressMinMs = 60000;
+
+struct Options {
+  std::string atFile;
+  double atSeconds = -1;
+  int event = 0;
+  double before = 10, after = 10;
+  std::string out;
+  std::string path;
+};
+
+bool ParseSeconds(const std::string& text, double& value) {
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  return ec == std::errc() && ptr == end && std::isfinite(value) && value >= 0 && value < 1e7;
+}
+
+int Usage(const char* why) {
+  std::fprintf(stderr, "tarvik-cli clip: %s\n", why);
+  std::fputs(
+      "usage: tarvik-cli clip --at FILE@SECONDS | --event N [--before S] [--after S] --out DIR "
+      "[PATH]\n",
+      stderr);
+  return 2;
+}
+
+// 0 when usable; otherwise the exit status after the message.
+int ParseOptions(const Args& args, Options& o) {
+  std::vector<std::string> paths;
+  bool options = true;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool takesValue = options && (a == "--at" || a == "--event" || a == "--before" ||
+                                        a == "--after" || a == "--out");
+    if (takesValue && i + 1 >= args.size()) {
+      std::fprintf(stderr, "tarvik-cli clip: %s needs a value\n", a.c_str());
+      return 2;
+    }
+    if (options && a == "--") {
+      options = false;
+    } else if (options && a == "--at") {
+      const std::string v = args[++i];
+      const size_t at = v.rfind('@');
+      if (at == std::string::npos || at == 0 || !ParseSeconds(v.substr(at + 1), o.atSeconds))
+        return Usage("--at takes FILE@SECONDS, e.g. DCIM/100MEDIA/FILE0003.MP4@42.5");
+      o.atFile = v.substr(0, at);
+    } else if (options && a == "--event") {
+      const std::string v = args[++i];
+      const auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), o.event);
+      if (ec != std::errc() || ptr != v.data() + v.size() || o.event < 1)
+        return Usage("--event takes an incident number as `tarvik-cli events` shows it");
+    } else if (options && (a == "--before" || a == "--after")) {
+      if (!ParseSeconds(args[++i], a == "--before" ? o.before : o.after))
+        return Usage("--before and --after take seconds");
+    } else if (options && a == "--out") {
+      o.out = args[++i];
+    } else if (options && a.size() > 1 && a[0] == '-') {
+      std::fprintf(stderr, "tarvik-cli clip: unknown option '%s'\n", a.c_str());
+      return 2;
+    } else {
+      paths.push_back(a);
+    }
+  }
+  if (o.atFile.empty() == (o.event == 0)) return Usage("give either --at or --event");
+  if (o.out.empty()) return Usage("give --out FOLDER");
+  if (paths.size() > 1) return Usage("give one recording, folder or card");
+  if (paths.empty() && o.event) return Usage("--event needs the PATH the incidents were found in");
+  // With --at alone the recording's own folder is opened, so the clip can reach into the
+  // recordings before and after it.
+  if (paths.empty()) {
+    const size_t slash = o.atFile.rfind('/');
+    paths.push_back(slash == std::string::npos ? "." : o.atFile.substr(0, slash + 1));
+  }
+  o.path = paths[0];
+  struct stat st {};
+  const char* why = nullptr;
+  if (::stat(o.out.c_str(), &st) != 0)
+    why = std::strerror(errno);
+  else if (!S_ISDIR(st.st_mode))
+    why = "not a folder";
+  else if (::access(o.out.c_str(), W_OK) != 0)
+    why = std::strerror(errno);
+  if (why) {
+    std::fprintf(stderr, "tarvik-cli clip: %s: %s\n", o.out.c_str(), why);
+    return 2;
+  }
+  return 0;
+}
+
+std::string RealPath(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return {};
+  std::string text = real;
+  std::free(real);
+  return text;
+}
+
+// The recording FILE names: the same file, or else the one recording whose path below the
+// opened root, or whose name, it is. -1 when none or several match.
+int FindRecording(const CVideoMountMgr& library, const std::string& file) {
+  const std::string real = RealPath(file);
+  for (int i = 0; i < library.GetFileCount(); ++i)
+    if (!real.empty() && RealPath(library.GetFilePath(i)) == real) return i;
+  int found = -1;
+  for (int i = 0; i < library.GetFileCount(); ++i) {
+    if (RecordingDisplayName(library, i) == file || library.GetFiles()[i].strFileName == file) {
+      if (found >= 0) return -1;
+      found = i;
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+int RunClip(const Args& args) {
+  Options o;
+  if (int status = ParseOptions(args, o)) return status;
+
+  CVideoMountMgr library;
+  library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (const std::string problem = OpenLibraryPath(library, o.path); !problem.empty()) {
+    std::fprintf(stderr, "tarvik-cli clip: %s: %s\n", o.path.c_str(), problem.c_str());
+    return 2;
+  }
+  ClipRequest request;
+  request.llBeforeMs = std::llround(o.before * 1000);
+  request.llAfterMs = std::llround(o.after * 1000);
+  if (o.event) {
+    const TripIncidents found = FindAllIncidents(library, UserIncidentThresholds());
+    for (const std::string& error : found.errors)
+      std::fprintf(stderr, "tarvik-cli clip: %s\n", error.c_str());
+    if (o.event > static_cast<int>(found.incidents.size())) {
+      std::fprintf(stderr, "tarvik-cli clip: %s has %zu incidents, no number %d\n", o.path.c_str(),
+                   found.incidents.size(), o.event);
+      return 2;
+    }
+    const Incident& incident = found.incidents[o.event - 1];
+    request.iRecording = incident.iRecording;
+    request.llMs = incident.llMs;
+  } else {
+    request.iRecording = FindRecording(library, o.atFile);
+    if (request.iRecording < 0) {
+      std::fprintf(stderr, "tarvik-cli clip: %s: not one of the recordings of %s\n",
+                   o.atFile.c_str(), o.path.c_str());
+      return 2;
+    }
+    request.llMs = std::llround(o.atSeconds * 1000);
+    const int64_t length = library.GetFiles()[request.iRecording].info.uiDurationMs;
+    if (request.llMs > length) {
+      std::fprintf(stderr, "tarvik-cli clip: %s is only %.1f s long\n", o.atFile.c_str(),
+                   length / 1000.0);
+      return 2;
+    }
+  }
+
+  const int64_t span = request.llBeforeMs + request.llAfterMs;
+  int lastTenth = 0;
+  auto progress = [&](double done) {
+    if (span < kProgressMinMs) return true;
+    const int tenth = static_cast<int>(done * 10);
+    if (tenth > lastTenth) {
+      lastTenth = tenth;
+      std::fprintf(stderr, "tarvik-cli clip: %d%%\n", tenth * 10);
+    }
+    return true;
+  };
+  CFfmpegRemuxer remuxer;
+  const ClipResult result = SaveClip(library, request, o.out, remuxer, progress);
+  if (!result.ok) {
+    std::fprintf(stderr, "tarvik-cli clip: %s\n", DescribeClipResult(result).c_str());
+    return 2;
+  }
+  std::printf("%s\n%s\n%s\n", result.strVideoPath.c_str(), result.strGpxPath.c_str(),
+              result.strCsvPath.c_str());
+  std::fflush(stdout);
+  std::fprintf(stderr, "tarvik-cli clip: %s\n", DescribeClipResult(result).c_str());
+  return 0;
+}

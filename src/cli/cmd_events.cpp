@@ -1,0 +1,157 @@
+// tarvik-cli events: the incidents of recordings, folders or cards, one row per incident,
+// numbered per PATH as `tarvik-cli clip --event N` takes them.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "incidentinput.h"
+#include "jsonout.h"
+#include "library/trackformat.h"
+#include "recording/timeutil.h"
+
+namespace {
+
+enum class Output { Text, Json, Csv };
+
+struct Row {
+  std::string input;
+  int n = 0;
+  int trip = 0;           // 1-based, as the trip list numbers them
+  std::string recording;  // below the opened root
+  std::string path;       // the file
+  int64_t ms = 0;
+  int64_t tripMs = 0;
+  std::string clock;  // local wall-clock time of the incident, when the recording has one
+  const char* kind = "";
+  double peak = 0;
+  const char* unit = "";
+  double strength = 0;
+};
+
+std::string ClockText(const CVideoMountMgr& library, const Incident& incident) {
+  const int64_t begin = library.GetFiles()[incident.iRecording].info.tmBegin;
+  if (begin == 0) return {};
+  return FormatLocalTime(begin + incident.llMs / 1000, "%Y-%m-%d %H:%M:%S");
+}
+
+void PrintText(const std::string& input, const std::vector<Row>& rows) {
+  std::printf("%zu incident%s in %s\n", rows.size(), rows.size() == 1 ? "" : "s", input.c_str());
+  if (rows.empty()) return;
+  std::vector<std::vector<std::string>> cells = {
+      {"#", "Trip", "Recording", "Time", "Clock", "Kind", "Peak", "Strength"}};
+  for (const Row& r : rows) {
+    std::string peak = FormatFixed(r.peak, r.unit[0] == 'g' ? 2 : 0);
+    if (r.unit[0]) peak += std::string(" ") + r.unit;
+    cells.push_back({std::to_string(r.n), std::to_string(r.trip), r.recording, FormatPosition(r.ms),
+                     r.clock.empty() ? "-" : r.clock, r.kind, r.unit[0] ? peak : "-",
+                     FormatFixed(r.strength, 2)});
+  }
+  std::vector<size_t> widths(cells[0].size(), 0);
+  for (const auto& line : cells)
+    for (size_t c = 0; c < line.size(); ++c) widths[c] = std::max(widths[c], line[c].size());
+  for (const auto& line : cells) {
+    std::string out;
+    for (size_t c = 0; c < line.size(); ++c) {
+      out += line[c];
+      if (c + 1 < line.size()) out.append(widths[c] - line[c].size() + 2, ' ');
+    }
+    std::printf("%s\n", out.c_str());
+  }
+}
+
+void PrintJson(const std::vector<Row>& rows) {
+  std::printf("[");
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Row& r = rows[i];
+    std::printf(
+        "%s{\"input\":%s,\"n\":%d,\"trip\":%d,\"recording\":%s,\"path\":%s%s,\"ms\":%lld,"
+        "\"tripMs\":%lld,\"clock\":%s,\"kind\":\"%s\",\"peak\":%s,\"unit\":\"%s\","
+        "\"strength\":%s}",
+        i ? ",\n " : "", JsonString(r.input).c_str(), r.n, r.trip, JsonString(r.recording).c_str(),
+        JsonString(r.path).c_str(), JsonPathBytes(r.path).c_str(), static_cast<long long>(r.ms),
+        static_cast<long long>(r.tripMs), r.clock.empty() ? "null" : JsonString(r.clock).c_str(),
+        r.kind, FormatFixed(r.peak, 3).c_str(), r.unit, FormatFixed(r.strength, 3).c_str());
+  }
+  std::printf("]\n");
+}
+
+void PrintCsv(const std::vector<Row>& rows) {
+  std::printf("input,n,trip,recording,path,ms,trip_ms,clock,kind,peak,unit,strength\r\n");
+  for (const Row& r : rows)
+    std::printf("%s,%d,%d,%s,%s,%lld,%lld,%s,%s,%s,%s,%s\r\n", CsvField(r.input).c_str(), r.n,
+                r.trip, CsvField(r.recording).c_str(), CsvField(r.path).c_str(),
+                static_cast<long long>(r.ms), static_cast<long long>(r.tripMs), r.clock.c_str(),
+                r.kind, FormatFixed(r.peak, 3).c_str(), r.unit, FormatFixed(r.strength, 3).c_str());
+}
+
+}  // namespace
+
+int RunEvents(const Args& args) {
+  Output output = Output::Text;
+  std::vector<std::string> paths;
+  bool options = true;
+  for (const auto& a : args) {
+    if (options && a == "--") {
+      options = false;
+    } else if (options && a == "--json") {
+      output = Output::Json;
+    } else if (options && a == "--csv") {
+      output = Output::Csv;
+    } else if (options && a.size() > 1 && a[0] == '-') {
+      std::fprintf(stderr, "tarvik-cli events: unknown option '%s'\n", a.c_str());
+      return 2;
+    } else {
+      paths.push_back(a);
+    }
+  }
+  if (paths.empty()) {
+    std::fputs("tarvik-cli events: give one or more recordings, folders or cards\n", stderr);
+    return 2;
+  }
+  const IncidentThresholds thresholds = UserIncidentThresholds();
+  std::vector<Row> all;
+  int failures = 0, successes = 0;
+  for (const std::string& input : paths) {
+    CVideoMountMgr library;
+    library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (const std::string problem = OpenLibraryPath(library, input); !problem.empty()) {
+      std::fprintf(stderr, "tarvik-cli events: %s: %s\n", input.c_str(), problem.c_str());
+      ++failures;
+      continue;
+    }
+    const TripIncidents found = FindAllIncidents(library, thresholds);
+    for (const std::string& error : found.errors)
+      std::fprintf(stderr, "tarvik-cli events: %s\n", error.c_str());
+    ++successes;
+    if (!found.errors.empty()) ++failures;  // some recordings of it could not be read
+    std::vector<Row> rows;
+    for (const Incident& i : found.incidents) {
+      Row r;
+      r.input = input;
+      r.n = static_cast<int>(rows.size()) + 1;
+      r.trip = i.iGroup + 1;
+      r.recording = RecordingDisplayName(library, i.iRecording);
+      r.path = library.GetFilePath(i.iRecording);
+      r.ms = i.llMs;
+      r.tripMs = i.llTripMs;
+      r.clock = ClockText(library, i);
+      r.kind = IncidentKindName(i.kind);
+      r.peak = i.dblPeak;
+      r.unit = IncidentUnitName(i.unit);
+      r.strength = i.dblStrength;
+      rows.push_back(std::move(r));
+    }
+    if (output == Output::Text) {
+      if (successes + failures > 1) std::printf("\n");
+      PrintText(input, rows);
+      std::fflush(stdout);
+    }
+    all.insert(all.end(), rows.begin(), rows.end());
+  }
+  if (output == Output::Json) PrintJson(all);
+  if (output == Output::Csv) PrintCsv(all);
+  if (failures == 0) return 0;
+  return successes > 0 ? 1 : 2;
+}

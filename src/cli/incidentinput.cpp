@@ -1,0 +1,57 @@
+#include "incidentinput.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "settings/appsetting.h"
+
+std::string OpenLibraryPath(CVideoMountMgr& library, const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) {
+    if (!library.Open(path, "")) return "no such folder";
+    if (library.GetFileCount() == 0) return "no recordings in it";
+    return {};
+  }
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (!library.Open(folder, name)) return "no such file";
+  if (library.GetFileCount() != 1) return "not a readable recording";
+  return {};
+}
+
+IncidentThresholds UserIncidentThresholds() {
+  std::string base;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
+    base = xdg;
+  else if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+    base = std::string(home) + "/.config";
+  if (base.empty()) return {};
+  CAppSetting settings(base + "/TarvikPlayer/Tarvik.ini");
+  return settings.ReadIncidentThresholds();
+}
+
+std::string RecordingDisplayName(const CVideoMountMgr& library, int index) {
+  const _IMAGEFILES& file = library.GetFiles()[index];
+  return file.strSubFolder + file.strFileName;
+}
+
+std::string FormatPosition(int64_t ms) {
+  if (ms < 0) ms = 0;
+  const int64_t tenths = (ms + 50) / 100;
+  const int64_t s = tenths / 10;
+  char text[48];
+  if (s >= 3600)
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%lld", static_cast<long long>(s / 3600),
+                  static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60),
+                  static_cast<long long>(tenths % 10));
+  else
+    std::snprintf(text, sizeof text, "%lld:%02lld.%lld", static_cast<long long>(s / 60),
+                  static_cast<long long>(s % 60), static_cast<long long>(tenths % 10));
+  return text;
+}

@@ -1,0 +1,44 @@
+// Which recordings and which spans of them a clip is made of: a position (a recording and a
+// time in it, e.g. an incident) with some seconds before and after, laid on the trip's
+// timeline so a clip near the end of a recording goes on into the next one of the trip.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "library/videomountmgr.h"
+
+struct ClipRequest {
+  int iRecording = -1;         // library index
+  int64_t llMs = 0;            // position in that recording
+  int64_t llBeforeMs = 10000;  // how much before and after it the clip reaches
+  int64_t llAfterMs = 10000;
+};
+
+// One recording's part of a clip: [llFromMs, llToMs) of its own time.
+struct ClipPiece {
+  int iRecording = -1;
+  std::string strPath;
+  _IMAGEFILES file;  // a copy of the recording's record: the plan needs the library no more
+  int64_t llFromMs = 0;
+  int64_t llToMs = 0;
+};
+
+struct ClipPlan {
+  bool ok = false;
+  std::string error;              // why not: no such recording, nothing to cut
+  std::vector<ClipPiece> pieces;  // in playing order, at least one when ok
+  int64_t llDurationMs = 0;       // sum of the pieces
+  bool bCutShort = false;         // the trip began or ended within the asked span
+  std::string strBaseName;        // ClipBaseName of the first piece's start
+};
+
+// The pieces of a clip, on the user-interface thread (it reads the library); writing it
+// (WriteClip) may then run anywhere. The span is cut to the trip (a clip never reaches into another
+// trip, whose recordings do not follow on), and recordings of no length are passed over.
+ClipPlan PlanClip(const CVideoMountMgr& library, const ClipRequest& request);
+
+// "FILE0003_2026_06_12_08-30-16_CLIP": the clip's files are named after the recording it
+// starts in and the local time it starts at (the time left out when the recording has none).
+std::string ClipBaseName(const CVideoMountMgr& library, int recording, int64_t startMs);

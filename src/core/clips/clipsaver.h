@@ -1,0 +1,43 @@
+// Saving a clip: the planned span of video copied into one MP4 (through an IClipRemuxer), its
+// GPS track as GPX with sub-second times and its G-sensor samples as CSV, all three named
+// after the recording and the time the clip starts. Either all three files are complete under
+// their names or none of them is there.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "clips/clipplan.h"
+#include "clips/clipremuxer.h"
+#include "library/videomountmgr.h"
+
+struct ClipResult {
+  bool ok = false;
+  std::string error;  // why not, for the user
+  std::string strVideoPath, strGpxPath, strCsvPath;
+  // The clip starts at the key frame at or before the asked start: this much earlier (ms).
+  int64_t llKeyFrameLeadMs = 0;
+  int64_t llDurationMs = 0;
+  int nRecordings = 0;  // recordings the clip was joined from
+  bool bAudio = false;
+  bool bCutShort = false;  // the trip began or ended within the asked span
+  size_t nGpsPoints = 0;
+  size_t nGsensorSamples = 0;
+  std::string strNote;  // from the remuxer (sound left out and why)
+};
+
+// Writes a planned clip into folder (which must exist); existing files of the same names are
+// replaced. It does not touch the library, so the window can run it on a worker thread while
+// its progress board shows progress (the share of the video done; returning false cancels,
+// and nothing is left behind then either).
+ClipResult WriteClip(const ClipPlan& plan, const std::string& folder, IClipRemuxer& remuxer,
+                     const RemuxProgress& progress = {});
+
+// PlanClip and WriteClip in one, on the calling thread.
+ClipResult SaveClip(const CVideoMountMgr& library, const ClipRequest& request,
+                    const std::string& folder, IClipRemuxer& remuxer,
+                    const RemuxProgress& progress = {});
+
+// The one-line message for the user, in English (the command line's; the window builds its
+// own from the string table and the same fields).
+std::string DescribeClipResult(const ClipResult& result);

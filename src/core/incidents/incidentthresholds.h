@@ -1,0 +1,28 @@
+// The numbers the incident rules compare against, with the defaults the settings file's
+// [EVENTS] section falls back to (CAppSetting::ReadIncidentThresholds).
+#pragma once
+
+#include <cstdint>
+
+struct IncidentThresholds {
+  // Impact: any axis leaves its running rest value by this much ...
+  double dblImpactG = 1.5;
+  // ... within this time.
+  int iImpactWindowMs = 200;
+  // Hard braking / acceleration from GPS: the speed falls / rises by this much ...
+  double dblSpeedChangeKmh = 12;
+  // ... within this time.
+  int iSpeedWindowMs = 1000;
+  // Hard braking / acceleration from the G-sensor: horizontal magnitude of at least this ...
+  double dblHorizontalG = 0.45;
+  // ... lasting at least this long.
+  int iHorizontalMs = 300;
+  // Swerve: the heading turns by this many degrees ...
+  double dblSwerveDeg = 45;
+  // ... within this time ...
+  int iSwerveWindowMs = 2000;
+  // ... while the speed stays at or above this.
+  double dblSwerveMinKmh = 30;
+  // Hits of one kind this close to each other are one incident.
+  int iMergeMs = 3000;
+};

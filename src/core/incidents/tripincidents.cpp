@@ -1,0 +1,128 @@
+#include "incidents/tripincidents.h"
+
+#include <algorithm>
+
+#include "recording/parserfile.h"
+#include "recording/telemetryblocks.h"
+#include "trace.h"
+
+bool IsLockedRecording(const _IMAGEFILES& file) {
+  return (file.byFlags & (kFlagEvent | kFlagReadOnly)) != 0;
+}
+
+bool ReadRecordingTelemetry(const CVideoMountMgr& library, int index, RecordingTelemetry& out,
+                            std::string& error) {
+  if (index < 0 || index >= library.GetFileCount()) {
+    out = RecordingTelemetry{};
+    error = "no such recording";
+    return false;
+  }
+  const bool ok =
+      ReadRecordingTelemetry(library.GetFiles()[index], library.GetFilePath(index), out, error);
+  out.iRecording = index;
+  return ok;
+}
+
+bool ReadRecordingTelemetry(const _IMAGEFILES& file, const std::string& path,
+                            RecordingTelemetry& out, std::string& error) {
+  out = RecordingTelemetry{};
+  out.uiDurationMs = file.info.uiDurationMs;
+  out.dblGpsRate = GpsRateOf(file.info);
+  out.dblGsensorRate = file.info.abyGsensorParam[0];
+  out.dblGsensorRange = file.info.abyGsensorParam[1] ? file.info.abyGsensorParam[1] : 8;
+  out.bLocked = IsLockedRecording(file);
+  if (file.info.uiGpsSize == 0 && file.info.uiGsensorSize == 0) return true;
+  CParserFile reader;
+  if (!reader.Open(path, error)) return false;
+  try {
+    if (ReadGSensorBlock(reader, file.info, out.samples) == TelemetryBlock::PastEnd)
+      TRACE("G-Sensor  data over the size of %s\n", path.c_str());
+    if (ReadGpsBlock(reader, file.strFileName, file.info, out.fixes) == TelemetryBlock::PastEnd)
+      TRACE("Gps data over the size of %s\n", path.c_str());
+  } catch (const CParserFileError& e) {
+    out.fixes.clear();
+    out.samples.clear();
+    error = e.what();
+    return false;
+  }
+  return true;
+}
+
+TripIncidents FindTripIncidents(const CVideoMountMgr& library, int group,
+                                const IncidentThresholds& thresholds) {
+  TripIncidents result;
+  const auto& groups = library.GetGroups();
+  if (group < 0 || group >= static_cast<int>(groups.size())) return result;
+  std::vector<RecordingTelemetry> trip;
+  for (int k = 0; k < groups[group].nFiles; ++k) {
+    const int index = groups[group].iFirstFile + k;
+    RecordingTelemetry t;
+    std::string error;
+    if (!ReadRecordingTelemetry(library, index, t, error)) {
+      result.errors.push_back(library.GetFilePath(index) + ": " + error);
+      // Keep its place on the timeline so later positions still match the recordings.
+      t = RecordingTelemetry{};
+      t.iRecording = index;
+      t.uiDurationMs = library.GetFiles()[index].info.uiDurationMs;
+      t.bLocked = IsLockedRecording(library.GetFiles()[index]);
+    }
+    trip.push_back(std::move(t));
+  }
+  result.incidents = DetectIncidents(trip, thresholds);
+  for (Incident& i : result.incidents) i.iGroup = group;
+  return result;
+}
+
+TripIncidents FindAllIncidents(const CVideoMountMgr& library,
+                               const IncidentThresholds& thresholds) {
+  TripIncidents all;
+  for (int g = 0; g < static_cast<int>(library.GetGroups().size()); ++g) {
+    TripIncidents one = FindTripIncidents(library, g, thresholds);
+    all.incidents.insert(all.incidents.end(), one.incidents.begin(), one.incidents.end());
+    all.errors.insert(all.errors.end(), one.errors.begin(), one.errors.end());
+  }
+  return all;
+}
+
+int NextIncident(const std::vector<Incident>& incidents, int64_t tripMs, bool forward,
+                 int64_t toleranceMs) {
+  const int n = static_cast<int>(incidents.size());
+  if (forward) {
+    for (int i = 0; i < n; ++i)
+      if (incidents[i].llTripMs > tripMs + toleranceMs) return i;
+    return -1;
+  }
+  for (int i = n - 1; i >= 0; --i)
+    if (incidents[i].llTripMs < tripMs - toleranceMs) return i;
+  return -1;
+}
+
+int64_t RecordingTripOffsetMs(const CVideoMountMgr& library, int index) {
+  if (index < 0 || index >= library.GetFileCount()) return -1;
+  const CFileListNode& node = library.GetNodes()[index];
+  int64_t offset = 0;
+  for (int i = index - node.iIndexInGroup; i < index; ++i)
+    offset += library.GetFiles()[i].info.uiDurationMs;
+  return offset;
+}
+
+bool TripPositionToRecording(const CVideoMountMgr& library, int group, int64_t tripMs,
+                             int& recording, int64_t& ms) {
+  const auto& groups = library.GetGroups();
+  if (group < 0 || group >= static_cast<int>(groups.size()) || groups[group].nFiles <= 0)
+    return false;
+  const CGroupListNode& trip = groups[group];
+  int64_t offset = 0;
+  tripMs = std::max<int64_t>(0, tripMs);
+  for (int i = trip.iFirstFile; i < trip.iFirstFile + trip.nFiles; ++i) {
+    const int64_t length = library.GetFiles()[i].info.uiDurationMs;
+    const bool last = i == trip.iFirstFile + trip.nFiles - 1;
+    if (tripMs < offset + length || last) {
+      recording = i;
+      ms = std::min(tripMs - offset, length);
+      return true;
+    }
+    offset += length;
+  }
+  return false;
+}

@@ -1,0 +1,52 @@
+// Incidents of the recordings the library opened: the telemetry of each recording read from
+// its file (only the telemetry blocks, never the media data), one trip at a time.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "incidents/incidentdetector.h"
+#include "library/videomountmgr.h"
+
+// The telemetry of recording index, with its rates, range, duration and lock state. False,
+// with the reason in error, when the index does not exist or the file cannot be read; a
+// block reaching past the end of the file reads as absent, as it does for playback.
+bool ReadRecordingTelemetry(const CVideoMountMgr& library, int index, RecordingTelemetry& out,
+                            std::string& error);
+// The same from a copy of the recording's record and its path, without the library (for work
+// done away from the user-interface thread); out.iRecording is left at -1.
+bool ReadRecordingTelemetry(const _IMAGEFILES& file, const std::string& path,
+                            RecordingTelemetry& out, std::string& error);
+
+// True when the camera locked the recording: its name marks an event recording, or the file
+// is read-only.
+bool IsLockedRecording(const _IMAGEFILES& file);
+
+struct TripIncidents {
+  std::vector<Incident> incidents;  // iGroup and iRecording filled, in trip-timeline order
+  std::vector<std::string> errors;  // one line per recording that could not be read
+};
+
+// The incidents of trip group. A recording that cannot be read is left out of the timeline
+// (the next one follows without it) and named in errors.
+TripIncidents FindTripIncidents(const CVideoMountMgr& library, int group,
+                                const IncidentThresholds& thresholds);
+
+// Every trip of the library in order: the incidents of trip 0, then trip 1, and so on.
+TripIncidents FindAllIncidents(const CVideoMountMgr& library, const IncidentThresholds& thresholds);
+
+// The incident to start playing at: the first one after tripMs (forward) or the last one
+// before it (backward), on the trip timeline; -1 when there is none. With a tolerance so that
+// pressing "next" right after a jump to an incident moves on to the following one.
+int NextIncident(const std::vector<Incident>& incidents, int64_t tripMs, bool forward,
+                 int64_t toleranceMs = 500);
+
+// Where a recording begins on its trip's timeline (the trip's earlier recordings end to end),
+// so the window can turn (recording, ms) into a trip position and back. -1 for a bad index.
+int64_t RecordingTripOffsetMs(const CVideoMountMgr& library, int index);
+// The other way: the recording of trip group playing at tripMs and the position in it (a
+// time before the trip is its start, one after it the end of its last recording). For "play
+// from 3 s before the incident": TripPositionToRecording(library, i.iGroup, i.llTripMs - 3000,
+// ...). False for a trip that does not exist or has no recordings.
+bool TripPositionToRecording(const CVideoMountMgr& library, int group, int64_t tripMs,
+                             int& recording, int64_t& ms);

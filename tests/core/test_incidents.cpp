@@ -1,0 +1,595 @@
+// Incident rules on synthetic telemetry: each rule just above and just below its threshold,
+// an incident running over a recording boundary, gravity on each axis, recordings without
+// G-sensor data, invalid fixes and road noise that must stay quiet.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "incidents/incidentdetector.h"
+#include "incidents/tripincidents.h"
+#include "recording/timeutil.h"
+#include "recordingcard.h"
+#include "recordingwriter.h"
+#include "settings/appsetting.h"
+#include "settings/language.h"
+
+using namespace tarvik::test;
+
+namespace {
+
+// Range 8 g: 16 counts per g.
+constexpr int kPerG = 16;
+
+// A drive of `seconds`: fixes at 1/s at 50 km/h heading 90, samples at 10/s with gravity on
+// `gravity` (0 x, 1 y, 2 z; a negative sign for a camera upside down).
+RecordingTelemetry Drive(int recording, int seconds, int gravityAxis = 2, int gravitySign = 1) {
+  RecordingTelemetry r;
+  r.iRecording = recording;
+  r.uiDurationMs = static_cast<uint32_t>(seconds * 1000);
+  r.dblGpsRate = 1;
+  r.dblGsensorRate = 10;
+  r.dblGsensorRange = 8;
+  for (int i = 0; i < seconds; ++i)
+    r.fixes.push_back(MakeFix(48.1 + i * 1e-4, 11.5, 500, 50, 90, true));
+  for (int i = 0; i < seconds * 10; ++i) {
+    GSensorSample s{0, 0, 0};
+    int8_t* axes[3] = {&s.x, &s.y, &s.z};
+    *axes[gravityAxis] = static_cast<int8_t>(gravitySign * kPerG);
+    r.samples.push_back(s);
+  }
+  return r;
+}
+
+int8_t& Axis(GSensorSample& s, int axis) { return axis == 0 ? s.x : axis == 1 ? s.y : s.z; }
+
+// Adds counts to an axis of samples [from, from + n).
+void Push(RecordingTelemetry& r, int axis, int from, int n, int counts) {
+  for (int i = from; i < from + n && i < static_cast<int>(r.samples.size()); ++i)
+    Axis(r.samples[i], axis) = static_cast<int8_t>(Axis(r.samples[i], axis) + counts);
+}
+
+// Speeds (headings) of the fixes from `from` on; the last one is held to the end.
+void Speeds(RecordingTelemetry& r, int from, const std::vector<int>& speeds) {
+  for (size_t i = from; i < r.fixes.size(); ++i)
+    r.fixes[i].usSpeed = static_cast<uint16_t>(speeds[std::min(i - from, speeds.size() - 1)]);
+}
+
+void Headings(RecordingTelemetry& r, int from, const std::vector<int>& degrees) {
+  for (size_t i = from; i < r.fixes.size(); ++i)
+    r.fixes[i].byDirection =
+        static_cast<uint8_t>(degrees[std::min(i - from, degrees.size() - 1)] / 2);
+}
+
+struct Expected {
+  IncidentKind kind;
+  int recording;
+  int64_t ms;  // within +-200 ms
+};
+
+struct Case {
+  const char* name;
+  std::function<std::vector<RecordingTelemetry>()> trip;
+  std::vector<Expected> expected;
+};
+
+std::string Describe(const std::vector<Incident>& found) {
+  std::string s;
+  for (const Incident& i : found)
+    s += std::string(IncidentKindName(i.kind)) + " rec " + std::to_string(i.iRecording) + " at " +
+         std::to_string(i.llMs) + " ms peak " + std::to_string(i.dblPeak) + "; ";
+  return s.empty() ? "nothing" : s;
+}
+
+const std::vector<Case>& Cases() {
+  using K = IncidentKind;
+  static const std::vector<Case> cases = {
+      {"quiet drive", [] { return std::vector{Drive(0, 30)}; }, {}},
+      // Impact: 25 counts = 1.5625 g against 23 = 1.4375 g, on a horizontal and on the gravity
+      // axis.
+      {"impact just above, horizontal axis",
+       [] {
+         auto r = Drive(0, 20);
+         Push(r, 0, 100, 1, 25);
+         return std::vector{r};
+       },
+       {{K::Impact, 0, 10000}}},
+      {"impact just below, horizontal axis",
+       [] {
+         auto r = Drive(0, 20);
+         Push(r, 0, 100, 1, 23);
+         return std::vector{r};
+       },
+       {}},
+      {"impact just above, gravity axis",
+       [] {
+         auto r = Drive(0, 20);
+         Push(r, 2, 50, 1, 25);
+         return std::vector{r};
+       },
+       {{K::Impact, 0, 5000}}},
+      {"impact just below, gravity axis",
+       [] {
+         auto r = Drive(0, 20);
+         Push(r, 2, 50, 1, -23);
+         return std::vector{r};
+       },
+       {}},
+      // A slow slide of the same size (a camera re-aimed) is no shock.
+      {"slow change is no impact",
+       [] {
+         auto r = Drive(0, 30);
+         for (int i = 0; i < 200; ++i)
+           Axis(r.samples[100 + i], 2) = static_cast<int8_t>(kPerG + i * 30 / 200);
+         return std::vector{r};
+       },
+       {}},
+      {"two knocks a second apart are one impact",
+       [] {
+         auto r = Drive(0, 20);
+         Push(r, 1, 50, 1, 30);
+         Push(r, 1, 60, 1, 40);
+         return std::vector{r};
+       },
+       {{K::Impact, 0, 6000}}},
+      {"two knocks ten seconds apart are two",
+       [] {
+         auto r = Drive(0, 30);
+         Push(r, 1, 50, 1, 30);
+         Push(r, 1, 150, 1, 30);
+         return std::vector{r};
+       },
+       {{K::Impact, 0, 5000}, {K::Impact, 0, 15000}}},
+      // GPS speed: 12 km/h lost (gained) within a second against 11.
+      {"GPS braking just above",
+       [] {
+         auto r = Drive(0, 20);
+         Speeds(r, 10, {50, 38, 38});
+         r.samples.clear();
+         return std::vector{r};
+       },
+       {{K::HardBraking, 0, 11000}}},
+      {"GPS braking just below",
+       [] {
+         auto r = Drive(0, 20);
+         Speeds(r, 10, {50, 39, 39});
+         r.samples.clear();
+         return std::vector{r};
+       },
+       {}},
+      {"GPS acceleration just above",
+       [] {
+         auto r = Drive(0, 20);
+         Speeds(r, 0, {30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 42});
+         r.samples.clear();
+         return std::vector{r};
+       },
+       {{K::HardAcceleration, 0, 11000}}},
+      {"GPS acceleration just below",
+       [] {
+         auto r = Drive(0, 20);
+         Speeds(r, 0, {30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 41});
+         r.samples.clear();
+         return std::vector{r};
+       },
+       {}},
+      {"a stop over four seconds is one braking",
+       [] {
+         auto r = Drive(0, 20);
+         Speeds(r, 5, {50, 36, 22, 8, 0});
+         r.samples.clear();
+         return std::vector{r};
+       },
+       {{K::HardBraking, 0, 6000}}},
+      // Horizontal G: 8 counts (0.5 g) for 3 samples (0.3 s) against 7 counts (0.4375 g) or 2
+      // samples.
+      {"G braking just above",
+       [] {
+         auto r = Drive(0, 20);
+         Push(r, 0, 100, 3, -8);
+         return std::vector{r};
+       },
+       {{K::HardBraking, 0, 10000}}},
+      {"G braking too weak",
+       [] {
+         auto r = Drive(0, 20);
+         Push(r, 0, 100, 10, -7);
+         return std::vector{r};
+       },
+       {}},
+      {"G braking too short",
+       [] {
+         auto r = Drive(0, 20);
+         Push(r, 0, 100, 2, -8);
+         return std::vector{r};
+       },
+       {}},
+      {"G acceleration",
+       [] {
+         auto r = Drive(0, 20);
+         Push(r, 0, 100, 5, 9);
+         return std::vector{r};
+       },
+       {{K::HardAcceleration, 0, 10000}}},
+      {"G push told by the falling GPS speed",
+       [] {
+         auto r = Drive(0, 20);
+         Push(r, 0, 100, 5, 9);
+         Speeds(r, 9, {50, 45, 41, 41});
+         return std::vector{r};
+       },
+       {{K::HardBraking, 0, 10000}}},
+      {"gravity on x",
+       [] {
+         auto r = Drive(0, 20, 0);
+         Push(r, 1, 100, 4, -8);
+         return std::vector{r};
+       },
+       {{K::HardBraking, 0, 10000}}},
+      {"gravity on y",
+       [] {
+         auto r = Drive(0, 20, 1);
+         Push(r, 0, 100, 4, -8);
+         return std::vector{r};
+       },
+       {{K::HardBraking, 0, 10000}}},
+      {"gravity on z upside down",
+       [] {
+         auto r = Drive(0, 20, 2, -1);
+         Push(r, 0, 100, 4, -8);
+         return std::vector{r};
+       },
+       {{K::HardBraking, 0, 10000}}},
+      {"a push along gravity is not horizontal",
+       [] {
+         auto r = Drive(0, 20, 1);
+         Push(r, 1, 100, 10, 10);
+         return std::vector{r};
+       },
+       {}},
+      // Swerve: 46 degrees in 2 s against 44, at 30 km/h against 28.
+      {"swerve just above",
+       [] {
+         auto r = Drive(0, 20);
+         Headings(r, 10, {90, 112, 136});
+         return std::vector{r};
+       },
+       {{K::Swerve, 0, 12000}}},
+      {"swerve just below",
+       [] {
+         auto r = Drive(0, 20);
+         Headings(r, 10, {90, 112, 134});
+         return std::vector{r};
+       },
+       {}},
+      {"swerve too slow in time",
+       [] {
+         auto r = Drive(0, 20);
+         Headings(r, 10, {90, 106, 122, 138, 138});
+         return std::vector{r};
+       },
+       {}},
+      {"swerve at 30 km/h",
+       [] {
+         auto r = Drive(0, 20);
+         Speeds(r, 0, {30});
+         Headings(r, 10, {90, 112, 136});
+         return std::vector{r};
+       },
+       {{K::Swerve, 0, 12000}}},
+      {"turn at 28 km/h is no swerve",
+       [] {
+         auto r = Drive(0, 20);
+         Speeds(r, 0, {28});
+         Headings(r, 10, {90, 112, 136});
+         return std::vector{r};
+       },
+       {}},
+      {"swerve across north",
+       [] {
+         auto r = Drive(0, 20);
+         Headings(r, 0, {340});
+         Headings(r, 11, {356, 26});
+         return std::vector{r};
+       },
+       {{K::Swerve, 0, 12000}}},
+      // Across a recording boundary.
+      {"G braking split over two recordings",
+       [] {
+         auto a = Drive(0, 10), b = Drive(1, 10);
+         Push(a, 0, 98, 2, -8);
+         Push(b, 0, 0, 2, -9);
+         return std::vector{a, b};
+       },
+       {{K::HardBraking, 1, 0}}},
+      {"half of it in one recording is nothing",
+       [] {
+         auto a = Drive(0, 10), b = Drive(1, 10);
+         Push(a, 0, 98, 2, -8);
+         return std::vector{a, b};
+       },
+       {}},
+      {"GPS stop over the boundary",
+       [] {
+         auto a = Drive(0, 10), b = Drive(1, 10);
+         a.samples.clear();
+         b.samples.clear();
+         Speeds(b, 0, {36, 30});
+         return std::vector{a, b};
+       },
+       {{K::HardBraking, 1, 0}}},
+      {"one braking over the boundary merges",
+       [] {
+         auto a = Drive(0, 10), b = Drive(1, 10);
+         a.samples.clear();
+         b.samples.clear();
+         Speeds(a, 9, {36});
+         Speeds(b, 0, {20, 5});
+         return std::vector{a, b};
+       },
+       {{K::HardBraking, 1, 0}}},
+      // Without G-sensor data only GPS rules apply; without either nothing but the lock.
+      {"no G-sensor: GPS still works",
+       [] {
+         auto r = Drive(0, 20);
+         r.samples.clear();
+         Headings(r, 10, {90, 140});
+         return std::vector{r};
+       },
+       {{K::Swerve, 0, 11000}}},
+      {"no telemetry at all, locked",
+       [] {
+         RecordingTelemetry r;
+         r.iRecording = 3;
+         r.uiDurationMs = 60000;
+         r.bLocked = true;
+         return std::vector{r};
+       },
+       {{K::Locked, 3, 0}}},
+      {"locked recording at its strongest shake",
+       [] {
+         auto r = Drive(0, 20);
+         r.bLocked = true;
+         Push(r, 1, 70, 1, 10);
+         return std::vector{r};
+       },
+       {{K::Locked, 0, 7000}}},
+      // Invalid fixes never count, however wild their numbers.
+      {"invalid fix with speed 0",
+       [] {
+         auto r = Drive(0, 20);
+         r.samples.clear();
+         r.fixes[10].byValid = 0;
+         r.fixes[10].usSpeed = 0;
+         return std::vector{r};
+       },
+       {}},
+      {"invalid fixes with a wild heading",
+       [] {
+         auto r = Drive(0, 20);
+         for (int i : {10, 11}) {
+           r.fixes[i].byValid = 0;
+           r.fixes[i].byDirection = 100;
+         }
+         return std::vector{r};
+       },
+       {}},
+      {"corrupt heading byte",
+       [] {
+         auto r = Drive(0, 20);
+         r.fixes[10].byDirection = 250;
+         return std::vector{r};
+       },
+       {}},
+  };
+  return cases;
+}
+
+class IncidentRules : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(IncidentRules, FindWhatTheTelemetryHolds) {
+  const Case& c = Cases()[GetParam()];
+  const std::vector<Incident> found = DetectIncidents(c.trip(), IncidentThresholds{});
+  SCOPED_TRACE(c.name);
+  ASSERT_EQ(found.size(), c.expected.size()) << Describe(found);
+  for (size_t i = 0; i < found.size(); ++i) {
+    EXPECT_EQ(found[i].kind, c.expected[i].kind) << Describe(found);
+    EXPECT_EQ(found[i].iRecording, c.expected[i].recording) << Describe(found);
+    EXPECT_NEAR(double(found[i].llMs), double(c.expected[i].ms), 200) << Describe(found);
+    if (found[i].kind != IncidentKind::Locked) {
+      EXPECT_GE(found[i].dblStrength, 1.0);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, IncidentRules, ::testing::Range<size_t>(0, Cases().size()),
+                         [](const auto& info) {
+                           std::string n;
+                           for (char ch : std::string(Cases()[info.param].name))
+                             n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           return n;
+                         });
+
+// A deterministic generator: road noise that looks random but never changes.
+struct Lcg {
+  uint32_t state;
+  double Next() {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) / double(1 << 23) - 1.0;
+  }
+};
+
+TEST(IncidentNoise, RoughRoadAndJitteryGpsStayQuiet) {
+  for (int gravity = 0; gravity < 3; ++gravity) {
+    Lcg rng{1234u + gravity};
+    std::vector<RecordingTelemetry> trip;
+    for (int k = 0; k < 5; ++k) {
+      RecordingTelemetry r = Drive(k, 60, gravity);
+      for (auto& f : r.fixes) {
+        f.usSpeed = static_cast<uint16_t>(std::lround(60 + 4 * rng.Next()));
+        f.byDirection = static_cast<uint8_t>(std::lround((90 + 8 * rng.Next()) / 2));
+      }
+      for (size_t i = 0; i < r.samples.size(); ++i) {
+        for (int a = 0; a < 3; ++a)
+          Axis(r.samples[i], a) =
+              static_cast<int8_t>(Axis(r.samples[i], a) + std::lround(2 * rng.Next()));
+        // A pothole now and then: a sharp jolt on the gravity axis well below an impact.
+        if (i % 23 == 7)
+          Axis(r.samples[i], gravity) =
+              static_cast<int8_t>(Axis(r.samples[i], gravity) + std::lround(12 * rng.Next()));
+      }
+      trip.push_back(r);
+    }
+    const auto found = DetectIncidents(trip, IncidentThresholds{});
+    EXPECT_TRUE(found.empty()) << "gravity axis " << gravity << ": " << Describe(found);
+  }
+}
+
+TEST(IncidentThresholdSettings, TunedThresholdsChangeTheRules) {
+  auto r = Drive(0, 20);
+  Push(r, 0, 100, 1, 20);  // 1.25 g
+  EXPECT_TRUE(DetectIncidents({r}, IncidentThresholds{}).empty());
+  IncidentThresholds sensitive;
+  sensitive.dblImpactG = 1.2;
+  EXPECT_EQ(DetectIncidents({r}, sensitive).size(), 1u);
+}
+
+TEST(IncidentThresholdSettings, ReadFromTheEventsSection) {
+  struct Row {
+    const char* value;
+    double impactG;
+  };
+  const Row rows[] = {{nullptr, 1.5}, {"2.25", 2.25}, {" 3 ", 3},    {"abc", 1.5}, {"0", 1.5},
+                      {"-1", 1.5},    {"1,5", 1.5},   {"1.2g", 1.5}, {"nan", 1.5}, {"inf", 1.5}};
+  for (const Row& row : rows) {
+    TempDir dir;
+    std::string text = "[EVENTS]\nSwerveMinKmh=40\nMergeMs=5000\n";
+    if (row.value) text += std::string("ImpactG=") + row.value + "\n";
+    WriteBytes(dir / "Tarvik.ini", Bytes().Text(text));
+    CAppSetting settings(dir / "Tarvik.ini", dir / "key");
+    const IncidentThresholds t = settings.ReadIncidentThresholds();
+    SCOPED_TRACE(row.value ? row.value : "(missing)");
+    EXPECT_DOUBLE_EQ(t.dblImpactG, row.impactG);
+    EXPECT_DOUBLE_EQ(t.dblSwerveMinKmh, 40);
+    EXPECT_EQ(t.iMergeMs, 5000);
+    EXPECT_EQ(t.iImpactWindowMs, 200);
+    EXPECT_DOUBLE_EQ(t.dblSpeedChangeKmh, 12);
+    EXPECT_DOUBLE_EQ(t.dblHorizontalG, 0.45);
+    EXPECT_EQ(t.iHorizontalMs, 300);
+    EXPECT_DOUBLE_EQ(t.dblSwerveDeg, 45);
+    EXPECT_EQ(t.iSwerveWindowMs, 2000);
+    EXPECT_EQ(t.iSpeedWindowMs, 1000);
+  }
+}
+
+TEST(IncidentNavigation, NextAndPreviousOnTheTripTimeline) {
+  std::vector<Incident> list(3);
+  list[0].llTripMs = 5000;
+  list[1].llTripMs = 12000;
+  list[2].llTripMs = 30000;
+  EXPECT_EQ(NextIncident(list, 0, true), 0);
+  EXPECT_EQ(NextIncident(list, 5000, true), 1);  // just jumped there: the following one
+  EXPECT_EQ(NextIncident(list, 5300, false), -1);
+  EXPECT_EQ(NextIncident(list, 20000, false), 1);
+  EXPECT_EQ(NextIncident(list, 30000, true), -1);
+  EXPECT_EQ(NextIncident({}, 0, true), -1);
+}
+
+// The window names the kinds from the string tables: every table has its own word for each.
+TEST(IncidentKindNames, EveryLanguageNamesEveryKind) {
+  const std::vector<uint16_t> tables = GetStringTableLangIds();
+  ASSERT_EQ(tables.size(), 16u);
+  for (int k = 0; k < kIncidentKindCount; ++k) {
+    const unsigned id = IncidentKindStringId(static_cast<IncidentKind>(k));
+    const std::string english = LoadLangStringFor(kEnglishLangId, id);
+    EXPECT_FALSE(english.empty()) << id;
+    for (uint16_t lang : tables) {
+      const auto ids = GetStringTableIds(lang);
+      EXPECT_TRUE(std::binary_search(ids.begin(), ids.end(), id))
+          << "table " << lang << " id " << id;
+    }
+  }
+}
+
+TEST(IncidentGravity, AxisFoundFromTheData) {
+  for (int axis = 0; axis < 3; ++axis)
+    for (int sign : {1, -1}) EXPECT_EQ(FindGravityAxis(Drive(0, 5, axis, sign).samples), axis);
+  EXPECT_EQ(FindGravityAxis({}), -1);
+}
+
+// The library path: recordings on disk, one trip of two with a braking over the boundary and
+// a locked event recording in a trip of its own; a broken file is reported, not fatal.
+TEST(TripIncidents, FromRecordingsOnDisk) {
+  TempDir dir;
+  const int64_t t0 = LocalTimeToTime(2024, 5, 6, 7, 0, 0);
+  auto spec = [](int speed) {
+    RecordingSpec s;
+    s.gsensorRate = 10;
+    s.gsensorRange = 8;
+    for (int i = 0; i < 10; ++i)
+      s.fixes.push_back(MakeFix(48.1 + i * 1e-4, 11.5, 500, speed, 90, true));
+    s.samples.assign(100, GSensorSample{0, 0, 16});
+    return s;
+  };
+  WriteRecording(dir / "FILE0001.MP4", t0, 10000, spec(50));
+  WriteRecording(dir / "FILE0002.MP4", t0 + 10, 10000, spec(35));
+  RecordingSpec knock = spec(50);
+  knock.samples[42].y = 40;
+  WriteRecording(dir / "FILG0003.MP4", t0 + 100, 10000, knock);
+
+  CVideoMountMgr library;
+  library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(library.Open(dir.path(), ""), 1);
+  ASSERT_EQ(library.GetGroups().size(), 2u);
+  const TripIncidents all = FindAllIncidents(library, IncidentThresholds{});
+  EXPECT_TRUE(all.errors.empty());
+  ASSERT_EQ(all.incidents.size(), 3u) << Describe(all.incidents);
+  EXPECT_EQ(all.incidents[0].kind, IncidentKind::HardBraking);
+  EXPECT_EQ(all.incidents[0].iRecording, 1);
+  EXPECT_EQ(all.incidents[0].iGroup, 0);
+  EXPECT_EQ(all.incidents[0].llMs, 0);
+  EXPECT_EQ(all.incidents[0].llTripMs, 10000);
+  EXPECT_EQ(RecordingTripOffsetMs(library, 1), 10000);
+  // The knock in the locked recording: the lock and the impact at the same moment.
+  EXPECT_EQ(all.incidents[1].kind, IncidentKind::Impact);
+  EXPECT_EQ(all.incidents[2].kind, IncidentKind::Locked);
+  for (int i : {1, 2}) {
+    EXPECT_EQ(all.incidents[i].iRecording, 2);
+    EXPECT_EQ(all.incidents[i].iGroup, 1);
+    EXPECT_EQ(all.incidents[i].llMs, 4200);
+  }
+
+  // Trip positions back to recordings, as the window starts "3 s before" an incident.
+  struct Pos {
+    int group;
+    int64_t tripMs;
+    int recording;
+    int64_t ms;
+  };
+  for (const Pos& p : {Pos{0, 10000 - 3000, 0, 7000}, Pos{0, 10000, 1, 0}, Pos{0, -500, 0, 0},
+                       Pos{0, 25000, 1, 10000}, Pos{1, 1200, 2, 1200}}) {
+    int recording = -1;
+    int64_t ms = -1;
+    ASSERT_TRUE(TripPositionToRecording(library, p.group, p.tripMs, recording, ms));
+    EXPECT_EQ(recording, p.recording) << p.tripMs;
+    EXPECT_EQ(ms, p.ms) << p.tripMs;
+  }
+  int recording = -1;
+  int64_t ms = -1;
+  EXPECT_FALSE(TripPositionToRecording(library, 2, 0, recording, ms));
+
+  // A recording that became unreadable is reported and the rest still searched.
+  std::filesystem::permissions(dir / "FILE0001.MP4", std::filesystem::perms::none);
+  if (::access((dir / "FILE0001.MP4").c_str(), R_OK) != 0) {
+    const TripIncidents some = FindTripIncidents(library, 0, IncidentThresholds{});
+    ASSERT_EQ(some.errors.size(), 1u);
+    EXPECT_NE(some.errors[0].find("FILE0001.MP4"), std::string::npos);
+  }
+}
+
+}  // namespace
