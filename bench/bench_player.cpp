@@ -113,7 +113,7 @@ int Latency(const std::string& clip, int runs) {
     auto t0 = std::chrono::steady_clock::now();
     e.player.Open(clip);
     e.player.Play();
-    if (!e.WaitFor(tarvik::WM_PLAYER_TIME, 20s)) return std::fprintf(stderr, "no time\n"), 1;
+    if (!e.WaitFor(WM_PLAYER_TIME, 20s)) return std::fprintf(stderr, "no time\n"), 1;
     ms.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     e.player.Stop();
@@ -137,7 +137,7 @@ int Play(const std::string& clip) {
   auto t0 = std::chrono::steady_clock::now();
   e.player.Open(clip);
   e.player.Play();
-  if (!e.WaitFor(tarvik::WM_PLAYER_END, 60s)) return std::fprintf(stderr, "no end\n"), 1;
+  if (!e.WaitFor(WM_PLAYER_END, 60s)) return std::fprintf(stderr, "no end\n"), 1;
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   double cpuEnd = CpuSeconds();
   std::printf("played %.2f s wall: CPU %.2f s while playing, %.2f s with engine start-up\n", wall,

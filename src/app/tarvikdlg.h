@@ -110,7 +110,6 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
 
   // ---- engine events, on the engine's threads ----
   void PostPlayerMessage(uint32_t uMsg, uint64_t wParam) override;
-  void PostGpsNoFix() override;
 
   // ---- commands ----
   void OnOpen();

@@ -20,29 +20,15 @@
 #include "trace.h"
 #include "videoslider.h"
 
-namespace {
-
-// Not a window message: the engine's "GPS lamp to no fix" step, posted like the others because
-// the engine's threads never touch a widget.
-const QEvent::Type kGpsNoFixEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
-
-}  // namespace
-
 void CTarvikDlg::PostPlayerMessage(uint32_t uMsg, uint64_t wParam) {
   QCoreApplication::postEvent(
       this, new CTarvikEvent(static_cast<int>(uMsg), static_cast<intptr_t>(wParam),
                              m_uMediaSerial.load()));
 }
 
-void CTarvikDlg::PostGpsNoFix() { QCoreApplication::postEvent(this, new QEvent(kGpsNoFixEvent)); }
-
 bool CTarvikDlg::event(QEvent* e) {
-  if (e->type() == kGpsNoFixEvent) {
-    SetGpsLamp(false);
-    return true;
-  }
   const int type = static_cast<int>(e->type());
-  if (type >= WM_PLAYER_ERROR && type <= WM_SEEK_SLIDER) {
+  if (type >= kFirstWindowMessage && type <= kLastWindowMessage) {
     const auto* te = static_cast<CTarvikEvent*>(e);
     if (HandleTarvikEvent(type, te->wParam(), te->lParam())) return true;
   }
@@ -60,6 +46,9 @@ bool CTarvikDlg::HandleTarvikEvent(int type, intptr_t wParam, intptr_t lParam) {
       return true;
     case WM_TOGGLE_FULL_WINDOW:
       ToggleFullWindow();
+      return true;
+    case WM_GPS_NOFIX:
+      SetGpsLamp(false);
       return true;
     case WM_PLAYER_STATE:
       // Only the recording shown paused at its start may be paused by its first "playing".

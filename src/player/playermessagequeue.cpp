@@ -10,8 +10,6 @@ void CPlayerMessageQueue::PostPlayerMessage(uint32_t uMsg, uint64_t wParam) {
   m_cv.notify_all();
 }
 
-void CPlayerMessageQueue::PostGpsNoFix() { PostPlayerMessage(PLAYER_POST_GPS_NOFIX, 0); }
-
 std::optional<PlayerPost> CPlayerMessageQueue::Take(std::chrono::milliseconds wait) {
   std::unique_lock lock(m_mutex);
   if (!m_cv.wait_for(lock, wait, [this] { return !m_posts.empty(); })) return std::nullopt;

@@ -13,9 +13,6 @@
 
 namespace tarvik {
 
-// Not a window message: stands for the GPS indicator's no-fix step in the queue.
-inline constexpr uint32_t PLAYER_POST_GPS_NOFIX = 0;
-
 struct PlayerPost {
   uint32_t uMsg = 0;
   uint64_t wParam = 0;
@@ -25,7 +22,6 @@ struct PlayerPost {
 class CPlayerMessageQueue final : public IPlayerEventSink {
  public:
   void PostPlayerMessage(uint32_t uMsg, uint64_t wParam) override;
-  void PostGpsNoFix() override;
 
   // Removes and returns the oldest post, waiting up to `wait` for one.
   std::optional<PlayerPost> Take(std::chrono::milliseconds wait = std::chrono::milliseconds(0));

@@ -16,7 +16,7 @@ void CVlcEventAdapter::HandleEvent(const libvlc_event_t& event) {
   switch (event.type) {
     case libvlc_MediaPlayerOpening:
       m_llSeekTarget.store(0);
-      m_sink.PostGpsNoFix();
+      m_sink.PostPlayerMessage(WM_GPS_NOFIX, 0);
       TRACE("libvlc_MediaPlayerOpening\n");
       break;
     case libvlc_MediaPlayerPlaying:
@@ -29,7 +29,7 @@ void CVlcEventAdapter::HandleEvent(const libvlc_event_t& event) {
       TRACE("libvlc_MediaPlayerPaused\n");
       break;
     case libvlc_MediaPlayerStopped:
-      m_sink.PostGpsNoFix();
+      m_sink.PostPlayerMessage(WM_GPS_NOFIX, 0);
       TRACE("libvlc_MediaPlayerStopped\n");
       break;
     case libvlc_MediaPlayerEndReached:

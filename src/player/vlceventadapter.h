@@ -1,5 +1,6 @@
 // CVlcEventAdapter: the owner's engine-event callback. It turns libvlc's player events into the
-// main window's WM_PLAYER_* messages and clears the two words it shares with the window.
+// main window's WM_PLAYER_* and WM_GPS_NOFIX messages (core/windowmessages.h) and clears the two
+// words it shares with the window.
 #pragma once
 
 #include <vlc/vlc.h>  // types only
@@ -7,21 +8,15 @@
 #include <atomic>
 #include <cstdint>
 
+#include "windowmessages.h"
+
 namespace tarvik {
 
-// Main-window message numbers of the engine's messages.
-inline constexpr uint32_t WM_PLAYER_ERROR = 0xC01;
-inline constexpr uint32_t WM_PLAYER_STATE = 0xC06;
-inline constexpr uint32_t WM_PLAYER_TIME = 0xC07;
-inline constexpr uint32_t WM_PLAYER_END = 0xC08;
-
-// Where the adapter delivers. Both calls come on libvlc's threads and must return without waiting
+// Where the adapter delivers. Calls come on libvlc's threads and must return without waiting
 // for the UI thread: post, never send (QCoreApplication::postEvent is fine).
 class IPlayerEventSink {
  public:
   virtual void PostPlayerMessage(uint32_t uMsg, uint64_t wParam) = 0;
-  // The GPS indicator is to show its no-fix look.
-  virtual void PostGpsNoFix() = 0;
 
  protected:
   ~IPlayerEventSink() = default;

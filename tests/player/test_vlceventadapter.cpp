@@ -26,7 +26,7 @@ void CollectTrace(const char*, int, const std::string& text) {
   g_traces.push_back(text);
 }
 
-constexpr PlayerPost kNoFix{PLAYER_POST_GPS_NOFIX, 0};
+constexpr PlayerPost kNoFix{WM_GPS_NOFIX, 0};
 
 struct Case {
   const char* name;

@@ -141,7 +141,7 @@ TEST_F(VlcWrapTest, PlaysEachContainerToTheEnd) {
     // libvlc reports about every 250-500 ms; demand well over one report per media second.
     EXPECT_GE(static_cast<double>(times.size()), 1.5 * c.seconds);
     EXPECT_GE(static_cast<double>(times.back()), c.seconds * 1000.0 - 1000.0);
-    EXPECT_GE(H().Count(PLAYER_POST_GPS_NOFIX), 1);  // from Opening
+    EXPECT_GE(H().Count(WM_GPS_NOFIX), 1);  // from Opening
     EXPECT_EQ(Player().GetState(), libvlc_Ended);
     Player().Stop();
   }
