@@ -198,6 +198,7 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   // Construction and initialisation (tarvikdlg.cpp).
   void CreateControls();
   void LoadButtonImages();
+  void ShowAutoPlayNextState();
   void BuildToolTips();
   void ApplyMapSwitch(bool enable);
   void StartMapPageTimer();
@@ -282,6 +283,8 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   bool m_bListSplitDrag = false;
   bool m_bColumnSplitDrag = false;
   QSize m_lastSize;
+  bool m_bMovePending = false;  // pressed where a drag moves the window; not yet moved far
+  QPoint m_pressGlobal;
   bool m_bMoving = false;  // following the mouse where no window manager moves the window
   QPoint m_moveOffset;
   QRect m_rcNormal;  // the window's rectangle in normal mode, kept for saving

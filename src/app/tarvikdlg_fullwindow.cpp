@@ -59,8 +59,9 @@ void CTarvikDlg::ToggleFullWindow() {
     m_bMaximized = false;
     SetFullWindowControls(false);
     m_videoStaticBg->SetEdge(false);
-    if (monitor.width() == m_nClientWidth || monitor.height() == m_nClientHeight)
-      monitor.setHeight(monitor.height() - 1);
+    // The whole monitor, even when the window already covers it: the layout below is redone
+    // whether the size changes or not, and a window manager that remembers a shortened
+    // rectangle would give that one back on the way out.
     setGeometry(monitor);
     showFullScreen();
     RelayoutControls(width(), height());

@@ -1,6 +1,7 @@
 // The video host: the native child window the playback engine draws into (CVideoStatic), and the
 // background of the same place shown while nothing has been started (CVideoStaticBg). A
-// double-click on either asks the main window to toggle full-window mode.
+// double-click on either asks the main window to toggle full-window mode. Both keep their
+// presses, so that a click or a drag on the picture never moves the window.
 #pragma once
 
 #include <QWidget>
@@ -26,6 +27,9 @@ class CVideoStatic : public QWidget, public IScanCountDisplay {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
@@ -47,6 +51,9 @@ class CVideoStaticBg : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
