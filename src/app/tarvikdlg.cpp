@@ -55,11 +55,11 @@ QRect SavedWindowRect(CAppSetting& settings) {
   std::vector<QRect> screens;
   for (QScreen* s : QGuiApplication::screens()) screens.push_back(s->geometry());
   if (screens.empty()) screens.push_back(QRect(0, 0, 1920, 1080));
-  // The first start has no placement yet: the medium size, centred on the primary screen, suits
-  // a player better than the smallest window in a corner.
+  // The first start has no placement yet: the smallest size, centred in the primary screen's
+  // free area rather than in its corner under the desktop's panels.
   if (CIniFile(settings.GetIniPath()).ReadInt("WINPOS", "RIGHT", INT_MIN) == INT_MIN) {
     const QScreen* primary = QGuiApplication::primaryScreen();
-    return WindowSizeRect(WindowSizeKind::Medium,
+    return WindowSizeRect(WindowSizeKind::Small,
                           primary ? primary->availableGeometry() : screens.front());
   }
   WindowRect raw;
@@ -370,7 +370,7 @@ void CTarvikDlg::LoadButtonImages() {
   m_btnMute->SetToggleButton(true);
   // Toggled on means "alternate shown", which for the mute button is "muted"; it starts unmuted.
   m_btnMute->SetImageSet(0);
-  m_btnLoop->SetImageSet(1);
+  ShowAutoPlayNextState();
   m_btnFlip->hide();
   m_btnFlip->setEnabled(false);
 }

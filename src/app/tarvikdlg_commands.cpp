@@ -211,7 +211,14 @@ void CTarvikDlg::OnGsensorSwitch() {
   TraceSettingsWrite(CAppSetting::GetInstance().SaveGsensorEnable(m_bGsensorEnable));
 }
 
-void CTarvikDlg::OnAutoPlayNext() { m_bAutoPlayNext = !m_bAutoPlayNext; }
+void CTarvikDlg::OnAutoPlayNext() {
+  m_bAutoPlayNext = !m_bAutoPlayNext;
+  ShowAutoPlayNextState();
+}
+
+// The normal picture (the green loop) stands for "on", the alternate (struck through) for "off".
+// Set from the state after every click rather than flipped with it, so the two never part.
+void CTarvikDlg::ShowAutoPlayNextState() { m_btnLoop->SetImageSet(m_bAutoPlayNext ? 0 : 1); }
 
 void CTarvikDlg::OnMute() { m_vlcPlayer->SetMute(m_btnMute->IsAlternateShown()); }
 
