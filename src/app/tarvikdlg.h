@@ -231,6 +231,7 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   void ShowBackground();
   void PlayStartStep();
   void ShowFirstPicture();
+  void SyncInstruments(int64_t ms);
   void OpenInEngine(const std::string& path);
   void OpenFolderOrDisk(int mode, const std::string& path);
   void OpenSingleFile(const std::string& path);

@@ -65,6 +65,8 @@ void CTarvikDlg::OnStop() {
   m_bPauseWhenPlaying = false;
   m_btnPlay->SetImageSet(0);
   m_vlcPlayer->Stop();
+  // What the engine posted before it stopped (a "playing", a time) must not undo what follows.
+  ++m_uMediaSerial;
   m_iPlayRateIdx = kDefaultPlayRateIdx;
   m_vlcPlayer->SetRate(1.0f);
   m_seekSlider->setValue(0);

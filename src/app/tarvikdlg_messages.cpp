@@ -62,13 +62,10 @@ bool CTarvikDlg::HandleTarvikEvent(int type, intptr_t wParam, intptr_t lParam) {
       ToggleFullWindow();
       return true;
     case WM_PLAYER_STATE:
-      // Only the recording shown paused at its start may be paused by its first "playing".
-      if (m_bPauseWhenPlaying && static_cast<uint32_t>(lParam) != m_uMediaSerial.load()) {
-        const int set = PlayImageSetForState(static_cast<int>(wParam));
-        if (set >= 0) m_btnPlay->SetImageSet(set);
-        return true;
-      }
-      OnPlayerState(static_cast<int>(wParam));
+      // A state of a playback that has since been stopped or replaced says nothing about now
+      // (and only the recording shown paused at its start may be paused by its "playing").
+      if (static_cast<uint32_t>(lParam) == m_uMediaSerial.load())
+        OnPlayerState(static_cast<int>(wParam));
       return true;
     case WM_PLAYER_TIME:
       // A time of a recording the user has already left is of no use.

@@ -71,10 +71,9 @@ void CTarvikDlg::StartOpeningGuard() {
 
 void CTarvikDlg::OnOpen() {
   if (m_videoMountMgr.GetFileCount() != 0 && g_bOpening) return;
-  m_llSeekTarget = 0;
-  m_vlcPlayer->Stop();
-  m_iPlayRateIdx = kDefaultPlayRateIdx;
-  m_vlcPlayer->SetRate(1.0f);
+  // The engine stops, and the window says so before the dialog comes up: a Cancel leaves the
+  // stopped state (background, play picture, slider at 0, idle chart), not a frozen picture.
+  OnStop();
   int mode = 0;
   std::string path;
   if (!RunOpenDialog(mode, path)) return;
@@ -210,6 +209,12 @@ void CTarvikDlg::ShowFirstPicture() {
   m_vlcPlayer->Play();
   m_bPauseWhenPlaying = true;
   m_seekSlider->setValue(0);
+  // The instruments show the start at once: its first fix, or no fix when it has none there.
+  SyncInstruments(0);
+}
+
+void CTarvikDlg::SyncInstruments(int64_t ms) {
+  SetGpsLamp(m_videoMountMgr.SyncToTime(ms, m_bGsensorEnable, m_bMapEnable) != 0);
 }
 
 void CTarvikDlg::SetGpsLamp(bool active) {
@@ -217,9 +222,9 @@ void CTarvikDlg::SetGpsLamp(bool active) {
 }
 
 void CTarvikDlg::OnPlayerTime(int64_t ms) {
+  SyncInstruments(ms);
+  // The first picture is on its way to a pause at the start: the slider stays there.
   if (m_bPauseWhenPlaying) return;
-  const int ok = m_videoMountMgr.SyncToTime(ms, m_bGsensorEnable, m_bMapEnable);
-  SetGpsLamp(ok != 0);
   const int pos = SliderPosForTime(ms, m_vlcPlayer->GetLength());
   if (!m_seekSlider->IsDragging() && m_seekSlider->value() != pos) m_seekSlider->setValue(pos);
 }
