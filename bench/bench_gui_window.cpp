@@ -154,7 +154,6 @@ int main(int argc, char** argv) {
       seek.push_back((watch.atNs - t0) / 1e6);
     }
     Report("seek release to first time at the target", seek);
-    std::printf("  (the seek waits for the 500 ms seek timer by design)\n");
 
     // The playback clock on a 30-minute recording with 10 fixes a second.
     QTemporaryDir dir;

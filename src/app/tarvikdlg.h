@@ -16,6 +16,7 @@
 
 #include "library/libraryviews.h"
 #include "library/videomountmgr.h"
+#include "seekflight.h"
 #include "vlceventadapter.h"
 #include "vlcwrap.h"
 #include "windowlayout.h"
@@ -222,6 +223,7 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   void OnVolumeSlider();
   void OnSeekSlider(bool fromDrag);
   void OnSeekTimer();
+  void SeekNow(int64_t target);
   void OnOpenCountdownTimer();
   void OnRateLabelTimer();
   void OnOpeningTimer();
@@ -294,7 +296,10 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   CVideoMountMgr m_videoMountMgr;
   std::unique_ptr<CBaseHtmlMap> m_pHtmlMap;
   std::unique_ptr<CTrackExportCommands> m_pTrackExport;
+  // A seek waiting for timer 103 while the slider's thumb is dragged; read by the engine's
+  // threads, which report no time while it is set.
   std::atomic<int64_t> m_llSeekTarget{0};
+  CSeekFlight m_seekFlight;
   // Bumped by every open of a recording in the engine; engine events carry the value of their
   // time, so that an end or time of an earlier recording is recognised and dropped.
   std::atomic<uint32_t> m_uMediaSerial{0};

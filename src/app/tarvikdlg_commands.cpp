@@ -67,6 +67,7 @@ void CTarvikDlg::OnStop() {
   m_vlcPlayer->Stop();
   // What the engine posted before it stopped (a "playing", a time) must not undo what follows.
   ++m_uMediaSerial;
+  m_seekFlight.Clear();
   m_iPlayRateIdx = kDefaultPlayRateIdx;
   m_vlcPlayer->SetRate(1.0f);
   m_seekSlider->setValue(0);

@@ -143,21 +143,30 @@ void CTarvikDlg::OnVolumeSlider() {
 void CTarvikDlg::OnSeekSlider(bool fromDrag) {
   const int64_t length = m_vlcPlayer->GetLength();
   const int pos = m_seekSlider->value();
-  m_llSeekTarget = SeekTargetForPos(length, pos);
+  const int64_t target = SeekTargetForPos(length, pos);
   TRACE("m_vlcPlayer.SetTime %d \n", pos);
-  if (fromDrag) {
-    const int ok =
-        m_videoMountMgr.SyncToTime(m_llSeekTarget.load(), m_bGsensorEnable, m_bMapEnable);
-    SetGpsLamp(ok != 0);
-  }
+  // The map, chart and instruments follow the thumb.
+  if (fromDrag) SyncInstruments(target);
+  // While the thumb is dragged the seeks are coalesced, one per tick of timer 103; the release
+  // seeks at once.
+  if (m_seekSlider->IsDragging())
+    m_llSeekTarget = target;
+  else
+    SeekNow(target);
 }
 
 void CTarvikDlg::OnSeekTimer() {
   const int64_t target = m_llSeekTarget.load();
+  if (target != 0) SeekNow(target);
+}
+
+// 0 stands for "no seek".
+void CTarvikDlg::SeekNow(int64_t target) {
+  m_llSeekTarget = 0;
   if (target == 0) return;
   m_vlcPlayer->SetTime(target);
   m_videoMountMgr.DrawDrivenPath(static_cast<uint32_t>(target));
-  m_llSeekTarget = 0;
+  m_seekFlight.Start(target);
 }
 
 void CTarvikDlg::OnOpenCountdownTimer() {

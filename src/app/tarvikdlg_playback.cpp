@@ -45,6 +45,7 @@ void CTarvikDlg::OpenInEngine(const std::string& path) {
   // Every event the engine posts from now on belongs to this recording.
   ++m_uMediaSerial;
   m_bPauseWhenPlaying = false;
+  m_seekFlight.Clear();
   m_strCurFile = path;
   // Qt re-creates the window's native windows when it first hosts the map's page; the engine
   // must always get the video host's window of the moment.
@@ -222,6 +223,8 @@ void CTarvikDlg::SetGpsLamp(bool active) {
 }
 
 void CTarvikDlg::OnPlayerTime(int64_t ms) {
+  // A time from before the seek just made would throw everything back for a moment.
+  if (!m_seekFlight.Accept(ms)) return;
   SyncInstruments(ms);
   // The first picture is on its way to a pause at the start: the slider stays there.
   if (m_bPauseWhenPlaying) return;
@@ -233,10 +236,12 @@ void CTarvikDlg::SeekBy(int64_t deltaMs) {
   if (m_videoMountMgr.GetFileCount() == 0) return;
   const int64_t length = m_vlcPlayer->GetLength();
   if (length <= 0) return;
-  const int64_t base = m_llSeekTarget != 0 ? m_llSeekTarget.load() : m_vlcPlayer->GetTime();
+  // Presses in quick succession add up from the seek still on its way.
+  int64_t base = m_seekFlight.Target();
+  if (base == 0) base = m_llSeekTarget != 0 ? m_llSeekTarget.load() : m_vlcPlayer->GetTime();
   // 0 means "no seek", so the start of the recording is asked for as its first millisecond.
   const int64_t target = std::clamp<int64_t>(base + deltaMs, 1, std::max<int64_t>(1, length - 500));
-  m_llSeekTarget = target;
   m_seekSlider->setValue(SliderPosForTime(target, length));
-  SetGpsLamp(m_videoMountMgr.SyncToTime(target, m_bGsensorEnable, m_bMapEnable) != 0);
+  SyncInstruments(target);
+  SeekNow(target);
 }

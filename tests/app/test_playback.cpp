@@ -137,7 +137,9 @@ TEST(Playback, ClockDrivesLampSpeedAndSlider) {
   EXPECT_FALSE(lamp->IsActive());
 }
 
-TEST(Playback, SeekingIsCoalescedByTheTimer) {
+// The arrow keys and a release of the slider seek at once; while the thumb is dragged the
+// seeks are coalesced by the timer, one per tick however many moves there were.
+TEST(Playback, SeeksAtOnceExceptWhileDragging) {
   auto w = MakeWindow();
   tarvik::test::FakeMap map;
   CountMapStatements(*w, map);
@@ -147,19 +149,24 @@ TEST(Playback, SeekingIsCoalescedByTheTimer) {
   auto* slider = static_cast<CVideoSlider*>(w->GetControl(IDC_SEEK));
   const int64_t length = w->GetPlayer().GetLength();
   ASSERT_GT(length, 1000);
+  auto near = [&](int64_t target) {
+    return WaitFor([&] { return std::abs(w->GetPlayer().GetTime() - target) < 1500; });
+  };
 
-  // The arrow keys seek 5 s, with Shift 30 s, through the same timer.
+  // The arrow keys: 5 s, with Shift 30 s (held at the start).
   const int64_t now = w->GetPlayer().GetTime();
   QTest::keyClick(w.get(), Qt::Key_Right);
-  EXPECT_NEAR(static_cast<double>(w->GetSeekTarget()), static_cast<double>(now + 5000), 500.0);
-  EXPECT_TRUE(WaitFor([&] { return w->GetSeekTarget() == 0; }, 2000));
-  QTest::keyClick(w.get(), Qt::Key_Left, Qt::ShiftModifier);  // before the start: held at it
-  EXPECT_EQ(w->GetSeekTarget(), 1);
-  EXPECT_TRUE(WaitFor([&] { return w->GetSeekTarget() == 0; }, 2000));
+  EXPECT_EQ(w->GetSeekTarget(), 0);
+  EXPECT_EQ(Count(map.statements, "pathdrived_delete()"), 1u);
+  EXPECT_TRUE(near(now + 5000));
+  QTest::keyClick(w.get(), Qt::Key_Left, Qt::ShiftModifier);
+  EXPECT_EQ(w->GetSeekTarget(), 0);
+  EXPECT_TRUE(near(0));
 
+  // Twenty drag moves in one go: one seek, one redraw of the travelled line, at the timer.
   map.Reset();
-
-  // Twenty drag notifications in one go: one seek, one redraw of the travelled line.
+  QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(slider->width() / 10, slider->height() / 2));
+  ASSERT_TRUE(slider->IsDragging());
   for (int i = 1; i <= 20; ++i) {
     slider->setValue(i * 25);
     Send(w.get(), WM_SEEK_SLIDER);
@@ -167,18 +174,25 @@ TEST(Playback, SeekingIsCoalescedByTheTimer) {
   EXPECT_EQ(w->GetSeekTarget(), length / 1000 * 500);
   EXPECT_TRUE(WaitFor([&] { return w->GetSeekTarget() == 0; }, 2000));
   EXPECT_EQ(Count(map.statements, "pathdrived_delete()"), 1u);
-  EXPECT_TRUE(WaitFor([&] { return w->GetPlayer().GetTime() >= length / 1000 * 400; }));
+  EXPECT_TRUE(near(length / 1000 * 500));
+
+  // The release seeks at once, to where the thumb was let go.
+  map.Reset();
+  const QPoint release(slider->ChannelRect().left() + slider->ChannelRect().width() * 8 / 10,
+                       slider->height() / 2);
+  QTest::mouseRelease(slider, Qt::LeftButton, {}, release);
+  EXPECT_EQ(w->GetSeekTarget(), 0);
+  EXPECT_EQ(Count(map.statements, "pathdrived_delete()"), 1u);
+  EXPECT_TRUE(near(length / 1000 * slider->value()));
 
   // Position 0 stands for "no seek".
   map.Reset();
   slider->setValue(0);
   Send(w.get(), WM_SEEK_SLIDER);
   EXPECT_EQ(w->GetSeekTarget(), 0);
-  QTest::qWait(700);
   EXPECT_EQ(Count(map.statements, "pathdrived_delete()"), 0u);
 
   // The clock's own slider moves never seek.
-  map.Reset();
   for (int t = 1000; t < 3000; t += 200) w->PostPlayerMessage(WM_PLAYER_TIME, t);
   QCoreApplication::processEvents();
   EXPECT_EQ(w->GetSeekTarget(), 0);
