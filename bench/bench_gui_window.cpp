@@ -6,12 +6,15 @@
 //   tick       one playback-clock tick (sync, instruments, map statement) on a 30-minute track
 //
 //   bench_gui_window CARD
+//   bench_gui_window --start FILE   only the start with one recording, as `tarvik FILE`
 #include <QApplication>
+#include <QPaintEvent>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <vector>
@@ -82,11 +85,17 @@ class TimingApp : public QApplication {
     QElapsedTimer c;
     c.start();
     const bool r = QApplication::notify(receiver, event);
-    paintNs[receiver->metaObject()->className()] += c.nsecsElapsed();
+    const std::string name = receiver->metaObject()->className();
+    paintNs[name] += c.nsecsElapsed();
+    ++paintCount[name];
+    const QRect area = static_cast<QPaintEvent*>(event)->rect();
+    paintPixels[name] += static_cast<qint64>(area.width()) * area.height();
     return r;
   }
   bool timing = false;
   std::map<std::string, qint64> paintNs;
+  std::map<std::string, int> paintCount;
+  std::map<std::string, qint64> paintPixels;
 };
 
 }  // namespace
@@ -94,10 +103,12 @@ class TimingApp : public QApplication {
 int main(int argc, char** argv) {
   g_processClock.start();
   if (argc < 2) {
-    std::fprintf(stderr, "usage: bench_gui_window CARD\n");
+    std::fprintf(stderr, "usage: bench_gui_window CARD | --start FILE\n");
     return 2;
   }
-  const QString card = QString::fromLocal8Bit(argv[1]);
+  // --start FILE: only the start with one recording, as `tarvik FILE` does it.
+  const bool startOnly = argc > 2 && std::strcmp(argv[1], "--start") == 0;
+  const QString card = QString::fromLocal8Bit(argv[startOnly ? 2 : 1]);
   QTemporaryDir home;
   qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
   qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
@@ -119,6 +130,13 @@ int main(int argc, char** argv) {
     if (!WaitFor([&] { return watch.count > 0; })) {
       std::fprintf(stderr, "no playback time\n");
       return 1;
+    }
+    if (startOnly) {
+      // As `tarvik FILE` starts: one recording, played at once.
+      std::printf("%-44s %8.1f ms\n", "start of one file to first playback time",
+                  watch.atNs / 1e6);
+      w.close();
+      return 0;
     }
     std::printf("%-44s %8.1f ms (folder open waits ~0.5 s by design)\n",
                 "start to first playback time", watch.atNs / 1e6);
@@ -182,17 +200,29 @@ int main(int argc, char** argv) {
       QCoreApplication::processEvents();  // with the repaints it causes
     }
     const double withPaint = clock.nsecsElapsed() / 1e6 / (ticks / 10);
+    // TARVIK_BENCH_TICK_SECONDS=N: N more seconds of ticks, for a profiler to look at.
+    const int profileSeconds = qEnvironmentVariableIntValue("TARVIK_BENCH_TICK_SECONDS");
+    for (QElapsedTimer p = [] { QElapsedTimer t; t.start(); return t; }();
+         p.elapsed() < profileSeconds * 1000;) {
+      static int i = 0;
+      w.PostPlayerMessage(WM_PLAYER_TIME, 600000 + (i++ % 10000) * 100);
+      QCoreApplication::processEvents();
+    }
     std::printf("%-44s %8.3f ms per tick (%.3f ms with the repaints)\n",
                 "playback clock, 30-minute track, new fix", handler, withPaint);
     if (qEnvironmentVariableIsSet("TARVIK_BENCH_PARTS")) {
       app.timing = true;
       app.paintNs.clear();
+      app.paintCount.clear();
+      app.paintPixels.clear();
       for (int i = 0; i < ticks / 10; ++i) {
         w.PostPlayerMessage(WM_PLAYER_TIME, 1250000 + i * 100);
         QCoreApplication::processEvents();
       }
       for (const auto& [name, ns] : app.paintNs)
-        std::printf("  paint %-36s %8.3f ms per tick\n", name.c_str(), ns / 1e6 / (ticks / 10));
+        std::printf("  paint %-36s %8.3f ms per tick, %5.2f paints, %8.0f pixels\n", name.c_str(),
+                    ns / 1e6 / (ticks / 10), app.paintCount[name] / double(ticks / 10),
+                    app.paintPixels[name] / double(ticks / 10));
       app.timing = false;
       auto paintCost = [&](const char* what) {
         QElapsedTimer c;

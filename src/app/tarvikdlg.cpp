@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QQuickWindow>
 #include <QScreen>
 #include <climits>
 
@@ -77,6 +78,12 @@ CTarvikDlg::CTarvikDlg(const char* engineLibrary, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       m_eventAdapter(*this, m_llSeekTarget, g_bOpening),
       m_vlcPlayer(std::make_unique<tarvik::CVlcWrap>(engineLibrary)) {
+  // The map page is drawn by the web engine into a Qt Quick item inside this window. With the
+  // default, hardware-style scene graph the whole window would become one composited surface,
+  // redrawn in full for every changed instrument (5-10 ms a clock tick where no GPU is at hand);
+  // with the software scene graph the window stays a plain raster window that flushes only the
+  // pixels that changed. Must come before the map's first Quick item is made.
+  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   m_strTitle = Lang(146);
   m_iMapKind = CAppSetting::GetInstance().ReadMapKind();
   setWindowTitle(m_strTitle);
