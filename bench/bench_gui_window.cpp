@@ -98,6 +98,49 @@ class TimingApp : public QApplication {
   std::map<std::string, qint64> paintPixels;
 };
 
+// From the start of the program to the listed card of n recordings (the scan runs on the
+// user-interface thread; the lists are filled when OpenPath returns).
+int BigCardStart(int argc, char** argv, int n) {
+  QTemporaryDir home;
+  const std::string root = home.path().toStdString() + "/card";
+  tarvik::test::RecordingSpec recipe;
+  recipe.fixes.push_back(tarvik::test::MakeFix(48.1, 11.5, 500, 50, 90, true));
+  for (int i = 0; i < n; ++i) {
+    char rel[64];
+    std::snprintf(rel, sizeof rel, "/DCIM/%03dMEDIA/FILE%04d.MP4", 100 + i / 1000, i);
+    // Trips of ten recordings, an hour apart.
+    tarvik::test::WriteRecording(root + rel, 1781000000 + i * 60 + (i / 10) * 3600, 60000, recipe);
+  }
+  g_processClock.restart();  // the writing above is no part of the start
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+  qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+  CAppSetting::SetInstancePath((home.path() + "/Tarvik.ini").toStdString());
+  CAppSetting::GetInstance().SaveMapKind(2);
+  QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+  PrepareMapEnvironment();
+  QApplication app(argc, argv);
+  CMapProfileScope profile;
+  CTarvikDlg w;
+  w.OnInitDialog();
+  w.show();
+  const qint64 shown = g_processClock.nsecsElapsed();
+  w.OpenPath(QString::fromStdString(root));
+  const qint64 opened = g_processClock.nsecsElapsed();
+  // Listed: the lists have been laid out and painted.
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  const qint64 listed = g_processClock.nsecsElapsed();
+  std::printf("  open (scan and list filling) %.1f ms, then layout and paint %.1f ms\n",
+              (opened - shown) / 1e6, (listed - opened) / 1e6);
+  std::printf("%-44s %8.1f ms (window shown at %.1f ms, %d recordings listed)\n",
+              "start to the listed card", listed / 1e6, shown / 1e6,
+              w.GetLibrary().GetFileCount());
+  w.close();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,6 +149,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench_gui_window CARD | --start FILE\n");
     return 2;
   }
+  // --big-card N: only the start with a card of N recordings, to the listed card.
+  const bool bigCard = argc > 2 && std::strcmp(argv[1], "--big-card") == 0;
+  if (bigCard) return BigCardStart(argc, argv, std::atoi(argv[2]));
   // --start FILE: only the start with one recording, as `tarvik FILE` does it.
   const bool startOnly = argc > 2 && std::strcmp(argv[1], "--start") == 0;
   const QString card = QString::fromLocal8Bit(argv[startOnly ? 2 : 1]);
