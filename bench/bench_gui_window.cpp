@@ -137,6 +137,14 @@ int BigCardStart(int argc, char** argv, int n) {
   std::printf("%-44s %8.1f ms (window shown at %.1f ms, %d recordings listed)\n",
               "start to the listed card", listed / 1e6, shown / 1e6,
               w.GetLibrary().GetFileCount());
+  // Opened again from the Open dialog while the picture is shown: the scan count is painted
+  // over the picture as the scan goes.
+  w.StartRecording(0);
+  QCoreApplication::processEvents();
+  QElapsedTimer again;
+  again.start();
+  w.OpenPath(QString::fromStdString(root));
+  std::printf("%-44s %8.1f ms\n", "opened again over the shown picture", again.nsecsElapsed() / 1e6);
   w.close();
   return 0;
 }

@@ -39,11 +39,15 @@ quintptr CVideoStatic::GetNativeWindow() { return static_cast<quintptr>(winId())
 void CVideoStatic::SetShowCount(bool show) {
   m_bShowCount = show;
   repaint();
+  m_countPainted.start();
 }
 
 void CVideoStatic::SetCount(int count) {
   m_nCount = count;
-  if (isVisible()) repaint();
+  if (!isVisible() || (m_countPainted.isValid() && m_countPainted.elapsed() < kCountPaintMs))
+    return;
+  repaint();
+  m_countPainted.start();
 }
 
 void CVideoStatic::paintEvent(QPaintEvent*) {

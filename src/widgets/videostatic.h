@@ -4,6 +4,7 @@
 // presses, so that a click or a drag on the picture never moves the window.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include "library/libraryviews.h"
@@ -19,9 +20,11 @@ class CVideoStatic : public QWidget, public IScanCountDisplay {
 
   // While set, the running scan count is painted over the dark area.
   void SetShowCount(bool show);
-  // Paints at once: the scan runs on the user-interface thread, so there is no event loop to
-  // deliver a deferred update.
+  // Paints at once, as the scan runs on the user-interface thread with no event loop to deliver
+  // a deferred update; but at most once per kCountPaintMs, as one paint of the glowing count
+  // costs far more than examining an entry (painting every one of 5,000 took a minute).
   void SetCount(int count) override;
+  static constexpr int kCountPaintMs = 40;
   int GetCount() const { return m_nCount; }
   bool IsShowingCount() const { return m_bShowCount; }
 
@@ -35,6 +38,7 @@ class CVideoStatic : public QWidget, public IScanCountDisplay {
  private:
   bool m_bShowCount = false;
   int m_nCount = 0;
+  QElapsedTimer m_countPainted;  // since the count was last painted
 };
 
 class CVideoStaticBg : public QWidget {
