@@ -291,6 +291,9 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   bool m_bMoving = false;  // following the mouse where no window manager moves the window
   QPoint m_moveOffset;
   QRect m_rcNormal;  // the window's rectangle in normal mode, kept for saving
+  // What full-window mode gives back when it is left.
+  QRect m_rcBeforeFullWindow;
+  bool m_bMaximizedBeforeFullWindow = false;
 
   // ---- owned objects ----
   CVideoMountMgr m_videoMountMgr;
