@@ -8,8 +8,8 @@
 //   bench_gui_window CARD
 //   bench_gui_window --start FILE   only the start with one recording, as `tarvik FILE`
 #include <QApplication>
-#include <QPaintEvent>
 #include <QElapsedTimer>
+#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -135,8 +135,7 @@ int BigCardStart(int argc, char** argv, int n) {
   std::printf("  open (scan and list filling) %.1f ms, then layout and paint %.1f ms\n",
               (opened - shown) / 1e6, (listed - opened) / 1e6);
   std::printf("%-44s %8.1f ms (window shown at %.1f ms, %d recordings listed)\n",
-              "start to the listed card", listed / 1e6, shown / 1e6,
-              w.GetLibrary().GetFileCount());
+              "start to the listed card", listed / 1e6, shown / 1e6, w.GetLibrary().GetFileCount());
   // Opened again from the Open dialog while the picture is shown: the scan count is painted
   // over the picture as the scan goes.
   w.StartRecording(0);
@@ -144,7 +143,8 @@ int BigCardStart(int argc, char** argv, int n) {
   QElapsedTimer again;
   again.start();
   w.OpenPath(QString::fromStdString(root));
-  std::printf("%-44s %8.1f ms\n", "opened again over the shown picture", again.nsecsElapsed() / 1e6);
+  std::printf("%-44s %8.1f ms\n", "opened again over the shown picture",
+              again.nsecsElapsed() / 1e6);
   w.close();
   return 0;
 }
@@ -187,8 +187,7 @@ int main(int argc, char** argv) {
     }
     if (startOnly) {
       // As `tarvik FILE` starts: one recording, played at once.
-      std::printf("%-44s %8.1f ms\n", "start of one file to first playback time",
-                  watch.atNs / 1e6);
+      std::printf("%-44s %8.1f ms\n", "start of one file to first playback time", watch.atNs / 1e6);
       w.close();
       return 0;
     }
@@ -256,7 +255,12 @@ int main(int argc, char** argv) {
     const double withPaint = clock.nsecsElapsed() / 1e6 / (ticks / 10);
     // TARVIK_BENCH_TICK_SECONDS=N: N more seconds of ticks, for a profiler to look at.
     const int profileSeconds = qEnvironmentVariableIntValue("TARVIK_BENCH_TICK_SECONDS");
-    for (QElapsedTimer p = [] { QElapsedTimer t; t.start(); return t; }();
+    for (QElapsedTimer p =
+             [] {
+               QElapsedTimer t;
+               t.start();
+               return t;
+             }();
          p.elapsed() < profileSeconds * 1000;) {
       static int i = 0;
       w.PostPlayerMessage(WM_PLAYER_TIME, 600000 + (i++ % 10000) * 100);

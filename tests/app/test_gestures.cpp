@@ -61,7 +61,14 @@ const char* Name(Mode m) {
   return m == Mode::Normal ? "normal" : m == Mode::Maximized ? "maximised" : "full-window";
 }
 
-enum class Gesture { DoubleClickPicture, DoubleClickBackground, DragPicture, DragTitle, F11, Escape };
+enum class Gesture {
+  DoubleClickPicture,
+  DoubleClickBackground,
+  DragPicture,
+  DragTitle,
+  F11,
+  Escape
+};
 
 class Gestures : public ::testing::Test {
  protected:
@@ -93,8 +100,7 @@ class Gestures : public ::testing::Test {
   void Place(const QRect& r) {
     w->setGeometry(r);
     ASSERT_TRUE(WaitFor([&] { return w->geometry() == r; }))
-        << w->geometry().x() << "," << w->geometry().y() << " " << w->width() << "x"
-        << w->height();
+        << w->geometry().x() << "," << w->geometry().y() << " " << w->width() << "x" << w->height();
   }
 
   // A point of the picture, and one of the title band that no control covers.
@@ -223,11 +229,14 @@ TEST_F(Gestures, ModesAndGeometry) {
       if (s.where == Step::Moved) {
         // The window manager takes the move over where the pointer passed the drag distance;
         // the window follows from there, so it lags by at most that step.
-        EXPECT_TRUE(WaitFor([&] {
-          const QPoint d = w->pos() - start.topLeft();
-          return w->size() == start.size() && d.x() > moved.x() / 2 && d.x() <= moved.x() &&
-                 d.y() > moved.y() / 2 && d.y() <= moved.y();
-        }, 5000)) << w->x() << "," << w->y() << " " << w->width() << "x" << w->height();
+        EXPECT_TRUE(WaitFor(
+            [&] {
+              const QPoint d = w->pos() - start.topLeft();
+              return w->size() == start.size() && d.x() > moved.x() / 2 && d.x() <= moved.x() &&
+                     d.y() > moved.y() / 2 && d.y() <= moved.y();
+            },
+            5000))
+            << w->x() << "," << w->y() << " " << w->width() << "x" << w->height();
       } else {
         const QRect expected = s.where == Step::Screen ? screen : start;
         EXPECT_TRUE(WaitFor([&] { return w->geometry() == expected; }, 5000))

@@ -267,8 +267,7 @@ QImage DecodedFrame(const std::string& file, bool last, const QSize& size) {
   if (last) args.insert(args.end(), {"-sseof", "-0.2"});
   args.insert(args.end(),
               {"-i", file, "-update", "1", "-vf",
-               "scale=" + std::to_string(size.width()) + ":" + std::to_string(size.height()),
-               out});
+               "scale=" + std::to_string(size.width()) + ":" + std::to_string(size.height()), out});
   if (!last) args.insert(args.end() - 1, {"-frames:v", "1"});
   const auto r = tarvik::test::RunProcess(args);
   EXPECT_EQ(r.status, 0) << r.err;
@@ -333,7 +332,10 @@ TEST(Playback, CancelledOpenLeavesTheStoppedState) {
   auto w = MakeWindow();
   w->OpenPath(QString::fromStdString(DemoCard()));
   ASSERT_TRUE(WaitPlaying(*w));
-  ASSERT_TRUE(WaitFor([&] { return w->GetControl(IDC_SEEK) && static_cast<CVideoSlider*>(w->GetControl(IDC_SEEK))->value() > 0; }));
+  ASSERT_TRUE(WaitFor([&] {
+    return w->GetControl(IDC_SEEK) &&
+           static_cast<CVideoSlider*>(w->GetControl(IDC_SEEK))->value() > 0;
+  }));
   w->openMode = -1;  // Cancel
   w->OnOpen();
   // Including what the engine had posted before it stopped.
