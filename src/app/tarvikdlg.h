@@ -271,9 +271,11 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   std::string m_strSource;
   int m_iPendingFile = -1;
   int m_nOpenCountdown = 0;
-  // The first "playing" of a recording shown paused at its start must pause it: libvlc ignores
-  // a pause while the media is still opening.
-  bool m_bPauseWhenPlaying = false;
+  // A recording shown paused at its first picture. libvlc ignores a pause while the media is
+  // still opening, so its first "playing" gives the pause (PausePending); then, until playback
+  // goes on, the slider stays at the start whatever time the engine reports (Shown).
+  enum class FirstPicture { None, PausePending, Shown };
+  FirstPicture m_firstPicture = FirstPicture::None;
 
   // Layout.
   WindowLayout m_layout;

@@ -53,6 +53,7 @@ void CTarvikDlg::OnPlayPause() {
   if (m_vlcPlayer->IsPlaying()) {
     m_vlcPlayer->Pause();
   } else {
+    m_firstPicture = FirstPicture::None;
     ShowVideo();
     m_vlcPlayer->Play();
     PlayStartStep();
@@ -62,7 +63,7 @@ void CTarvikDlg::OnPlayPause() {
 
 void CTarvikDlg::OnStop() {
   m_llSeekTarget = 0;
-  m_bPauseWhenPlaying = false;
+  m_firstPicture = FirstPicture::None;
   m_btnPlay->SetImageSet(0);
   m_vlcPlayer->Stop();
   // What the engine posted before it stopped (a "playing", a time) must not undo what follows.
@@ -95,8 +96,12 @@ void CTarvikDlg::OnSnapshot() {
   if (resume) m_vlcPlayer->Pause();
   const QString path = AskSnapshotPath();
   if (!path.isEmpty()) {
-    if (m_vlcPlayer->TakeSnapshot(path.toStdString()) != 0)
-      TRACE("snapshot to %s failed\n", path.toUtf8().constData());
+    // The engine waits only half a second for a picture to save; on a busy machine it can
+    // miss one, and the user would find no file.
+    int result = -1;
+    for (int attempt = 0; attempt < 3 && result != 0; ++attempt)
+      result = m_vlcPlayer->TakeSnapshot(path.toStdString());
+    if (result != 0) TRACE("snapshot to %s failed\n", path.toUtf8().constData());
   }
   if (resume) m_vlcPlayer->Play();
 }

@@ -116,14 +116,19 @@ void CTarvikDlg::OnLanguageChanged() {
 }
 
 void CTarvikDlg::OnPlayerState(int state) {
-  if (state == 3 && m_bPauseWhenPlaying) {
+  if (state == 3 && m_firstPicture == FirstPicture::PausePending) {
     // The recording shown paused at its start: libvlc ignored the pause while it was opening.
-    m_bPauseWhenPlaying = false;
+    // The step to the next frame makes the engine draw a picture of this recording even when
+    // it had none on screen yet (the window would keep the last one of the recording before).
+    m_firstPicture = FirstPicture::Shown;
     m_vlcPlayer->Pause();
+    m_vlcPlayer->SetTime(0);
     m_seekSlider->setValue(0);
     m_btnPlay->SetImageSet(0);
     return;
   }
+  // The frame step of the first picture may report "playing"; the button keeps "play".
+  if (m_firstPicture == FirstPicture::Shown && state == 3) return;
   const int set = PlayImageSetForState(state);
   if (set >= 0) m_btnPlay->SetImageSet(set);
 }
@@ -164,6 +169,7 @@ void CTarvikDlg::OnSeekTimer() {
 void CTarvikDlg::SeekNow(int64_t target) {
   m_llSeekTarget = 0;
   if (target == 0) return;
+  m_firstPicture = FirstPicture::None;
   m_vlcPlayer->SetTime(target);
   m_videoMountMgr.DrawDrivenPath(static_cast<uint32_t>(target));
   m_seekFlight.Start(target);

@@ -44,7 +44,7 @@ void CTarvikDlg::PlayStartStep() {
 void CTarvikDlg::OpenInEngine(const std::string& path) {
   // Every event the engine posts from now on belongs to this recording.
   ++m_uMediaSerial;
-  m_bPauseWhenPlaying = false;
+  m_firstPicture = FirstPicture::None;
   m_seekFlight.Clear();
   m_strCurFile = path;
   // Qt re-creates the window's native windows when it first hosts the map's page; the engine
@@ -208,7 +208,7 @@ void CTarvikDlg::ShowFirstPicture() {
   // libvlc ignores a pause while the media is still opening: the pause is given when the media
   // first reports playing (OnPlayerState).
   m_vlcPlayer->Play();
-  m_bPauseWhenPlaying = true;
+  m_firstPicture = FirstPicture::PausePending;
   m_seekSlider->setValue(0);
   // The instruments show the start at once: its first fix, or no fix when it has none there.
   SyncInstruments(0);
@@ -226,8 +226,9 @@ void CTarvikDlg::OnPlayerTime(int64_t ms) {
   // A time from before the seek just made would throw everything back for a moment.
   if (!m_seekFlight.Accept(ms)) return;
   SyncInstruments(ms);
-  // The first picture is on its way to a pause at the start: the slider stays there.
-  if (m_bPauseWhenPlaying) return;
+  // The first picture is on its way to a pause at the start, or shown there: the slider stays
+  // at the start.
+  if (m_firstPicture != FirstPicture::None) return;
   const int pos = SliderPosForTime(ms, m_vlcPlayer->GetLength());
   if (!m_seekSlider->IsDragging() && m_seekSlider->value() != pos) m_seekSlider->setValue(pos);
 }
