@@ -118,8 +118,9 @@ void CTarvikDlg::OnLanguageChanged() {
 void CTarvikDlg::OnPlayerState(int state) {
   if (state == 3 && m_firstPicture == FirstPicture::PausePending) {
     // The recording shown paused at its start: libvlc ignored the pause while it was opening.
-    // The step to the next frame makes the engine draw a picture of this recording even when
-    // it had none on screen yet (the window would keep the last one of the recording before).
+    // By the time the pause is taken the engine may have gone a little way, or have drawn no
+    // picture of this recording yet (the host would keep the last one of the recording before):
+    // the seek back to the start makes it draw the first one, paused.
     m_firstPicture = FirstPicture::Shown;
     m_vlcPlayer->Pause();
     m_vlcPlayer->SetTime(0);
@@ -127,7 +128,7 @@ void CTarvikDlg::OnPlayerState(int state) {
     m_btnPlay->SetImageSet(0);
     return;
   }
-  // The frame step of the first picture may report "playing"; the button keeps "play".
+  // A late "playing" of the first picture's start must not show "pause" on the button.
   if (m_firstPicture == FirstPicture::Shown && state == 3) return;
   const int set = PlayImageSetForState(state);
   if (set >= 0) m_btnPlay->SetImageSet(set);
