@@ -1,6 +1,7 @@
 // CTarvikDlg: the button commands and the file commands on the recording library.
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -97,9 +98,11 @@ void CTarvikDlg::OnSnapshot() {
   const QString path = AskSnapshotPath();
   if (!path.isEmpty()) {
     // The engine waits only half a second for a picture to save; on a busy machine it can
-    // miss one, and the user would find no file.
-    int result = -1;
-    for (int attempt = 0; attempt < 3 && result != 0; ++attempt)
+    // miss one, and the user would find no file. It is asked again for up to three seconds.
+    QElapsedTimer asking;
+    asking.start();
+    int result = m_vlcPlayer->TakeSnapshot(path.toStdString());
+    while (result != 0 && asking.elapsed() < 3000)
       result = m_vlcPlayer->TakeSnapshot(path.toStdString());
     if (result != 0) TRACE("snapshot to %s failed\n", path.toUtf8().constData());
   }
