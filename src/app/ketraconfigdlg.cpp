@@ -18,6 +18,7 @@
 #include "customevents.h"
 #include "folderdialog.h"
 #include "settings/appsetting.h"
+#include "settings/tilesource.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ constexpr unsigned kIdPasswordNotSealed = 214;
 constexpr unsigned kIdNotWebAddress = 250;
 constexpr unsigned kIdBadPort = 251;
 constexpr unsigned kIdTooLong = 252;
+constexpr unsigned kIdUnknownPlaceholder = 290;
 
 // The provider address each map kind keeps in the settings, and the longest value the settings
 // read back whole (bytes of UTF-8).
@@ -49,6 +51,8 @@ struct MapAddressAccess {
   bool (CAppSetting::*save)(const std::string&);
   int maxBytes;
 };
+
+constexpr int kOsmKind = 2;
 
 constexpr std::array<MapAddressAccess, CKetraConfigDlg::kMapKindCount> kMapAddresses = {{
     {&CAppSetting::ReadGoogleUrl, &CAppSetting::SaveGoogleUrl, 255},
@@ -320,11 +324,30 @@ bool CKetraConfigDlg::ValidateInput() {
     if (url.isEmpty()) continue;  // no provider: the page shows no map, as the user asked
     const int maxBytes = kMapAddresses[kind].maxBytes;
     const bool tooLong = url.toUtf8().size() > maxBytes;
-    if (!tooLong && IsWebAddress(url)) continue;
+    QString problem;
+    if (tooLong) {
+      problem = Text(kIdTooLong) + QLatin1Char(' ') + QString::number(maxBytes);
+    } else if (kind == kOsmKind) {
+      // The tiles follow the map library's template rules: a placeholder it cannot fill
+      // ({apikey}, as provider pages write it) would stop the whole map page.
+      TileSource source;
+      switch (ParseTileSource(url.toStdString(), source)) {
+        case TileUrlProblem::kNone:
+          break;
+        case TileUrlProblem::kUnknownPlaceholder:
+          problem = Text(kIdUnknownPlaceholder) + QLatin1Char(' ') +
+                    QString::fromStdString(source.badPlaceholder);
+          break;
+        default:
+          problem = Text(kIdNotWebAddress);
+          break;
+      }
+    } else if (!IsWebAddress(url)) {
+      problem = Text(kIdNotWebAddress);
+    }
+    if (problem.isEmpty()) continue;
     m_pMapList->setCurrentIndex(kind);
-    return Refuse(m_pUrlEdit, tooLong
-                                  ? Text(kIdTooLong) + QLatin1Char(' ') + QString::number(maxBytes)
-                                  : Text(kIdNotWebAddress));
+    return Refuse(m_pUrlEdit, problem);
   }
 
   const std::pair<QLineEdit*, int> limits[] = {{m_pHostEdit, kMaxProxyHost},

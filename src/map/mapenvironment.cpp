@@ -32,6 +32,10 @@ void PrepareProfile(QWebEngineProfile* profile) {
 
 }  // namespace
 
+bool IsMapPageUrl(const QUrl& url) {
+  return url.scheme() == QLatin1String(kMapScheme) && url.host() == QLatin1String(kMapHost);
+}
+
 void PrepareMapEnvironment() {
   static bool done = false;
   if (done) return;
@@ -39,6 +43,10 @@ void PrepareMapEnvironment() {
   QWebEngineUrlScheme scheme(kMapScheme);
   scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
   scheme.setDefaultPort(QWebEngineUrlScheme::PortUnspecified);
+  // Local: no web page can link to, frame or load the map pages. Not marked secure: a secure
+  // origin would block the http:// provider and tile addresses the settings allow as mixed
+  // content. No access to other local schemes (file:) is given.
+  scheme.setFlags(QWebEngineUrlScheme::LocalScheme);
   QWebEngineUrlScheme::registerScheme(scheme);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {

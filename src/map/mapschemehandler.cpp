@@ -92,6 +92,15 @@ void CMapSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
     return;
   }
+  // Only the map itself (or the browser, for the page it is told to load) asks for these; a
+  // request made on behalf of any other origin gets nothing.
+  const QUrl initiator = job->initiator();
+  if (!initiator.isEmpty() && !IsMapPageUrl(initiator)) {
+    TRACE("map: %s asked for by %s refused\n", job->requestUrl().toString().toUtf8().constData(),
+          initiator.toString().toUtf8().constData());
+    job->fail(QWebEngineUrlRequestJob::RequestDenied);
+    return;
+  }
   MapSchemeReply reply = Resolve(job->requestUrl());
   if (!reply.found) {
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);

@@ -454,6 +454,55 @@ TEST_F(ConfigDlgTest, InputTheMapCannotUseIsRefusedAndNothingIsStored) {
   }
 }
 
+// The tile template and the China address: a placeholder the map library cannot fill, and values
+// longer than the settings keep, are refused with a message that says which and how long.
+TEST_F(ConfigDlgTest, TileTemplatesAndLongProviderAddressesTheMapCannotUseAreRefused) {
+  const std::string stored = "[UI]\nMAP=2\n";
+  const QString longTail = QString(1023 - QString("https://cn.example/").size(), 'k');
+  struct Case {
+    int kind;
+    QString value;
+    unsigned message;  // string id; 0: accepted
+    const char* ending;
+  };
+  const Case cases[] = {
+      {2, "https://tiles.example/{z}/{x}/{y}.png?apikey={apikey}", 290, " {apikey}"},
+      {2, "https://api.example/{z}/{x}/{y}?access_token={accessToken}", 290, " {accessToken}"},
+      {2, "https://tiles.example/{z}/{x}/{y}.png{", 290, " {"},
+      {2, "https://{s}.tiles.example/{z}/{x}/{y}{r}.png", 0, ""},
+      {2, "https://tiles.example/" + QString(1002, 't'), 252, " 1023"},
+      {1, "https://cn.example/" + longTail, 0, ""},
+      {1, "https://cn.example/" + longTail + "k", 252, " 1023"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kind << ": " << c.value.left(60).toStdString());
+    Put(stored);
+    CAppSetting setting(ini_, key_);
+    TestConfigDlg dialog(&owner_, setting);
+    dialog.show();
+    Find<QComboBox>(dialog, "mapList")->setCurrentIndex(c.kind);
+    Type(Find<QLineEdit>(dialog, "urlEdit"), c.value);
+    Find<QComboBox>(dialog, "mapList")->setCurrentIndex(2);
+    Find<QPushButton>(dialog, "ok")->click();
+    if (c.message == 0) {
+      EXPECT_TRUE(dialog.warnings.empty());
+      EXPECT_EQ(dialog.result(), QDialog::Accepted);
+      CAppSetting reread(ini_, key_);
+      EXPECT_EQ(c.kind == 2 ? reread.ReadOsmTileUrl() : reread.ReadChinaUrl(),
+                c.value.toStdString());
+      continue;
+    }
+    ASSERT_EQ(dialog.warnings.size(), 1u);
+    EXPECT_TRUE(dialog.warnings[0].startsWith(
+        QString::fromStdString(LoadLangStringFor(kEnglishLangId, c.message))))
+        << dialog.warnings[0].toStdString();
+    EXPECT_TRUE(dialog.warnings[0].endsWith(c.ending)) << dialog.warnings[0].toStdString();
+    EXPECT_EQ(Find<QComboBox>(dialog, "mapList")->currentIndex(), c.kind);
+    EXPECT_EQ(dialog.result(), 0);
+    EXPECT_EQ(Get(), stored);
+  }
+}
+
 TEST_F(ConfigDlgTest, PasswordThatCannotBeSealedKeepsTheDialogOpenAndChangesNothing) {
   const std::string stored = "[PROXY]\nstatus=0\nurl=old\npassword=\n";
   Put(stored);
