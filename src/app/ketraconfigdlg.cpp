@@ -1,6 +1,9 @@
 #include "ketraconfigdlg.h"
 
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QCoreApplication>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -43,6 +46,9 @@ constexpr unsigned kIdNotWebAddress = 250;
 constexpr unsigned kIdBadPort = 251;
 constexpr unsigned kIdTooLong = 252;
 constexpr unsigned kIdUnknownPlaceholder = 290;
+constexpr unsigned kIdNotTileSource = 360;
+constexpr unsigned kIdChooseOfflineMap = 362;
+constexpr unsigned kIdOfflineMapFiles = 363;
 
 // The provider address each map kind keeps in the settings, and the longest value the settings
 // read back whole (bytes of UTF-8).
@@ -158,6 +164,9 @@ void CKetraConfigDlg::Build() {
   urlRow->setSpacing(10);
   urlRow->addWidget(m_pUrlLabel);
   urlRow->addWidget(m_pUrlEdit, 1);
+  m_pOfflineMap = named(new QPushButton(this), "offlineMap");
+  m_pOfflineMap->setAutoDefault(false);
+  urlRow->addWidget(m_pOfflineMap);
 
   m_pOk = named(new QPushButton(this), "ok");
   m_pCancel = named(new QPushButton(this), "cancel");
@@ -185,6 +194,7 @@ void CKetraConfigDlg::Build() {
   connect(m_pLanguageApply, &QPushButton::clicked, this, &CKetraConfigDlg::OnLanguageApply);
   connect(m_pOk, &QPushButton::clicked, this, &CKetraConfigDlg::accept);
   connect(m_pCancel, &QPushButton::clicked, this, &CKetraConfigDlg::reject);
+  connect(m_pOfflineMap, &QPushButton::clicked, this, &CKetraConfigDlg::OnChooseOfflineMap);
   connect(m_pMapList, &QComboBox::currentIndexChanged, this,
           &CKetraConfigDlg::OnMapSelectionChanged);
   connect(m_pProxyType, &QComboBox::currentIndexChanged, this,
@@ -235,6 +245,7 @@ void CKetraConfigDlg::Relabel() {
   m_pLanguageApply->setText(Text(kIdApply));
   m_pMapGroup->setTitle(Text(kIdSelectMap));
   m_pLanguageGroup->setTitle(Text(kIdSelectLanguage));
+  m_pOfflineMap->setText(Text(kIdChooseOfflineMap));
   m_pProxyGroup->setTitle(Text(kIdProxy));
   // Room around the caption in every language: some are much longer than "Apply".
   for (QPushButton* button : {m_pOk, m_pCancel, m_pMapApply, m_pLanguageApply}) {
@@ -271,6 +282,42 @@ void CKetraConfigDlg::OnMapSelectionChanged(int index) {
   m_pUrlEdit->setText(m_iUrlKind >= 0 ? m_strUrls[m_iUrlKind] : QString());
   m_pUrlLabel->setVisible(m_iUrlKind >= 0);
   m_pUrlEdit->setVisible(m_iUrlKind >= 0);
+  m_pOfflineMap->setVisible(m_iUrlKind == kOsmKind);
+}
+
+QString CKetraConfigDlg::AskOfflineMapFile(const QString& startFolder) {
+  return QFileDialog::getOpenFileName(this, Text(kIdChooseOfflineMap).remove(QLatin1Char('&')),
+                                      startFolder,
+                                      Text(kIdOfflineMapFiles) +
+                                          QStringLiteral(" (*.mbtiles *.png *.jpg *.jpeg)"));
+}
+
+// An MBTiles file becomes "mbtiles:<file>"; one tile of a folder laid out as <z>/<x>/<y>.<ext>
+// becomes the folder's template.
+void CKetraConfigDlg::OnChooseOfflineMap() {
+  QString current = m_pUrlEdit->text();
+  QString start;
+  if (current.startsWith(QLatin1String("mbtiles:"))) start = QFileInfo(current.mid(8)).path();
+  else if (current.startsWith(QLatin1Char('/'))) start = current.left(current.indexOf(QLatin1Char('{')));
+  QString file = AskOfflineMapFile(start);
+  if (file.isEmpty()) return;
+  QFileInfo info(file);
+  QString value;
+  if (info.suffix().compare(QLatin1String("mbtiles"), Qt::CaseInsensitive) == 0) {
+    value = QStringLiteral("mbtiles:") + info.absoluteFilePath();
+  } else {
+    const QStringList parts = info.absoluteFilePath().split(QLatin1Char('/'));
+    static const QRegularExpression number(QStringLiteral("^[0-9]{1,8}$"));
+    if (parts.size() >= 5 && number.match(parts[parts.size() - 3]).hasMatch() &&
+        number.match(parts[parts.size() - 2]).hasMatch() &&
+        number.match(info.completeBaseName()).hasMatch()) {
+      value = parts.mid(0, parts.size() - 3).join(QLatin1Char('/')) +
+              QStringLiteral("/{z}/{x}/{y}.") + info.suffix();
+    } else {
+      value = info.absoluteFilePath();  // refused with its reason on OK
+    }
+  }
+  m_pUrlEdit->setText(value);
 }
 
 void CKetraConfigDlg::OnProxyTypeChanged(int index) {
@@ -339,7 +386,7 @@ bool CKetraConfigDlg::ValidateInput() {
                     QString::fromStdString(source.badPlaceholder);
           break;
         default:
-          problem = Text(kIdNotWebAddress);
+          problem = Text(kIdNotTileSource);
           break;
       }
     } else if (!IsWebAddress(url)) {

@@ -5,7 +5,10 @@
 #include "browserclient.h"
 #include "commonutil.h"
 #include "mapenvironment.h"
+#include "mapschemehandler.h"
 #include "mapstatements.h"
+#include "settings/tilesource.h"
+#include "tilestore.h"
 #include "proxyconfig.h"
 #include "settings/appsetting.h"
 #include "trace.h"
@@ -16,6 +19,7 @@ namespace {
 constexpr unsigned kNoGoogleUrlText = 240;
 constexpr unsigned kNoLeafletText = 241;
 constexpr unsigned kNoChinaUrlText = 242;
+constexpr unsigned kOfflineMapUnreadableText = 361;
 
 QString LangText(unsigned id) { return QString::fromStdString(LoadLangString(id)); }
 
@@ -124,7 +128,27 @@ QUrl CCefHtmlMap::PageUrl(int kind) const {
     case kOsmMap: {
       url.setPath(QStringLiteral("/osm.html"));
       std::string tiles = m_settings.ReadOsmTileUrl();
-      if (IsHttpUrl(tiles)) add("tiles", QString::fromStdString(tiles));
+      TileSource source;
+      ParseTileSource(tiles, source);
+      if (source.kind == TileSourceKind::kOnline) {
+        CMapSchemeHandler::SetTileStore(nullptr);
+        add("tiles", QString::fromStdString(tiles));
+      } else if (source.kind != TileSourceKind::kNone) {
+        // Offline tiles reach the page through the map scheme only, from this one file or
+        // folder.
+        QString error;
+        std::shared_ptr<CTileStore> store = CTileStore::Open(source, error);
+        CMapSchemeHandler::SetTileStore(store);
+        if (store) {
+          add("tiles", QStringLiteral("tiles/{z}/{x}/{y}"));
+          add("tileminzoom", QString::number(store->MinZoom()));
+          add("tilemaxzoom", QString::number(store->MaxZoom()));
+          if (!store->Attribution().isEmpty()) add("attribution", store->Attribution());
+        } else {
+          TRACE("map: offline map not shown: %s\n", error.toUtf8().constData());
+          add("msg", LangText(kOfflineMapUnreadableText));
+        }
+      }
       add("noleaflet", LangText(kNoLeafletText));
       break;
     }

@@ -283,9 +283,11 @@ class TestConfigDlg : public CKetraConfigDlg {
  public:
   using CKetraConfigDlg::CKetraConfigDlg;
   std::vector<QString> warnings;
+  QString offlineMapAnswer;  // what the file dialog would give
 
  protected:
   void ShowWarning(const QString& text) override { warnings.push_back(text); }
+  QString AskOfflineMapFile(const QString&) override { return offlineMapAnswer; }
 };
 
 class Owner : public QWidget {
@@ -470,6 +472,11 @@ TEST_F(ConfigDlgTest, TileTemplatesAndLongProviderAddressesTheMapCannotUseAreRef
       {2, "https://api.example/{z}/{x}/{y}?access_token={accessToken}", 290, " {accessToken}"},
       {2, "https://tiles.example/{z}/{x}/{y}.png{", 290, " {"},
       {2, "https://{s}.tiles.example/{z}/{x}/{y}{r}.png", 0, ""},
+      {2, "mbtiles:/maps/region.mbtiles", 0, ""},
+      {2, "/maps/tiles/{z}/{x}/{y}.png", 0, ""},
+      {2, "mbtiles:maps/region.mbtiles", 360, "."},
+      {2, "/maps/../tiles/{z}/{x}/{y}.png", 360, "."},
+      {2, "file:///maps/tiles/{z}/{x}/{y}.png", 360, "."},
       {2, "https://tiles.example/" + QString(1002, 't'), 252, " 1023"},
       {1, "https://cn.example/" + longTail, 0, ""},
       {1, "https://cn.example/" + longTail + "k", 252, " 1023"},
@@ -501,6 +508,42 @@ TEST_F(ConfigDlgTest, TileTemplatesAndLongProviderAddressesTheMapCannotUseAreRef
     EXPECT_EQ(dialog.result(), 0);
     EXPECT_EQ(Get(), stored);
   }
+}
+
+// "Choose offline map…" sits beside the OpenStreetMap address only, and turns the chosen file
+// into the setting: an MBTiles file as such, one tile of a z/x/y folder as the folder's template.
+TEST_F(ConfigDlgTest, ChooseOfflineMapFillsTheTileAddress) {
+  Put("[UI]\nMAP=2\n");
+  CAppSetting setting(ini_, key_);
+  TestConfigDlg dialog(&owner_, setting);
+  dialog.show();
+  auto* choose = Find<QPushButton>(dialog, "offlineMap");
+  auto* url = Find<QLineEdit>(dialog, "urlEdit");
+  EXPECT_EQ(choose->text().toStdString(), LoadLangStringFor(kEnglishLangId, 362));
+  EXPECT_TRUE(choose->isVisible());
+  Find<QComboBox>(dialog, "mapList")->setCurrentIndex(0);
+  EXPECT_FALSE(choose->isVisible());
+  Find<QComboBox>(dialog, "mapList")->setCurrentIndex(2);
+
+  const struct {
+    QString chosen;
+    QString address;
+  } cases[] = {
+      {"/maps/alps.mbtiles", "mbtiles:/maps/alps.mbtiles"},
+      {"/maps/tiles/12/2170/1420.png", "/maps/tiles/{z}/{x}/{y}.png"},
+      {"/maps/dark tiles/3/1/7.jpg", "/maps/dark tiles/{z}/{x}/{y}.jpg"},
+      {"", "/maps/dark tiles/{z}/{x}/{y}.jpg"},  // cancelled: unchanged
+  };
+  for (const auto& c : cases) {
+    dialog.offlineMapAnswer = c.chosen;
+    choose->click();
+    EXPECT_EQ(url->text(), c.address) << c.chosen.toStdString();
+  }
+  dialog.offlineMapAnswer = "/maps/alps.mbtiles";
+  choose->click();
+  Find<QPushButton>(dialog, "ok")->click();
+  EXPECT_TRUE(dialog.warnings.empty());
+  EXPECT_EQ(CAppSetting(ini_, key_).ReadOsmTileUrl(), "mbtiles:/maps/alps.mbtiles");
 }
 
 TEST_F(ConfigDlgTest, PasswordThatCannotBeSealedKeepsTheDialogOpenAndChangesNothing) {
