@@ -15,6 +15,7 @@
 #include <string>
 
 #include "library/libraryviews.h"
+#include "maptrip.h"
 #include "library/videomountmgr.h"
 #include "vlceventadapter.h"
 #include "vlcwrap.h"
@@ -289,6 +290,10 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   // ---- owned objects ----
   CVideoMountMgr m_videoMountMgr;
   std::unique_ptr<CBaseHtmlMap> m_pHtmlMap;
+  // The whole trip on the map and a click on it (tarvikdlg_trip.cpp).
+  std::unique_ptr<CMapTrip> m_pMapTrip;
+  void SetUpMapTrip();
+  void PlayTripPoint(int file, long long ms);
   std::unique_ptr<CTrackExportCommands> m_pTrackExport;
   std::atomic<int64_t> m_llSeekTarget{0};
   // Bumped by every open of a recording in the engine; engine events carry the value of their

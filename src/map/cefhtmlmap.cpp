@@ -39,6 +39,9 @@ bool CCefHtmlMap::Create(QWidget* host) {
   if (!client->CreateBrowser(host, MapProfile())) return false;
   m_pClient = std::move(client);
   m_pHostWnd = host;
+  QObject::connect(m_pClient.get(), &CBrowserClient::loadFinished, host, [this](bool) {
+    if (m_pageLoaded) m_pageLoaded();
+  });
   ApplyProxy();
   return true;
 }
@@ -169,8 +172,21 @@ QUrl CCefHtmlMap::PageUrl(int kind) const {
 bool CCefHtmlMap::RunScript(const std::string& statement) {
   if (!IsValid()) return false;
   m_pClient->ExecuteJavaScript(statement);
+  // The library starts every track (a recording loaded, or none) by deleting the old one.
+  if (m_trackStarted && !m_bTrackHookPosted && statement == "path_delete()") {
+    m_bTrackHookPosted = true;
+    QMetaObject::invokeMethod(
+        m_pHostWnd.data(),
+        [this] {
+          m_bTrackHookPosted = false;
+          if (m_trackStarted) m_trackStarted();
+        },
+        Qt::QueuedConnection);
+  }
   return true;
 }
+
+bool CCefHtmlMap::IsPageReady() const { return IsValid() && m_pClient->IsPageReady(); }
 
 bool CCefHtmlMap::ApplyProxy() {
   if (!IsValid()) return false;
@@ -202,6 +218,19 @@ QVariant CCefHtmlMap::OnCefjsCallFunction(const QVariantList& args) {
   QString name = args.size() > 1 ? args.at(1).toString() : QString();
   QString content = args.size() > 2 ? args.at(2).toString() : QString();
   TRACE("map: CefjsCallFunction(%d, %s, %s)\n", window, name.toUtf8().constData(),
-        content.toUtf8().constData());
+        content.left(200).toUtf8().constData());
+  if (name == QLatin1String("TripSeek") && m_tripSeek) {
+    const QStringList parts = content.split(QLatin1Char(','));
+    bool okRecording = false, okFix = false;
+    int recording = parts.size() == 2 ? parts[0].toInt(&okRecording) : 0;
+    int fix = parts.size() == 2 ? parts[1].toInt(&okFix) : 0;
+    if (okRecording && okFix && recording >= 0 && fix >= 0) {
+      // Outside the page's call: the host may load another page in answer.
+      auto handler = m_tripSeek;
+      QMetaObject::invokeMethod(
+          m_pHostWnd.data(), [handler, recording, fix] { handler(recording, fix); },
+          Qt::QueuedConnection);
+    }
+  }
   return QStringLiteral("DONE");
 }
