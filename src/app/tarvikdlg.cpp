@@ -406,6 +406,7 @@ void CTarvikDlg::ApplyMapSwitch(bool enable) {
     m_pHtmlMap->ShowWindow(enable ? 1 : 0);
     m_pHtmlMap->EnableWindow(enable);
   }
+  if (enable && m_pMapTrip) m_pMapTrip->Update();  // the trip was not sent while off
   TraceSettingsWrite(CAppSetting::GetInstance().SaveMapEnable(enable));
 }
 
