@@ -541,6 +541,7 @@ TEST_F(ConfigDlgTest, ChooseOfflineMapFillsTheTileAddress) {
   }
   dialog.offlineMapAnswer = "/maps/alps.mbtiles";
   choose->click();
+  dialog.grab().save(QStringLiteral(TARVIK_BINARY_DIR "/config-offline-map.png"));
   Find<QPushButton>(dialog, "ok")->click();
   EXPECT_TRUE(dialog.warnings.empty());
   EXPECT_EQ(CAppSetting(ini_, key_).ReadOsmTileUrl(), "mbtiles:/maps/alps.mbtiles");
