@@ -196,3 +196,18 @@ std::string FormatTripEnd(int current, const std::string& unit) {
 std::string FormatTripCurrent(int current, const std::string& unit) {
   return "trip_current(" + std::to_string(current) + "," + JsStringLiteral(unit) + ")";
 }
+
+std::string FormatTripIncidents(const std::vector<TripIncident>& incidents) {
+  std::string points = "[", kinds = "[";
+  for (size_t i = 0; i < incidents.size(); ++i) {
+    const TripIncident& t = incidents[i];
+    if (i) {
+      points += ',';
+      kinds += ',';
+    }
+    points += FormatFixed6(t.latitude) + ',' + FormatFixed6(t.longitude) + ',' +
+              std::to_string(t.recording) + ',' + std::to_string(t.fix);
+    kinds += JsStringLiteral(t.kind);
+  }
+  return "trip_incidents(" + points + "]," + kinds + "])";
+}

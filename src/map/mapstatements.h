@@ -50,3 +50,14 @@ std::vector<std::string> BuildTripStatements(const std::string& key,
                                              const std::string& unit);
 // The statement that marks another recording of the trip as the current one.
 std::string FormatTripCurrent(int current, const std::string& unit);
+
+// An incident of the trip for the map: where and what, and the fix a click on it plays.
+struct TripIncident {
+  double latitude = 0;
+  double longitude = 0;
+  int recording = 0;
+  int fix = 0;
+  std::string kind;  // "impact", "braking", "acceleration", "swerve", "locked"
+};
+// The statement that puts the trip's incidents on the route (none clears them).
+std::string FormatTripIncidents(const std::vector<TripIncident>& incidents);

@@ -127,6 +127,60 @@ TEST_F(MapViewTest, ChinaPageKeepsTheSentOrderWhenTheConverterAnswersOutOfOrder)
       << trace.Text();
 }
 
+// The whole trip as the window sends it: every point kept, coloured by speed, the legend in the
+// speed label's unit, fitted once per trip, and the incidents as markers that ask the host to
+// play their place.
+TEST_F(MapViewTest, TripRouteColoursLegendFitAndIncidents) {
+  Load(CBaseHtmlMap::kOsmMap);
+  std::vector<std::pair<int, int>> seeks;
+  m_map->SetTripSeekHandler([&](int recording, int fix) { seeks.push_back({recording, fix}); });
+  std::vector<TripPart> parts;
+  const int speeds[] = {5, 25, 45, 65, 85, 105, 125};
+  for (int r = 0; r < 3; ++r) {
+    TripPart part;
+    part.recording = 10 + r;
+    for (int k = 0; k < 70; ++k)
+      part.points.push_back({22.5 + (r * 70 + k) * 0.0005, 114.0 + (r * 70 + k) * 0.0003,
+                             speeds[k / 10], k + 2});
+    parts.push_back(part);
+  }
+  for (const std::string& st : BuildTripStatements("A", parts, 11, "mph")) Run(st);
+  QVariantMap s = WaitState([](const QVariantMap& s) {
+    return s["trip"].toMap()["count"].toInt() == 210 && s["trip"].toMap()["draws"].toInt() > 0;
+  });
+  QVariantMap trip = s["trip"].toMap();
+  EXPECT_EQ(trip["count"].toInt(), 210);
+  EXPECT_EQ(Json(trip["colours"]), "[30,30,30,30,30,30,30]");
+  EXPECT_EQ(trip["current"].toInt(), 11);
+  EXPECT_EQ(trip["fits"].toInt(), 1);
+  EXPECT_EQ(trip["legend"].toString(), "mph< 1212\u20132525\u20133737\u20135050\u20136262\u201375\u2265 75");
+  const int fittedZoom = s["zoom"].toInt();
+
+  // The user zooms; another recording of the same trip keeps that view; a new trip is fitted.
+  Eval("map.setZoom(map.getZoom() + 2, { animate: false }); 1");
+  Run(FormatTripCurrent(12, "km/h"));
+  s = WaitState([](const QVariantMap& s) { return s["trip"].toMap()["current"].toInt() == 12; });
+  EXPECT_EQ(s["zoom"].toInt(), fittedZoom + 2);
+  EXPECT_TRUE(s["trip"].toMap()["legend"].toString().startsWith("km/h< 20"));
+  for (const std::string& st : BuildTripStatements("A", parts, 12, "km/h")) Run(st);
+  s = WaitState([](const QVariantMap& s) { return s["trip"].toMap()["draws"].toInt() > 2; });
+  EXPECT_EQ(s["trip"].toMap()["fits"].toInt(), 1);
+  for (const std::string& st : BuildTripStatements("B", parts, 10, "km/h")) Run(st);
+  s = WaitState([](const QVariantMap& s) { return s["trip"].toMap()["fits"].toInt() == 2; });
+  EXPECT_EQ(s["zoom"].toInt(), fittedZoom);
+
+  Run(FormatTripIncidents({{22.51, 114.006, 11, 7, "impact"}, {22.55, 114.03, 12, 40, "swerve"}}));
+  s = WaitState([](const QVariantMap& s) { return s["trip"].toMap()["incidents"].toInt() == 2; });
+  EXPECT_EQ(s["trip"].toMap()["incidents"].toInt(), 2);
+  Run("incidentLayer.getLayers()[1].fire('click')");
+  ASSERT_TRUE(WaitFor([&] { return !seeks.empty(); }));
+  EXPECT_EQ(seeks.front(), std::make_pair(12, 40));
+  // A new trip starts without the old one's incidents.
+  Run("trip_begin('C')");
+  s = WaitState([](const QVariantMap& s) { return s["trip"].toMap()["incidents"].toInt() == 0; });
+  EXPECT_EQ(s["trip"].toMap()["incidents"].toInt(), 0);
+}
+
 TEST_F(MapViewTest, BridgeStatementsAndReloads) {
   TraceCapture trace;
   Load(CBaseHtmlMap::kOsmMap);
