@@ -63,7 +63,8 @@ QVariant Eval(const QString& js) {
 bool LoadPage() {
   int before = g_rig->loads;
   g_rig->map->SetMapType(CBaseHtmlMap::kOsmMap);
-  return WaitFor([&] { return g_rig->loads > before && Eval("tarvikState(false).ready").toBool(); });
+  return WaitFor(
+      [&] { return g_rig->loads > before && Eval("tarvikState(false).ready").toBool(); });
 }
 
 // 120 recordings of 600 fixes: a drive wandering over some 60 km, its speed between 0 and 130.
@@ -195,12 +196,13 @@ void MBTilesTileFetchedByPage(benchmark::State& state) {
     QVariant result;
     Eval("window.fetchMs = undefined; 1");
     g_rig->map->GetClient()->GetPage()->runJavaScript(
-        QStringLiteral("(async function (n) { var t = performance.now();"
-                       " for (var i = 0; i < 64; i++) {"
-                       "   await new Promise(function (ok, fail) { var img = new Image();"
-                       "     img.onload = ok; img.onerror = ok;"
-                       "     img.src = 'tiles/6/' + ((i * 37) % 64) + '/' + ((i * 13 + n) % 64); }); }"
-                       " window.fetchMs = (performance.now() - t) / 64; })(%1); 1")
+        QStringLiteral(
+            "(async function (n) { var t = performance.now();"
+            " for (var i = 0; i < 64; i++) {"
+            "   await new Promise(function (ok, fail) { var img = new Image();"
+            "     img.onload = ok; img.onerror = ok;"
+            "     img.src = 'tiles/6/' + ((i * 37) % 64) + '/' + ((i * 13 + n) % 64); }); }"
+            " window.fetchMs = (performance.now() - t) / 64; })(%1); 1")
             .arg(++g_fetchRound),
         QWebEngineScript::MainWorld, [&](const QVariant&) {});
     if (!WaitFor([&] {
@@ -238,7 +240,8 @@ int main(int argc, char** argv) {
     rig.host->show();
     rig.map = std::make_unique<CCefHtmlMap>(rig.settings.get());
     rig.map->Create(rig.host.get());
-    QObject::connect(rig.map->GetClient(), &CBrowserClient::loadFinished, [&](bool) { ++rig.loads; });
+    QObject::connect(rig.map->GetClient(), &CBrowserClient::loadFinished,
+                     [&](bool) { ++rig.loads; });
     if (!LoadPage()) {
       fprintf(stderr, "the map page did not load\n");
       result = 1;

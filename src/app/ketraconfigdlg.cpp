@@ -1,10 +1,9 @@
 #include "ketraconfigdlg.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QCoreApplication>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -13,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QUrl>
@@ -286,10 +286,9 @@ void CKetraConfigDlg::OnMapSelectionChanged(int index) {
 }
 
 QString CKetraConfigDlg::AskOfflineMapFile(const QString& startFolder) {
-  return QFileDialog::getOpenFileName(this, Text(kIdChooseOfflineMap).remove(QLatin1Char('&')),
-                                      startFolder,
-                                      Text(kIdOfflineMapFiles) +
-                                          QStringLiteral(" (*.mbtiles *.png *.jpg *.jpeg)"));
+  return QFileDialog::getOpenFileName(
+      this, Text(kIdChooseOfflineMap).remove(QLatin1Char('&')), startFolder,
+      Text(kIdOfflineMapFiles) + QStringLiteral(" (*.mbtiles *.png *.jpg *.jpeg)"));
 }
 
 // An MBTiles file becomes "mbtiles:<file>"; one tile of a folder laid out as <z>/<x>/<y>.<ext>
@@ -297,8 +296,10 @@ QString CKetraConfigDlg::AskOfflineMapFile(const QString& startFolder) {
 void CKetraConfigDlg::OnChooseOfflineMap() {
   QString current = m_pUrlEdit->text();
   QString start;
-  if (current.startsWith(QLatin1String("mbtiles:"))) start = QFileInfo(current.mid(8)).path();
-  else if (current.startsWith(QLatin1Char('/'))) start = current.left(current.indexOf(QLatin1Char('{')));
+  if (current.startsWith(QLatin1String("mbtiles:")))
+    start = QFileInfo(current.mid(8)).path();
+  else if (current.startsWith(QLatin1Char('/')))
+    start = current.left(current.indexOf(QLatin1Char('{')));
   QString file = AskOfflineMapFile(start);
   if (file.isEmpty()) return;
   QFileInfo info(file);

@@ -1,6 +1,7 @@
 // The configuration dialog: map kind, interface language, the proxy the map page goes through
-// and the map provider's address (for OpenStreetMap also an offline map, chosen as a file). Map and language take effect through their Apply buttons; the
-// proxy and the address are stored by OK. The owner learns of changes through posted events.
+// and the map provider's address (for OpenStreetMap also an offline map, chosen as a file). Map and
+// language take effect through their Apply buttons; the proxy and the address are stored by OK. The
+// owner learns of changes through posted events.
 #pragma once
 
 #include <QDialog>

@@ -38,7 +38,8 @@ void CMapTrip::Update() {
   const std::string key = files[node->iFirstFile].strRoot + files[node->iFirstFile].strSubFolder +
                           files[node->iFirstFile].strFileName + "#" + std::to_string(node->nFiles);
   if (key == m_strSentKey) {
-    if (current != m_iSentCurrent || kmh != m_bSentKmh) m_map.RunScript(FormatTripCurrent(current, unit));
+    if (current != m_iSentCurrent || kmh != m_bSentKmh)
+      m_map.RunScript(FormatTripCurrent(current, unit));
     m_iSentCurrent = current;
     m_bSentKmh = kmh;
     return;

@@ -14,8 +14,8 @@ class CVideoMountMgr;
 class CMapTrip {
  public:
   struct Hooks {
-    std::function<bool()> mapShown;                  // the map is switched on
-    std::function<bool()> kmh;                       // the speed label shows km/h
+    std::function<bool()> mapShown;                    // the map is switched on
+    std::function<bool()> kmh;                         // the speed label shows km/h
     std::function<void(int file, long long ms)> play;  // play recording file from ms
   };
 

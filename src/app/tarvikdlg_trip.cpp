@@ -41,9 +41,11 @@ void CTarvikDlg::PlayTripPoint(int file, long long ms) {
     wait->setInterval(50);
     auto tries = std::make_shared<int>(200);  // 10 s at most
     connect(wait, &QTimer::timeout, this, [this, wait, tries, file, target] {
-      const bool ready = !g_bOpening && m_videoMountMgr.GetCurrentFile() == file &&
-                         m_vlcPlayer->GetLength() > 0;
-      if (ready) m_llSeekTarget = std::min<int64_t>(target, std::max<int64_t>(1, m_vlcPlayer->GetLength() - 500));
+      const bool ready =
+          !g_bOpening && m_videoMountMgr.GetCurrentFile() == file && m_vlcPlayer->GetLength() > 0;
+      if (ready)
+        m_llSeekTarget =
+            std::min<int64_t>(target, std::max<int64_t>(1, m_vlcPlayer->GetLength() - 500));
       if (ready || --*tries <= 0) wait->deleteLater();
       if (ready) wait->stop();
     });

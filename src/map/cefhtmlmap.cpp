@@ -7,10 +7,10 @@
 #include "mapenvironment.h"
 #include "mapschemehandler.h"
 #include "mapstatements.h"
-#include "settings/tilesource.h"
-#include "tilestore.h"
 #include "proxyconfig.h"
 #include "settings/appsetting.h"
+#include "settings/tilesource.h"
+#include "tilestore.h"
 #include "trace.h"
 
 namespace {

@@ -34,8 +34,7 @@ QString PlainAttribution(const QString& text) {
 QByteArray TileMimeType(const QByteArray& data) {
   if (data.startsWith("\x89PNG\r\n\x1a\n")) return "image/png";
   if (data.startsWith("\xff\xd8\xff")) return "image/jpeg";
-  if (data.size() >= 12 && data.startsWith("RIFF") && data.mid(8, 4) == "WEBP")
-    return "image/webp";
+  if (data.size() >= 12 && data.startsWith("RIFF") && data.mid(8, 4) == "WEBP") return "image/webp";
   return QByteArray();
 }
 
@@ -75,13 +74,15 @@ bool CTileStore::OpenMBTiles(const std::string& path, QString& error) {
                          "SELECT tile_data FROM tiles WHERE zoom_level=?1 AND tile_column=?2 AND "
                          "tile_row=?3",
                          -1, &m_tileQuery, nullptr) != SQLITE_OK) {
-    error = QStringLiteral("%1 is not an MBTiles file: %2").arg(info.filePath(), sqlite3_errmsg(m_db));
+    error =
+        QStringLiteral("%1 is not an MBTiles file: %2").arg(info.filePath(), sqlite3_errmsg(m_db));
     return false;
   }
   bool haveMin = false, haveMax = false;
   QString format;
   sqlite3_stmt* meta = nullptr;
-  if (sqlite3_prepare_v2(m_db, "SELECT name, value FROM metadata", -1, &meta, nullptr) == SQLITE_OK) {
+  if (sqlite3_prepare_v2(m_db, "SELECT name, value FROM metadata", -1, &meta, nullptr) ==
+      SQLITE_OK) {
     while (sqlite3_step(meta) == SQLITE_ROW) {
       auto text = [meta](int column) {
         const unsigned char* value = sqlite3_column_text(meta, column);
@@ -172,7 +173,8 @@ bool CTileStore::Tile(int z, int x, int y, QByteArray& data, QByteArray& mimeTyp
     // A link may stay inside the folder; one leading out of it is refused.
     const QString real = info.canonicalFilePath();
     if (real.isEmpty() || !real.startsWith(m_folder + QLatin1Char('/'))) {
-      if (info.isSymLink()) TRACE("map: tile %d/%d/%d leads out of the tile folder; refused\n", z, x, y);
+      if (info.isSymLink())
+        TRACE("map: tile %d/%d/%d leads out of the tile folder; refused\n", z, x, y);
       return false;
     }
     QFile file(real);

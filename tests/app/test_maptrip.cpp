@@ -9,8 +9,8 @@
 
 #include "browserclient.h"
 #include "cefhtmlmap.h"
-#include "mappage.h"
 #include "commonutil.h"
+#include "mappage.h"
 #include "recording/telemetryblocks.h"
 #include "windowtestutil.h"
 
@@ -31,8 +31,9 @@ QVariant Eval(CCefHtmlMap& map, const QString& js) {
 }
 
 QVariantMap Trip(CCefHtmlMap& map) {
-  return Eval(map, "typeof tarvikState === 'function' && tarvikState(false).ready ? "
-                   "tarvikState(false).trip : null")
+  return Eval(map,
+              "typeof tarvikState === 'function' && tarvikState(false).ready ? "
+              "tarvikState(false).trip : null")
       .toMap();
 }
 
@@ -79,13 +80,15 @@ TEST(MapTrip, TheWholeTripIsDrawnAndAClickOnItPlaysThere) {
   ASSERT_TRUE(WaitFor([&] {
     trip = Trip(*map);
     return trip["count"].toInt() == valid && trip["draws"].toInt() > 0;
-  })) << trip["count"].toInt() << " of " << valid;
+  })) << trip["count"].toInt()
+      << " of " << valid;
   EXPECT_EQ(trip["current"].toInt(), current);
   EXPECT_EQ(trip["fits"].toInt(), 1);
   QVariantList shown = trip["colours"].toList();
   ASSERT_EQ(shown.size(), 7);
   for (int b = 0; b < 7; ++b) EXPECT_EQ(shown[b].toInt(), colours[b]) << "colour " << b;
-  EXPECT_TRUE(trip["legend"].toString().startsWith("km/h")) << trip["legend"].toString().toStdString();
+  EXPECT_TRUE(trip["legend"].toString().startsWith("km/h"))
+      << trip["legend"].toString().toStdString();
 
   // Pause, so the map stays where it is, and click on a fix of another recording of the trip.
   w->OnPlayPause();
@@ -95,11 +98,12 @@ TEST(MapTrip, TheWholeTripIsDrawnAndAClickOnItPlaysThere) {
   const QSize size = map->GetView()->size();
   for (const Place& p : places) {
     if (p.file == current || p.fix < 3) continue;
-    QVariantList xy = Eval(*map, QStringLiteral("(function(){var p = map.latLngToContainerPoint([%1,%2]);"
-                                                "return [p.x, p.y];})()")
-                                     .arg(p.latitude, 0, 'f', 7)
-                                     .arg(p.longitude, 0, 'f', 7))
-                          .toList();
+    QVariantList xy =
+        Eval(*map, QStringLiteral("(function(){var p = map.latLngToContainerPoint([%1,%2]);"
+                                  "return [p.x, p.y];})()")
+                       .arg(p.latitude, 0, 'f', 7)
+                       .arg(p.longitude, 0, 'f', 7))
+            .toList();
     QPoint pt(qRound(xy.value(0).toDouble()), qRound(xy.value(1).toDouble()));
     if (pt.x() > 40 && pt.y() > 40 && pt.x() < size.width() - 40 && pt.y() < size.height() - 40) {
       target = &p;
@@ -118,9 +122,12 @@ TEST(MapTrip, TheWholeTripIsDrawnAndAClickOnItPlaysThere) {
   const double rate = GpsRateOf(library.GetFiles()[target->file].info);
   const int64_t expected = std::llround(target->fix * 1000.0 / rate);
   // Near the right time: the nearest route point may be a neighbouring fix.
-  EXPECT_TRUE(WaitFor([&] {
-    return std::llabs(w->GetPlayer().GetTime() - expected) < 2500 && w->GetSeekTarget() == 0;
-  }, 30000)) << w->GetPlayer().GetTime() << " for " << expected;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return std::llabs(w->GetPlayer().GetTime() - expected) < 2500 && w->GetSeekTarget() == 0;
+      },
+      30000))
+      << w->GetPlayer().GetTime() << " for " << expected;
   // Still the same trip: not fitted again, the user's view stays.
   trip = Trip(*map);
   EXPECT_EQ(trip["fits"].toInt(), 1);

@@ -37,11 +37,9 @@
 #include "trace.h"
 #include "tracecapture.h"
 
-
 using tarvik::test::TraceCapture;
 
 namespace maptest {
-
 
 inline constexpr int kWaitMs = 30000;
 
@@ -314,7 +312,6 @@ class MapViewTest : public ::testing::Test {
   int m_loads = 0;
 };
 
-
 // The main() of every map test program: throw-away storage for the map's profile and the
 // settings' key, the map scheme registered before the application exists, a German locale
 // (a decimal comma must change nothing) and the map's profile around the tests.
@@ -327,9 +324,8 @@ inline int RunMapTests(int argc, char** argv) {
   qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
   // TARVIK_TEST_TRACE=1 shows the map's trace on stderr (outside the cases that capture it).
   if (qEnvironmentVariableIsSet("TARVIK_TEST_TRACE"))
-    tarvik::SetTraceSink([](const char*, int, const std::string& text) {
-      std::fputs(text.c_str(), stderr);
-    });
+    tarvik::SetTraceSink(
+        [](const char*, int, const std::string& text) { std::fputs(text.c_str(), stderr); });
   PrepareMapEnvironment();
   QApplication app(argc, argv);
   std::setlocale(LC_ALL, "de_DE.UTF-8");

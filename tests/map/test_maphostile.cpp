@@ -30,7 +30,8 @@ class UrlCatcher : public QObject {
 // What every hostile provider script does first: stand for the China provider's map script, so
 // the page comes up as it would with the real one.
 QByteArray HostileScript(const QByteArray& action) {
-  return QByteArray(kChinaMapStub) + "\nBMap.Convertor = { translate: function (p, t, cb) { cb(p); } };\n" +
+  return QByteArray(kChinaMapStub) +
+         "\nBMap.Convertor = { translate: function (p, t, cb) { cb(p); } };\n" +
          "window.addEventListener('load', function () { setTimeout(function () {\n" + action +
          "\n}, 0); });\n";
 }
@@ -50,9 +51,8 @@ class MapHostileTest : public MapViewTest {
       if (path.startsWith("/redirect"))
         return HttpServer::Response(302, "text/html", "", "Location: " + Base() + "/steal\r\n");
       if (path.startsWith("/framer.html"))
-        return HttpServer::Response(
-            200, "text/html",
-            "<iframe src=\"tarvik://map/osm.html\"></iframe>");
+        return HttpServer::Response(200, "text/html",
+                                    "<iframe src=\"tarvik://map/osm.html\"></iframe>");
       return HttpServer::Response(200, "text/html", "<p>stolen</p>");
     });
   }
@@ -89,16 +89,19 @@ TEST_F(MapHostileTest, TheMainFrameNeverLeavesTheMapPagesAndStatementsStayThere)
     const char* name;
     QByteArray action;
   } cases[] = {
-      {"form", "var f = document.createElement('form'); f.method = 'POST'; f.action = '@/steal';"
-               " var i = document.createElement('input'); i.name = 'pos'; i.value = '1';"
-               " f.appendChild(i); document.body.appendChild(f); f.submit();"},
+      {"form",
+       "var f = document.createElement('form'); f.method = 'POST'; f.action = '@/steal';"
+       " var i = document.createElement('input'); i.name = 'pos'; i.value = '1';"
+       " f.appendChild(i); document.body.appendChild(f); f.submit();"},
       {"location", "location.href = '@/steal';"},
       {"replace", "location.replace('@/steal');"},
       {"redirect", "location.href = '@/redirect';"},
-      {"refresh", "var m = document.createElement('meta'); m.httpEquiv = 'refresh';"
-                  " m.content = '0;url=@/steal'; document.head.appendChild(m);"},
-      {"link", "var a = document.createElement('a'); a.href = '@/steal';"
-               " document.body.appendChild(a); a.click();"},
+      {"refresh",
+       "var m = document.createElement('meta'); m.httpEquiv = 'refresh';"
+       " m.content = '0;url=@/steal'; document.head.appendChild(m);"},
+      {"link",
+       "var a = document.createElement('a'); a.href = '@/steal';"
+       " document.body.appendChild(a); a.click();"},
   };
   UrlCatcher browser;
   QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
@@ -176,7 +179,8 @@ TEST_F(MapHostileTest, PageScriptOpensTheSystemBrowserOnlyOncePerClick) {
       " for (var i = 0; i < 20; i++) window.open('https://example.test/click-popup' + i); };"
       " document.body.appendChild(big);");
   ASSERT_TRUE(WaitFor([&] { return Eval("!!document.querySelector('a[style]')").toBool(); }));
-  ASSERT_TRUE(WaitFor([&] { return m_host->windowHandle() && m_host->windowHandle()->isExposed(); }));
+  ASSERT_TRUE(
+      WaitFor([&] { return m_host->windowHandle() && m_host->windowHandle()->isExposed(); }));
   trace.Clear();
   ClickAt(m_host.get(), QPoint(400, 300));
   ASSERT_TRUE(WaitFor([&] {
@@ -191,7 +195,8 @@ TEST_F(MapHostileTest, PageScriptOpensTheSystemBrowserOnlyOncePerClick) {
 // A tile template the map library cannot fill throws from every tile address it builds; the
 // page keeps its track and marker whatever the tiles do.
 TEST_F(MapHostileTest, ATileTemplateTheMapCannotFillNeverCostsTheTrackAndMarker) {
-  const std::string bad = (m_provider->Base() + "/tiles/{z}/{x}/{y}.png?key={apikey}").toStdString();
+  const std::string bad =
+      (m_provider->Base() + "/tiles/{z}/{x}/{y}.png?key={apikey}").toStdString();
   // Given to the page as it is (as a hand-edited file did before the settings checked it).
   QUrl url = m_map->PageUrl(CBaseHtmlMap::kOsmMap);
   QUrlQuery query(url);
@@ -230,7 +235,8 @@ TEST_F(MapHostileTest, ATileTemplateTheMapCannotFillNeverCostsTheTrackAndMarker)
   // A China address longer than the settings keep is not cut into another address: it is not
   // used, and the page says no address is set.
   TraceCapture trace;
-  m_settings->SaveChinaUrl((m_evil->Base() + "/provider.js?ak=" + QString(1000, 'k')).toStdString());
+  m_settings->SaveChinaUrl(
+      (m_evil->Base() + "/provider.js?ak=" + QString(1000, 'k')).toStdString());
   Load(CBaseHtmlMap::kChinaMap);
   EXPECT_EQ(State()["notice"].toString().toStdString(), LoadLangString(242));
   EXPECT_TRUE(trace.Contains("[China] Url is longer than 1023 bytes")) << trace.Text();

@@ -107,7 +107,9 @@ class MapOfflineTest : public MapViewTest {
 
 TEST_F(MapOfflineTest, MBTilesAndTileFoldersShowWithinTheirZoomRangeAndAttribution) {
   const QString mbtiles = m_dir.filePath("test.mbtiles");
-  WriteMBTiles(mbtiles, "<a href=\"https://tiles.example/\">Test Tiles</a> &amp; co<img src=x onerror=alert(1)>");
+  WriteMBTiles(
+      mbtiles,
+      "<a href=\"https://tiles.example/\">Test Tiles</a> &amp; co<img src=x onerror=alert(1)>");
   QVariantMap s = LoadTiles("mbtiles:" + mbtiles.toStdString(), kMbtilesColour);
   ASSERT_TRUE(s["ready"].toBool());
   EXPECT_EQ(s["tileErrors"].toInt(), 0);
@@ -128,7 +130,8 @@ TEST_F(MapOfflineTest, MBTilesAndTileFoldersShowWithinTheirZoomRangeAndAttributi
 
   // A file that cannot be read: the page says so and shows the track without tiles.
   Run("path_plot(1.000000,2.000000)");
-  ASSERT_TRUE(m_settings->SaveOsmTileUrl("mbtiles:" + m_dir.filePath("missing.mbtiles").toStdString()));
+  ASSERT_TRUE(
+      m_settings->SaveOsmTileUrl("mbtiles:" + m_dir.filePath("missing.mbtiles").toStdString()));
   Load(CBaseHtmlMap::kOsmMap);
   s = State();
   EXPECT_EQ(s["notice"].toString().toStdString(), LoadLangString(361));
@@ -140,7 +143,8 @@ TEST_F(MapOfflineTest, MBTilesAndTileFoldersShowWithinTheirZoomRangeAndAttributi
 TEST_F(MapOfflineTest, OnlineTilesNameTheProgramAndShowFromTheCacheWhenTheServerIsGone) {
   QList<QByteArray> heads;
   auto server = std::make_unique<HttpServer>([&](const QByteArray& head) {
-    if (!RequestPath(head).startsWith("/cached/")) return HttpServer::Response(404, "text/plain", "");
+    if (!RequestPath(head).startsWith("/cached/"))
+      return HttpServer::Response(404, "text/plain", "");
     heads << head;
     return HttpServer::Response(200, "image/png", SolidPng(kFolderColour),
                                 "Cache-Control: public, max-age=604800\r\n");
@@ -186,7 +190,8 @@ TEST(TileSources, OnlyTheConfiguredFileOrFolderIsReachable) {
   ASSERT_TRUE(QFile::link(folder + "/3/0/2.png", folder + "/3/0/1.png"));
 
   TileSource source;
-  ASSERT_EQ(ParseTileSource((folder + "/{z}/{x}/{y}.png").toStdString(), source), TileUrlProblem::kNone);
+  ASSERT_EQ(ParseTileSource((folder + "/{z}/{x}/{y}.png").toStdString(), source),
+            TileUrlProblem::kNone);
   QString error;
   std::shared_ptr<CTileStore> store = CTileStore::Open(source, error);
   ASSERT_TRUE(store) << error.toStdString();
@@ -211,7 +216,9 @@ TEST(TileSources, OnlyTheConfiguredFileOrFolderIsReachable) {
       {"tarvik://map/tiles/2/-1/0", false},
       {"tarvik://map/tiles/../../secret.png", false},
       {"tarvik://map/tiles/3/0/%2e%2e%2f%2e%2e%2fsecret", false},
-      {"tarvik://map/tiles//" "etc/passwd", false},
+      {"tarvik://map/tiles//"
+       "etc/passwd",
+       false},
       {"tarvik://map/tiles/3/0/0", false},  // the link out of the folder
       {"tarvik://map/tiles/3/0/1", true},   // the link inside it
       {"tarvik://elsewhere/tiles/2/1/1", false},
@@ -231,8 +238,10 @@ TEST(TileSources, SettingsValuesAreSortedOrRefused) {
     TileUrlProblem problem;
     TileSourceKind kind;
   } cases[] = {
-      {"https://{s}.tile.example/{z}/{x}/{y}{r}.png", TileUrlProblem::kNone, TileSourceKind::kOnline},
-      {"https://tile.example/{z}/{x}/{y}.png?key={apikey}", TileUrlProblem::kUnknownPlaceholder, TileSourceKind::kNone},
+      {"https://{s}.tile.example/{z}/{x}/{y}{r}.png", TileUrlProblem::kNone,
+       TileSourceKind::kOnline},
+      {"https://tile.example/{z}/{x}/{y}.png?key={apikey}", TileUrlProblem::kUnknownPlaceholder,
+       TileSourceKind::kNone},
       {"https:///{z}/{x}/{y}.png", TileUrlProblem::kNotAddress, TileSourceKind::kNone},
       {"mbtiles:/maps/region.mbtiles", TileUrlProblem::kNone, TileSourceKind::kMBTiles},
       {"mbtiles:/maps/my maps/region.mbtiles", TileUrlProblem::kNone, TileSourceKind::kMBTiles},
@@ -242,11 +251,13 @@ TEST(TileSources, SettingsValuesAreSortedOrRefused) {
       {"/maps/../tiles/{z}/{x}/{y}.png", TileUrlProblem::kBadPath, TileSourceKind::kNone},
       {"/maps/./tiles/{z}/{x}/{y}.png", TileUrlProblem::kBadPath, TileSourceKind::kNone},
       {"/maps/tiles/{z}/{x}.png", TileUrlProblem::kBadPath, TileSourceKind::kNone},
-      {"/maps/tiles/{z}/{x}/{y}/{s}.png", TileUrlProblem::kUnknownPlaceholder, TileSourceKind::kNone},
+      {"/maps/tiles/{z}/{x}/{y}/{s}.png", TileUrlProblem::kUnknownPlaceholder,
+       TileSourceKind::kNone},
       {"/maps/tiles/{z}/{x}/{y}.png\n", TileUrlProblem::kBadPath, TileSourceKind::kNone},
       {"file:///maps/{z}/{x}/{y}.png", TileUrlProblem::kNotAddress, TileSourceKind::kNone},
       {"tiles/{z}/{x}/{y}.png", TileUrlProblem::kNotAddress, TileSourceKind::kNone},
-      {"/maps/" + std::string(1020, 't') + "/{z}/{x}/{y}", TileUrlProblem::kTooLong, TileSourceKind::kNone},
+      {"/maps/" + std::string(1020, 't') + "/{z}/{x}/{y}", TileUrlProblem::kTooLong,
+       TileSourceKind::kNone},
       {"", TileUrlProblem::kNone, TileSourceKind::kNone},
   };
   for (const auto& c : cases) {

@@ -140,8 +140,8 @@ TEST_F(MapViewTest, TripRouteColoursLegendFitAndIncidents) {
     TripPart part;
     part.recording = 10 + r;
     for (int k = 0; k < 70; ++k)
-      part.points.push_back({22.5 + (r * 70 + k) * 0.0005, 114.0 + (r * 70 + k) * 0.0003,
-                             speeds[k / 10], k + 2});
+      part.points.push_back(
+          {22.5 + (r * 70 + k) * 0.0005, 114.0 + (r * 70 + k) * 0.0003, speeds[k / 10], k + 2});
     parts.push_back(part);
   }
   for (const std::string& st : BuildTripStatements("A", parts, 11, "mph")) Run(st);
@@ -153,7 +153,8 @@ TEST_F(MapViewTest, TripRouteColoursLegendFitAndIncidents) {
   EXPECT_EQ(Json(trip["colours"]), "[30,30,30,30,30,30,30]");
   EXPECT_EQ(trip["current"].toInt(), 11);
   EXPECT_EQ(trip["fits"].toInt(), 1);
-  EXPECT_EQ(trip["legend"].toString(), "mph< 1212\u20132525\u20133737\u20135050\u20136262\u201375\u2265 75");
+  EXPECT_EQ(trip["legend"].toString(),
+            "mph< 1212\u20132525\u20133737\u20135050\u20136262\u201375\u2265 75");
   const int fittedZoom = s["zoom"].toInt();
 
   // The user zooms; another recording of the same trip keeps that view; a new trip is fitted.
@@ -385,4 +386,3 @@ TEST_F(MapViewTest, ProxyLoginIsAnsweredOnceAndAWrongPasswordIsNotRetried) {
 }  // namespace
 
 int main(int argc, char** argv) { return RunMapTests(argc, argv); }
-

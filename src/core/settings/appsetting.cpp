@@ -177,12 +177,14 @@ std::string CAppSetting::ReadOsmTileUrl() {
   TileUrlProblem problem = ParseTileSource(value, source);
   if (problem == TileUrlProblem::kNone) return value;
   if (problem == TileUrlProblem::kUnknownPlaceholder) {
-    TRACE("settings: [OSM] TileUrl has the placeholder %s the map cannot fill; the default tiles "
-          "are used\n",
-          source.badPlaceholder.c_str());
+    TRACE(
+        "settings: [OSM] TileUrl has the placeholder %s the map cannot fill; the default tiles "
+        "are used\n",
+        source.badPlaceholder.c_str());
   } else {
-    TRACE("settings: [OSM] TileUrl is not a tile address, MBTiles file or tile folder the map "
-          "can use; the default tiles are used\n");
+    TRACE(
+        "settings: [OSM] TileUrl is not a tile address, MBTiles file or tile folder the map "
+        "can use; the default tiles are used\n");
   }
   return kDefaultOsmTileUrl;
 }

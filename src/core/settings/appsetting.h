@@ -73,7 +73,8 @@ class CAppSetting {
   // as not set (the default).
   std::string ReadOsmTileUrl();
   bool SaveOsmTileUrl(const std::string& url);
-  static constexpr const char* kDefaultOsmTileUrl = "https://tile.openstreetmap.org/{z}/{x}/{y}.png";
+  static constexpr const char* kDefaultOsmTileUrl =
+      "https://tile.openstreetmap.org/{z}/{x}/{y}.png";
 
   int ReadProxyStatus();  // 0 none, 1 HTTP, 2 SOCKS5
   bool SaveProxyStatus(int status);
