@@ -5,8 +5,7 @@
 #include "commands.h"
 #include "commonutil.h"
 #include "jsonout.h"
-#include "recording/parserfile.h"
-#include "recording/telemetryblocks.h"
+#include "recording/telemetry.h"
 #include "recordinginput.h"
 
 namespace {
@@ -135,26 +134,22 @@ int RunTrack(const Args& args) {
     return 2;
   }
 
-  Track t;
-  try {
-    CParserFile file;
-    std::string error;
-    if (!file.Open(path, error)) {
-      std::fprintf(stderr, "tarvik-cli track: %s: %s\n", path.c_str(), error.c_str());
-      return 2;
-    }
-    if (ReadGpsBlock(file, path, in.info, t.rawFixes) == TelemetryBlock::PastEnd)
-      std::fprintf(stderr, "tarvik-cli track: %s: GPS data runs past the end of the file\n",
-                   path.c_str());
-    if (ReadGSensorBlock(file, in.info, t.samples) == TelemetryBlock::PastEnd)
-      std::fprintf(stderr, "tarvik-cli track: %s: G-sensor data runs past the end of the file\n",
-                   path.c_str());
-  } catch (const CParserFileError& e) {
-    std::fprintf(stderr, "tarvik-cli track: %s: %s\n", path.c_str(), e.what());
+  Telemetry telemetry;
+  if (!ReadTelemetry(path, path, in.info, telemetry)) {
+    std::fprintf(stderr, "tarvik-cli track: %s: %s\n", path.c_str(), telemetry.error.c_str());
     return 2;
   }
+  if (telemetry.gps == TelemetryBlock::PastEnd)
+    std::fprintf(stderr, "tarvik-cli track: %s: GPS data runs past the end of the file\n",
+                 path.c_str());
+  if (telemetry.gsensor == TelemetryBlock::PastEnd)
+    std::fprintf(stderr, "tarvik-cli track: %s: G-sensor data runs past the end of the file\n",
+                 path.c_str());
 
-  t.gpsRate = GpsRateOf(in.info);
+  Track t;
+  t.rawFixes = std::move(telemetry.fixes);
+  t.samples = std::move(telemetry.samples);
+  t.gpsRate = telemetry.dblGpsRate;
   for (size_t i = 0; i < t.rawFixes.size(); ++i) {
     Fix f{i,
           static_cast<int64_t>(i * 1000 / t.gpsRate),
@@ -165,10 +160,8 @@ int RunTrack(const Args& args) {
     f.convertible = LatLonToDegrees(f.latitude, f.longitude);
     t.fixes.push_back(f);
   }
-  t.gsensorRange = in.info.abyGsensorParam[1] ? in.info.abyGsensorParam[1] : 8;
-  t.gsensorRate = in.info.abyGsensorParam[0];
-  if (t.gsensorRate == 0 && in.info.uiDurationMs > 0)
-    t.gsensorRate = t.samples.size() * 1000.0 / in.info.uiDurationMs;
+  t.gsensorRange = telemetry.iGsensorRange;
+  t.gsensorRate = telemetry.dblGsensorRate;
 
   switch (format) {
     case Format::Json:

@@ -118,8 +118,7 @@ std::string CsvText(const std::vector<PieceData>& pieces, size_t& samples) {
   for (const PieceData& d : pieces) {
     const RecordingTelemetry& t = d.telemetry;
     if (t.samples.empty()) continue;
-    double rate = t.dblGsensorRate;
-    if (rate <= 0) rate = t.uiDurationMs ? t.samples.size() * 1000.0 / t.uiDurationMs : 10;
+    const double rate = SampleRate(t);
     const double perCount = (t.dblGsensorRange > 0 ? t.dblGsensorRange : 8) / 128.0;
     for (size_t i = 0; i < t.samples.size(); ++i) {
       const auto ms = static_cast<int64_t>(std::llround(i * 1000.0 / rate));

@@ -72,12 +72,6 @@ int GravityAxis(const std::vector<GPoint>& g, size_t from, size_t to) {
   return gravity;
 }
 
-double SampleRate(const RecordingTelemetry& r) {
-  if (r.dblGsensorRate > 0) return r.dblGsensorRate;
-  if (r.uiDurationMs > 0 && !r.samples.empty()) return r.samples.size() * 1000.0 / r.uiDurationMs;
-  return 10;
-}
-
 double GpsRate(const RecordingTelemetry& r) { return r.dblGpsRate > 0 ? r.dblGpsRate : 1; }
 
 int64_t RecordingLengthMs(const RecordingTelemetry& r) {
@@ -331,6 +325,12 @@ void AddLocked(const std::vector<RecordingTelemetry>& trip, std::vector<Incident
 }
 
 }  // namespace
+
+double SampleRate(const RecordingTelemetry& r) {
+  if (r.dblGsensorRate > 0) return r.dblGsensorRate;
+  if (r.uiDurationMs > 0 && !r.samples.empty()) return r.samples.size() * 1000.0 / r.uiDurationMs;
+  return 10;
+}
 
 int FindGravityAxis(const std::vector<GSensorSample>& samples) {
   if (samples.empty()) return -1;

@@ -23,6 +23,9 @@ struct RecordingTelemetry {
   bool bLocked = false;        // the camera locked it
 };
 
+// Samples per second of r: its rate, else its samples spread over its duration, else 10.
+double SampleRate(const RecordingTelemetry& r);
+
 // The incidents of the recordings of one trip, in trip order, sorted by time on the trip
 // timeline (and by kind at equal times). iGroup is left at -1.
 std::vector<Incident> DetectIncidents(const std::vector<RecordingTelemetry>& trip,

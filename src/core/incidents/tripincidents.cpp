@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "recording/parserfile.h"
-#include "recording/telemetryblocks.h"
-#include "trace.h"
+#include "recording/telemetry.h"
 
 bool IsLockedRecording(const _IMAGEFILES& file) {
   return (file.byFlags & (kFlagEvent | kFlagReadOnly)) != 0;
@@ -27,25 +25,19 @@ bool ReadRecordingTelemetry(const _IMAGEFILES& file, const std::string& path,
                             RecordingTelemetry& out, std::string& error) {
   out = RecordingTelemetry{};
   out.uiDurationMs = file.info.uiDurationMs;
-  out.dblGpsRate = GpsRateOf(file.info);
-  out.dblGsensorRate = file.info.abyGsensorParam[0];
-  out.dblGsensorRange = file.info.abyGsensorParam[1] ? file.info.abyGsensorParam[1] : 8;
   out.bLocked = IsLockedRecording(file);
-  if (file.info.uiGpsSize == 0 && file.info.uiGsensorSize == 0) return true;
-  CParserFile reader;
-  if (!reader.Open(path, error)) return false;
-  try {
-    if (ReadGSensorBlock(reader, file.info, out.samples) == TelemetryBlock::PastEnd)
-      TRACE("G-Sensor  data over the size of %s\n", path.c_str());
-    if (ReadGpsBlock(reader, file.strFileName, file.info, out.fixes) == TelemetryBlock::PastEnd)
-      TRACE("Gps data over the size of %s\n", path.c_str());
-  } catch (const CParserFileError& e) {
-    out.fixes.clear();
-    out.samples.clear();
-    error = e.what();
-    return false;
-  }
-  return true;
+  Telemetry t;
+  bool ok = true;
+  if (file.info.uiGpsSize == 0 && file.info.uiGsensorSize == 0)
+    SetTelemetryRates(file.info, t);
+  else if (!(ok = ReadTelemetry(path, file.strFileName, file.info, t)))
+    error = t.error;
+  out.fixes = std::move(t.fixes);
+  out.samples = std::move(t.samples);
+  out.dblGpsRate = t.dblGpsRate;
+  out.dblGsensorRate = t.dblGsensorRate;
+  out.dblGsensorRange = t.iGsensorRange;
+  return ok;
 }
 
 TripIncidents FindTripIncidents(const CVideoMountMgr& library, int group,

@@ -1,8 +1,6 @@
 // Reading a recording's telemetry for the exports, apart from the current recording.
 #include "library/videomountmgr.h"
-#include "recording/parserfile.h"
-#include "recording/telemetryblocks.h"
-#include "trace.h"
+#include "recording/telemetry.h"
 
 int CVideoMountMgr::ReadGpsFixes(int index, std::vector<GpsInfo>& fixes, std::string& error) const {
   fixes.clear();
@@ -11,16 +9,11 @@ int CVideoMountMgr::ReadGpsFixes(int index, std::vector<GpsInfo>& fixes, std::st
     return 0;
   }
   const _IMAGEFILES& file = m_vecFiles[index];
-  const std::string path = GetFilePath(index);
-  CParserFile reader;
-  if (!reader.Open(path, error)) return 0;
-  try {
-    if (ReadGpsBlock(reader, file.strFileName, file.info, fixes) == TelemetryBlock::PastEnd)
-      TRACE("Gps data over the size of %s\n", path.c_str());
-  } catch (const CParserFileError& e) {
-    fixes.clear();
-    error = e.what();
+  Telemetry t;
+  if (!ReadTelemetry(GetFilePath(index), file.strFileName, file.info, t, kTelemetryGps)) {
+    error = t.error;
     return 0;
   }
+  fixes = std::move(t.fixes);
   return 1;
 }

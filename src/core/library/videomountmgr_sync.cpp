@@ -5,8 +5,7 @@
 #include <cmath>
 
 #include "library/videomountmgr.h"
-#include "recording/parserfile.h"
-#include "recording/telemetryblocks.h"
+#include "recording/telemetry.h"
 #include "trace.h"
 
 namespace {
@@ -53,45 +52,35 @@ int CVideoMountMgr::LoadFileData(int index) {
   const VideoFileInfo& info = m_vecFiles[index].info;
   const std::string path = GetCurrentFilePath();
 
-  CParserFile file;
-  std::string error;
-  if (!file.Open(path, error)) {
+  // An MP4 whose GPS data is a gps0 box (no position table) is read in one piece like the
+  // other containers; ReadGpsBlock decides.
+  Telemetry t;
+  const bool ok = ReadTelemetry(path, m_vecFiles[index].strFileName, info, t);
+  if (!t.bOpened) {
     TRACE("LoadFileData: opening %s failed\n", path.c_str());
-    TRACE("%.1024s\n", error.c_str());
+    TRACE("%.1024s\n", t.error.c_str());
     return 0;
   }
-  try {
-    if (m_pGSensorCtrl) m_pGSensorCtrl->ClearData();
-    const TelemetryBlock gsensor = ReadGSensorBlock(file, info, m_vecGSensorData);
-    if (gsensor == TelemetryBlock::PastEnd) {
-      TRACE("G-Sensor  data over the size of %s\n", path.c_str());
-    } else if (gsensor == TelemetryBlock::Read && m_pGSensorCtrl) {
-      const size_t n = m_vecGSensorData.size();
-      m_pGSensorCtrl->SetRange(info.abyGsensorParam[1], 2.0);
-      m_pGSensorCtrl->ClearData();
-      m_pGSensorCtrl->AddSamples(m_vecGSensorData.data(), n);
-      m_pGSensorCtrl->UpdateTimeBase();
-      double perMs = info.abyGsensorParam[0] / 1000.0;
-      if (perMs == 0) perMs = info.uiDurationMs ? double(n) / info.uiDurationMs : 0.01;
-      m_pGSensorCtrl->SetSampleRate(perMs);
-      m_pGSensorCtrl->SetPixelsPerMs(0.01);
-      m_pGSensorCtrl->SetWindowMode(2);
-    }
-
-    // An MP4 whose GPS data is a gps0 box (no position table) is read in one piece like the
-    // other containers; ReadGpsBlock decides.
-    const std::string& name = m_vecFiles[index].strFileName;
-    if (ReadGpsBlock(file, name, info, m_vecGpsInfo) == TelemetryBlock::PastEnd)
-      TRACE("Gps data over the size of %s\n", path.c_str());
-  } catch (const CParserFileError& e) {
+  if (m_pGSensorCtrl) m_pGSensorCtrl->ClearData();
+  if (!ok) {
     TRACE("LoadFileData: reading %s failed\n", path.c_str());
-    TRACE("%.1024s\n", e.what());
-    m_vecGpsInfo.clear();
-    m_vecGSensorData.clear();
-    if (m_pGSensorCtrl) m_pGSensorCtrl->ClearData();
+    TRACE("%.1024s\n", t.error.c_str());
     return 0;
   }
-  m_dblGpsRate = GpsRateOf(info);
+  m_vecGSensorData = std::move(t.samples);
+  m_vecGpsInfo = std::move(t.fixes);
+  if (t.gsensor == TelemetryBlock::Read && m_pGSensorCtrl) {
+    m_pGSensorCtrl->SetRange(t.iGsensorRange, 2.0);
+    m_pGSensorCtrl->ClearData();
+    m_pGSensorCtrl->AddSamples(m_vecGSensorData.data(), m_vecGSensorData.size());
+    m_pGSensorCtrl->UpdateTimeBase();
+    // Without a rate or a duration the chart takes ten samples a second.
+    const bool known = t.dblGsensorRate > 0 || info.uiDurationMs > 0;
+    m_pGSensorCtrl->SetSampleRate(known ? t.dblGsensorRate / 1000.0 : 0.01);
+    m_pGSensorCtrl->SetPixelsPerMs(0.01);
+    m_pGSensorCtrl->SetWindowMode(2);
+  }
+  m_dblGpsRate = t.dblGpsRate;
   if (m_pMap) PlotFixes("path_plot", m_vecGpsInfo.size());
   return 1;
 }

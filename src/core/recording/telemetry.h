@@ -1,0 +1,41 @@
+// A recording's telemetry read from its file in one go: the GPS fixes, the G-sensor samples and
+// the rates and range to read them with. Playback, the exports, the incident search and
+// tarvik-cli all read it here, so they agree on what a recording holds.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "recording/gpsinfo.h"
+#include "recording/telemetryblocks.h"
+
+struct Telemetry {
+  std::vector<GpsInfo> fixes;
+  std::vector<GSensorSample> samples;
+  double dblGpsRate = 1;  // fixes per second (GpsRateOf)
+  // Samples per second: the header's, else the samples spread over the duration; 0 when the
+  // header gives none and the duration is unknown.
+  double dblGsensorRate = 0;
+  int iGsensorRange = 8;  // G at full scale: the header's, 8 when it gives none
+  TelemetryBlock gps = TelemetryBlock::Absent;
+  TelemetryBlock gsensor = TelemetryBlock::Absent;
+  bool bOpened = false;  // false: the file could not be opened (error says why)
+  std::string error;     // why reading failed
+};
+
+// Which blocks ReadTelemetry reads.
+enum TelemetryParts : unsigned {
+  kTelemetryGps = 1,
+  kTelemetryGsensor = 2,
+  kTelemetryAll = kTelemetryGps | kTelemetryGsensor,
+};
+
+// Reads the telemetry of the recording at path whose reader gave info (fileName decides how
+// an MP4's GPS block is laid out). A block reaching past the end of the file reads as absent
+// (and is traced). False, with out.error set and no fixes or samples, when the file cannot be
+// opened or read; the rates and range are filled either way.
+bool ReadTelemetry(const std::string& path, const std::string& fileName, const VideoFileInfo& info,
+                   Telemetry& out, unsigned parts = kTelemetryAll);
+
+// The rates and range of out from the header, the samples already in out and the duration.
+void SetTelemetryRates(const VideoFileInfo& info, Telemetry& out);
