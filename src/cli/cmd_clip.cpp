@@ -15,6 +15,7 @@
 #include "clip/ffmpegremuxer.h"
 #include "clips/clipsaver.h"
 #include "commands.h"
+#include "options.h"
 #include "incidentinput.h"
 
 namespace {
@@ -49,40 +50,37 @@ int Usage(const char* why) {
 // 0 when usable; otherwise the exit status after the message.
 int ParseOptions(const Args& args, Options& o) {
   std::vector<std::string> paths;
-  bool options = true;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool takesValue = options && (a == "--at" || a == "--event" || a == "--before" ||
-                                        a == "--after" || a == "--out");
-    if (takesValue && i + 1 >= args.size()) {
-      std::fprintf(stderr, "tarvik-cli clip: %s needs a value\n", a.c_str());
-      return 2;
-    }
-    if (options && a == "--") {
-      options = false;
-    } else if (options && a == "--at") {
-      const std::string v = args[++i];
-      const size_t at = v.rfind('@');
-      if (at == std::string::npos || at == 0 || !ParseSeconds(v.substr(at + 1), o.atSeconds))
-        return Usage("--at takes FILE@SECONDS, e.g. DCIM/100MEDIA/FILE0003.MP4@42.5");
-      o.atFile = v.substr(0, at);
-    } else if (options && a == "--event") {
-      const std::string v = args[++i];
-      const auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), o.event);
-      if (ec != std::errc() || ptr != v.data() + v.size() || o.event < 1)
-        return Usage("--event takes an incident number as `tarvik-cli events` shows it");
-    } else if (options && (a == "--before" || a == "--after")) {
-      if (!ParseSeconds(args[++i], a == "--before" ? o.before : o.after))
-        return Usage("--before and --after take seconds");
-    } else if (options && a == "--out") {
-      o.out = args[++i];
-    } else if (options && a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "tarvik-cli clip: unknown option '%s'\n", a.c_str());
-      return 2;
-    } else {
-      paths.push_back(a);
-    }
-  }
+  const std::vector<CliOption> options{
+      {"--at", true, false, nullptr,
+       [&](const std::string& v) {
+         const size_t at = v.rfind('@');
+         if (at == std::string::npos || at == 0 || !ParseSeconds(v.substr(at + 1), o.atSeconds))
+           return Usage("--at takes FILE@SECONDS, e.g. DCIM/100MEDIA/FILE0003.MP4@42.5");
+         o.atFile = v.substr(0, at);
+         return 0;
+       }},
+      {"--event", true, false, nullptr,
+       [&](const std::string& v) {
+         const auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), o.event);
+         if (ec != std::errc() || ptr != v.data() + v.size() || o.event < 1)
+           return Usage("--event takes an incident number as `tarvik-cli events` shows it");
+         return 0;
+       }},
+      {"--before", true, false, nullptr,
+       [&](const std::string& v) {
+         return ParseSeconds(v, o.before) ? 0 : Usage("--before and --after take seconds");
+       }},
+      {"--after", true, false, nullptr,
+       [&](const std::string& v) {
+         return ParseSeconds(v, o.after) ? 0 : Usage("--before and --after take seconds");
+       }},
+      {"--out", true, false, nullptr,
+       [&](const std::string& v) {
+         o.out = v;
+         return 0;
+       }},
+  };
+  if (const int status = ParseArgs("clip", args, options, paths)) return status;
   if (o.atFile.empty() == (o.event == 0)) return Usage("give either --at or --event");
   if (o.out.empty()) return Usage("give --out FOLDER");
   if (paths.size() > 1) return Usage("give one recording, folder or card");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "options.h"
 #include "incidentinput.h"
 #include "jsonout.h"
 #include "library/trackformat.h"
@@ -91,21 +92,10 @@ void PrintCsv(const std::vector<Row>& rows) {
 int RunEvents(const Args& args) {
   Output output = Output::Text;
   std::vector<std::string> paths;
-  bool options = true;
-  for (const auto& a : args) {
-    if (options && a == "--") {
-      options = false;
-    } else if (options && a == "--json") {
-      output = Output::Json;
-    } else if (options && a == "--csv") {
-      output = Output::Csv;
-    } else if (options && a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "tarvik-cli events: unknown option '%s'\n", a.c_str());
-      return 2;
-    } else {
-      paths.push_back(a);
-    }
-  }
+  if (const int status = ParseArgs(
+          "events", args,
+          {SetFlag("--json", output, Output::Json), SetFlag("--csv", output, Output::Csv)}, paths))
+    return status;
   if (paths.empty()) {
     std::fputs("tarvik-cli events: give one or more recordings, folders or cards\n", stderr);
     return 2;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "commands.h"
+#include "options.h"
 #include "library/trackexport.h"
 
 namespace {
@@ -28,41 +29,23 @@ struct Options {
 
 // 0 when the options are usable; otherwise the exit status after the message.
 int ParseOptions(const Args& args, Options& o) {
-  auto value = [&](size_t& i, const char* option, std::string& into) {
-    if (i + 1 >= args.size()) {
-      std::fprintf(stderr, "tarvik-cli export: %s needs a value\n", option);
-      return false;
-    }
-    into = args[++i];
-    return true;
-  };
   std::string format;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--format") {
-      if (!value(i, "--format", format)) return 2;
-      o.haveFormat = true;
-    } else if (a.rfind("--format=", 0) == 0) {
-      format = a.substr(9);
-      o.haveFormat = true;
-    } else if (a == "--out") {
-      if (!value(i, "--out", o.out)) return 2;
-      o.haveOut = true;
-    } else if (a.rfind("--out=", 0) == 0) {
-      o.out = a.substr(6);
-      o.haveOut = true;
-    } else if (a == "--trip") {
-      o.trip = true;
-    } else if (a == "--") {
-      o.paths.insert(o.paths.end(), args.begin() + static_cast<long>(i) + 1, args.end());
-      break;
-    } else if (a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "tarvik-cli export: unknown option '%s'\n", a.c_str());
-      return 2;
-    } else {
-      o.paths.push_back(a);
-    }
-  }
+  const std::vector<CliOption> options{
+      {"--format", true, true, nullptr,
+       [&](const std::string& v) {
+         format = v;
+         o.haveFormat = true;
+         return 0;
+       }},
+      {"--out", true, true, nullptr,
+       [&](const std::string& v) {
+         o.out = v;
+         o.haveOut = true;
+         return 0;
+       }},
+      SetFlag("--trip", o.trip, true),
+  };
+  if (const int status = ParseArgs("export", args, options, o.paths)) return status;
   if (!o.haveFormat || !TrackFormatFromName(format, o.format)) {
     std::fputs("tarvik-cli export: --format must be gpx, csv or kml\n", stderr);
     return 2;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "commands.h"
+#include "options.h"
 #include "jsonout.h"
 #include "recording/resolutiondef.h"
 #include "recording/timeutil.h"
@@ -55,19 +56,8 @@ void PrintTableRow(const RecordingInput& in) {
 int RunInfo(const Args& args) {
   bool json = false;
   std::vector<std::string> files;
-  bool options = true;  // "--" ends them, so a file may be called "-x" or "--json"
-  for (const auto& a : args) {
-    if (options && a == "--") {
-      options = false;
-    } else if (options && a == "--json") {
-      json = true;
-    } else if (options && a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "tarvik-cli info: unknown option '%s'\n", a.c_str());
-      return 2;
-    } else {
-      files.push_back(a);
-    }
-  }
+  if (const int status = ParseArgs("info", args, {SetFlag("--json", json, true)}, files))
+    return status;
   if (files.empty()) {
     std::fputs("tarvik-cli info: no recording given\n", stderr);
     return 2;

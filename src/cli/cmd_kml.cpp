@@ -9,36 +9,20 @@
 #include <string>
 
 #include "commands.h"
+#include "options.h"
 #include "library/videomountmgr.h"
 
 int RunKml(const Args& args) {
   std::vector<std::string> files;
   std::string out;
   bool haveOut = false;
-  bool options = true;  // "--" ends them; everything after it is a recording
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (!options) {
-      files.push_back(a);
-    } else if (a == "--") {
-      options = false;
-    } else if (a == "--out") {
-      if (i + 1 >= args.size()) {
-        std::fputs("tarvik-cli kml: --out needs a folder\n", stderr);
-        return 2;
-      }
-      out = args[++i];
-      haveOut = true;
-    } else if (a.rfind("--out=", 0) == 0) {
-      out = a.substr(6);
-      haveOut = true;
-    } else if (a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "tarvik-cli kml: unknown option '%s'\n", a.c_str());
-      return 2;
-    } else {
-      files.push_back(a);
-    }
-  }
+  const CliOption outOption{"--out", true, true, "--out needs a folder",
+                            [&](const std::string& v) {
+                              out = v;
+                              haveOut = true;
+                              return 0;
+                            }};
+  if (const int status = ParseArgs("kml", args, {outOption}, files)) return status;
   if (!haveOut || out.empty() || files.empty()) {
     std::fputs("tarvik-cli kml: give one or more recordings and --out FOLDER\n", stderr);
     return 2;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "commands.h"
+#include "options.h"
 #include "jsonout.h"
 #include "library/listrowtext.h"
 #include "library/videomountmgr.h"
@@ -114,19 +115,8 @@ void PrintTable(const std::array<unsigned, N>& captionIds,
 int RunScan(const Args& args) {
   bool json = false;
   std::vector<std::string> folders;
-  bool options = true;
-  for (const auto& a : args) {
-    if (options && a == "--") {
-      options = false;
-    } else if (options && a == "--json") {
-      json = true;
-    } else if (options && a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "tarvik-cli scan: unknown option '%s'\n", a.c_str());
-      return 2;
-    } else {
-      folders.push_back(a);
-    }
-  }
+  if (const int status = ParseArgs("scan", args, {SetFlag("--json", json, true)}, folders))
+    return status;
   if (folders.size() != 1) {
     std::fputs("tarvik-cli scan: give exactly one folder\n", stderr);
     return 2;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "commands.h"
+#include "options.h"
 #include "commonutil.h"
 #include "jsonout.h"
 #include "recording/telemetry.h"
@@ -102,21 +103,10 @@ void PrintText(const std::string& path, const Track& t) {
 int RunTrack(const Args& args) {
   Format format = Format::Text;
   std::vector<std::string> files;
-  bool options = true;
-  for (const auto& a : args) {
-    if (options && a == "--") {
-      options = false;
-    } else if (options && a == "--json") {
-      format = Format::Json;
-    } else if (options && a == "--csv") {
-      format = Format::Csv;
-    } else if (options && a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "tarvik-cli track: unknown option '%s'\n", a.c_str());
-      return 2;
-    } else {
-      files.push_back(a);
-    }
-  }
+  if (const int status = ParseArgs(
+          "track", args,
+          {SetFlag("--json", format, Format::Json), SetFlag("--csv", format, Format::Csv)}, files))
+    return status;
   if (files.size() != 1) {
     std::fputs("tarvik-cli track: give exactly one recording\n", stderr);
     return 2;
