@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-// A JSON string literal, quotes included; control characters and invalid UTF-8 bytes escaped.
-std::string JsonString(const std::string& text);
+#include "escaping.h"  // JsonString
+
 // ',"pathHex":"<the path's bytes in hex>"' when JsonString cannot carry the path byte for byte
 // (a name in another encoding than UTF-8), so a reader can still find the file; else empty.
 std::string JsonPathBytes(const std::string& path);

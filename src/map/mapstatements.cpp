@@ -16,57 +16,6 @@ std::string FormatMovPos(double latitude, double longitude) {
   return "movpos(" + FormatFixed6(latitude) + ", " + FormatFixed6(longitude) + ")";
 }
 
-std::string JsStringLiteral(const std::string& text) {
-  std::string out = "'";
-  out.reserve(text.size() + 2);
-  for (size_t i = 0; i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\'':
-        out += "\\'";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '<':
-        out += "\\x3C";
-        break;
-      case '>':
-        out += "\\x3E";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\x%02X", c);
-          out += buf;
-        } else if (c == 0xE2 && i + 2 < text.size() &&
-                   static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
-                    static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-          // U+2028 and U+2029 end a line inside older JavaScript string literals.
-          out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-          i += 2;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '\'';
-  return out;
-}
-
 bool IsHttpUrl(const std::string& url) {
   std::string lower;
   for (char c : url.substr(0, 8))
@@ -93,31 +42,6 @@ bool IsLanguageCode(const std::string& code) {
   for (unsigned char c : code)
     if (!std::isalnum(c) && c != '-' && c != '_') return false;
   return true;
-}
-
-// A JSON string (which is also a JavaScript string) for the statement list of a batch.
-void AppendJsonString(std::string& out, const std::string& text) {
-  out += '"';
-  for (size_t i = 0; i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7f || c == '<') {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04X", c);
-      out += buf;
-    } else if (c == 0xE2 && i + 2 < text.size() &&
-               static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-               (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
-                static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-      out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-      i += 2;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  out += '"';
 }
 
 }  // namespace
@@ -154,7 +78,7 @@ std::string BuildStatementBatch(const std::vector<std::string>& statements) {
   for (const std::string& s : statements) {
     if (!first) out += ',';
     first = false;
-    AppendJsonString(out, s);
+    AppendScriptJsonString(out, s);
   }
   out += "]);";
   return out;

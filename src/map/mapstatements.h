@@ -6,15 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "escaping.h"  // JsStringLiteral
+
 // "movpos(%f, %f)" with decimal degrees.
 std::string FormatMovPos(double latitude, double longitude);
 
 // "%f" of printf in the C locale: six decimals, no thousands separators.
 std::string FormatFixed6(double value);
 
-// A JavaScript string literal in single quotes holding text exactly: quotes, backslashes, line
-// breaks, control characters, "<" and the two Unicode line separators are escaped.
-std::string JsStringLiteral(const std::string& text);
 
 // True for an address that starts with "http://" or "https://" (any letter case) and has a
 // host, and holds no control characters or blanks.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "commonutil.h"
+#include "escaping.h"
 #include "trace.h"
 
 namespace {
@@ -244,20 +246,8 @@ std::string CutUtf8(const std::string& text, size_t maxChars) {
   size_t i = 0;
   while (i < text.size()) {
     if (chars == maxChars) return text.substr(0, i);
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t len = c < 0x80           ? 1
-                 : (c >> 5) == 0x6  ? 2
-                 : (c >> 4) == 0xE  ? 3
-                 : (c >> 3) == 0x1E ? 4
-                                    : 1;
-    if (i + len > text.size()) len = 1;
-    for (size_t k = 1; k < len; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
-        len = 1;
-        break;
-      }
-    }
-    i += len;
+    // A stray byte counts as one character.
+    i += std::max<size_t>(Utf8SequenceLength(text, i), 1);
     ++chars;
   }
   return text;
