@@ -172,12 +172,10 @@ void CTarvikDlg::OnInitDialog() {
   m_vlcPlayer->SetVolume(100);
 
   m_pHtmlMap = std::make_unique<CCefHtmlMap>();
-  if (m_pHtmlMap) {
-    m_pHtmlMap->Create(m_mapHost);
-    m_pHtmlMap->SetMapType(m_iMapKind);
-    StartMapPageTimer();
-    SetUpMapTrip();
-  }
+  m_pHtmlMap->Create(m_mapHost);
+  m_pHtmlMap->SetMapType(m_iMapKind);
+  StartMapPageTimer();
+  SetUpMapTrip();
 
   // The video host's window id is taken only now: hosting the page re-creates the native
   // windows of the top-level window, and an id taken before would be stale.

@@ -165,7 +165,6 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   // The normal-mode rectangle the window would save now (not the monitor's while maximised or
   // in full-window mode).
   QRect GetNormalRect() const;
-  void SetPaneSizes(int mapWidth, int mapHeight, int groupListHeight);
 
  protected:
   // The dialogs, overridable so that tests can answer them.

@@ -296,10 +296,3 @@ void CTarvikDlg::OnWindowSize(WindowSizeKind kind) {
   m_bMaximized = false;
   setGeometry(WindowSizeRect(kind, MonitorRect()));
 }
-
-void CTarvikDlg::SetPaneSizes(int mapWidth, int mapHeight, int groupListHeight) {
-  m_nMapWidth = mapWidth;
-  m_nMapHeight = mapHeight;
-  m_nGroupListHeight = groupListHeight;
-  RelayoutControls(m_nClientWidth, m_nClientHeight);
-}

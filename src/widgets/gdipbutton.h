@@ -42,8 +42,6 @@ class CGdipButton : public QAbstractButton {
   int GetImageSet() const { return m_nImageSet; }
   bool IsAlternateShown() const { return m_nImageSet == 1; }
   bool IsToggleButton() const { return m_bToggleButton; }
-  bool HasAlternate() const { return m_bHasAlternate; }
-  bool IsHover() const { return m_bHover; }
 
   // The look painted now.
   Look GetShownLook() const;

@@ -71,13 +71,6 @@ void CKetraToolTipCtrl::RemoveAllTools() {
   HideTip();
 }
 
-QString CKetraToolTipCtrl::GetToolText(const QWidget* tool) const {
-  for (const Tool& t : m_vecToolWnds) {
-    if (t.wnd == tool) return t.text;
-  }
-  return QString();
-}
-
 void CKetraToolTipCtrl::AddToolImage(int toolId, int, int bitmapId) {
   m_vecSubInfo.push_back({toolId, 0, bitmapId});
 }

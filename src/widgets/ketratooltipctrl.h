@@ -30,7 +30,6 @@ class CKetraToolTipCtrl : public QWidget {
   void DelTool(QWidget* tool, int toolId = 0);
   void RemoveAllTools();
   int GetToolCount() const { return static_cast<int>(m_vecToolWnds.size()); }
-  QString GetToolText(const QWidget* tool) const;
 
   void AddToolImage(int toolId, int reserved, int bitmapId);
   void ClearToolImages();

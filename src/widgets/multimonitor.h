@@ -15,7 +15,6 @@ class CMonitor {
   // display's when this one is detached or empty.
   QRect GetBounds() const;
   bool IsAttached() const;
-  QScreen* GetScreen() const { return m_screen; }
 
  private:
   QPointer<QScreen> m_screen;

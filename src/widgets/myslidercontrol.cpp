@@ -7,10 +7,6 @@
 CMySliderControl::CMySliderControl(QWidget* parent)
     : COwnerDrawSlider(WM_VOLUME_SLIDER, QColor(255, 0, 0), QColor(170, 0, 0), parent) {}
 
-void CMySliderControl::ResetBackground(bool repaint) {
-  if (repaint) update();
-}
-
 void CMySliderControl::DrawChannel(QPainter& painter) {
   // The groove the thumb runs in, 2 px taller above and below than the plain track.
   const QRect channel = ChannelRect();

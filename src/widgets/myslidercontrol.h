@@ -9,10 +9,6 @@ class CMySliderControl : public COwnerDrawSlider {
  public:
   explicit CMySliderControl(QWidget* parent = nullptr);
 
-  // The parent's pixels show through the control as Qt composes them, so there is no copy to
-  // drop; this only repaints when asked to.
-  void ResetBackground(bool repaint);
-
  protected:
   void DrawChannel(QPainter& painter) override;
   bool JumpsOnRelease() const override { return false; }

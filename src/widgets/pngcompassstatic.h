@@ -28,7 +28,6 @@ class CPngCompassStatic : public QWidget, public ICompassStatic {
   int GetImageCount() const { return static_cast<int>(m_vecImages.size()); }
   int GetImageId(int index) const;  // resource id of picture index (1-based); 0 for none
   // The heading last given, or -1 when none is known.
-  int GetHeading() const { return m_nHeading; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

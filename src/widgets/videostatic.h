@@ -25,8 +25,6 @@ class CVideoStatic : public QWidget, public IScanCountDisplay {
   // costs far more than examining an entry (painting every one of 5,000 took a minute).
   void SetCount(int count) override;
   static constexpr int kCountPaintMs = 40;
-  int GetCount() const { return m_nCount; }
-  bool IsShowingCount() const { return m_bShowCount; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -51,7 +49,6 @@ class CVideoStaticBg : public QWidget {
   void SetShown(bool shown) { m_bShown = shown; }
   // The sunken edge the area shows outside full-window mode.
   void SetEdge(bool edge);
-  bool HasEdge() const { return m_bEdge; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -113,7 +113,6 @@ class CVideoMountMgr {
   const std::vector<CFileListNode>& GetNodes() const { return m_vecNodes; }
   const std::vector<GpsInfo>& GetGpsInfo() const { return m_vecGpsInfo; }
   const std::vector<GSensorSample>& GetGSensorData() const { return m_vecGSensorData; }
-  double GetGpsRate() const { return m_dblGpsRate; }
   int GetCurrentGroup() const { return m_iCurGroup; }
   // The GPS fixes of recording index, read from its file as LoadFileData reads them but leaving
   // the current recording and its telemetry alone (videomountmgr_export.cpp). 0, with the reason

@@ -121,8 +121,6 @@ uint16_t CLanguage::GetLangId() const {
   return MakeLangId(kLanguages[m_iIndex].primary, kLanguages[m_iIndex].sub);
 }
 
-const char* CLanguage::GetCode() const { return kLanguages[m_iIndex].code; }
-
 const std::string* FindTableString(uint16_t langId, unsigned id) {
   const StringTable* table = FindTable(langId);
   if (!table) return nullptr;

@@ -36,7 +36,6 @@ class CLanguage {
   bool SetIndex(int index);               // accepted for 0..15 only
   int GetIndex() const { return m_iIndex; }
   uint16_t GetLangId() const;
-  const char* GetCode() const;
 
  private:
   int m_iIndex;
