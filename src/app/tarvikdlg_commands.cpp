@@ -22,6 +22,8 @@
 
 namespace {
 
+constexpr unsigned kIdSnapshotFailed = 300;
+
 // Which of the two snapshot formats a path names; a path without a known suffix gets the one of
 // the chosen filter.
 QString WithSnapshotSuffix(const QString& path, bool pngFilter) {
@@ -91,9 +93,13 @@ void CTarvikDlg::OnSnapshot() {
   const bool resume = m_vlcPlayer->IsPlaying();
   if (resume) m_vlcPlayer->Pause();
   const QString path = AskSnapshotPath();
-  if (!path.isEmpty()) {
-    if (m_vlcPlayer->TakeSnapshot(path.toStdString()) != 0)
-      TRACE("snapshot to %s failed\n", path.toUtf8().constData());
+  std::string error;
+  if (!path.isEmpty() && m_vlcPlayer->TakeSnapshot(path.toStdString(), &error) != 0) {
+    TRACE("snapshot to %s failed: %s\n", path.toUtf8().constData(), error.c_str());
+    // The old file, if any, is still there; the user learns that nothing new was saved.
+    const std::string text =
+        SubstitutePath(LangStd(kIdSnapshotFailed), QDir::toNativeSeparators(path).toStdString());
+    MessageBox(text + "\n" + error, LangStd(131), MsgBoxButtons::Ok, MsgBoxIcon::Warning);
   }
   if (resume) m_vlcPlayer->Play();
 }

@@ -4,7 +4,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -325,24 +327,28 @@ int CVlcWrap::GetMute() const {
   return libvlc_audio_get_mute(m_pPlayer) > 0 ? 1 : 0;
 }
 
-int CVlcWrap::TakeSnapshot(const std::string& strPath) {
-  if (!m_bLoaded) return -1;
+int CVlcWrap::TakeSnapshot(const std::string& strPath, std::string* pError) {
+  std::string error = "no picture";
+  int iResult = -1;
   VLC_FN(libvlc_video_take_snapshot);
-  if (!libvlc_video_take_snapshot) return -1;
-  if (!IsJpegPath(strPath)) {
-    return libvlc_video_take_snapshot(m_pPlayer, 0, strPath.c_str(), 0, 0);
+  if (m_bLoaded && libvlc_video_take_snapshot) {
+    // The engine writes PNG only, straight into the file it is given: it writes a private
+    // temporary file, and only a complete picture replaces the user's file.
+    std::error_code ec;
+    std::string tmp = (std::filesystem::temp_directory_path(ec) / "tarvik-snapshot-XXXXXX.png");
+    if (ec) tmp = "/tmp/tarvik-snapshot-XXXXXX.png";
+    const int fd = mkstemps(tmp.data(), 4);
+    if (fd < 0) {
+      error = std::strerror(errno);
+    } else {
+      close(fd);
+      if (libvlc_video_take_snapshot(m_pPlayer, 0, tmp.c_str(), 0, 0) == 0 &&
+          SaveSnapshot(tmp, strPath, error))
+        iResult = 0;
+      std::remove(tmp.c_str());
+    }
   }
-
-  // The engine writes PNG only: take the picture into a private temporary file first.
-  std::error_code ec;
-  std::string tmp = (std::filesystem::temp_directory_path(ec) / "tarvik-snapshot-XXXXXX.png");
-  if (ec) tmp = "/tmp/tarvik-snapshot-XXXXXX.png";
-  int fd = mkstemps(tmp.data(), 4);
-  if (fd < 0) return -1;
-  close(fd);
-  int iResult = libvlc_video_take_snapshot(m_pPlayer, 0, tmp.c_str(), 0, 0);
-  if (iResult == 0 && !ConvertPngToJpeg(tmp, strPath)) iResult = -1;
-  std::remove(tmp.c_str());
+  if (iResult != 0 && pError) *pError = error;
   return iResult;
 }
 
