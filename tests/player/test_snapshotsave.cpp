@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdint>
@@ -49,18 +50,21 @@ void Chunk(Bytes& out, const char* type, const Bytes& data) {
   Be32(out, Crc32(body.data(), body.size()));
 }
 
-// An RGB PNG of width x height grey pixels, its image data in one stored deflate block.
+// An RGB PNG of width x height grey pixels, its image data in stored deflate blocks.
 Bytes Png(unsigned width, unsigned height) {
   Bytes raw;
   for (unsigned y = 0; y < height; ++y) {
     raw.push_back(0);  // no filter
     raw.insert(raw.end(), size_t{width} * 3, 0x80);
   }
-  Bytes z = {0x78, 0x01, 0x01, static_cast<unsigned char>(raw.size()),
-             static_cast<unsigned char>(raw.size() >> 8),
-             static_cast<unsigned char>(~raw.size()),
-             static_cast<unsigned char>(~raw.size() >> 8)};
-  z.insert(z.end(), raw.begin(), raw.end());
+  Bytes z = {0x78, 0x01};
+  for (size_t at = 0; at < raw.size(); at += 65535) {
+    const size_t n = std::min<size_t>(65535, raw.size() - at);
+    z.insert(z.end(), {static_cast<unsigned char>(at + n == raw.size()),
+                       static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
+                       static_cast<unsigned char>(~n), static_cast<unsigned char>(~n >> 8)});
+    z.insert(z.end(), raw.begin() + static_cast<long>(at), raw.begin() + static_cast<long>(at + n));
+  }
   uint32_t a = 1, b = 0;
   for (unsigned char c : raw) {
     a = (a + c) % 65521;
@@ -156,6 +160,12 @@ TEST_F(SnapshotSaveTest, AFailedSaveKeepsTheOldFileAndLeavesNothingBehind) {
   };
   // Big enough for the picture to be partly written before the disk is full.
   const Bytes bigPng = Png(400, 300);
+  {
+    Write((m_dir / "big.png").string(), bigPng);
+    std::string error;
+    ASSERT_TRUE(SaveSnapshot((m_dir / "big.png").string(), (m_dir / "check.jpg").string(), error));
+    fs::remove(m_dir / "check.jpg");
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " case " + std::to_string(static_cast<int>(c.where)));
     SmallFileSystem small(512);
