@@ -1,0 +1,82 @@
+// The copy of ticked trips runs beside the window: the window goes on answering with the board
+// and a Cancel showing, and a cancel (the button, or closing the window) stops the copy with no
+// partial file left behind.
+#include <QPushButton>
+#include <filesystem>
+#include <set>
+
+#include "recordingcard.h"
+#include "statusboardstatic.h"
+#include "tarvikgrouplistctrl.h"
+#include "windowtestutil.h"
+
+using namespace windowtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::set<std::string> FilesBelow(const std::string& folder) {
+  std::set<std::string> names;
+  if (!fs::exists(folder)) return names;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (e.is_regular_file()) names.insert(e.path().filename().string());
+  return names;
+}
+
+QPushButton* CancelButton(CTarvikDlg& w) {
+  for (QPushButton* b : w.findChildren<QPushButton*>())
+    if (b->text() == QString::fromStdString(LoadLangString(108))) return b;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(CopyCommand, RunsBesideTheWindowAndStopsOnCancelOrClose) {
+  QTemporaryDir dir;
+  const std::string card = dir.path().toStdString() + "/card";
+  const std::string media = card + "/DCIM/100MEDIA/";
+  const int64_t start = 1781000000;
+  tarvik::test::RecordingSpec big;
+  big.mediaBytes = 96u << 20;  // large enough that the copy outlasts the calls below
+  for (int i = 0; i < 3; ++i)
+    tarvik::test::WriteRecording(media + "FILE000" + std::to_string(i + 1) + ".MP4",
+                                 start + 60 * i, 60000, big);
+
+  enum class Stop { Button, Close };
+  for (Stop stop : {Stop::Button, Stop::Close}) {
+    SCOPED_TRACE(stop == Stop::Button ? "Cancel button" : "window closed");
+    auto w = MakeWindow();
+    w->OpenPath(QString::fromStdString(card));
+    w->OnStop();
+    ASSERT_EQ(w->GetLibrary().GetGroups().size(), 1u);
+    const std::string target = dir.path().toStdString() + "/backup" + (stop == Stop::Button ? "1" : "2");
+    fs::create_directories(target);
+    static_cast<CTarvikGroupListCtrl*>(w->GetControl(IDC_GROUP_LIST))->SetCheck(0, true);
+    w->copyFolder = target;
+    w->OnSaveAs();
+    // OnSaveAs came back while the copy goes on: the board and its Cancel are showing.
+    ASSERT_TRUE(w->IsCopyRunning());
+    EXPECT_TRUE(w->GetControl(IDC_STATUS_BOARD)->isVisible());
+    QPushButton* cancel = CancelButton(*w);
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_TRUE(cancel->isVisible());
+    if (stop == Stop::Button) {
+      QTest::mouseClick(cancel, Qt::LeftButton);
+      ASSERT_TRUE(WaitFor([&] { return !w->IsCopyRunning(); }));
+      EXPECT_FALSE(w->GetControl(IDC_STATUS_BOARD)->isVisible());
+      EXPECT_FALSE(cancel->isVisible());
+      EXPECT_TRUE(w->boxes.empty());  // a cancel is not reported as a failure
+    } else {
+      w->close();
+      EXPECT_FALSE(w->IsCopyRunning());  // closing waited for the copy to stop
+    }
+    // Never a partial file; the file that was being copied is not there at all.
+    const std::set<std::string> copied = FilesBelow(target);
+    for (const std::string& name : copied) EXPECT_EQ(name.find(".part-"), std::string::npos) << name;
+    EXPECT_LT(copied.size(), 3u);
+    for (const std::string& name : copied)
+      EXPECT_EQ(fs::file_size(target + "/DCIM/100MEDIA/" + name), fs::file_size(media + name));
+  }
+}
+
+int main(int argc, char** argv) { return windowtest::RunAll(argc, argv); }
