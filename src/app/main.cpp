@@ -14,6 +14,7 @@
 #include "appsettingspath.h"
 #include "imageresource.h"
 #include "mapenvironment.h"
+#include "shutdownguard.h"
 #include "tarvikdlg.h"
 #include "trace.h"
 
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
     window->OnInitDialog();
     window->show();
     CloseOnTerminateSignals(window.get());
+    CShutdownGuard shutdownGuard(window.get(), [w = window.get()] { w->SavePlacement(); });
     const QString path = PathArgument(app.arguments());
     if (!path.isEmpty() && !QFileInfo::exists(path)) {
       std::fprintf(stderr, "tarvik: %s: no such file or folder\n", qPrintable(path));

@@ -103,6 +103,9 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   // would (command line).
   void OpenPath(const QString& path);
 
+  // Saves the window's placement now (also when the program must end without closing).
+  void SavePlacement() { SaveWindowRectNow(); }
+
   // ---- IMainWnd ----
   MsgBoxResult MessageBox(const std::string& text, const std::string& caption,
                           MsgBoxButtons buttons, MsgBoxIcon icon) override;
