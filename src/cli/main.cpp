@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands.h"
+#include "jsonout.h"
 
 namespace {
 void Usage(FILE* out) {
@@ -48,7 +49,7 @@ int RunCommandLine(int argc, char** argv) {
   if (command == "scan") return RunScan(args);
   if (command == "kml") return RunKml(args);
   if (command == "export") return RunExport(args);
-  std::fprintf(stderr, "tarvik-cli: unknown command '%s'\n", command.c_str());
+  std::fprintf(stderr, "tarvik-cli: unknown command '%s'\n", TerminalText(command).c_str());
   Usage(stderr);
   return 2;
 }
