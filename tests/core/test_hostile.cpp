@@ -608,6 +608,21 @@ class HostileSettingsTest : public ::testing::Test {
   const std::string path = dir / "Tarvik.ini";
 };
 
+// A hand-edited map kind out of range is "not set": the default page, never the Google page
+// that needs the user's own address.
+TEST_F(HostileSettingsTest, MapKindOutOfRangeCountsAsNotSet) {
+  const std::pair<const char*, int> cases[] = {
+      {"MAP=-5", 2}, {"MAP=-1", 2},         {"MAP=3", 2},   {"MAP=99999999999", 2},
+      {"MAP=0", 0},  {"MAP=1", 1},          {"MAP= 1", 1},  {"MAP=-2147483648", 2},
+  };
+  for (const auto& [line, kind] : cases) {
+    SCOPED_TRACE(line);
+    Put(std::string("[UI]\n") + line + "\n");
+    CAppSetting settings(path, dir / "key");
+    EXPECT_EQ(settings.ReadMapKind(), kind);
+  }
+}
+
 TEST_F(HostileSettingsTest, ConcurrentWritersKeepEveryValue) {
   constexpr int kProcesses = 8;
   constexpr int kWrites = 100;
