@@ -1,11 +1,14 @@
-// The copy of ticked trips runs beside the window: the window goes on answering with the board
-// and a Cancel showing, and a cancel (the button, or closing the window) stops the copy with no
-// partial file left behind.
+// The commands that write files for the user. The copy of ticked trips runs beside the window:
+// the window goes on answering with the board and a Cancel showing, and a cancel (the button,
+// or closing the window) stops the copy with no partial file left behind. A snapshot that cannot
+// be saved keeps the old file and says so.
 #include <QPushButton>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "recordingcard.h"
+#include "smallfilesystem.h"
 #include "statusboardstatic.h"
 #include "tarvikgrouplistctrl.h"
 #include "windowtestutil.h"
@@ -76,6 +79,33 @@ TEST(CopyCommand, RunsBesideTheWindowAndStopsOnCancelOrClose) {
     EXPECT_LT(copied.size(), 3u);
     for (const std::string& name : copied)
       EXPECT_EQ(fs::file_size(target + "/DCIM/100MEDIA/" + name), fs::file_size(media + name));
+  }
+}
+
+TEST(SnapshotCommand, AFailedSaveKeepsTheOldFileAndTellsTheUser) {
+  auto w = MakeWindow();
+  w->OpenPath(QString::fromStdString(DemoCard()));
+  ASSERT_TRUE(WaitPlaying(*w));
+  ASSERT_TRUE(WaitFor([&] { return w->GetPlayer().GetTime() > 1000; }));
+  const std::string head = LoadLangString(300).substr(0, LoadLangString(300).find("%s"));
+  enum class Where { FullDisk, WriteProtected };
+  for (const Where where : {Where::FullDisk, Where::WriteProtected}) {
+    SCOPED_TRACE(where == Where::FullDisk ? "full disk" : "write-protected");
+    tarvik::test::SmallFileSystem small(256);
+    if (!small.Available()) GTEST_SKIP() << "no file system of its own without the superuser";
+    const std::string old = small / "old.jpg";
+    std::ofstream(old) << "old";
+    if (where == Where::FullDisk)
+      small.Fill();
+    else
+      ASSERT_TRUE(small.MakeReadOnly());
+    w->boxes.clear();
+    w->snapshotPath = QString::fromStdString(old);
+    w->OnSnapshot();
+    ASSERT_EQ(w->boxes.size(), 1u);
+    EXPECT_EQ(w->boxes[0].text.rfind(head + old, 0), 0u) << w->boxes[0].text;
+    EXPECT_EQ(tarvik::test::ReadFileText(old), "old");
+    EXPECT_TRUE(w->GetPlayer().IsPlaying()) << "playing resumes after the message";
   }
 }
 
