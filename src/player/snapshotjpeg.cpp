@@ -17,9 +17,12 @@
 #include <vector>
 
 #include "library/fileoperations.h"
+#include "settings/appsetting.h"
 
 namespace tarvik {
 namespace {
+
+constexpr unsigned kIdNoCompletePicture = 306;
 
 struct JpegError {
   jpeg_error_mgr mgr;
@@ -136,7 +139,7 @@ bool SaveSnapshot(const std::string& strEnginePng, const std::string& strTarget,
                   std::string& strError, int iQuality) {
   std::vector<unsigned char> png;
   if (!ReadWholeFile(strEnginePng, png) || !EndsWith(png, kPngEnd.data(), kPngEnd.size())) {
-    strError = "the engine wrote no complete picture";
+    strError = LoadLangString(kIdNoCompletePicture);
     return false;
   }
   const bool bJpeg = IsJpegPath(strTarget);
@@ -144,7 +147,7 @@ bool SaveSnapshot(const std::string& strEnginePng, const std::string& strTarget,
   unsigned uWidth = 0, uHeight = 0;
   // Decoded in either case: a PNG the engine cut short inside is refused as well.
   if (!DecodePng(png, rgb, uWidth, uHeight)) {
-    strError = "the engine wrote no complete picture";
+    strError = LoadLangString(kIdNoCompletePicture);
     return false;
   }
   const auto complete = [bJpeg](const std::string& path) { return IsCompletePicture(path, bJpeg); };
@@ -153,7 +156,7 @@ bool SaveSnapshot(const std::string& strEnginePng, const std::string& strTarget,
   unsigned char* pOut = nullptr;
   unsigned long ulOutSize = 0;
   bool ok = EncodeRgb(rgb.data(), uWidth, uHeight, iQuality, &pOut, &ulOutSize);
-  if (!ok) strError = "the picture could not be encoded";
+  if (!ok) strError = LoadLangString(kIdNoCompletePicture);
   if (ok) ok = WriteFileReplacing(strTarget, pOut, ulOutSize, strError, complete);
   std::free(pOut);
   return ok;

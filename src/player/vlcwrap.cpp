@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "settings/appsetting.h"
 #include "snapshotjpeg.h"
 #include "trace.h"
 
@@ -60,6 +61,8 @@ struct VlcApi {
 };
 
 namespace {
+
+constexpr unsigned kIdNoCompletePicture = 306;  // the reason a snapshot could not be taken
 
 // A bare library name is looked for beside the program first, as the program may ship its own
 // engine; then the system's search (which never looks in the current directory) is used.
@@ -328,7 +331,7 @@ int CVlcWrap::GetMute() const {
 }
 
 int CVlcWrap::TakeSnapshot(const std::string& strPath, std::string* pError) {
-  std::string error = "no picture";
+  std::string error = LoadLangString(kIdNoCompletePicture);
   int iResult = -1;
   VLC_FN(libvlc_video_take_snapshot);
   if (m_bLoaded && libvlc_video_take_snapshot) {
