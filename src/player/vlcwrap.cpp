@@ -333,8 +333,8 @@ int CVlcWrap::GetMute() const {
 int CVlcWrap::TakeSnapshot(const std::string& strPath, std::string* pError) {
   std::string error = LoadLangString(kIdNoCompletePicture);
   int iResult = -1;
-  VLC_FN(libvlc_video_take_snapshot);
-  if (m_bLoaded && libvlc_video_take_snapshot) {
+  if (m_bLoaded && m_pApi->libvlc_video_take_snapshot) {
+    VLC_FN(libvlc_video_take_snapshot);
     // The engine writes PNG only, straight into the file it is given: it writes a private
     // temporary file, and only a complete picture replaces the user's file.
     std::error_code ec;
