@@ -15,7 +15,10 @@ bool CCopyWorker::Start(CopyPlan plan) {
   m_thread = std::thread([this, run, plan = std::move(plan)] {
     CopyOutcome outcome = RunCopyPlan(plan, &m_cancel, [this, run](int percent) {
       QMetaObject::invokeMethod(
-          this, [this, run, percent] { if (run == m_run) emit progress(percent); },
+          this,
+          [this, run, percent] {
+            if (run == m_run) emit progress(percent);
+          },
           Qt::QueuedConnection);
     });
     // Handed over on the owner's thread; a worker destroyed meanwhile drops the call, and a

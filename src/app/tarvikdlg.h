@@ -342,8 +342,8 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   CPngCompassStatic* m_compass = nullptr;
   CSpeedLabelStatic* m_speedLabel = nullptr;
   CStatusBoardStatic* m_statusBoard = nullptr;
-  CCopyWorker* m_copyWorker = nullptr;       // made by the first copy
-  QPushButton* m_btnCancelCopy = nullptr;    // over the board's right end while copying
+  CCopyWorker* m_copyWorker = nullptr;     // made by the first copy
+  QPushButton* m_btnCancelCopy = nullptr;  // over the board's right end while copying
   CTarvikGroupListCtrl* m_groupList = nullptr;
   CTarvikFileListCtrl* m_fileList = nullptr;
   CKetraToolTipCtrl* m_toolTip = nullptr;

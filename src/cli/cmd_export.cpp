@@ -10,8 +10,8 @@
 #include <string>
 
 #include "commands.h"
-#include "library/trackexport.h"
 #include "jsonout.h"
+#include "library/trackexport.h"
 
 namespace {
 
@@ -115,8 +115,8 @@ class Progress {
     const int tenth = m_done * 10 / m_total;
     if (tenth == m_lastTenth) return;
     m_lastTenth = tenth;
-    std::fprintf(stderr, "tarvik-cli export: %s: %d/%d recordings\n", TerminalText(m_path).c_str(), m_done,
-                 m_total);
+    std::fprintf(stderr, "tarvik-cli export: %s: %d/%d recordings\n", TerminalText(m_path).c_str(),
+                 m_done, m_total);
   }
 
  private:
@@ -139,7 +139,8 @@ int RunExport(const Args& args) {
   int successes = 0;
   for (const std::string& path : o.paths) {
     if (const std::string problem = OpenPath(library, path); !problem.empty()) {
-      std::fprintf(stderr, "tarvik-cli export: %s: %s\n", TerminalText(path).c_str(), TerminalText(problem).c_str());
+      std::fprintf(stderr, "tarvik-cli export: %s: %s\n", TerminalText(path).c_str(),
+                   TerminalText(problem).c_str());
       ++failures;
       continue;
     }
@@ -164,7 +165,8 @@ int RunExport(const Args& args) {
       const TrackExportResult r = o.trip ? ExportTrip(library, u, o.format, target, step)
                                          : ExportRecordings(library, u, 1, o.format, target, step);
       if (!r.ok) {
-        std::fprintf(stderr, "tarvik-cli export: %s: %s\n", TerminalText(path).c_str(), TerminalText(r.error).c_str());
+        std::fprintf(stderr, "tarvik-cli export: %s: %s\n", TerminalText(path).c_str(),
+                     TerminalText(r.error).c_str());
         ++failures;
         continue;
       }

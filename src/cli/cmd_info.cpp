@@ -79,7 +79,8 @@ int RunInfo(const Args& args) {
   for (const auto& path : files) {
     const RecordingInput in = ReadRecording(path);
     if (!in.readable) {
-      std::fprintf(stderr, "tarvik-cli info: %s: %s\n", TerminalText(path).c_str(), TerminalText(in.error).c_str());
+      std::fprintf(stderr, "tarvik-cli info: %s: %s\n", TerminalText(path).c_str(),
+                   TerminalText(in.error).c_str());
       ++failed;
       continue;
     }

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "commands.h"
-#include "library/videomountmgr.h"
 #include "jsonout.h"
+#include "library/videomountmgr.h"
 
 int RunKml(const Args& args) {
   std::vector<std::string> files;
@@ -46,7 +46,8 @@ int RunKml(const Args& args) {
   }
   struct stat st {};
   if (::stat(out.c_str(), &st) != 0) {
-    std::fprintf(stderr, "tarvik-cli kml: %s: %s\n", TerminalText(out).c_str(), std::strerror(errno));
+    std::fprintf(stderr, "tarvik-cli kml: %s: %s\n", TerminalText(out).c_str(),
+                 std::strerror(errno));
     return 2;
   }
   if (!S_ISDIR(st.st_mode)) {
@@ -54,7 +55,8 @@ int RunKml(const Args& args) {
     return 2;
   }
   if (::access(out.c_str(), W_OK) != 0) {
-    std::fprintf(stderr, "tarvik-cli kml: %s: %s\n", TerminalText(out).c_str(), std::strerror(errno));
+    std::fprintf(stderr, "tarvik-cli kml: %s: %s\n", TerminalText(out).c_str(),
+                 std::strerror(errno));
     return 2;
   }
 
@@ -77,7 +79,8 @@ int RunKml(const Args& args) {
     else if (!library.SaveKml(out, path))
       problem = "cannot write its KML file into " + out;
     if (!problem.empty()) {
-      std::fprintf(stderr, "tarvik-cli kml: %s: %s\n", TerminalText(file).c_str(), TerminalText(problem).c_str());
+      std::fprintf(stderr, "tarvik-cli kml: %s: %s\n", TerminalText(file).c_str(),
+                   TerminalText(problem).c_str());
       continue;
     }
     std::printf("%s\n", TerminalText(path).c_str());

@@ -134,7 +134,8 @@ int RunScan(const Args& args) {
   const std::string& folder = folders[0];
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0) {
-    std::fprintf(stderr, "tarvik-cli scan: %s: %s\n", TerminalText(folder).c_str(), std::strerror(errno));
+    std::fprintf(stderr, "tarvik-cli scan: %s: %s\n", TerminalText(folder).c_str(),
+                 std::strerror(errno));
     return 2;
   }
   if (!S_ISDIR(st.st_mode)) {
@@ -144,7 +145,8 @@ int RunScan(const Args& args) {
   if (DIR* d = ::opendir(folder.c_str())) {
     ::closedir(d);
   } else {
-    std::fprintf(stderr, "tarvik-cli scan: %s: %s\n", TerminalText(folder).c_str(), std::strerror(errno));
+    std::fprintf(stderr, "tarvik-cli scan: %s: %s\n", TerminalText(folder).c_str(),
+                 std::strerror(errno));
     return 2;
   }
 

@@ -76,7 +76,8 @@ void PrintCsv(const Track& t) {
 }
 
 void PrintText(const std::string& path, const Track& t) {
-  std::printf("%s\nGPS: %zu fixes at %g per second\n", TerminalText(path).c_str(), t.fixes.size(), t.gpsRate);
+  std::printf("%s\nGPS: %zu fixes at %g per second\n", TerminalText(path).c_str(), t.fixes.size(),
+              t.gpsRate);
   std::printf("%6s %9s %11s %12s %6s %6s %7s %s\n", "fix", "time", "latitude", "longitude", "alt m",
               "km/h", "heading", "valid");
   for (const Fix& f : t.fixes) {
@@ -125,13 +126,15 @@ int RunTrack(const Args& args) {
   const std::string& path = files[0];
   const RecordingInput in = ReadRecording(path);
   if (!in.readable) {
-    std::fprintf(stderr, "tarvik-cli track: %s: %s\n", TerminalText(path).c_str(), TerminalText(in.error).c_str());
+    std::fprintf(stderr, "tarvik-cli track: %s: %s\n", TerminalText(path).c_str(),
+                 TerminalText(in.error).c_str());
     return 2;
   }
   // The reader fills the info before its last check, so a recording whose final fix is
   // damaged still gives its track; only one it could not read at all gives nothing.
   if (in.info.usWidth == 0) {
-    std::fprintf(stderr, "tarvik-cli track: %s: not a readable recording\n", TerminalText(path).c_str());
+    std::fprintf(stderr, "tarvik-cli track: %s: not a readable recording\n",
+                 TerminalText(path).c_str());
     return 2;
   }
 
@@ -140,7 +143,8 @@ int RunTrack(const Args& args) {
     CParserFile file;
     std::string error;
     if (!file.Open(path, error)) {
-      std::fprintf(stderr, "tarvik-cli track: %s: %s\n", TerminalText(path).c_str(), TerminalText(error).c_str());
+      std::fprintf(stderr, "tarvik-cli track: %s: %s\n", TerminalText(path).c_str(),
+                   TerminalText(error).c_str());
       return 2;
     }
     if (ReadGpsBlock(file, path, in.info, t.rawFixes) == TelemetryBlock::PastEnd)

@@ -1,9 +1,8 @@
 #include "snapshotjpeg.h"
 
+#include <fcntl.h>
 #include <jpeglib.h>
 #include <png.h>
-
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,8 +79,8 @@ bool IsJpegPath(const std::string& strPath) {
 namespace {
 
 // The last bytes of a whole file of each kind: the IEND chunk (length 0, type, CRC) and EOI.
-constexpr std::array<unsigned char, 12> kPngEnd = {0, 0, 0, 0, 'I', 'E', 'N', 'D',
-                                                  0xAE, 0x42, 0x60, 0x82};
+constexpr std::array<unsigned char, 12> kPngEnd = {0,   0,   0,    0,    'I',  'E',
+                                                   'N', 'D', 0xAE, 0x42, 0x60, 0x82};
 constexpr std::array<unsigned char, 2> kJpegEnd = {0xFF, 0xD9};
 
 bool EndsWith(const std::vector<unsigned char>& data, const unsigned char* tail, size_t n) {
@@ -94,7 +93,8 @@ bool ReadWholeFile(const std::string& strPath, std::vector<unsigned char>& data)
   data.clear();
   unsigned char buffer[65536];
   size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) data.insert(data.end(), buffer, buffer + n);
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+    data.insert(data.end(), buffer, buffer + n);
   const bool ok = !std::ferror(f);
   std::fclose(f);
   return ok;

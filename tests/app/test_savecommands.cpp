@@ -42,8 +42,8 @@ TEST(CopyCommand, RunsBesideTheWindowAndStopsOnCancelOrClose) {
   tarvik::test::RecordingSpec big;
   big.mediaBytes = 96u << 20;  // large enough that the copy outlasts the calls below
   for (int i = 0; i < 3; ++i)
-    tarvik::test::WriteRecording(media + "FILE000" + std::to_string(i + 1) + ".MP4",
-                                 start + 60 * i, 60000, big);
+    tarvik::test::WriteRecording(media + "FILE000" + std::to_string(i + 1) + ".MP4", start + 60 * i,
+                                 60000, big);
 
   enum class Stop { Button, Close };
   for (Stop stop : {Stop::Button, Stop::Close}) {
@@ -52,7 +52,8 @@ TEST(CopyCommand, RunsBesideTheWindowAndStopsOnCancelOrClose) {
     w->OpenPath(QString::fromStdString(card));
     w->OnStop();
     ASSERT_EQ(w->GetLibrary().GetGroups().size(), 1u);
-    const std::string target = dir.path().toStdString() + "/backup" + (stop == Stop::Button ? "1" : "2");
+    const std::string target =
+        dir.path().toStdString() + "/backup" + (stop == Stop::Button ? "1" : "2");
     fs::create_directories(target);
     static_cast<CTarvikGroupListCtrl*>(w->GetControl(IDC_GROUP_LIST))->SetCheck(0, true);
     w->copyFolder = target;
@@ -75,7 +76,8 @@ TEST(CopyCommand, RunsBesideTheWindowAndStopsOnCancelOrClose) {
     }
     // Never a partial file; the file that was being copied is not there at all.
     const std::set<std::string> copied = FilesBelow(target);
-    for (const std::string& name : copied) EXPECT_EQ(name.find(".part-"), std::string::npos) << name;
+    for (const std::string& name : copied)
+      EXPECT_EQ(name.find(".part-"), std::string::npos) << name;
     EXPECT_LT(copied.size(), 3u);
     for (const std::string& name : copied)
       EXPECT_EQ(fs::file_size(target + "/DCIM/100MEDIA/" + name), fs::file_size(media + name));

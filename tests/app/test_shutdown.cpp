@@ -40,7 +40,8 @@ class OwnXServer {
       if (!m_server.waitForStarted(10000)) return;
       const QDeadlineTimer deadline(20000);
       while (!deadline.hasExpired() && m_server.state() == QProcess::Running) {
-        if (tarvik::test::RunProcess({"/usr/bin/xdpyinfo", "-display", display.toStdString()}).status == 0) {
+        if (tarvik::test::RunProcess({"/usr/bin/xdpyinfo", "-display", display.toStdString()})
+                .status == 0) {
           m_display = display;
           break;
         }
@@ -129,7 +130,8 @@ TEST(Shutdown, EndsInBoundedTimeWhenTheDisplayGoesAway) {
       continue;
     }
     EXPECT_EQ(tarvik.exitStatus(), QProcess::NormalExit)
-        << "ended by signal " << tarvik.exitCode() << "\n" << err.toStdString();
+        << "ended by signal " << tarvik.exitCode() << "\n"
+        << err.toStdString();
     EXPECT_FALSE(err.contains("AddressSanitizer")) << err.toStdString();
   }
 }

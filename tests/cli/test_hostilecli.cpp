@@ -204,7 +204,8 @@ bool HasTerminalControl(const std::string& text) {
   for (size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if ((c < 0x20 && c != '\n') || c == 0x7f) return true;
-    if (c == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80)
+    if (c == 0xC2 && i + 1 < text.size() &&
+        (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80)
       return true;
   }
   return false;
@@ -223,8 +224,12 @@ std::vector<std::string> NamesIn(const std::string& folder) {
 // control sequence introducer, a bell. Every human-readable output shows them escaped, one
 // line per row; JSON keeps escaping them; exported files carry none.
 TEST_F(HostileCliTest, ControlCharactersInNamesNeverReachTheTerminal) {
-  const std::string evil = "FILE0002\x1b]0;owned\x07" "A\x1b[31mB\nC\xc2\x9b" "2J\x7f";
-  const std::string dir = card / ("DCIM/\x1b[5m" "dir");
+  const std::string evil =
+      "FILE0002\x1b]0;owned\x07"
+      "A\x1b[31mB\nC\xc2\x9b"
+      "2J\x7f";
+  const std::string dir = card / ("DCIM/\x1b[5m"
+                                  "dir");
   WriteRecording(dir + "/" + evil + ".MP4", t0 + 100);
   const std::string recording = dir + "/" + evil + ".MP4";
   const std::string missing = card / "DCIM/gone\x1b[2J.MP4";
@@ -244,7 +249,8 @@ TEST_F(HostileCliTest, ControlCharactersInNamesNeverReachTheTerminal) {
       {{"kml", missing, "--out", out}, "", "gone\\e[2J.MP4"},
       {{"export", "--format", "gpx", "--out", out, card.path()}, "_2014_02_01_04-01-40.GPX", ""},
       {{"export", "--format", "csv", "--trip", "--out", out, dir}, "_TRIP.CSV", ""},
-      {{"export", "--format", "kml", "--out", out + "/\x1b[1mnot-there", card.path()}, "",
+      {{"export", "--format", "kml", "--out", out + "/\x1b[1mnot-there", card.path()},
+       "",
        "\\e[1mnot-there"},
       {{"scan", "--json", card.path()}, "\\u001b]0;owned\\u0007A", ""},
   };

@@ -12,13 +12,13 @@
 
 #include "fakeviews.h"
 #include "library/fileoperations.h"
+#include "library/videomountmgr.h"
+#include "recording/timeutil.h"
 #include "recordingcard.h"
 #include "recordingwriter.h"
 #include "runprocess.h"
 #include "settings/appsetting.h"
-#include "recording/timeutil.h"
 #include "tracecapture.h"
-#include "library/videomountmgr.h"
 
 using namespace tarvik::test;
 namespace fs = std::filesystem;

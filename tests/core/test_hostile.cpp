@@ -15,8 +15,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -179,9 +179,8 @@ TEST_F(HostileTest, RecordingReplacedByAFifoAfterTheScan) {
   EXPECT_EQ(library.CopyCheckedFiles(target), 1);
   ASSERT_EQ(views.main.messages.size(), 1u);
   const std::string notRegular = std::string(" (") + std::strerror(EINVAL) + ")";
-  EXPECT_EQ(views.main.messages[0].text,
-            ReportHead(212) + Card("FILE0001.MP4") + notRegular + "\n" +
-                Card("FILE0002.MP4") + notRegular);
+  EXPECT_EQ(views.main.messages[0].text, ReportHead(212) + Card("FILE0001.MP4") + notRegular +
+                                             "\n" + Card("FILE0002.MP4") + notRegular);
   EXPECT_TRUE(fs::is_empty(target)) << "no partial copies";
 }
 
@@ -612,8 +611,8 @@ class HostileSettingsTest : public ::testing::Test {
 // that needs the user's own address.
 TEST_F(HostileSettingsTest, MapKindOutOfRangeCountsAsNotSet) {
   const std::pair<const char*, int> cases[] = {
-      {"MAP=-5", 2}, {"MAP=-1", 2},         {"MAP=3", 2},   {"MAP=99999999999", 2},
-      {"MAP=0", 0},  {"MAP=1", 1},          {"MAP= 1", 1},  {"MAP=-2147483648", 2},
+      {"MAP=-5", 2}, {"MAP=-1", 2}, {"MAP=3", 2},  {"MAP=99999999999", 2},
+      {"MAP=0", 0},  {"MAP=1", 1},  {"MAP= 1", 1}, {"MAP=-2147483648", 2},
   };
   for (const auto& [line, kind] : cases) {
     SCOPED_TRACE(line);

@@ -39,7 +39,8 @@ uint32_t Crc32(const unsigned char* p, size_t n, uint32_t crc = 0) {
 }
 
 void Be32(Bytes& out, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(v >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<unsigned char>(v >> shift));
 }
 
 void Chunk(Bytes& out, const char* type, const Bytes& data) {
@@ -83,8 +84,8 @@ Bytes Png(unsigned width, unsigned height) {
 }
 
 void Write(const std::string& path, const Bytes& data) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
-                                              static_cast<std::streamsize>(data.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
 std::string ReadText(const std::string& path) {
@@ -153,10 +154,10 @@ TEST_F(SnapshotSaveTest, AFailedSaveKeepsTheOldFileAndLeavesNothingBehind) {
     bool old;
   };
   const Case cases[] = {
-      {Where::FullDisk, "old.jpg", true},          {Where::FullDisk, "old.png", true},
-      {Where::FullDisk, "new.png", false},         {Where::FullDisk, "new.jpg", false},
-      {Where::WriteProtected, "old.jpg", true},    {Where::WriteProtected, "new.png", false},
-      {Where::CutEnginePicture, "old.png", true},  {Where::CutEnginePicture, "new.jpg", false},
+      {Where::FullDisk, "old.jpg", true},         {Where::FullDisk, "old.png", true},
+      {Where::FullDisk, "new.png", false},        {Where::FullDisk, "new.jpg", false},
+      {Where::WriteProtected, "old.jpg", true},   {Where::WriteProtected, "new.png", false},
+      {Where::CutEnginePicture, "old.png", true}, {Where::CutEnginePicture, "new.jpg", false},
   };
   // Big enough for the picture to be partly written before the disk is full.
   const Bytes bigPng = Png(400, 300);
@@ -221,7 +222,8 @@ TEST_F(SnapshotSaveTest, AFailedSaveKeepsTheOldFileAndLeavesNothingBehind) {
 }
 
 TEST(SnapshotPicture, CompletenessIsReadFromTheFileEnd) {
-  const fs::path dir = fs::temp_directory_path() / ("tarvik-complete-" + std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("tarvik-complete-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const Bytes png = Png(4, 4);
   struct Case {

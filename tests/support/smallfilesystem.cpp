@@ -15,9 +15,8 @@ SmallFileSystem::SmallFileSystem(unsigned kilobytes) {
   if (!::mkdtemp(pattern.data())) return;
   m_path = pattern;
   const std::string options = "size=" + std::to_string(kilobytes) + "k,mode=0755";
-  m_mounted = ::geteuid() == 0 &&
-              ::mount("tarvik-test", m_path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                      options.c_str()) == 0;
+  m_mounted = ::geteuid() == 0 && ::mount("tarvik-test", m_path.c_str(), "tmpfs",
+                                          MS_NOSUID | MS_NODEV, options.c_str()) == 0;
 }
 
 SmallFileSystem::~SmallFileSystem() {
@@ -41,9 +40,8 @@ void SmallFileSystem::Fill() {
 }
 
 bool SmallFileSystem::MakeReadOnly() {
-  return m_mounted &&
-         ::mount(nullptr, m_path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
-                 nullptr) == 0;
+  return m_mounted && ::mount(nullptr, m_path.c_str(), nullptr,
+                              MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
 }
 
 }  // namespace tarvik::test

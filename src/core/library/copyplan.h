@@ -10,8 +10,8 @@
 
 struct CopyJob {
   std::string source;
-  std::string target;   // the folders below the destination are made as needed
-  bool keep = false;    // the user chose to keep the existing target: counted, not copied
+  std::string target;  // the folders below the destination are made as needed
+  bool keep = false;   // the user chose to keep the existing target: counted, not copied
 };
 
 struct CopyPlan {

@@ -225,7 +225,8 @@ std::string ExportFileName(const std::string& stem, const std::string& tail) {
   for (size_t i = 0; i < stem.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(stem[i]);
     // U+0080..U+009F (0xC2 0x80..0x9F) are controls as well; one '_' stands for the pair.
-    if (c == 0xC2 && i + 1 < stem.size() && (static_cast<unsigned char>(stem[i + 1]) & 0xE0) == 0x80)
+    if (c == 0xC2 && i + 1 < stem.size() &&
+        (static_cast<unsigned char>(stem[i + 1]) & 0xE0) == 0x80)
       ++i;
     else if (c >= 0x20 && c != 0x7f) {
       safe += static_cast<char>(c);
@@ -257,9 +258,9 @@ std::string RecordingExportFileName(const CVideoMountMgr& library, int index, Tr
                                     int number) {
   if (index < 0 || index >= library.GetFileCount()) return {};
   const _IMAGEFILES& file = library.GetFiles()[index];
-  return ExportFileName(Stem(file.strFileName),
-                        FormatLocalTime(file.info.tmBegin, "_%Y_%m_%d_%H-%M-%S") +
-                            NumberTail(number, format));
+  return ExportFileName(
+      Stem(file.strFileName),
+      FormatLocalTime(file.info.tmBegin, "_%Y_%m_%d_%H-%M-%S") + NumberTail(number, format));
 }
 
 std::string TripExportFileName(const CVideoMountMgr& library, int group, TrackFormat format,

@@ -52,8 +52,8 @@ std::string TripExportFileName(const CVideoMountMgr& library, int group, TrackFo
                                int number = 0);
 
 // The file name stem + tail (tail: the time suffix and extension, kept whole) made safe and
-// short enough for any file system: control characters of stem (C0, DEL, C1) become '_', and a name over
-// the 255-byte name limit has its stem cut at a character boundary, followed by "~" and eight
+// short enough for any file system: control characters of stem (C0, DEL, C1) become '_', and a name
+// over the 255-byte name limit has its stem cut at a character boundary, followed by "~" and eight
 // hex digits of the whole stem, so that long names that differ only in their cut part stay
 // different (and the same recording still gets the same name).
 std::string ExportFileName(const std::string& stem, const std::string& tail);

@@ -227,7 +227,8 @@ int CVideoMountMgr::SaveKml(const std::string& folder, std::string& path) {
   const std::string& name = file.strFileName;
   const std::string stem = name.size() > 4 ? name.substr(0, name.size() - 4) : name;
   const std::string target = JoinPath(
-      folder, ExportFileName(stem, FormatLocalTime(file.info.tmBegin, "_%Y_%m_%d_%H-%M-%S") + ".KML"));
+      folder,
+      ExportFileName(stem, FormatLocalTime(file.info.tmBegin, "_%Y_%m_%d_%H-%M-%S") + ".KML"));
 
   // The loaded telemetry is used only when it is this recording's; otherwise (another
   // recording was selected without being loaded) the track is read from the file.
