@@ -26,7 +26,7 @@ void Say(const char* text) {
 }
 
 void OnWatchdog(int) {
-  Say("tarvik: the playback engine did not stop in time; ending without it\n");
+  Say("tarvik: closing took too long (the playback engine or the display is not answering); ending now\n");
   ::_exit(0);
 }
 
