@@ -26,7 +26,8 @@ void Say(const char* text) {
 }
 
 void OnWatchdog(int) {
-  Say("tarvik: closing took too long (the playback engine or the display is not answering); ending now\n");
+  Say("tarvik: closing took too long (the playback engine or the display is not answering); ending "
+      "now\n");
   ::_exit(0);
 }
 
