@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QQuickWindow>
 #include <QScreen>
+#include <algorithm>
 #include <climits>
 
 #include "aboutdlg.h"
@@ -467,6 +468,14 @@ void CTarvikDlg::ShowProgress(int percent, bool show) {
     m_statusBoard->show();
     m_statusBoard->raise();
     m_statusBoard->SetProgress(percent);
+    if (IsCopyRunning()) {
+      // The copy's Cancel sits on the board's right end, wherever the layout put the board.
+      const QRect board = m_statusBoard->geometry();
+      const int width = std::max(m_btnCancelCopy->sizeHint().width(), board.height() * 3);
+      m_btnCancelCopy->setGeometry(board.right() - width + 1, board.top(), width, board.height());
+      m_btnCancelCopy->show();
+      m_btnCancelCopy->raise();
+    }
   } else {
     m_statusBoard->hide();
   }

@@ -23,6 +23,8 @@
 #include "windowlayout.h"
 
 class CAppSetting;
+class CCopyWorker;
+class QPushButton;
 class CBaseHtmlMap;
 class CTrackExportCommands;
 class CGdipButton;
@@ -103,6 +105,9 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   // would (command line).
   void OpenPath(const QString& path);
 
+  // Saves the window's placement now (also when the program must end without closing).
+  void SavePlacement() { SaveWindowRectNow(); }
+
   // ---- IMainWnd ----
   MsgBoxResult MessageBox(const std::string& text, const std::string& caption,
                           MsgBoxButtons buttons, MsgBoxIcon icon) override;
@@ -122,6 +127,9 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   void OnSlower();
   void OnSnapshot();
   void OnSaveAs();
+  // A copy started by OnSaveAs runs on its own thread until it ends or is cancelled.
+  bool IsCopyRunning() const;
+  void OnCancelCopy();
   void OnDelete();
   void OnUnlock();
   void OnSaveKml();
@@ -353,6 +361,8 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   CPngCompassStatic* m_compass = nullptr;
   CSpeedLabelStatic* m_speedLabel = nullptr;
   CStatusBoardStatic* m_statusBoard = nullptr;
+  CCopyWorker* m_copyWorker = nullptr;     // made by the first copy
+  QPushButton* m_btnCancelCopy = nullptr;  // over the board's right end while copying
   CTarvikGroupListCtrl* m_groupList = nullptr;
   CTarvikFileListCtrl* m_fileList = nullptr;
   CKetraToolTipCtrl* m_toolTip = nullptr;

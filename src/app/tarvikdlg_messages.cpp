@@ -7,6 +7,7 @@
 
 #include "appstrings.h"
 #include "basehtmlmap.h"
+#include "copyworker.h"
 #include "customevents.h"
 #include "gdipbutton.h"
 #include "gsensorctrl.h"
@@ -247,8 +248,11 @@ void CTarvikDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 void CTarvikDlg::closeEvent(QCloseEvent* event) {
-  m_vlcPlayer->Stop();
+  // The placement first: the engine's stop may block on a display that is going away.
   SaveWindowRectNow();
+  // A running copy stops within one chunk and removes its partial file.
+  if (m_copyWorker) m_copyWorker->CancelAndWait();
+  m_vlcPlayer->Stop();
   m_timerSeek.stop();
   m_timerOpenCountdown.stop();
   event->accept();
