@@ -25,6 +25,7 @@ class CBaseHtmlMap;
 class CTrackExportCommands;
 class CGdipButton;
 class CGSensorCtrl;
+class CIncidentCommands;
 class CKetraToolTipCtrl;
 class CMySliderControl;
 class CPngCompassStatic;
@@ -149,6 +150,7 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   CVideoMountMgr& GetLibrary() { return m_videoMountMgr; }
   tarvik::CVlcWrap& GetPlayer() { return *m_vlcPlayer; }
   CBaseHtmlMap* GetHtmlMap() const { return m_pHtmlMap.get(); }
+  CIncidentCommands* GetIncidentCommands() const { return m_pIncidents.get(); }
   const WindowLayout& GetLayout() const { return m_layout; }
   int GetPlayRateIdx() const { return m_iPlayRateIdx; }
   int64_t GetSeekTarget() const { return m_llSeekTarget.load(); }
@@ -290,6 +292,7 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   CVideoMountMgr m_videoMountMgr;
   std::unique_ptr<CBaseHtmlMap> m_pHtmlMap;
   std::unique_ptr<CTrackExportCommands> m_pTrackExport;
+  std::unique_ptr<CIncidentCommands> m_pIncidents;
   std::atomic<int64_t> m_llSeekTarget{0};
   // Bumped by every open of a recording in the engine; engine events carry the value of their
   // time, so that an end or time of an earlier recording is recognised and dropped.

@@ -3,6 +3,7 @@
 
 #include "gdipbutton.h"
 #include "gsensorctrl.h"
+#include "incidentcommands.h"
 #include "mediaopendialog.h"
 #include "playbackrules.h"
 #include "pngstatic.h"
@@ -50,6 +51,7 @@ void CTarvikDlg::OpenInEngine(const std::string& path) {
   // must always get the video host's window of the moment.
   m_vlcPlayer->SetHwnd(m_videoStatic->GetNativeWindow());
   m_vlcPlayer->Open(path);
+  if (m_pIncidents) m_pIncidents->OnRecordingOpened();
 }
 
 void CTarvikDlg::StartRecording(int index, bool showVideo) {
