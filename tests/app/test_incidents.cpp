@@ -67,6 +67,27 @@ std::string Probe(const std::string& path, const std::string& entries,
   return tarvik::test::RunProcess(argv).out;
 }
 
+// N counts from where playback would show the incident (3 s ahead), P from where it is: a jump
+// lands 3 s early, and the next N or P must move on from that incident, not find it again.
+TEST(IncidentJumps, NextAndPreviousFromAPosition) {
+  std::vector<Incident> list(3);
+  list[0].llTripMs = 10000;
+  list[1].llTripMs = 20000;
+  list[2].llTripMs = 20000;  // two kinds at one moment
+  struct Case {
+    int64_t at;
+    bool forward;
+    int index;
+  } const cases[] = {
+      {0, true, 0},        {6000, true, 0},     {7000, true, 1},  // just after a jump to #0
+      {17000, true, -1},   {17000, false, 0},   {7000, false, -1},
+      {25000, false, 2},   {10600, false, 0},   {10400, false, -1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CIncidentCommands::IncidentToJumpTo(list, c.at, c.forward), c.index)
+        << c.at << (c.forward ? " N" : " P");
+}
+
 class Incidents : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
