@@ -26,6 +26,7 @@ constexpr unsigned kTextNotSaved = 344;
 constexpr unsigned kTextBusy = 345;
 constexpr unsigned kTextChooseFolder = 346;
 constexpr unsigned kTextCaption = 349;
+constexpr unsigned kTextNotJoined = 350;
 
 QString Seconds(int64_t ms) { return QString::fromStdString(FormatFixed(ms / 1000.0, 2)); }
 
@@ -44,13 +45,15 @@ CClipSaveCommand::~CClipSaveCommand() {
   if (m_worker.joinable()) m_worker.join();
 }
 
-QString CClipSaveCommand::ResultText(const ClipResult& result) {
+QString CClipSaveCommand::ResultText(const ClipResult& result, const ClipPlan& plan) {
   if (!result.ok) return Fill(kTextNotSaved, QString::fromStdString(result.error));
   QStringList lines;
   lines << Fill(kTextSaved, QString::fromStdString(result.strVideoPath));
   lines << Fill(kTextKeyFrameLead, Seconds(result.llKeyFrameLeadMs));
   lines << Fill(kTextLength, Seconds(result.llDurationMs));
   if (result.nRecordings > 1) lines << Fill(kTextJoined, QString::number(result.nRecordings));
+  if (result.nRecordings > 0 && result.nRecordings < static_cast<int>(plan.pieces.size()))
+    lines << Fill(kTextNotJoined, QString::fromStdString(plan.pieces[result.nRecordings].file.strFileName));
   if (result.bCutShort) lines << Lang(kTextCutShort);
   if (!result.bAudio) lines << Lang(kTextNoSound);
   return lines.join('\n');
@@ -101,6 +104,7 @@ bool CClipSaveCommand::Save(const ClipRequest& request) {
 
   m_bCancel = false;
   m_nShownPercent = -1;
+  m_plan = plan;
   OnProgress(0);
   // This object outlives the worker (its destructor joins it), and calls queued for it are
   // dropped when it is destroyed first.
@@ -128,7 +132,7 @@ void CClipSaveCommand::OnDone(const ClipResult& result) {
   if (m_worker.joinable()) m_worker.join();
   if (m_pMainWnd) {
     m_pMainWnd->ShowProgress(0, false);
-    m_pMainWnd->MessageBox(ResultText(result).toStdString(), LangStd(kTextCaption),
+    m_pMainWnd->MessageBox(ResultText(result, m_plan).toStdString(), LangStd(kTextCaption),
                            MsgBoxButtons::Ok, result.ok ? MsgBoxIcon::None : MsgBoxIcon::Warning);
   }
   emit finished(result.ok);

@@ -32,8 +32,9 @@ class CClipSaveCommand : public QObject {
   bool Save(const ClipRequest& request);
   bool IsRunning() const { return m_worker.joinable(); }
 
-  // The result message for a finished clip, from the string table.
-  static QString ResultText(const ClipResult& result);
+  // The result message for a finished clip, from the string table; plan is the clip's plan
+  // (a clip that stops at a recording it could not join names that recording).
+  static QString ResultText(const ClipResult& result, const ClipPlan& plan = {});
 
   // Tests answer the folder question themselves; an empty answer is a cancel.
   void SetFolderChooser(std::function<QString()> chooser) { m_folderChooser = std::move(chooser); }
@@ -52,6 +53,7 @@ class CClipSaveCommand : public QObject {
   IMainWnd* m_pMainWnd;
   std::function<QString()> m_folderChooser;
   QString m_strLastFolder;
+  ClipPlan m_plan;  // of the clip being written
   std::thread m_worker;
   std::atomic<bool> m_bCancel{false};
   int m_nShownPercent = -1;

@@ -300,8 +300,8 @@ TEST_F(Incidents, ListMatchesTheCommandLineAndPlays) {
 }
 
 // "Save clip…" in the list: the knock's clip is joined from three recordings, starts at 0 and
-// has picture and sound; the hard stop's clip, whose span reaches into a recording that gives
-// no picture there, fails with the reason and leaves nothing behind.
+// has picture and sound; the hard stop's clip says where it had to stop; a clip that cannot
+// be written says why.
 TEST_F(Incidents, SaveClipFromTheList) {
   QTemporaryDir folder;
   incidents->GetClipSaver().SetFolderChooser([&] { return folder.path(); });
@@ -339,7 +339,8 @@ TEST_F(Incidents, SaveClipFromTheList) {
   // The board went away again.
   EXPECT_FALSE(w->GetControl(IDC_STATUS_BOARD)->isVisible());
 
-  // The hard stop: nothing written, the reason said.
+  // The hard stop: the span begins in the AVI recording before it, whose sound is coded
+  // differently, so the clip stops where FILE0007 begins and says so.
   QTemporaryDir second;
   incidents->GetClipSaver().SetFolderChooser([&] { return second.path(); });
   incidents->ShowList(1);
@@ -347,11 +348,24 @@ TEST_F(Incidents, SaveClipFromTheList) {
   w->boxes.clear();
   ClickAt(Global(save, save->rect().center()));
   ASSERT_TRUE(WaitFor([&] { return done; }, 60000));
+  EXPECT_TRUE(ok);
+  ASSERT_EQ(w->boxes.size(), 1u);
+  EXPECT_NE(w->boxes[0].text.find(SubstitutePath(LangStd(350), "FILE0007.MP4")), std::string::npos)
+      << w->boxes[0].text;
+  EXPECT_TRUE(fs::exists(second.path().toStdString() + "/MOVI0006_2026_06_12_09-00-16_CLIP.MP4"));
+
+  // A folder nothing can be written into: the reason is said, the board is gone.
+  incidents->GetClipSaver().SetFolderChooser([] { return QStringLiteral("/proc/self"); });
+  done = false;
+  w->boxes.clear();
+  ClickAt(Global(save, save->rect().center()));
+  ASSERT_TRUE(WaitFor([&] { return done; }, 60000));
   EXPECT_FALSE(ok);
   ASSERT_EQ(w->boxes.size(), 1u);
-  EXPECT_EQ(w->boxes[0].text.rfind(SubstitutePath(LangStd(344), ""), 0), 0u) << w->boxes[0].text;
-  EXPECT_GT(w->boxes[0].text.size(), SubstitutePath(LangStd(344), "").size() + 3);
-  EXPECT_TRUE(fs::is_empty(second.path().toStdString()));
+  const std::string failed = SubstitutePath(LangStd(344), "");
+  EXPECT_EQ(w->boxes[0].text.rfind(failed, 0), 0u) << w->boxes[0].text;
+  EXPECT_GT(w->boxes[0].text.size(), failed.size() + 3);
+  EXPECT_FALSE(w->GetControl(IDC_STATUS_BOARD)->isVisible());
 }
 
 }  // namespace
