@@ -265,7 +265,7 @@ void CGSensorCtrl::PaintChart(QPainter& painter) {
 
   // Incident marks: a dotted line through the plot under a small flag in the kind's colour.
   const std::vector<int> markXs = IncidentMarkXs();
-  for (size_t i = 0; i < markXs.size(); ++i) {
+  for (size_t i : IncidentPaintOrder(m_marks.marks)) {
     if (markXs[i] < 0) continue;
     const QColor colour = IncidentKindColour(m_marks.marks[i].kind);
     painter.setPen(QPen(colour, 1, Qt::DotLine));

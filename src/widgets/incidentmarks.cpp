@@ -24,3 +24,11 @@ int IncidentMarkX(int left, int width, double ms, double startMs, double lengthM
   if (offset < 0 || offset > lengthMs) return -1;
   return left + static_cast<int>(width * offset / lengthMs);
 }
+
+std::vector<size_t> IncidentPaintOrder(const std::vector<IncidentMark>& marks) {
+  std::vector<size_t> order;
+  for (int pass = 0; pass < 2; ++pass)
+    for (size_t i = 0; i < marks.size(); ++i)
+      if ((marks[i].kind == IncidentKind::Locked) == (pass == 0)) order.push_back(i);
+  return order;
+}

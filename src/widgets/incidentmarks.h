@@ -30,3 +30,7 @@ QColor IncidentKindColour(IncidentKind kind);
 // width pixels (the same rounding as the slider's thumb and the chart's cursor); -1 when ms
 // lies outside the span or the span or the width is empty.
 int IncidentMarkX(int left, int width, double ms, double startMs, double lengthMs);
+
+// The order to paint marks in: the camera's locks first, so that where the camera locked a
+// recording for a knock it also shows as one, the knock's own colour stays on top.
+std::vector<size_t> IncidentPaintOrder(const std::vector<IncidentMark>& marks);

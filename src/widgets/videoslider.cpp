@@ -42,7 +42,7 @@ void CVideoSlider::DrawChannel(QPainter& painter) {
   painter.drawLine(width() - 2, 1, width() - 2, height() - 2);
   // Incident marks: bars inside the edge, under the thumb.
   const std::vector<int> xs = IncidentMarkXs();
-  for (size_t i = 0; i < xs.size(); ++i) {
+  for (size_t i : IncidentPaintOrder(m_marks.marks)) {
     if (xs[i] < 0) continue;
     painter.fillRect(QRect(xs[i] - 1, 2, 3, height() - 4),
                      IncidentKindColour(m_marks.marks[i].kind));

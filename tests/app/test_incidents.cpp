@@ -166,7 +166,8 @@ TEST_F(Incidents, MarksAndNextPreviousKeys) {
   const int x = channel.left() + static_cast<int>((channel.right() - channel.left()) * 4200 / length);
   EXPECT_EQ(slider->IncidentMarkXs(), (std::vector<int>{x, x}));
   const QImage shown = slider->grab().toImage();
-  EXPECT_EQ(shown.pixelColor(x, slider->height() / 2), IncidentKindColour(IncidentKind::Locked));
+  // The knock's colour over the lock's.
+  EXPECT_EQ(shown.pixelColor(x, slider->height() / 2), IncidentKindColour(IncidentKind::Impact));
   EXPECT_TRUE(slider->accessibleDescription().contains(Lang(IncidentKindStringId(IncidentKind::Impact))))
       << slider->accessibleDescription().toStdString();
   EXPECT_TRUE(slider->accessibleDescription().contains("0:04"));
@@ -179,7 +180,7 @@ TEST_F(Incidents, MarksAndNextPreviousKeys) {
   EXPECT_LT(chartXs[0], chart->GetPlotRect().right());
   const QImage plotted = chart->grab().toImage();
   EXPECT_EQ(plotted.pixelColor(chartXs[0], chart->GetPlotRect().top() - 3),
-            IncidentKindColour(IncidentKind::Locked));
+            IncidentKindColour(IncidentKind::Impact));
 
   // Nothing after it in this trip: N stays.
   PressKey(w.get(), "n");
@@ -309,6 +310,18 @@ TEST_F(Incidents, SaveClipFromTheList) {
   bool ok = false;
   QObject::connect(&incidents->GetClipSaver(), &CClipSaveCommand::finished,
                    [&](bool result) { done = true; ok = result; });
+
+  // Key C: a clip around the playing position, early in the first recording of a trip, so
+  // the clip is cut short at the trip's start.
+  w->boxes.clear();
+  PressKey(w.get(), "c");
+  ASSERT_TRUE(WaitFor([&] { return done; }, 60000));
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(w->boxes.size(), 1u);
+  EXPECT_NE(w->boxes[0].text.find("FILE0001_2026_06_12_08-30-00_CLIP.MP4"), std::string::npos)
+      << w->boxes[0].text;
+  EXPECT_NE(w->boxes[0].text.find(LangStd(342)), std::string::npos) << w->boxes[0].text;
+  done = false;
 
   incidents->ShowList(0);
   CIncidentsDialog* dialog = incidents->GetDialog();
