@@ -6,12 +6,15 @@
 //   tick       one playback-clock tick (sync, instruments, map statement) on a 30-minute track
 //
 //   bench_gui_window CARD
+//   bench_gui_window --start FILE   only the start with one recording, as `tarvik FILE`
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <vector>
@@ -82,22 +85,84 @@ class TimingApp : public QApplication {
     QElapsedTimer c;
     c.start();
     const bool r = QApplication::notify(receiver, event);
-    paintNs[receiver->metaObject()->className()] += c.nsecsElapsed();
+    const std::string name = receiver->metaObject()->className();
+    paintNs[name] += c.nsecsElapsed();
+    ++paintCount[name];
+    const QRect area = static_cast<QPaintEvent*>(event)->rect();
+    paintPixels[name] += static_cast<qint64>(area.width()) * area.height();
     return r;
   }
   bool timing = false;
   std::map<std::string, qint64> paintNs;
+  std::map<std::string, int> paintCount;
+  std::map<std::string, qint64> paintPixels;
 };
+
+// From the start of the program to the listed card of n recordings (the scan runs on the
+// user-interface thread; the lists are filled when OpenPath returns).
+int BigCardStart(int argc, char** argv, int n) {
+  QTemporaryDir home;
+  const std::string root = home.path().toStdString() + "/card";
+  tarvik::test::RecordingSpec recipe;
+  recipe.fixes.push_back(tarvik::test::MakeFix(48.1, 11.5, 500, 50, 90, true));
+  for (int i = 0; i < n; ++i) {
+    char rel[64];
+    std::snprintf(rel, sizeof rel, "/DCIM/%03dMEDIA/FILE%04d.MP4", 100 + i / 1000, i);
+    // Trips of ten recordings, an hour apart.
+    tarvik::test::WriteRecording(root + rel, 1781000000 + i * 60 + (i / 10) * 3600, 60000, recipe);
+  }
+  g_processClock.restart();  // the writing above is no part of the start
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+  qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+  CAppSetting::SetInstancePath((home.path() + "/Tarvik.ini").toStdString());
+  CAppSetting::GetInstance().SaveMapKind(2);
+  QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+  PrepareMapEnvironment();
+  QApplication app(argc, argv);
+  CMapProfileScope profile;
+  CTarvikDlg w;
+  w.OnInitDialog();
+  w.show();
+  const qint64 shown = g_processClock.nsecsElapsed();
+  w.OpenPath(QString::fromStdString(root));
+  const qint64 opened = g_processClock.nsecsElapsed();
+  // Listed: the lists have been laid out and painted.
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  const qint64 listed = g_processClock.nsecsElapsed();
+  std::printf("  open (scan and list filling) %.1f ms, then layout and paint %.1f ms\n",
+              (opened - shown) / 1e6, (listed - opened) / 1e6);
+  std::printf("%-44s %8.1f ms (window shown at %.1f ms, %d recordings listed)\n",
+              "start to the listed card", listed / 1e6, shown / 1e6, w.GetLibrary().GetFileCount());
+  // Opened again from the Open dialog while the picture is shown: the scan count is painted
+  // over the picture as the scan goes.
+  w.StartRecording(0);
+  QCoreApplication::processEvents();
+  QElapsedTimer again;
+  again.start();
+  w.OpenPath(QString::fromStdString(root));
+  std::printf("%-44s %8.1f ms\n", "opened again over the shown picture",
+              again.nsecsElapsed() / 1e6);
+  w.close();
+  return 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   g_processClock.start();
   if (argc < 2) {
-    std::fprintf(stderr, "usage: bench_gui_window CARD\n");
+    std::fprintf(stderr, "usage: bench_gui_window CARD | --start FILE\n");
     return 2;
   }
-  const QString card = QString::fromLocal8Bit(argv[1]);
+  // --big-card N: only the start with a card of N recordings, to the listed card.
+  const bool bigCard = argc > 2 && std::strcmp(argv[1], "--big-card") == 0;
+  if (bigCard) return BigCardStart(argc, argv, std::atoi(argv[2]));
+  // --start FILE: only the start with one recording, as `tarvik FILE` does it.
+  const bool startOnly = argc > 2 && std::strcmp(argv[1], "--start") == 0;
+  const QString card = QString::fromLocal8Bit(argv[startOnly ? 2 : 1]);
   QTemporaryDir home;
   qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
   qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
@@ -119,6 +184,12 @@ int main(int argc, char** argv) {
     if (!WaitFor([&] { return watch.count > 0; })) {
       std::fprintf(stderr, "no playback time\n");
       return 1;
+    }
+    if (startOnly) {
+      // As `tarvik FILE` starts: one recording, played at once.
+      std::printf("%-44s %8.1f ms\n", "start of one file to first playback time", watch.atNs / 1e6);
+      w.close();
+      return 0;
     }
     std::printf("%-44s %8.1f ms (folder open waits ~0.5 s by design)\n",
                 "start to first playback time", watch.atNs / 1e6);
@@ -154,7 +225,6 @@ int main(int argc, char** argv) {
       seek.push_back((watch.atNs - t0) / 1e6);
     }
     Report("seek release to first time at the target", seek);
-    std::printf("  (the seek waits for the 500 ms seek timer by design)\n");
 
     // The playback clock on a 30-minute recording with 10 fixes a second.
     QTemporaryDir dir;
@@ -183,17 +253,34 @@ int main(int argc, char** argv) {
       QCoreApplication::processEvents();  // with the repaints it causes
     }
     const double withPaint = clock.nsecsElapsed() / 1e6 / (ticks / 10);
+    // TARVIK_BENCH_TICK_SECONDS=N: N more seconds of ticks, for a profiler to look at.
+    const int profileSeconds = qEnvironmentVariableIntValue("TARVIK_BENCH_TICK_SECONDS");
+    for (QElapsedTimer p =
+             [] {
+               QElapsedTimer t;
+               t.start();
+               return t;
+             }();
+         p.elapsed() < profileSeconds * 1000;) {
+      static int i = 0;
+      w.PostPlayerMessage(WM_PLAYER_TIME, 600000 + (i++ % 10000) * 100);
+      QCoreApplication::processEvents();
+    }
     std::printf("%-44s %8.3f ms per tick (%.3f ms with the repaints)\n",
                 "playback clock, 30-minute track, new fix", handler, withPaint);
     if (qEnvironmentVariableIsSet("TARVIK_BENCH_PARTS")) {
       app.timing = true;
       app.paintNs.clear();
+      app.paintCount.clear();
+      app.paintPixels.clear();
       for (int i = 0; i < ticks / 10; ++i) {
         w.PostPlayerMessage(WM_PLAYER_TIME, 1250000 + i * 100);
         QCoreApplication::processEvents();
       }
       for (const auto& [name, ns] : app.paintNs)
-        std::printf("  paint %-36s %8.3f ms per tick\n", name.c_str(), ns / 1e6 / (ticks / 10));
+        std::printf("  paint %-36s %8.3f ms per tick, %5.2f paints, %8.0f pixels\n", name.c_str(),
+                    ns / 1e6 / (ticks / 10), app.paintCount[name] / double(ticks / 10),
+                    app.paintPixels[name] / double(ticks / 10));
       app.timing = false;
       auto paintCost = [&](const char* what) {
         QElapsedTimer c;

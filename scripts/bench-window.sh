@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Main-window benchmark. The in-process figures (start, double-click and seek to the first
-# playback time, cost of one playback-clock tick) come from bench_gui_window. Then, as whole
+# playback time, cost of one playback-clock tick; the start with one file; the start with a card
+# of 5,000 recordings) come from bench_gui_window. Then, as whole
 # processes: the CPU time the player (with its web-engine processes) spends playing the demo
 # card's 1080p recording, map (OpenStreetMap page, offline) and G-sensor chart shown, against
 # the stock command-line player on the same file; and the resident memory of the player and of
@@ -28,6 +29,11 @@ chmod -R a+rX "$CARD"
 FILE="$CARD/DCIM/100MEDIA/FILE0007.MP4"   # 1920x1080, 10 s
 
 "$BUILD/bench/bench_gui_window" "$CARD" 2>/dev/null
+# Fresh processes: the start with one recording (as `tarvik FILE`), and with a card of 5,000.
+for i in $(seq "$RUNS"); do
+  "$BUILD/bench/bench_gui_window" --start "$CARD/DCIM/100MEDIA/FILE0007.MP4" 2>/dev/null
+done
+"$BUILD/bench/bench_gui_window" --big-card 5000 2>/dev/null
 
 # CPU ticks (user + system) of a process and all its descendants, and their resident sizes.
 descendants() { local p; for p in $(ps -o pid= --ppid "$1"); do echo "$p"; descendants "$p"; done; }

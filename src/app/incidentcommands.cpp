@@ -140,6 +140,9 @@ bool CIncidentCommands::HandleKey(int key) {
 
 int64_t CIncidentCommands::CurrentRecordingMs() {
   if (m_iPendingRecording >= 0) return m_llPendingMs;
+  // A seek on its way is where playback is about to be.
+  const int64_t flight = m_window.GetSeekInFlight();
+  if (flight != 0) return flight;
   const int64_t target = m_window.GetSeekTarget();
   if (target != 0) return target;
   return std::max<int64_t>(0, m_window.GetPlayer().GetTime());
@@ -183,8 +186,7 @@ bool CIncidentCommands::PlayTripPosition(int group, int64_t tripMs) {
   const bool running = state == 3 || state == 4;  // playing or paused
   if (m_iPendingRecording < 0 && !g_bOpening && running && library.GetCurrentFile() == recording &&
       player.GetLength() > 0) {
-    const int64_t target = m_window.GetSeekTarget();
-    m_window.SeekBy(ms - (target != 0 ? target : player.GetTime()));
+    m_window.SeekTo(ms);
     return true;
   }
   // Another recording: started as a double-click in the file list starts it (which does
@@ -217,8 +219,7 @@ void CIncidentCommands::OnPendingSeekTimer() {
     return;
   m_timerPendingSeek.stop();
   m_iPendingRecording = -1;
-  const int64_t target = m_window.GetSeekTarget();
-  m_window.SeekBy(m_llPendingMs - (target != 0 ? target : player.GetTime()));
+  m_window.SeekTo(m_llPendingMs);
 }
 
 void CIncidentCommands::ShowList(int group) {

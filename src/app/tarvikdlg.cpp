@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QQuickWindow>
 #include <QScreen>
 #include <climits>
 
@@ -56,11 +57,11 @@ QRect SavedWindowRect(CAppSetting& settings) {
   std::vector<QRect> screens;
   for (QScreen* s : QGuiApplication::screens()) screens.push_back(s->geometry());
   if (screens.empty()) screens.push_back(QRect(0, 0, 1920, 1080));
-  // The first start has no placement yet: the medium size, centred on the primary screen, suits
-  // a player better than the smallest window in a corner.
+  // The first start has no placement yet: the smallest size, centred in the primary screen's
+  // free area rather than in its corner under the desktop's panels.
   if (CIniFile(settings.GetIniPath()).ReadInt("WINPOS", "RIGHT", INT_MIN) == INT_MIN) {
     const QScreen* primary = QGuiApplication::primaryScreen();
-    return WindowSizeRect(WindowSizeKind::Medium,
+    return WindowSizeRect(WindowSizeKind::Small,
                           primary ? primary->availableGeometry() : screens.front());
   }
   WindowRect raw;
@@ -78,6 +79,12 @@ CTarvikDlg::CTarvikDlg(const char* engineLibrary, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       m_eventAdapter(*this, m_llSeekTarget, g_bOpening),
       m_vlcPlayer(std::make_unique<tarvik::CVlcWrap>(engineLibrary)) {
+  // The map page is drawn by the web engine into a Qt Quick item inside this window. With the
+  // default, hardware-style scene graph the whole window would become one composited surface,
+  // redrawn in full for every changed instrument (5-10 ms a clock tick where no GPU is at hand);
+  // with the software scene graph the window stays a plain raster window that flushes only the
+  // pixels that changed. Must come before the map's first Quick item is made.
+  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   m_strTitle = Lang(146);
   m_iMapKind = CAppSetting::GetInstance().ReadMapKind();
   setWindowTitle(m_strTitle);
@@ -380,7 +387,7 @@ void CTarvikDlg::LoadButtonImages() {
   m_btnMute->SetToggleButton(true);
   // Toggled on means "alternate shown", which for the mute button is "muted"; it starts unmuted.
   m_btnMute->SetImageSet(0);
-  m_btnLoop->SetImageSet(1);
+  ShowAutoPlayNextState();
   m_btnFlip->hide();
   m_btnFlip->setEnabled(false);
 }

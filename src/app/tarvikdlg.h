@@ -16,6 +16,7 @@
 
 #include "library/libraryviews.h"
 #include "library/videomountmgr.h"
+#include "seekflight.h"
 #include "vlceventadapter.h"
 #include "vlcwrap.h"
 #include "windowlayout.h"
@@ -140,6 +141,8 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   void StartRecording(int index, bool showVideo = true);
   void ShowRateLabel();
   void SeekBy(int64_t deltaMs);
+  // The same to a time in the playing recording (held inside it).
+  void SeekTo(int64_t ms);
 
   // ---- layout ----
   void RelayoutControls(int width, int height);
@@ -154,6 +157,8 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   const WindowLayout& GetLayout() const { return m_layout; }
   int GetPlayRateIdx() const { return m_iPlayRateIdx; }
   int64_t GetSeekTarget() const { return m_llSeekTarget.load(); }
+  // The seek handed to the engine that has not landed yet; 0 when none.
+  int64_t GetSeekInFlight() const { return m_seekFlight.Target(); }
   bool IsFullWindow() const { return m_bFullWindow; }
   bool IsMaximized() const { return m_bMaximized; }
   bool IsMapEnabled() const { return m_bMapEnable; }
@@ -200,6 +205,7 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   // Construction and initialisation (tarvikdlg.cpp).
   void CreateControls();
   void LoadButtonImages();
+  void ShowAutoPlayNextState();
   void BuildToolTips();
   void ApplyMapSwitch(bool enable);
   void StartMapPageTimer();
@@ -223,6 +229,7 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   void OnVolumeSlider();
   void OnSeekSlider(bool fromDrag);
   void OnSeekTimer();
+  void SeekNow(int64_t target);
   void OnOpenCountdownTimer();
   void OnRateLabelTimer();
   void OnOpeningTimer();
@@ -232,6 +239,7 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   void ShowBackground();
   void PlayStartStep();
   void ShowFirstPicture();
+  void SyncInstruments(int64_t ms);
   void OpenInEngine(const std::string& path);
   void OpenFolderOrDisk(int mode, const std::string& path);
   void OpenSingleFile(const std::string& path);
@@ -269,9 +277,11 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   std::string m_strSource;
   int m_iPendingFile = -1;
   int m_nOpenCountdown = 0;
-  // The first "playing" of a recording shown paused at its start must pause it: libvlc ignores
-  // a pause while the media is still opening.
-  bool m_bPauseWhenPlaying = false;
+  // A recording shown paused at its first picture. libvlc ignores a pause while the media is
+  // still opening, so its first "playing" gives the pause (PausePending); then, until playback
+  // goes on, the slider stays at the start whatever time the engine reports (Shown).
+  enum class FirstPicture { None, PausePending, Shown };
+  FirstPicture m_firstPicture = FirstPicture::None;
 
   // Layout.
   WindowLayout m_layout;
@@ -284,16 +294,24 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   bool m_bListSplitDrag = false;
   bool m_bColumnSplitDrag = false;
   QSize m_lastSize;
+  bool m_bMovePending = false;  // pressed where a drag moves the window; not yet moved far
+  QPoint m_pressGlobal;
   bool m_bMoving = false;  // following the mouse where no window manager moves the window
   QPoint m_moveOffset;
   QRect m_rcNormal;  // the window's rectangle in normal mode, kept for saving
+  // What full-window mode gives back when it is left.
+  QRect m_rcBeforeFullWindow;
+  bool m_bMaximizedBeforeFullWindow = false;
 
   // ---- owned objects ----
   CVideoMountMgr m_videoMountMgr;
   std::unique_ptr<CBaseHtmlMap> m_pHtmlMap;
   std::unique_ptr<CTrackExportCommands> m_pTrackExport;
   std::unique_ptr<CIncidentCommands> m_pIncidents;
+  // A seek waiting for timer 103 while the slider's thumb is dragged; read by the engine's
+  // threads, which report no time while it is set.
   std::atomic<int64_t> m_llSeekTarget{0};
+  CSeekFlight m_seekFlight;
   // Bumped by every open of a recording in the engine; engine events carry the value of their
   // time, so that an end or time of an earlier recording is recognised and dropped.
   std::atomic<uint32_t> m_uMediaSerial{0};

@@ -1,6 +1,7 @@
 // CTarvikDlg: the button commands and the file commands on the recording library.
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -53,6 +54,7 @@ void CTarvikDlg::OnPlayPause() {
   if (m_vlcPlayer->IsPlaying()) {
     m_vlcPlayer->Pause();
   } else {
+    m_firstPicture = FirstPicture::None;
     ShowVideo();
     m_vlcPlayer->Play();
     PlayStartStep();
@@ -62,9 +64,12 @@ void CTarvikDlg::OnPlayPause() {
 
 void CTarvikDlg::OnStop() {
   m_llSeekTarget = 0;
-  m_bPauseWhenPlaying = false;
+  m_firstPicture = FirstPicture::None;
   m_btnPlay->SetImageSet(0);
   m_vlcPlayer->Stop();
+  // What the engine posted before it stopped (a "playing", a time) must not undo what follows.
+  ++m_uMediaSerial;
+  m_seekFlight.Clear();
   m_iPlayRateIdx = kDefaultPlayRateIdx;
   m_vlcPlayer->SetRate(1.0f);
   m_seekSlider->setValue(0);
@@ -92,8 +97,14 @@ void CTarvikDlg::OnSnapshot() {
   if (resume) m_vlcPlayer->Pause();
   const QString path = AskSnapshotPath();
   if (!path.isEmpty()) {
-    if (m_vlcPlayer->TakeSnapshot(path.toStdString()) != 0)
-      TRACE("snapshot to %s failed\n", path.toUtf8().constData());
+    // The engine waits only half a second for a picture to save; on a busy machine it can
+    // miss one, and the user would find no file. It is asked again for up to three seconds.
+    QElapsedTimer asking;
+    asking.start();
+    int result = m_vlcPlayer->TakeSnapshot(path.toStdString());
+    while (result != 0 && asking.elapsed() < 3000)
+      result = m_vlcPlayer->TakeSnapshot(path.toStdString());
+    if (result != 0) TRACE("snapshot to %s failed\n", path.toUtf8().constData());
   }
   if (resume) m_vlcPlayer->Play();
 }
@@ -211,7 +222,14 @@ void CTarvikDlg::OnGsensorSwitch() {
   TraceSettingsWrite(CAppSetting::GetInstance().SaveGsensorEnable(m_bGsensorEnable));
 }
 
-void CTarvikDlg::OnAutoPlayNext() { m_bAutoPlayNext = !m_bAutoPlayNext; }
+void CTarvikDlg::OnAutoPlayNext() {
+  m_bAutoPlayNext = !m_bAutoPlayNext;
+  ShowAutoPlayNextState();
+}
+
+// The normal picture (the green loop) stands for "on", the alternate (struck through) for "off".
+// Set from the state after every click rather than flipped with it, so the two never part.
+void CTarvikDlg::ShowAutoPlayNextState() { m_btnLoop->SetImageSet(m_bAutoPlayNext ? 0 : 1); }
 
 void CTarvikDlg::OnMute() { m_vlcPlayer->SetMute(m_btnMute->IsAlternateShown()); }
 

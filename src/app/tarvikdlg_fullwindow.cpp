@@ -42,25 +42,33 @@ void CTarvikDlg::ToggleFullWindow() {
     m_videoStaticBg->SetEdge(true);
     SetFullWindowControls(true);
     setWindowState(windowState() & ~Qt::WindowFullScreen);
-    setGeometry(m_nSavedLeft, m_nSavedTop, m_nSavedWidth, m_nSavedHeight);
+    // Back to the exact rectangle and mode the window had: a maximised window stays maximised,
+    // with its own saved rectangle still there for the next restore.
+    setGeometry(m_rcBeforeFullWindow);
+    m_bMaximized = m_bMaximizedBeforeFullWindow;
     raise();
     show();
     RelayoutControls(m_nClientWidth, m_nClientHeight);
     ApplyShape();
     update();
   } else {
-    m_nSavedTop = y();
-    m_nSavedLeft = x();
-    m_nSavedWidth = width();
-    m_nSavedHeight = height();
+    m_rcBeforeFullWindow = geometry();
+    m_bMaximizedBeforeFullWindow = m_bMaximized;
+    if (!m_bMaximized) {
+      m_nSavedTop = y();
+      m_nSavedLeft = x();
+      m_nSavedWidth = width();
+      m_nSavedHeight = height();
+    }
     QRect monitor = MonitorRect();
     TRACE("st = %X\n", static_cast<unsigned>(m_videoStatic->windowFlags()));
     m_bFullWindow = true;
     m_bMaximized = false;
     SetFullWindowControls(false);
     m_videoStaticBg->SetEdge(false);
-    if (monitor.width() == m_nClientWidth || monitor.height() == m_nClientHeight)
-      monitor.setHeight(monitor.height() - 1);
+    // The whole monitor, even when the window already covers it: the layout below is redone
+    // whether the size changes or not, and a window manager that remembers a shortened
+    // rectangle would give that one back on the way out.
     setGeometry(monitor);
     showFullScreen();
     RelayoutControls(width(), height());

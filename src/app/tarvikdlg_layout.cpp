@@ -1,7 +1,7 @@
 // CTarvikDlg: placing the controls, the picture, the window's own frame, title and grips, the
 // three gap drags, moving by the background, maximise and the S/M/L sizes.
+#include <QApplication>
 #include <QContextMenuEvent>
-#include <QCoreApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -172,13 +172,12 @@ void CTarvikDlg::mousePressEvent(QMouseEvent* event) {
   } else if (m_layout.columnSplit.contains(p)) {
     m_bColumnSplitDrag = true;
   } else if (!m_bMaximized && !m_bFullWindow) {
-    // The window manager moves the window as if its title bar had been pressed; without one
-    // the window follows the mouse itself.
-    if (!windowHandle() || !windowHandle()->startSystemMove())
-      m_moveOffset = event->globalPosition().toPoint() - pos();
-    else
-      m_moveOffset = QPoint();
-    m_bMoving = !m_moveOffset.isNull();
+    // Only what reaches the window itself gets here: the title band, its instruments and the
+    // uncovered background (the picture, the lists and the buttons take their own presses). The
+    // move waits until the pointer has travelled the platform's drag distance, so that a click
+    // or the first click of a double-click stays a click.
+    m_bMovePending = true;
+    m_pressGlobal = event->globalPosition().toPoint();
   }
 }
 
@@ -206,6 +205,18 @@ void CTarvikDlg::mouseMoveEvent(QMouseEvent* event) {
     m_gsensorCtrl->update();
   } else if (m_bMoving && (event->buttons() & Qt::LeftButton)) {
     move(event->globalPosition().toPoint() - m_moveOffset);
+  } else if (m_bMovePending && (event->buttons() & Qt::LeftButton)) {
+    const QPoint global = event->globalPosition().toPoint();
+    if ((global - m_pressGlobal).manhattanLength() >= QApplication::startDragDistance()) {
+      m_bMovePending = false;
+      // The window manager moves the window as if its title bar had been dragged; without one
+      // the window follows the mouse itself, from where the press was.
+      if (!windowHandle() || !windowHandle()->startSystemMove()) {
+        m_moveOffset = m_pressGlobal - pos();
+        m_bMoving = true;
+        move(global - m_moveOffset);
+      }
+    }
   } else {
     const QRect grip(width() - 20, height() - 20, 20, 20);
     if (grip.contains(p))
@@ -223,6 +234,7 @@ void CTarvikDlg::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
   const QPoint p = event->position().toPoint();
   m_bMoving = false;
+  m_bMovePending = false;
   bool any = false;
   if (m_bSizing) {
     if (!m_bMaximized && !m_bFullWindow)
@@ -243,6 +255,7 @@ void CTarvikDlg::mouseReleaseEvent(QMouseEvent* event) {
 
 void CTarvikDlg::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
+  m_bMovePending = false;
   if (m_speedLabel->geometry().contains(event->position().toPoint())) {
     QMouseEvent forwarded(QEvent::MouseButtonDblClick,
                           event->position() - QPointF(m_speedLabel->pos()), event->globalPosition(),

@@ -63,13 +63,10 @@ bool CTarvikDlg::HandleTarvikEvent(int type, intptr_t wParam, intptr_t lParam) {
       ToggleFullWindow();
       return true;
     case WM_PLAYER_STATE:
-      // Only the recording shown paused at its start may be paused by its first "playing".
-      if (m_bPauseWhenPlaying && static_cast<uint32_t>(lParam) != m_uMediaSerial.load()) {
-        const int set = PlayImageSetForState(static_cast<int>(wParam));
-        if (set >= 0) m_btnPlay->SetImageSet(set);
-        return true;
-      }
-      OnPlayerState(static_cast<int>(wParam));
+      // A state of a playback that has since been stopped or replaced says nothing about now
+      // (and only the recording shown paused at its start may be paused by its "playing").
+      if (static_cast<uint32_t>(lParam) == m_uMediaSerial.load())
+        OnPlayerState(static_cast<int>(wParam));
       return true;
     case WM_PLAYER_TIME:
       // A time of a recording the user has already left is of no use.
@@ -121,14 +118,20 @@ void CTarvikDlg::OnLanguageChanged() {
 }
 
 void CTarvikDlg::OnPlayerState(int state) {
-  if (state == 3 && m_bPauseWhenPlaying) {
+  if (state == 3 && m_firstPicture == FirstPicture::PausePending) {
     // The recording shown paused at its start: libvlc ignored the pause while it was opening.
-    m_bPauseWhenPlaying = false;
+    // By the time the pause is taken the engine may have gone a little way, or have drawn no
+    // picture of this recording yet (the host would keep the last one of the recording before):
+    // the seek back to the start makes it draw the first one, paused.
+    m_firstPicture = FirstPicture::Shown;
     m_vlcPlayer->Pause();
+    m_vlcPlayer->SetTime(0);
     m_seekSlider->setValue(0);
     m_btnPlay->SetImageSet(0);
     return;
   }
+  // A late "playing" of the first picture's start must not show "pause" on the button.
+  if (m_firstPicture == FirstPicture::Shown && state == 3) return;
   const int set = PlayImageSetForState(state);
   if (set >= 0) m_btnPlay->SetImageSet(set);
 }
@@ -148,21 +151,31 @@ void CTarvikDlg::OnVolumeSlider() {
 void CTarvikDlg::OnSeekSlider(bool fromDrag) {
   const int64_t length = m_vlcPlayer->GetLength();
   const int pos = m_seekSlider->value();
-  m_llSeekTarget = SeekTargetForPos(length, pos);
+  const int64_t target = SeekTargetForPos(length, pos);
   TRACE("m_vlcPlayer.SetTime %d \n", pos);
-  if (fromDrag) {
-    const int ok =
-        m_videoMountMgr.SyncToTime(m_llSeekTarget.load(), m_bGsensorEnable, m_bMapEnable);
-    SetGpsLamp(ok != 0);
-  }
+  // The map, chart and instruments follow the thumb.
+  if (fromDrag) SyncInstruments(target);
+  // While the thumb is dragged the seeks are coalesced, one per tick of timer 103; the release
+  // seeks at once.
+  if (m_seekSlider->IsDragging())
+    m_llSeekTarget = target;
+  else
+    SeekNow(target);
 }
 
 void CTarvikDlg::OnSeekTimer() {
   const int64_t target = m_llSeekTarget.load();
+  if (target != 0) SeekNow(target);
+}
+
+// 0 stands for "no seek".
+void CTarvikDlg::SeekNow(int64_t target) {
+  m_llSeekTarget = 0;
   if (target == 0) return;
+  m_firstPicture = FirstPicture::None;
   m_vlcPlayer->SetTime(target);
   m_videoMountMgr.DrawDrivenPath(static_cast<uint32_t>(target));
-  m_llSeekTarget = 0;
+  m_seekFlight.Start(target);
 }
 
 void CTarvikDlg::OnOpenCountdownTimer() {

@@ -45,7 +45,8 @@ void CTarvikDlg::PlayStartStep() {
 void CTarvikDlg::OpenInEngine(const std::string& path) {
   // Every event the engine posts from now on belongs to this recording.
   ++m_uMediaSerial;
-  m_bPauseWhenPlaying = false;
+  m_firstPicture = FirstPicture::None;
+  m_seekFlight.Clear();
   m_strCurFile = path;
   // Qt re-creates the window's native windows when it first hosts the map's page; the engine
   // must always get the video host's window of the moment.
@@ -73,10 +74,9 @@ void CTarvikDlg::StartOpeningGuard() {
 
 void CTarvikDlg::OnOpen() {
   if (m_videoMountMgr.GetFileCount() != 0 && g_bOpening) return;
-  m_llSeekTarget = 0;
-  m_vlcPlayer->Stop();
-  m_iPlayRateIdx = kDefaultPlayRateIdx;
-  m_vlcPlayer->SetRate(1.0f);
+  // The engine stops, and the window says so before the dialog comes up: a Cancel leaves the
+  // stopped state (background, play picture, slider at 0, idle chart), not a frozen picture.
+  OnStop();
   int mode = 0;
   std::string path;
   if (!RunOpenDialog(mode, path)) return;
@@ -210,8 +210,14 @@ void CTarvikDlg::ShowFirstPicture() {
   // libvlc ignores a pause while the media is still opening: the pause is given when the media
   // first reports playing (OnPlayerState).
   m_vlcPlayer->Play();
-  m_bPauseWhenPlaying = true;
+  m_firstPicture = FirstPicture::PausePending;
   m_seekSlider->setValue(0);
+  // The instruments show the start at once: its first fix, or no fix when it has none there.
+  SyncInstruments(0);
+}
+
+void CTarvikDlg::SyncInstruments(int64_t ms) {
+  SetGpsLamp(m_videoMountMgr.SyncToTime(ms, m_bGsensorEnable, m_bMapEnable) != 0);
 }
 
 void CTarvikDlg::SetGpsLamp(bool active) {
@@ -219,9 +225,12 @@ void CTarvikDlg::SetGpsLamp(bool active) {
 }
 
 void CTarvikDlg::OnPlayerTime(int64_t ms) {
-  if (m_bPauseWhenPlaying) return;
-  const int ok = m_videoMountMgr.SyncToTime(ms, m_bGsensorEnable, m_bMapEnable);
-  SetGpsLamp(ok != 0);
+  // A time from before the seek just made would throw everything back for a moment.
+  if (!m_seekFlight.Accept(ms)) return;
+  SyncInstruments(ms);
+  // The first picture is on its way to a pause at the start, or shown there: the slider stays
+  // at the start.
+  if (m_firstPicture != FirstPicture::None) return;
   const int pos = SliderPosForTime(ms, m_vlcPlayer->GetLength());
   if (!m_seekSlider->IsDragging() && m_seekSlider->value() != pos) m_seekSlider->setValue(pos);
 }
@@ -230,10 +239,19 @@ void CTarvikDlg::SeekBy(int64_t deltaMs) {
   if (m_videoMountMgr.GetFileCount() == 0) return;
   const int64_t length = m_vlcPlayer->GetLength();
   if (length <= 0) return;
-  const int64_t base = m_llSeekTarget != 0 ? m_llSeekTarget.load() : m_vlcPlayer->GetTime();
+  // Presses in quick succession add up from the seek still on its way.
+  int64_t base = m_seekFlight.Target();
+  if (base == 0) base = m_llSeekTarget != 0 ? m_llSeekTarget.load() : m_vlcPlayer->GetTime();
+  SeekTo(base + deltaMs);
+}
+
+void CTarvikDlg::SeekTo(int64_t ms) {
+  if (m_videoMountMgr.GetFileCount() == 0) return;
+  const int64_t length = m_vlcPlayer->GetLength();
+  if (length <= 0) return;
   // 0 means "no seek", so the start of the recording is asked for as its first millisecond.
-  const int64_t target = std::clamp<int64_t>(base + deltaMs, 1, std::max<int64_t>(1, length - 500));
-  m_llSeekTarget = target;
+  const int64_t target = std::clamp<int64_t>(ms, 1, std::max<int64_t>(1, length - 500));
   m_seekSlider->setValue(SliderPosForTime(target, length));
-  SetGpsLamp(m_videoMountMgr.SyncToTime(target, m_bGsensorEnable, m_bMapEnable) != 0);
+  SyncInstruments(target);
+  SeekNow(target);
 }

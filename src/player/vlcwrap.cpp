@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "snapshotjpeg.h"
@@ -329,11 +330,10 @@ int CVlcWrap::TakeSnapshot(const std::string& strPath) {
   if (!m_bLoaded) return -1;
   VLC_FN(libvlc_video_take_snapshot);
   if (!libvlc_video_take_snapshot) return -1;
-  if (!IsJpegPath(strPath)) {
-    return libvlc_video_take_snapshot(m_pPlayer, 0, strPath.c_str(), 0, 0);
-  }
 
-  // The engine writes PNG only: take the picture into a private temporary file first.
+  // The engine writes PNG only, and reports success once it has asked its video output for a
+  // picture, whether one came or not: the picture goes into a private temporary file first,
+  // which tells whether it was written, and only then to the chosen path.
   std::error_code ec;
   std::string tmp = (std::filesystem::temp_directory_path(ec) / "tarvik-snapshot-XXXXXX.png");
   if (ec) tmp = "/tmp/tarvik-snapshot-XXXXXX.png";
@@ -341,7 +341,19 @@ int CVlcWrap::TakeSnapshot(const std::string& strPath) {
   if (fd < 0) return -1;
   close(fd);
   int iResult = libvlc_video_take_snapshot(m_pPlayer, 0, tmp.c_str(), 0, 0);
-  if (iResult == 0 && !ConvertPngToJpeg(tmp, strPath)) iResult = -1;
+  if (iResult == 0 && std::filesystem::file_size(tmp, ec) == 0) iResult = -1;
+  if (iResult == 0) {
+    if (IsJpegPath(strPath)) {
+      if (!ConvertPngToJpeg(tmp, strPath)) iResult = -1;
+    } else {
+      // Copied by content: the new file gets the user's usual permissions, not the private
+      // ones of the temporary file.
+      std::ifstream in(tmp, std::ios::binary);
+      std::ofstream out(strPath, std::ios::binary | std::ios::trunc);
+      out << in.rdbuf();
+      if (!in || !out.flush()) iResult = -1;
+    }
+  }
   std::remove(tmp.c_str());
   return iResult;
 }

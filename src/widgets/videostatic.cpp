@@ -11,6 +11,11 @@ namespace {
 
 const QColor kBackground(5, 5, 5);
 
+void KeepLeftButton(QMouseEvent* event) {
+  const bool left = event->button() == Qt::LeftButton || (event->buttons() & Qt::LeftButton);
+  event->setAccepted(left);
+}
+
 }  // namespace
 
 void SendToggleFullWindow(QWidget* from) {
@@ -34,11 +39,15 @@ quintptr CVideoStatic::GetNativeWindow() { return static_cast<quintptr>(winId())
 void CVideoStatic::SetShowCount(bool show) {
   m_bShowCount = show;
   repaint();
+  m_countPainted.start();
 }
 
 void CVideoStatic::SetCount(int count) {
   m_nCount = count;
-  if (isVisible()) repaint();
+  if (!isVisible() || (m_countPainted.isValid() && m_countPainted.elapsed() < kCountPaintMs))
+    return;
+  repaint();
+  m_countPainted.start();
 }
 
 void CVideoStatic::paintEvent(QPaintEvent*) {
@@ -47,6 +56,11 @@ void CVideoStatic::paintEvent(QPaintEvent*) {
   if (m_bShowCount)
     DrawGlowText(painter, QString::number(m_nCount), QPointF(10, 10), 72, GlowTextStyle::Count());
 }
+
+// Left presses end here; the right button goes on to the window (its context menu).
+void CVideoStatic::mousePressEvent(QMouseEvent* event) { KeepLeftButton(event); }
+void CVideoStatic::mouseMoveEvent(QMouseEvent* event) { KeepLeftButton(event); }
+void CVideoStatic::mouseReleaseEvent(QMouseEvent* event) { KeepLeftButton(event); }
 
 void CVideoStatic::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
@@ -78,6 +92,10 @@ void CVideoStaticBg::paintEvent(QPaintEvent*) {
   painter.drawLine(r.bottomLeft(), r.bottomRight());
   painter.drawLine(r.topRight(), r.bottomRight());
 }
+
+void CVideoStaticBg::mousePressEvent(QMouseEvent* event) { KeepLeftButton(event); }
+void CVideoStaticBg::mouseMoveEvent(QMouseEvent* event) { KeepLeftButton(event); }
+void CVideoStaticBg::mouseReleaseEvent(QMouseEvent* event) { KeepLeftButton(event); }
 
 void CVideoStaticBg::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {

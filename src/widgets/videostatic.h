@@ -1,8 +1,10 @@
 // The video host: the native child window the playback engine draws into (CVideoStatic), and the
 // background of the same place shown while nothing has been started (CVideoStaticBg). A
-// double-click on either asks the main window to toggle full-window mode.
+// double-click on either asks the main window to toggle full-window mode. Both keep their
+// presses, so that a click or a drag on the picture never moves the window.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include "library/libraryviews.h"
@@ -18,19 +20,25 @@ class CVideoStatic : public QWidget, public IScanCountDisplay {
 
   // While set, the running scan count is painted over the dark area.
   void SetShowCount(bool show);
-  // Paints at once: the scan runs on the user-interface thread, so there is no event loop to
-  // deliver a deferred update.
+  // Paints at once, as the scan runs on the user-interface thread with no event loop to deliver
+  // a deferred update; but at most once per kCountPaintMs, as one paint of the glowing count
+  // costs far more than examining an entry (painting every one of 5,000 took a minute).
   void SetCount(int count) override;
+  static constexpr int kCountPaintMs = 40;
   int GetCount() const { return m_nCount; }
   bool IsShowingCount() const { return m_bShowCount; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   bool m_bShowCount = false;
   int m_nCount = 0;
+  QElapsedTimer m_countPainted;  // since the count was last painted
 };
 
 class CVideoStaticBg : public QWidget {
@@ -47,6 +55,9 @@ class CVideoStaticBg : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:

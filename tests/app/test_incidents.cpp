@@ -128,9 +128,11 @@ class Incidents : public ::testing::Test {
   bool WaitPlayingAt(int recording, int64_t ms) {
     return WaitFor([&] {
       if (w->GetLibrary().GetCurrentFile() != recording || incidents->IsSeekPending()) return false;
-      const int64_t target = w->GetSeekTarget();
+      // Asked of the engine (still on its way or waiting for the timer), or already there.
+      if (w->GetSeekInFlight() == ms || w->GetSeekTarget() == ms) return true;
       const int64_t time = w->GetPlayer().GetTime();
-      return target == ms || (target == 0 && time >= ms - 100 && time < ms + 2500);
+      return w->GetSeekInFlight() == 0 && w->GetSeekTarget() == 0 && time >= ms - 100 &&
+             time < ms + 2500;
     });
   }
 
@@ -191,7 +193,9 @@ TEST_F(Incidents, MarksAndNextPreviousKeys) {
   // by a seek within the recording.
   PressKey(w.get(), "Right");
   PressKey(w.get(), "Right");
-  ASSERT_TRUE(WaitFor([&] { return w->GetSeekTarget() == 0 && w->GetPlayer().GetTime() > 6000; }));
+  ASSERT_TRUE(WaitFor([&] {
+    return w->GetSeekTarget() == 0 && w->GetSeekInFlight() == 0 && w->GetPlayer().GetTime() > 6000;
+  }));
   PressKey(w.get(), "p");
   EXPECT_TRUE(WaitPlayingAt(knock, 1200));
 

@@ -50,6 +50,34 @@ TEST(MainWindow, CommandsOnAnEmptyLibraryShowOneBoxEach) {
   EXPECT_FALSE(w->IsFullWindow());
 }
 
+// The green loop (normal picture) means on, the struck-through one (alternate) off.
+TEST(MainWindow, AutoPlayNextButtonShowsItsState) {
+  auto w = MakeWindow();
+  CGdipButton* loop = Button(*w, IDC_LOOP);
+  EXPECT_TRUE(w->IsAutoPlayNext());
+  EXPECT_FALSE(loop->IsAlternateShown());
+  for (int click = 1; click <= 3; ++click) {
+    QTest::mouseClick(loop, Qt::LeftButton);
+    SCOPED_TRACE(click);
+    EXPECT_EQ(w->IsAutoPlayNext(), click % 2 == 0);
+    EXPECT_EQ(loop->IsAlternateShown(), !w->IsAutoPlayNext());
+  }
+}
+
+// Without a settings file the window takes the smallest size, centred in the free area of the
+// primary screen.
+TEST(MainWindow, FirstStartIsSmallAndCentred) {
+  QTemporaryDir dir;
+  const std::string before = CAppSetting::GetInstance().GetIniPath();
+  CAppSetting::SetInstancePath((dir.path() + "/Tarvik.ini").toStdString());
+  auto w = MakeWindow();
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(w->geometry(), QRect(area.left() + (area.width() - 800) / 2,
+                                 area.top() + (area.height() - 560) / 2, 800, 560));
+  w.reset();
+  CAppSetting::SetInstancePath(before);
+}
+
 TEST(MainWindow, PlayRateStaysInsideTheTable) {
   auto w = MakeWindow();
   for (int i = 0; i < 20; ++i) w->OnFaster();

@@ -14,6 +14,7 @@
 #include "fakeviews.h"
 #include "gdipbutton.h"
 #include "gsensorctrl.h"
+#include "pngcompassstatic.h"
 #include "pngstatic.h"
 #include "recordingcard.h"
 #include "speedlabelstatic.h"
@@ -136,7 +137,9 @@ TEST(Playback, ClockDrivesLampSpeedAndSlider) {
   EXPECT_FALSE(lamp->IsActive());
 }
 
-TEST(Playback, SeekingIsCoalescedByTheTimer) {
+// The arrow keys and a release of the slider seek at once; while the thumb is dragged the
+// seeks are coalesced by the timer, one per tick however many moves there were.
+TEST(Playback, SeeksAtOnceExceptWhileDragging) {
   auto w = MakeWindow();
   tarvik::test::FakeMap map;
   CountMapStatements(*w, map);
@@ -146,19 +149,24 @@ TEST(Playback, SeekingIsCoalescedByTheTimer) {
   auto* slider = static_cast<CVideoSlider*>(w->GetControl(IDC_SEEK));
   const int64_t length = w->GetPlayer().GetLength();
   ASSERT_GT(length, 1000);
+  auto near = [&](int64_t target) {
+    return WaitFor([&] { return std::abs(w->GetPlayer().GetTime() - target) < 1500; });
+  };
 
-  // The arrow keys seek 5 s, with Shift 30 s, through the same timer.
+  // The arrow keys: 5 s, with Shift 30 s (held at the start).
   const int64_t now = w->GetPlayer().GetTime();
   QTest::keyClick(w.get(), Qt::Key_Right);
-  EXPECT_NEAR(static_cast<double>(w->GetSeekTarget()), static_cast<double>(now + 5000), 500.0);
-  EXPECT_TRUE(WaitFor([&] { return w->GetSeekTarget() == 0; }, 2000));
-  QTest::keyClick(w.get(), Qt::Key_Left, Qt::ShiftModifier);  // before the start: held at it
-  EXPECT_EQ(w->GetSeekTarget(), 1);
-  EXPECT_TRUE(WaitFor([&] { return w->GetSeekTarget() == 0; }, 2000));
+  EXPECT_EQ(w->GetSeekTarget(), 0);
+  EXPECT_EQ(Count(map.statements, "pathdrived_delete()"), 1u);
+  EXPECT_TRUE(near(now + 5000));
+  QTest::keyClick(w.get(), Qt::Key_Left, Qt::ShiftModifier);
+  EXPECT_EQ(w->GetSeekTarget(), 0);
+  EXPECT_TRUE(near(0));
 
+  // Twenty drag moves in one go: one seek, one redraw of the travelled line, at the timer.
   map.Reset();
-
-  // Twenty drag notifications in one go: one seek, one redraw of the travelled line.
+  QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(slider->width() / 10, slider->height() / 2));
+  ASSERT_TRUE(slider->IsDragging());
   for (int i = 1; i <= 20; ++i) {
     slider->setValue(i * 25);
     Send(w.get(), WM_SEEK_SLIDER);
@@ -166,18 +174,25 @@ TEST(Playback, SeekingIsCoalescedByTheTimer) {
   EXPECT_EQ(w->GetSeekTarget(), length / 1000 * 500);
   EXPECT_TRUE(WaitFor([&] { return w->GetSeekTarget() == 0; }, 2000));
   EXPECT_EQ(Count(map.statements, "pathdrived_delete()"), 1u);
-  EXPECT_TRUE(WaitFor([&] { return w->GetPlayer().GetTime() >= length / 1000 * 400; }));
+  EXPECT_TRUE(near(length / 1000 * 500));
+
+  // The release seeks at once, to where the thumb was let go.
+  map.Reset();
+  const QPoint release(slider->ChannelRect().left() + slider->ChannelRect().width() * 8 / 10,
+                       slider->height() / 2);
+  QTest::mouseRelease(slider, Qt::LeftButton, {}, release);
+  EXPECT_EQ(w->GetSeekTarget(), 0);
+  EXPECT_EQ(Count(map.statements, "pathdrived_delete()"), 1u);
+  EXPECT_TRUE(near(length / 1000 * slider->value()));
 
   // Position 0 stands for "no seek".
   map.Reset();
   slider->setValue(0);
   Send(w.get(), WM_SEEK_SLIDER);
   EXPECT_EQ(w->GetSeekTarget(), 0);
-  QTest::qWait(700);
   EXPECT_EQ(Count(map.statements, "pathdrived_delete()"), 0u);
 
   // The clock's own slider moves never seek.
-  map.Reset();
   for (int t = 1000; t < 3000; t += 200) w->PostPlayerMessage(WM_PLAYER_TIME, t);
   QCoreApplication::processEvents();
   EXPECT_EQ(w->GetSeekTarget(), 0);
@@ -185,25 +200,152 @@ TEST(Playback, SeekingIsCoalescedByTheTimer) {
   EXPECT_EQ(Count(map.statements, "pathdrived_delete()"), 0u);
 }
 
-TEST(Playback, EndOfTheLastRecordingShowsTheFirstPausedAtItsStart) {
+// What the instruments show: speed, heading, GPS lamp, chart cursor and map marker.
+struct Instruments {
+  QString speed;
+  bool speedValid;
+  int compass;
+  bool lamp;
+  double chartTime;
+  size_t markerMoves;
+  tarvik::test::MapMove marker;
+  bool operator==(const Instruments& o) const {
+    return speed == o.speed && speedValid == o.speedValid && compass == o.compass &&
+           lamp == o.lamp && chartTime == o.chartTime && marker.latitude == o.marker.latitude &&
+           marker.longitude == o.marker.longitude && marker.heading == o.marker.heading;
+  }
+};
+
+Instruments ReadInstruments(CTarvikDlg& w, const tarvik::test::FakeMap& map) {
+  auto* speed = static_cast<CSpeedLabelStatic*>(w.GetControl(IDC_SPEED));
+  return {speed->GetSpeedText(),
+          speed->IsValid(),
+          static_cast<CPngCompassStatic*>(w.GetControl(IDC_COMPASS))->GetImageIndex(),
+          static_cast<CPngStatic*>(w.GetControl(IDC_GPS))->IsActive(),
+          static_cast<CGSensorCtrl*>(w.GetControl(IDC_GSENSOR))->GetCurrentTime(),
+          map.moves.size(),
+          map.moves.empty() ? tarvik::test::MapMove{} : map.moves.back()};
+}
+
+// The picture as the screen shows it, where the engine draws it.
+QImage ShownPicture(CTarvikDlg& w) {
+  QWidget* video = w.GetControl(IDC_VIDEO);
+  const QPoint at = video->mapToGlobal(QPoint(0, 0));
+  return w.screen()
+      ->grabWindow(0, at.x(), at.y(), video->width(), video->height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+int Distance(const QColor& p, const QColor& q) {
+  return std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) +
+         std::abs(p.blue() - q.blue());
+}
+
+// Of the places where two pictures clearly differ (what moves between them), the share where
+// shown looks like a rather than b. Colour ranges differ between the engine's output and the
+// reference, so only the moving parts decide.
+double ShareLike(const QImage& shown, const QImage& a, const QImage& b) {
+  if (shown.size() != a.size() || shown.size() != b.size() || shown.isNull()) return 0;
+  int like = 0, moving = 0;
+  for (int y = 0; y < shown.height(); y += 2)
+    for (int x = 0; x < shown.width(); x += 2) {
+      const QColor pa = a.pixelColor(x, y), pb = b.pixelColor(x, y);
+      if (Distance(pa, pb) < 200) continue;
+      ++moving;
+      const QColor ps = shown.pixelColor(x, y);
+      if (Distance(ps, pa) < Distance(ps, pb)) ++like;
+    }
+  return moving ? static_cast<double>(like) / moving : 0;
+}
+
+// The first or the last frame of a recording at the given size, decoded by ffmpeg.
+QImage DecodedFrame(const std::string& file, bool last, const QSize& size) {
+  QTemporaryDir dir;
+  const std::string out = dir.path().toStdString() + "/frame.png";
+  std::vector<std::string> args = {"/usr/bin/ffmpeg", "-nostdin", "-loglevel", "error", "-y"};
+  if (last) args.insert(args.end(), {"-sseof", "-0.2"});
+  args.insert(args.end(),
+              {"-i", file, "-update", "1", "-vf",
+               "scale=" + std::to_string(size.width()) + ":" + std::to_string(size.height()), out});
+  if (!last) args.insert(args.end() - 1, {"-frames:v", "1"});
+  const auto r = tarvik::test::RunProcess(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return QImage(QString::fromStdString(out)).convertToFormat(QImage::Format_RGB32);
+}
+
+// The end of a recording, with auto-play-next on after the last one (the list wraps to the
+// first) and with it off (the same recording again): the first picture paused at 0, the slider
+// at 0, the play picture, and instruments that belong to time 0, not to the end just left.
+TEST(Playback, EndOfARecordingShowsTheFirstPicturePausedAtItsStart) {
+  struct Case {
+    const char* name;
+    bool autoPlayNext;
+    int row;
+    const char* shownAfter;
+  };
+  for (const Case c : {Case{"last recording, auto-play on", true, 9, "FILE0001.MP4"},
+                       Case{"auto-play off", false, 7, "FILE0008.MP4"}}) {
+    SCOPED_TRACE(c.name);
+    auto w = MakeWindow();
+    w->setGeometry(100, 50, 1400, 1000);  // a picture large enough to compare
+    tarvik::test::FakeMap map;
+    CountMapStatements(*w, map);
+    if (!c.autoPlayNext) w->OnAutoPlayNext();
+    w->OpenPath(QString::fromStdString(DemoCard()));
+    ASSERT_TRUE(WaitPlaying(*w));
+    Send(w.get(), WM_FILE_DBLCLK, c.row);
+    ASSERT_TRUE(WaitPlaying(*w));
+    auto* slider = static_cast<CVideoSlider*>(w->GetControl(IDC_SEEK));
+    slider->setValue(900);
+    Send(w.get(), WM_SEEK_SLIDER);
+    // Near the end: the instruments show a late fix.
+    ASSERT_TRUE(WaitFor([&] { return w->GetPlayer().GetTime() > 9300; }));
+    const Instruments late = ReadInstruments(*w, map);
+    ASSERT_TRUE(WaitFor([&] { return w->GetPlayer().GetState() == 4; }, 30000));
+    EXPECT_EQ(FileName(w->GetCurrentFile()), c.shownAfter);
+    // Whatever the engine still reports must not move anything.
+    QTest::qWait(700);
+    EXPECT_EQ(w->GetPlayer().GetState(), 4);
+    EXPECT_LT(w->GetPlayer().GetTime(), 500);
+    EXPECT_EQ(slider->value(), 0);
+    EXPECT_EQ(static_cast<CGdipButton*>(w->GetControl(IDC_PLAY))->GetImageSet(), 0);
+    const Instruments shown = ReadInstruments(*w, map);
+    EXPECT_FALSE(shown == late) << "still the instruments of " << late.speed.toStdString();
+    EXPECT_EQ(shown.chartTime, 0);
+    // Syncing to time 0 again changes nothing: they already show it.
+    w->GetLibrary().SyncToTime(0, w->IsGsensorEnabled(), w->IsMapEnabled());
+    EXPECT_TRUE(ReadInstruments(*w, map) == shown) << shown.speed.toStdString();
+    // The picture is the recording's first, not the last one of the recording that ended:
+    // nearer to the first frame than to the last, as a decoder of its own gives them.
+    const QImage picture = ShownPicture(*w);
+    const std::string shownFile = DemoCard() + "/DCIM/100MEDIA/" + c.shownAfter;
+    const QImage first = DecodedFrame(shownFile, false, picture.size());
+    const QImage last = DecodedFrame(shownFile, true, picture.size());
+    EXPECT_GT(ShareLike(picture, first, last), 0.5);
+    if (!c.autoPlayNext) w->OnAutoPlayNext();
+  }
+}
+
+// A cancelled Open while a recording plays: the engine stops and the window shows it.
+TEST(Playback, CancelledOpenLeavesTheStoppedState) {
   auto w = MakeWindow();
   w->OpenPath(QString::fromStdString(DemoCard()));
   ASSERT_TRUE(WaitPlaying(*w));
-  Send(w.get(), WM_FILE_DBLCLK, 9);
-  ASSERT_TRUE(WaitPlaying(*w));
-  ASSERT_EQ(FileName(w->GetCurrentFile()), "FILE0010.MP4");
-  // The recording plays to its end.
-  auto* slider = static_cast<CVideoSlider*>(w->GetControl(IDC_SEEK));
-  slider->setValue(950);
-  Send(w.get(), WM_SEEK_SLIDER);
-  ASSERT_TRUE(WaitFor([&] { return FileName(w->GetCurrentFile()) == "FILE0001.MP4"; }, 30000));
-  EXPECT_TRUE(WaitFor([&] { return w->GetPlayer().GetState() == 4; }));
+  ASSERT_TRUE(WaitFor([&] {
+    return w->GetControl(IDC_SEEK) &&
+           static_cast<CVideoSlider*>(w->GetControl(IDC_SEEK))->value() > 0;
+  }));
+  w->openMode = -1;  // Cancel
+  w->OnOpen();
+  // Including what the engine had posted before it stopped.
   QTest::qWait(500);
-  EXPECT_EQ(w->GetPlayer().GetState(), 4);
-  EXPECT_LT(w->GetPlayer().GetTime(), 1000);
-  EXPECT_EQ(slider->value(), 0);
-  EXPECT_EQ(w->GetLibrary().GetCurrentFile(), 0);
+  EXPECT_FALSE(w->GetPlayer().IsPlaying());
+  EXPECT_TRUE(w->IsBackgroundShown());
+  EXPECT_FALSE(w->GetControl(IDC_VIDEO)->isVisible());
   EXPECT_EQ(static_cast<CGdipButton*>(w->GetControl(IDC_PLAY))->GetImageSet(), 0);
+  EXPECT_EQ(static_cast<CVideoSlider*>(w->GetControl(IDC_SEEK))->value(), 0);
+  EXPECT_TRUE(static_cast<CGSensorCtrl*>(w->GetControl(IDC_GSENSOR))->IsIdle());
 }
 
 TEST(Playback, SecondDoubleClickIsIgnoredUntilTheFirstTime) {
