@@ -1,10 +1,10 @@
 #include "clipsavecommand.h"
 
 #include <QDir>
-#include <algorithm>
 #include <QMetaObject>
 #include <QStandardPaths>
 #include <QWidget>
+#include <algorithm>
 
 #include "appstrings.h"
 #include "clip/ffmpegremuxer.h"
@@ -53,7 +53,8 @@ QString CClipSaveCommand::ResultText(const ClipResult& result, const ClipPlan& p
   lines << Fill(kTextLength, Seconds(result.llDurationMs));
   if (result.nRecordings > 1) lines << Fill(kTextJoined, QString::number(result.nRecordings));
   if (result.nRecordings > 0 && result.nRecordings < static_cast<int>(plan.pieces.size()))
-    lines << Fill(kTextNotJoined, QString::fromStdString(plan.pieces[result.nRecordings].file.strFileName));
+    lines << Fill(kTextNotJoined,
+                  QString::fromStdString(plan.pieces[result.nRecordings].file.strFileName));
   if (result.bCutShort) lines << Lang(kTextCutShort);
   if (!result.bAudio) lines << Lang(kTextNoSound);
   return lines.join('\n');
@@ -65,8 +66,9 @@ QString CClipSaveCommand::AskFolder() {
     const std::string documents =
         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
     std::string folder;
-    m_strLastFolder = CAppSetting::GetKmlFolder(documents, folder) ? QString::fromStdString(folder)
-                                                                    : QString::fromStdString(documents);
+    m_strLastFolder = CAppSetting::GetKmlFolder(documents, folder)
+                          ? QString::fromStdString(folder)
+                          : QString::fromStdString(documents);
   }
   CFolderDialog dialog(Lang(kTextChooseFolder), m_strLastFolder, m_pParent);
   if (dialog.DoModal() != CFolderDialog::kOk) return {};
@@ -97,8 +99,8 @@ bool CClipSaveCommand::Save(const ClipRequest& request) {
   if (folder.isEmpty()) return false;
   if (!QDir().mkpath(folder)) {
     if (m_pMainWnd)
-      m_pMainWnd->MessageBox(SubstitutePath(LangStd(kTextNotSaved), folder.toStdString()),
-                             caption, MsgBoxButtons::Ok, MsgBoxIcon::Warning);
+      m_pMainWnd->MessageBox(SubstitutePath(LangStd(kTextNotSaved), folder.toStdString()), caption,
+                             MsgBoxButtons::Ok, MsgBoxIcon::Warning);
     return false;
   }
 
@@ -113,11 +115,12 @@ bool CClipSaveCommand::Save(const ClipRequest& request) {
         CFfmpegRemuxer remuxer;
         const ClipResult result = WriteClip(plan, target, remuxer, [this](double done) {
           const int percent = static_cast<int>(done * 100);
-          QMetaObject::invokeMethod(this, [this, percent] { OnProgress(percent); },
-                                    Qt::QueuedConnection);
+          QMetaObject::invokeMethod(
+              this, [this, percent] { OnProgress(percent); }, Qt::QueuedConnection);
           return !m_bCancel.load();
         });
-        QMetaObject::invokeMethod(this, [this, result] { OnDone(result); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, result] { OnDone(result); }, Qt::QueuedConnection);
       });
   return true;
 }

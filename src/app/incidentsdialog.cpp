@@ -80,8 +80,8 @@ void CIncidentsDialog::RetranslateUi() {
   m_pSaveClip->setText(Lang(kTextSaveClip));
   m_pClose->setText(Lang(kTextClose));
   if (m_iGroup >= 0)
-    setWindowTitle(QString::fromStdString(
-        SubstitutePath(LangStd(kTextTitle), std::to_string(m_iGroup + 1))));
+    setWindowTitle(
+        QString::fromStdString(SubstitutePath(LangStd(kTextTitle), std::to_string(m_iGroup + 1))));
 }
 
 QStringList CIncidentsDialog::RowTexts(const CVideoMountMgr& library, const Incident& incident) {
@@ -90,14 +90,15 @@ QStringList CIncidentsDialog::RowTexts(const CVideoMountMgr& library, const Inci
   if (incident.iRecording < 0 || incident.iRecording >= library.GetFileCount()) return cells;
   const _IMAGEFILES& file = library.GetFiles()[incident.iRecording];
   if (file.info.tmBegin != 0)
-    cells[kColTime] =
-        QString::fromStdString(FormatLocalTime(file.info.tmBegin + incident.llMs / 1000, "%H:%M:%S"));
+    cells[kColTime] = QString::fromStdString(
+        FormatLocalTime(file.info.tmBegin + incident.llMs / 1000, "%H:%M:%S"));
   cells[kColRecording] = QString::fromStdString(file.strFileName);
   cells[kColPosition] = Position(incident.llMs);
   cells[kColKind] = Lang(IncidentKindStringId(incident.kind));
   if (incident.unit != IncidentUnit::None) {
     const int decimals = incident.unit == IncidentUnit::G ? 2 : 0;
-    const char* unit = incident.unit == IncidentUnit::Degrees ? "°" : IncidentUnitName(incident.unit);
+    const char* unit =
+        incident.unit == IncidentUnit::Degrees ? "°" : IncidentUnitName(incident.unit);
     cells[kColPeak] = QString::fromStdString(FormatFixed(incident.dblPeak, decimals)) +
                       (incident.unit == IncidentUnit::Degrees ? QString() : QStringLiteral(" ")) +
                       QString::fromUtf8(unit);

@@ -18,7 +18,15 @@ class CVideoMountMgr;
 class CIncidentsDialog : public QDialog {
   Q_OBJECT
  public:
-  enum Column { kColTime, kColRecording, kColPosition, kColKind, kColPeak, kColStrength, kColCount };
+  enum Column {
+    kColTime,
+    kColRecording,
+    kColPosition,
+    kColKind,
+    kColPeak,
+    kColStrength,
+    kColCount
+  };
 
   explicit CIncidentsDialog(QWidget* parent = nullptr);
 

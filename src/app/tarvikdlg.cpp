@@ -128,7 +128,8 @@ void CTarvikDlg::ShowGroupMenu(const QPoint& pos) {
   menu.addAction(CTrackExportCommands::TripMenuText(TrackFormat::Csv), this,
                  [this, row] { m_pTrackExport->ExportTrip(row, TrackFormat::Csv); });
   menu.addSeparator();
-  menu.addAction(CIncidentCommands::ListMenuText(), this, [this, row] { m_pIncidents->ShowList(row); });
+  menu.addAction(CIncidentCommands::ListMenuText(), this,
+                 [this, row] { m_pIncidents->ShowList(row); });
   menu.exec(m_groupList->viewport()->mapToGlobal(pos));
 }
 

@@ -125,7 +125,8 @@ QRect CGSensorCtrl::GetLegendRect(int axis) const {
 
 void CGSensorCtrl::SetIncidentMarks(const IncidentMarkSet& marks) {
   m_marks = marks;
-  if (accessibleDescription() != marks.strDescription) setAccessibleDescription(marks.strDescription);
+  if (accessibleDescription() != marks.strDescription)
+    setAccessibleDescription(marks.strDescription);
   update();
 }
 

@@ -12,7 +12,8 @@ CVideoSlider::CVideoSlider(QWidget* parent)
 void CVideoSlider::SetIncidentMarks(const IncidentMarkSet& marks, double durationMs) {
   m_marks = marks;
   m_dblDurationMs = durationMs;
-  if (accessibleDescription() != marks.strDescription) setAccessibleDescription(marks.strDescription);
+  if (accessibleDescription() != marks.strDescription)
+    setAccessibleDescription(marks.strDescription);
   update();
 }
 

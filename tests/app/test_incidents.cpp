@@ -79,9 +79,9 @@ TEST(IncidentJumps, NextAndPreviousFromAPosition) {
     bool forward;
     int index;
   } const cases[] = {
-      {0, true, 0},        {6000, true, 0},     {7000, true, 1},  // just after a jump to #0
-      {17000, true, -1},   {17000, false, 0},   {7000, false, -1},
-      {25000, false, 2},   {10600, false, 0},   {10400, false, -1},
+      {0, true, 0},      {6000, true, 0},   {7000, true, 1},  // just after a jump to #0
+      {17000, true, -1}, {17000, false, 0}, {7000, false, -1},
+      {25000, false, 2}, {10600, false, 0}, {10400, false, -1},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CIncidentCommands::IncidentToJumpTo(list, c.at, c.forward), c.index)
@@ -165,12 +165,14 @@ TEST_F(Incidents, MarksAndNextPreviousKeys) {
   EXPECT_DOUBLE_EQ(marks.marks[0].dblMs, 4200);
   const QRect channel = slider->ChannelRect();
   const double length = w->GetLibrary().GetFiles()[knock].info.uiDurationMs;
-  const int x = channel.left() + static_cast<int>((channel.right() - channel.left()) * 4200 / length);
+  const int x =
+      channel.left() + static_cast<int>((channel.right() - channel.left()) * 4200 / length);
   EXPECT_EQ(slider->IncidentMarkXs(), (std::vector<int>{x, x}));
   const QImage shown = slider->grab().toImage();
   // The knock's colour over the lock's.
   EXPECT_EQ(shown.pixelColor(x, slider->height() / 2), IncidentKindColour(IncidentKind::Impact));
-  EXPECT_TRUE(slider->accessibleDescription().contains(Lang(IncidentKindStringId(IncidentKind::Impact))))
+  EXPECT_TRUE(
+      slider->accessibleDescription().contains(Lang(IncidentKindStringId(IncidentKind::Impact))))
       << slider->accessibleDescription().toStdString();
   EXPECT_TRUE(slider->accessibleDescription().contains("0:04"));
 
@@ -243,7 +245,8 @@ TEST_F(Incidents, ListMatchesTheCommandLineAndPlays) {
   ASSERT_EQ(cli.size(), 3u);
 
   PressKey(w.get(), "i");
-  ASSERT_TRUE(WaitFor([&] { return incidents->GetDialog() && incidents->GetDialog()->isVisible(); }));
+  ASSERT_TRUE(
+      WaitFor([&] { return incidents->GetDialog() && incidents->GetDialog()->isVisible(); }));
   CIncidentsDialog* dialog = incidents->GetDialog();
   EXPECT_EQ(dialog->GetGroup(), 0);
   QTreeWidget* list = dialog->GetList();
@@ -312,8 +315,10 @@ TEST_F(Incidents, SaveClipFromTheList) {
   incidents->GetClipSaver().SetFolderChooser([&] { return folder.path(); });
   bool done = false;
   bool ok = false;
-  QObject::connect(&incidents->GetClipSaver(), &CClipSaveCommand::finished,
-                   [&](bool result) { done = true; ok = result; });
+  QObject::connect(&incidents->GetClipSaver(), &CClipSaveCommand::finished, [&](bool result) {
+    done = true;
+    ok = result;
+  });
 
   // Key C: a clip around the playing position, early in the first recording of a trip, so
   // the clip is cut short at the trip's start.

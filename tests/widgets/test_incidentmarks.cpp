@@ -14,14 +14,14 @@ TEST(IncidentMarks, PositionOnASpan) {
     double ms, start, length;
     int x;
   } const cases[] = {
-      {8, 1000, 0, 0, 10000, 8},           // the start
-      {8, 1000, 10000, 0, 10000, 1008},    // the very end is still on it
-      {8, 1000, 4200, 0, 10000, 428},      // truncated like the thumb
-      {24, 300, 25000, 20000, 10000, 174}, // a chart window that does not start at 0
-      {24, 300, 19999, 20000, 10000, -1},  // before the window
-      {24, 300, 30001, 20000, 10000, -1},  // after it
-      {8, 1000, 100, 0, 0, -1},            // a recording of no length
-      {8, 0, 100, 0, 1000, -1},            // a control too narrow
+      {8, 1000, 0, 0, 10000, 8},            // the start
+      {8, 1000, 10000, 0, 10000, 1008},     // the very end is still on it
+      {8, 1000, 4200, 0, 10000, 428},       // truncated like the thumb
+      {24, 300, 25000, 20000, 10000, 174},  // a chart window that does not start at 0
+      {24, 300, 19999, 20000, 10000, -1},   // before the window
+      {24, 300, 30001, 20000, 10000, -1},   // after it
+      {8, 1000, 100, 0, 0, -1},             // a recording of no length
+      {8, 0, 100, 0, 1000, -1},             // a control too narrow
       {8, 1000, std::nan(""), 0, 1000, -1},
   };
   for (const Case& c : cases)
