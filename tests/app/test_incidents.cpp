@@ -43,9 +43,11 @@ void PressKey(QWidget* window, const char* key) {
   XdoTool({"key", key});
 }
 
+// One xdotool run: the server takes the move and the clicks in order. (Its --sync waits for a
+// move that never comes when the pointer already stands there.)
 void ClickAt(QPoint global, int button = 1, int count = 1) {
-  XdoTool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
-  XdoTool({"click", "--repeat", QString::number(count), "--delay", "80", QString::number(button)});
+  XdoTool({"mousemove", QString::number(global.x()), QString::number(global.y()), "click",
+           "--repeat", QString::number(count), "--delay", "80", QString::number(button)});
 }
 
 // A point of a widget on the screen, from its window's geometry: the frameless main window,
