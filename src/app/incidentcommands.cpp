@@ -95,7 +95,18 @@ const std::vector<Incident>& CIncidentCommands::GetTripIncidents(int group) {
   return cache.list;
 }
 
-void CIncidentCommands::OnRecordingOpened() { RefreshMarks(); }
+void CIncidentCommands::OnRecordingOpened() {
+  RefreshMarks();
+  // The list shown may be of recordings that have since been deleted, unlocked or replaced by
+  // another card: it shows what its trip holds now (found again only when that changed).
+  if (m_pDialog && m_pDialog->isVisible()) {
+    const int group = m_pDialog->GetGroup();
+    if (group >= 0 && group < static_cast<int>(m_window.GetLibrary().GetGroups().size()))
+      m_pDialog->SetIncidents(m_window.GetLibrary(), group, GetTripIncidents(group));
+    else
+      m_pDialog->close();
+  }
+}
 
 void CIncidentCommands::RefreshMarks() {
   CVideoMountMgr& library = m_window.GetLibrary();

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "appstrings.h"
@@ -109,6 +110,8 @@ QStringList CIncidentsDialog::RowTexts(const CVideoMountMgr& library, const Inci
 
 void CIncidentsDialog::SetIncidents(const CVideoMountMgr& library, int group,
                                     const std::vector<Incident>& list) {
+  // Filled again for the same trip (a recording started from it), the row chosen stays.
+  const int keep = group == m_iGroup ? std::max(0, SelectedIncident()) : 0;
   m_iGroup = group;
   m_pList->clear();
   m_bEmpty = list.empty();
@@ -126,7 +129,8 @@ void CIncidentsDialog::SetIncidents(const CVideoMountMgr& library, int group,
     item->setFlags(Qt::ItemIsEnabled);
     item->setFirstColumnSpanned(true);
   } else {
-    m_pList->setCurrentItem(m_pList->topLevelItem(0));
+    m_pList->setCurrentItem(
+        m_pList->topLevelItem(std::min(keep, m_pList->topLevelItemCount() - 1)));
   }
   m_pPlay->setEnabled(!m_bEmpty);
   m_pSaveClip->setEnabled(!m_bEmpty);
