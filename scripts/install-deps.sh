@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-tools-dev libgl-dev libxkbcommon-dev
   libvlc-dev vlc-plugin-base vlc-plugin-video-output vlc-bin
   libx11-dev libpng-dev libjpeg-dev
-  libsodium-dev
+  libsodium-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg libxml2-utils
   libavformat-dev libavcodec-dev libavutil-dev

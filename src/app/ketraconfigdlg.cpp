@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -10,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QUrl>
@@ -17,6 +20,7 @@
 
 #include "customevents.h"
 #include "settings/appsetting.h"
+#include "settings/tilesource.h"
 
 namespace {
 
@@ -40,6 +44,10 @@ constexpr unsigned kIdPasswordNotSealed = 214;
 constexpr unsigned kIdNotWebAddress = 250;
 constexpr unsigned kIdBadPort = 251;
 constexpr unsigned kIdTooLong = 252;
+constexpr unsigned kIdUnknownPlaceholder = 290;
+constexpr unsigned kIdNotTileSource = 360;
+constexpr unsigned kIdChooseOfflineMap = 362;
+constexpr unsigned kIdOfflineMapFiles = 363;
 
 // The provider address each map kind keeps in the settings, and the longest value the settings
 // read back whole (bytes of UTF-8).
@@ -48,6 +56,8 @@ struct MapAddressAccess {
   bool (CAppSetting::*save)(const std::string&);
   int maxBytes;
 };
+
+constexpr int kOsmKind = 2;
 
 constexpr std::array<MapAddressAccess, CKetraConfigDlg::kMapKindCount> kMapAddresses = {{
     {&CAppSetting::ReadGoogleUrl, &CAppSetting::SaveGoogleUrl, 255},
@@ -150,6 +160,9 @@ void CKetraConfigDlg::Build() {
   urlRow->setSpacing(10);
   urlRow->addWidget(m_pUrlLabel);
   urlRow->addWidget(m_pUrlEdit, 1);
+  m_pOfflineMap = named(new QPushButton(this), "offlineMap");
+  m_pOfflineMap->setAutoDefault(false);
+  urlRow->addWidget(m_pOfflineMap);
 
   m_pOk = named(new QPushButton(this), "ok");
   m_pCancel = named(new QPushButton(this), "cancel");
@@ -177,6 +190,7 @@ void CKetraConfigDlg::Build() {
   connect(m_pLanguageApply, &QPushButton::clicked, this, &CKetraConfigDlg::OnLanguageApply);
   connect(m_pOk, &QPushButton::clicked, this, &CKetraConfigDlg::accept);
   connect(m_pCancel, &QPushButton::clicked, this, &CKetraConfigDlg::reject);
+  connect(m_pOfflineMap, &QPushButton::clicked, this, &CKetraConfigDlg::OnChooseOfflineMap);
   connect(m_pMapList, &QComboBox::currentIndexChanged, this,
           &CKetraConfigDlg::OnMapSelectionChanged);
   connect(m_pProxyType, &QComboBox::currentIndexChanged, this,
@@ -227,6 +241,7 @@ void CKetraConfigDlg::Relabel() {
   m_pLanguageApply->setText(Text(kIdApply));
   m_pMapGroup->setTitle(Text(kIdSelectMap));
   m_pLanguageGroup->setTitle(Text(kIdSelectLanguage));
+  m_pOfflineMap->setText(Text(kIdChooseOfflineMap));
   m_pProxyGroup->setTitle(Text(kIdProxy));
   // Room around the caption in every language: some are much longer than "Apply".
   for (QPushButton* button : {m_pOk, m_pCancel, m_pMapApply, m_pLanguageApply}) {
@@ -263,6 +278,43 @@ void CKetraConfigDlg::OnMapSelectionChanged(int index) {
   m_pUrlEdit->setText(m_iUrlKind >= 0 ? m_strUrls[m_iUrlKind] : QString());
   m_pUrlLabel->setVisible(m_iUrlKind >= 0);
   m_pUrlEdit->setVisible(m_iUrlKind >= 0);
+  m_pOfflineMap->setVisible(m_iUrlKind == kOsmKind);
+}
+
+QString CKetraConfigDlg::AskOfflineMapFile(const QString& startFolder) {
+  return QFileDialog::getOpenFileName(
+      this, Text(kIdChooseOfflineMap).remove(QLatin1Char('&')), startFolder,
+      Text(kIdOfflineMapFiles) + QStringLiteral(" (*.mbtiles *.png *.jpg *.jpeg)"));
+}
+
+// An MBTiles file becomes "mbtiles:<file>"; one tile of a folder laid out as <z>/<x>/<y>.<ext>
+// becomes the folder's template.
+void CKetraConfigDlg::OnChooseOfflineMap() {
+  QString current = m_pUrlEdit->text();
+  QString start;
+  if (current.startsWith(QLatin1String("mbtiles:")))
+    start = QFileInfo(current.mid(8)).path();
+  else if (current.startsWith(QLatin1Char('/')))
+    start = current.left(current.indexOf(QLatin1Char('{')));
+  QString file = AskOfflineMapFile(start);
+  if (file.isEmpty()) return;
+  QFileInfo info(file);
+  QString value;
+  if (info.suffix().compare(QLatin1String("mbtiles"), Qt::CaseInsensitive) == 0) {
+    value = QStringLiteral("mbtiles:") + info.absoluteFilePath();
+  } else {
+    const QStringList parts = info.absoluteFilePath().split(QLatin1Char('/'));
+    static const QRegularExpression number(QStringLiteral("^[0-9]{1,8}$"));
+    if (parts.size() >= 5 && number.match(parts[parts.size() - 3]).hasMatch() &&
+        number.match(parts[parts.size() - 2]).hasMatch() &&
+        number.match(info.completeBaseName()).hasMatch()) {
+      value = parts.mid(0, parts.size() - 3).join(QLatin1Char('/')) +
+              QStringLiteral("/{z}/{x}/{y}.") + info.suffix();
+    } else {
+      value = info.absoluteFilePath();  // refused with its reason on OK
+    }
+  }
+  m_pUrlEdit->setText(value);
 }
 
 void CKetraConfigDlg::OnProxyTypeChanged(int index) {
@@ -315,11 +367,30 @@ bool CKetraConfigDlg::ValidateInput() {
     if (url.isEmpty()) continue;  // no provider: the page shows no map, as the user asked
     const int maxBytes = kMapAddresses[kind].maxBytes;
     const bool tooLong = url.toUtf8().size() > maxBytes;
-    if (!tooLong && IsWebAddress(url)) continue;
+    QString problem;
+    if (tooLong) {
+      problem = Text(kIdTooLong) + QLatin1Char(' ') + QString::number(maxBytes);
+    } else if (kind == kOsmKind) {
+      // The tiles follow the map library's template rules: a placeholder it cannot fill
+      // ({apikey}, as provider pages write it) would stop the whole map page.
+      TileSource source;
+      switch (ParseTileSource(url.toStdString(), source)) {
+        case TileUrlProblem::kNone:
+          break;
+        case TileUrlProblem::kUnknownPlaceholder:
+          problem = Text(kIdUnknownPlaceholder) + QLatin1Char(' ') +
+                    QString::fromStdString(source.badPlaceholder);
+          break;
+        default:
+          problem = Text(kIdNotTileSource);
+          break;
+      }
+    } else if (!IsWebAddress(url)) {
+      problem = Text(kIdNotWebAddress);
+    }
+    if (problem.isEmpty()) continue;
     m_pMapList->setCurrentIndex(kind);
-    return Refuse(m_pUrlEdit, tooLong
-                                  ? Text(kIdTooLong) + QLatin1Char(' ') + QString::number(maxBytes)
-                                  : Text(kIdNotWebAddress));
+    return Refuse(m_pUrlEdit, problem);
   }
 
   const std::pair<QLineEdit*, int> limits[] = {{m_pHostEdit, kMaxProxyHost},

@@ -1,6 +1,7 @@
 // The configuration dialog: map kind, interface language, the proxy the map page goes through
-// and the map provider's address. Map and language take effect through their Apply buttons; the
-// proxy and the address are stored by OK. The owner learns of changes through posted events.
+// and the map provider's address (for OpenStreetMap also an offline map, chosen as a file). Map and
+// language take effect through their Apply buttons; the proxy and the address are stored by OK. The
+// owner learns of changes through posted events.
 #pragma once
 
 #include <QDialog>
@@ -40,6 +41,9 @@ class CKetraConfigDlg : public QDialog {
  protected:
   // A refusal or failure the user must read; modal. Tests replace it.
   virtual void ShowWarning(const QString& text);
+  // The file the user picks for an offline map (an MBTiles file, or one tile of a tile folder);
+  // empty when cancelled. Tests replace it.
+  virtual QString AskOfflineMapFile(const QString& startFolder);
 
  private:
   void Build();
@@ -50,6 +54,7 @@ class CKetraConfigDlg : public QDialog {
   void ApplyLanguage(int index);
   void OnMapSelectionChanged(int index);
   void OnProxyTypeChanged(int index);
+  void OnChooseOfflineMap();
   bool ValidateInput();
   bool Refuse(QLineEdit* edit, const QString& text);
   int SelectedMapKind() const;
@@ -82,6 +87,7 @@ class CKetraConfigDlg : public QDialog {
   QLineEdit* m_pPasswordEdit = nullptr;
   QLabel* m_pUrlLabel = nullptr;
   QLineEdit* m_pUrlEdit = nullptr;
+  QPushButton* m_pOfflineMap = nullptr;
   QPushButton* m_pOk = nullptr;
   QPushButton* m_pCancel = nullptr;
 };

@@ -155,6 +155,7 @@ CTarvikDlg::~CTarvikDlg() {
   // The engine's threads post to this window: they must be gone before it is.
   m_vlcPlayer.reset();
   // The page must go before the web profile that main() destroys after the window.
+  m_pMapTrip.reset();
   m_pHtmlMap.reset();
 }
 
@@ -184,6 +185,7 @@ void CTarvikDlg::OnInitDialog() {
     m_pHtmlMap->Create(m_mapHost);
     m_pHtmlMap->SetMapType(m_iMapKind);
     StartMapPageTimer();
+    SetUpMapTrip();
   }
 
   // The video host's window id is taken only now: hosting the page re-creates the native
@@ -422,6 +424,7 @@ void CTarvikDlg::ApplyMapSwitch(bool enable) {
     m_pHtmlMap->ShowWindow(enable ? 1 : 0);
     m_pHtmlMap->EnableWindow(enable);
   }
+  if (enable && m_pMapTrip) m_pMapTrip->Update();  // the trip was not sent while off
   TraceSettingsWrite(CAppSetting::GetInstance().SaveMapEnable(enable));
 }
 

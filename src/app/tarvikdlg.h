@@ -15,6 +15,7 @@
 #include <string>
 
 #include "library/libraryviews.h"
+#include "maptrip.h"
 #include "library/videomountmgr.h"
 #include "seekflight.h"
 #include "vlceventadapter.h"
@@ -306,6 +307,10 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   // ---- owned objects ----
   CVideoMountMgr m_videoMountMgr;
   std::unique_ptr<CBaseHtmlMap> m_pHtmlMap;
+  // The whole trip on the map and a click on it (tarvikdlg_trip.cpp).
+  std::unique_ptr<CMapTrip> m_pMapTrip;
+  void SetUpMapTrip();
+  void PlayTripPoint(int file, long long ms);
   std::unique_ptr<CTrackExportCommands> m_pTrackExport;
   std::unique_ptr<CIncidentCommands> m_pIncidents;
   // A seek waiting for timer 103 while the slider's thumb is dragged; read by the engine's

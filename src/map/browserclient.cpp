@@ -4,15 +4,19 @@
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QNetworkProxyFactory>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QWidget>
 
+#include "mapenvironment.h"
 #include "mappage.h"
+#include "maprequestinterceptor.h"
 #include "mapstatements.h"
 #include "trace.h"
 
@@ -45,6 +49,13 @@ bool CBrowserClient::CreateBrowser(QWidget* host, QWebEngineProfile* profile) {
   if (!host || !profile) return false;
   m_pHost = host;
   m_pPage = new CMapPage(profile);
+  m_pPage->setUrlRequestInterceptor(new CMapRequestInterceptor(m_pPage));
+  // The map scheme is a local one (no web page may reach it); its pages still load the
+  // provider's scripts and the tiles from the network.
+  m_pPage->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+  // The bridge answers the map's own pages only; the main frame never leaves them, and this
+  // holds should it ever do.
+  m_pBridge->SetGate([this] { return m_pPage && IsMapPageUrl(m_pPage->url()); });
   m_pChannel = new QWebChannel(m_pPage);
   m_pChannel->registerObject(QStringLiteral("tarvikHost"), m_pBridge);
   m_pPage->setWebChannel(m_pChannel, QWebEngineScript::MainWorld);
@@ -120,6 +131,11 @@ void CBrowserClient::Flush() {
   if (!m_pPage || m_queue.empty()) return;
   std::vector<std::string> batch;
   batch.swap(m_queue);
+  // The statements carry the vehicle's position: no other origin ever receives them.
+  if (!IsMapPageUrl(m_pPage->url())) {
+    TRACE("map: %zu statements dropped: the page is not a map page\n", batch.size());
+    return;
+  }
   m_pPage->runJavaScript(QString::fromStdString(BuildStatementBatch(batch)),
                          QWebEngineScript::MainWorld);
 }
@@ -163,9 +179,21 @@ bool CBrowserClient::eventFilter(QObject* watched, QEvent* event) {
       if (watched != m_pHost && child->isWidgetType()) WatchWidget(static_cast<QWidget*>(child));
       break;
     }
+    case QEvent::MouseButtonPress:
+      // The user's own clicks are what may open an address outside (one per click).
+      if (watched != m_pHost && m_pPage &&
+          static_cast<QMouseEvent*>(event)->button() != Qt::RightButton)
+        m_pPage->NoteUserGesture();
+      break;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
       if (watched != m_pHost && IsSystemKey(static_cast<QKeyEvent*>(event))) return true;
+      if (watched != m_pHost && m_pPage && event->type() == QEvent::KeyPress &&
+          !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+        int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
+          m_pPage->NoteUserGesture();
+      }
       break;
     case QEvent::DragEnter:
     case QEvent::DragMove:

@@ -29,6 +29,8 @@ class CBrowserClient : public QObject {
   // registered before this are defined in every page. Nothing is loaded yet.
   bool CreateBrowser(QWidget* host, QWebEngineProfile* profile);
   bool IsCreated() const { return m_pPage != nullptr; }
+  // A page has loaded and no other load has started since.
+  bool IsPageReady() const { return m_pPage && !m_bLoading; }
 
   // Enters a host function that page script can call by name. The document-creation script is
   // rebuilt, so the function exists from the next page load on.

@@ -5,9 +5,12 @@
 #include "browserclient.h"
 #include "commonutil.h"
 #include "mapenvironment.h"
+#include "mapschemehandler.h"
 #include "mapstatements.h"
 #include "proxyconfig.h"
 #include "settings/appsetting.h"
+#include "settings/tilesource.h"
+#include "tilestore.h"
 #include "trace.h"
 
 namespace {
@@ -16,6 +19,7 @@ namespace {
 constexpr unsigned kNoGoogleUrlText = 240;
 constexpr unsigned kNoLeafletText = 241;
 constexpr unsigned kNoChinaUrlText = 242;
+constexpr unsigned kOfflineMapUnreadableText = 361;
 
 QString LangText(unsigned id) { return QString::fromStdString(LoadLangString(id)); }
 
@@ -35,6 +39,9 @@ bool CCefHtmlMap::Create(QWidget* host) {
   if (!client->CreateBrowser(host, MapProfile())) return false;
   m_pClient = std::move(client);
   m_pHostWnd = host;
+  QObject::connect(m_pClient.get(), &CBrowserClient::loadFinished, host, [this](bool) {
+    if (m_pageLoaded) m_pageLoaded();
+  });
   ApplyProxy();
   return true;
 }
@@ -124,7 +131,27 @@ QUrl CCefHtmlMap::PageUrl(int kind) const {
     case kOsmMap: {
       url.setPath(QStringLiteral("/osm.html"));
       std::string tiles = m_settings.ReadOsmTileUrl();
-      if (IsHttpUrl(tiles)) add("tiles", QString::fromStdString(tiles));
+      TileSource source;
+      ParseTileSource(tiles, source);
+      if (source.kind == TileSourceKind::kOnline) {
+        CMapSchemeHandler::SetTileStore(nullptr);
+        add("tiles", QString::fromStdString(tiles));
+      } else if (source.kind != TileSourceKind::kNone) {
+        // Offline tiles reach the page through the map scheme only, from this one file or
+        // folder.
+        QString error;
+        std::shared_ptr<CTileStore> store = CTileStore::Open(source, error);
+        CMapSchemeHandler::SetTileStore(store);
+        if (store) {
+          add("tiles", QStringLiteral("tiles/{z}/{x}/{y}"));
+          add("tileminzoom", QString::number(store->MinZoom()));
+          add("tilemaxzoom", QString::number(store->MaxZoom()));
+          if (!store->Attribution().isEmpty()) add("attribution", store->Attribution());
+        } else {
+          TRACE("map: offline map not shown: %s\n", error.toUtf8().constData());
+          add("msg", LangText(kOfflineMapUnreadableText));
+        }
+      }
       add("noleaflet", LangText(kNoLeafletText));
       break;
     }
@@ -145,8 +172,21 @@ QUrl CCefHtmlMap::PageUrl(int kind) const {
 bool CCefHtmlMap::RunScript(const std::string& statement) {
   if (!IsValid()) return false;
   m_pClient->ExecuteJavaScript(statement);
+  // The library starts every track (a recording loaded, or none) by deleting the old one.
+  if (m_trackStarted && !m_bTrackHookPosted && statement == "path_delete()") {
+    m_bTrackHookPosted = true;
+    QMetaObject::invokeMethod(
+        m_pHostWnd.data(),
+        [this] {
+          m_bTrackHookPosted = false;
+          if (m_trackStarted) m_trackStarted();
+        },
+        Qt::QueuedConnection);
+  }
   return true;
 }
+
+bool CCefHtmlMap::IsPageReady() const { return IsValid() && m_pClient->IsPageReady(); }
 
 bool CCefHtmlMap::ApplyProxy() {
   if (!IsValid()) return false;
@@ -178,6 +218,19 @@ QVariant CCefHtmlMap::OnCefjsCallFunction(const QVariantList& args) {
   QString name = args.size() > 1 ? args.at(1).toString() : QString();
   QString content = args.size() > 2 ? args.at(2).toString() : QString();
   TRACE("map: CefjsCallFunction(%d, %s, %s)\n", window, name.toUtf8().constData(),
-        content.toUtf8().constData());
+        content.left(200).toUtf8().constData());
+  if (name == QLatin1String("TripSeek") && m_tripSeek) {
+    const QStringList parts = content.split(QLatin1Char(','));
+    bool okRecording = false, okFix = false;
+    int recording = parts.size() == 2 ? parts[0].toInt(&okRecording) : 0;
+    int fix = parts.size() == 2 ? parts[1].toInt(&okFix) : 0;
+    if (okRecording && okFix && recording >= 0 && fix >= 0) {
+      // Outside the page's call: the host may load another page in answer.
+      auto handler = m_tripSeek;
+      QMetaObject::invokeMethod(
+          m_pHostWnd.data(), [handler, recording, fix] { handler(recording, fix); },
+          Qt::QueuedConnection);
+    }
+  }
   return QStringLiteral("DONE");
 }

@@ -4,6 +4,7 @@
 
 #include <QUrl>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 #include "basehtmlmap.h"
@@ -36,6 +37,18 @@ class CCefHtmlMap : public CBaseHtmlMap {
   // a kind outside 0..2.
   QUrl PageUrl(int kind) const;
 
+  // True once the current page has loaded (statements then run at once).
+  bool IsPageReady() const;
+  // Called (queued, after the statements of the moment) whenever the recording library
+  // starts a new track on the map, i.e. a recording was loaded or cleared.
+  void SetTrackStartedHook(std::function<void()> hook) { m_trackStarted = std::move(hook); }
+  // Called when the user clicked the trip's route: the recording's index and the fix's.
+  void SetTripSeekHandler(std::function<void(int recording, int fix)> handler) {
+    m_tripSeek = std::move(handler);
+  }
+  // Called when a page has finished loading (it starts empty).
+  void SetPageLoadedHook(std::function<void()> hook) { m_pageLoaded = std::move(hook); }
+
   // The browser beneath, null until Create; for the owner's layout code and the tests.
   CBrowserClient* GetClient() const { return m_pClient.get(); }
   QWebEngineView* GetView() const;
@@ -45,5 +58,9 @@ class CCefHtmlMap : public CBaseHtmlMap {
   QVariant OnCefjsCallFunction(const QVariantList& args);
 
   CAppSetting& m_settings;
+  std::function<void()> m_trackStarted;
+  std::function<void(int, int)> m_tripSeek;
+  std::function<void()> m_pageLoaded;
+  bool m_bTrackHookPosted = false;
   std::unique_ptr<CBrowserClient> m_pClient;
 };

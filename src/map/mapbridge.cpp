@@ -90,6 +90,11 @@ QString CMapBridge::BuildDocumentScript() const {
 }
 
 QString CMapBridge::call(const QString& name, const QVariantList& args) {
+  if (m_gate && !m_gate()) {
+    TRACE("map bridge: call of %s from a page that is not a map page refused\n",
+          name.left(64).toUtf8().constData());
+    return QString();
+  }
   auto it = m_functions.find(name);
   if (it == m_functions.end()) return QStringLiteral("DONE");
   return MakeBridgeReply(it->second(args));

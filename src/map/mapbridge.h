@@ -37,6 +37,9 @@ class CMapBridge : public QObject {
   // creation).
   bool RegisterFunction(const QString& name, HostFunction fn);
   QStringList FunctionNames() const;
+  // Calls are answered only while gate holds (when set); otherwise they run nothing and answer
+  // an empty text.
+  void SetGate(std::function<bool()> gate) { m_gate = std::move(gate); }
 
   // The document-creation script: the QWebChannel client, one global per registered function,
   // then the definitions of hMsgWnd, jsAlert and jsCallFn.
@@ -47,4 +50,5 @@ class CMapBridge : public QObject {
 
  private:
   std::map<QString, HostFunction> m_functions;
+  std::function<bool()> m_gate;
 };

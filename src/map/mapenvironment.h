@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 class QWebEngineProfile;
 class CMapSchemeHandler;
@@ -19,6 +20,10 @@ class CMapSchemeHandler;
 // The scheme of the map pages: "tarvik://map/<page>".
 inline constexpr const char* kMapScheme = "tarvik";
 inline constexpr const char* kMapHost = "map";
+
+// Whether url is one of the map's own addresses ("tarvik://map/..."): the only origin the map's
+// main frame may show, and the only one its bridge and statements are given to.
+bool IsMapPageUrl(const QUrl& url);
 
 // Registers the map scheme and prepares Qt WebEngine. Chromium's sandbox stays on, except when
 // the effective user is root: Qt WebEngine refuses to start as root with it, so then the

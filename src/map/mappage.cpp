@@ -4,9 +4,14 @@
 #include <QWebEngineCertificateError>
 #include <QWebEngineNewWindowRequest>
 
+#include "mapenvironment.h"
 #include "trace.h"
 
 namespace {
+
+// How long a click allows an address to open: a link's own navigation follows within
+// milliseconds, a page handling the click in script within a few hundred.
+constexpr qint64 kGestureMs = 1500;
 
 bool IsWebUrl(const QUrl& url) {
   return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
@@ -30,13 +35,26 @@ CMapPage::CMapPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage
   connect(this, &QWebEnginePage::newWindowRequested, this,
           [this](QWebEngineNewWindowRequest& request) {
             const QUrl url = request.requestedUrl();
-            if (IsWebUrl(url)) emit externalUrlRequested(url);
+            if (!IsWebUrl(url)) return;
+            if (request.isUserInitiated() && TakeUserGesture()) {
+              emit externalUrlRequested(url);
+            } else {
+              TRACE("map: popup %s without a click refused\n", url.toString().toUtf8().constData());
+            }
           });
   connect(this, &QWebEnginePage::authenticationRequired, this,
           [](const QUrl& url, QAuthenticator* authenticator) {
             TRACE("map: %s asks for a login; none is given\n", url.toString().toUtf8().constData());
             *authenticator = QAuthenticator();
           });
+}
+
+void CMapPage::NoteUserGesture() { m_gesture.start(); }
+
+bool CMapPage::TakeUserGesture() {
+  if (!m_gesture.isValid() || m_gesture.elapsed() > kGestureMs) return false;
+  m_gesture.invalidate();
+  return true;
 }
 
 void CMapPage::SetProxyCredentials(const QString& user, const QString& password) {
@@ -84,11 +102,16 @@ bool CMapPage::javaScriptPrompt(const QUrl&, const QString& msg, const QString&,
   return false;
 }
 
+// The main frame shows the map's own pages only: a form, a script or a redirect that would take
+// it elsewhere is refused, or the other origin would receive the bridge and every statement
+// (the live position). Frames inside the page go their own way.
 bool CMapPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
-  // A click on a link (the tile attribution, a provider logo) would replace the map page.
-  if (isMainFrame && type == NavigationTypeLinkClicked && IsWebUrl(url)) {
+  if (!isMainFrame || IsMapPageUrl(url)) return true;
+  // A click on a link (the tile attribution, a provider logo) opens in the system browser.
+  if (type == NavigationTypeLinkClicked && IsWebUrl(url) && TakeUserGesture()) {
     emit externalUrlRequested(url);
     return false;
   }
-  return true;
+  TRACE("map: navigation to %s refused\n", url.toString().toUtf8().constData());
+  return false;
 }

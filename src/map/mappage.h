@@ -2,6 +2,7 @@
 // errors and proxy logins are decided for the map.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <QString>
 #include <QWebEnginePage>
@@ -13,6 +14,10 @@ class CMapPage : public QWebEnginePage {
 
  public:
   explicit CMapPage(QWebEngineProfile* profile, QObject* parent = nullptr);
+
+  // A click (or Enter) the user made in the page: it allows one address to open in the system
+  // browser shortly after. Nothing else does: page script alone never opens anything.
+  void NoteUserGesture();
 
   // The credentials to answer a proxy's login request with; empty user means none.
   void SetProxyCredentials(const QString& user, const QString& password);
@@ -33,9 +38,12 @@ class CMapPage : public QWebEnginePage {
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 
  private:
+  // Takes the gesture noted last, when there is one and it is recent.
+  bool TakeUserGesture();
   void OnProxyAuthentication(const QUrl& requestUrl, QAuthenticator* authenticator,
                              const QString& proxyHost);
 
+  QElapsedTimer m_gesture;  // invalid when no gesture is pending
   QString m_strProxyUser;
   QString m_strProxyPassword;
   // Proxies already answered during the current load: a wrong password is not retried, since

@@ -7,11 +7,33 @@
 
 #include "mapenvironment.h"
 #include "mapstatements.h"
+#include "tilestore.h"
 #include "trace.h"
 
 namespace {
 
 QString g_strLeafletDir = QStringLiteral("/usr/share/javascript/leaflet");
+std::shared_ptr<CTileStore> g_tileStore;
+
+// "/tiles/<z>/<x>/<y>" with each number of ASCII digits only and of a sane length.
+bool ParseTilePath(const QString& path, int& z, int& x, int& y) {
+  static const QLatin1String prefix("/tiles/");
+  if (!path.startsWith(prefix)) return false;
+  const QStringList parts = path.mid(prefix.size()).split(QLatin1Char('/'));
+  if (parts.size() != 3) return false;
+  int values[3];
+  for (int i = 0; i < 3; ++i) {
+    const QString& part = parts[i];
+    if (part.isEmpty() || part.size() > 8) return false;
+    for (QChar c : part)
+      if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    values[i] = part.toInt();
+  }
+  z = values[0];
+  x = values[1];
+  y = values[2];
+  return true;
+}
 
 struct Entry {
   const char* path;    // address path
@@ -62,11 +84,22 @@ void CMapSchemeHandler::SetLeafletDirectory(const QString& dir) { g_strLeafletDi
 
 QString CMapSchemeHandler::LeafletDirectory() { return g_strLeafletDir; }
 
+void CMapSchemeHandler::SetTileStore(std::shared_ptr<CTileStore> store) {
+  g_tileStore = std::move(store);
+}
+
+std::shared_ptr<CTileStore> CMapSchemeHandler::TileStore() { return g_tileStore; }
+
 MapSchemeReply CMapSchemeHandler::Resolve(const QUrl& url) {
   MapSchemeReply reply;
   if (url.scheme() != QLatin1String(kMapScheme) || url.host() != QLatin1String(kMapHost))
     return reply;
   const QString path = url.path(QUrl::FullyEncoded);
+  int z, x, y;
+  if (ParseTilePath(path, z, x, y)) {
+    if (g_tileStore && g_tileStore->Tile(z, x, y, reply.body, reply.mimeType)) reply.found = true;
+    return reply;
+  }
   for (const Entry& entry : kEntries) {
     if (path != QLatin1String(entry.path)) continue;
     QString source = entry.leaflet ? g_strLeafletDir + QLatin1Char('/') + entry.source
@@ -89,6 +122,15 @@ MapSchemeReply CMapSchemeHandler::Resolve(const QUrl& url) {
 
 void CMapSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   if (job->requestMethod() != "GET") {
+    job->fail(QWebEngineUrlRequestJob::RequestDenied);
+    return;
+  }
+  // Only the map itself (or the browser, for the page it is told to load) asks for these; a
+  // request made on behalf of any other origin gets nothing.
+  const QUrl initiator = job->initiator();
+  if (!initiator.isEmpty() && !IsMapPageUrl(initiator)) {
+    TRACE("map: %s asked for by %s refused\n", job->requestUrl().toString().toUtf8().constData(),
+          initiator.toString().toUtf8().constData());
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
     return;
   }

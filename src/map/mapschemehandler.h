@@ -1,11 +1,15 @@
-// Serves the map pages and Debian's Leaflet files on the map scheme. Only the names of a fixed
-// list are served; no part of a requested address ever reaches the file system.
+// Serves the map pages, Debian's Leaflet files and the offline tiles on the map scheme. Only the
+// names of a fixed list are served, and tiles by three whole numbers; no text of a requested
+// address ever reaches the file system.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
 #include <QWebEngineUrlSchemeHandler>
+#include <memory>
+
+class CTileStore;
 
 // What one address of the map scheme yields.
 struct MapSchemeReply {
@@ -24,6 +28,11 @@ class CMapSchemeHandler : public QWebEngineUrlSchemeHandler {
   // unless changed (the tests point it at an empty folder).
   static void SetLeafletDirectory(const QString& dir);
   static QString LeafletDirectory();
+
+  // The offline tiles served as "tarvik://map/tiles/<z>/<x>/<y>" (whole numbers only); none when
+  // null.
+  static void SetTileStore(std::shared_ptr<CTileStore> store);
+  static std::shared_ptr<CTileStore> TileStore();
 
   // The reply for a "tarvik://map/..." address; found false for anything not on the list.
   static MapSchemeReply Resolve(const QUrl& url);

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdio>
 
+std::string FormatTripEnd(int current, const std::string& unit);
+
 std::string FormatFixed6(double value) {
   char buf[330];
   auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
@@ -156,4 +158,56 @@ std::string BuildStatementBatch(const std::vector<std::string>& statements) {
   }
   out += "]);";
   return out;
+}
+
+std::vector<std::string> BuildTripStatements(const std::string& key,
+                                             const std::vector<TripPart>& parts, int current,
+                                             const std::string& unit) {
+  std::vector<std::string> out;
+  out.reserve(parts.size() + 2);
+  out.push_back("trip_begin(" + JsStringLiteral(key) + ")");
+  for (const TripPart& part : parts) {
+    if (part.points.empty()) continue;
+    std::string s = "trip_part(" + std::to_string(part.recording) + ",[";
+    s.reserve(s.size() + part.points.size() * 36);
+    bool first = true;
+    for (const TripPoint& p : part.points) {
+      if (!first) s += ',';
+      first = false;
+      s += FormatFixed6(p.latitude);
+      s += ',';
+      s += FormatFixed6(p.longitude);
+      s += ',';
+      s += std::to_string(p.kmh);
+      s += ',';
+      s += std::to_string(p.fix);
+    }
+    s += "])";
+    out.push_back(std::move(s));
+  }
+  out.push_back(FormatTripEnd(current, unit));
+  return out;
+}
+
+std::string FormatTripEnd(int current, const std::string& unit) {
+  return "trip_end(" + std::to_string(current) + "," + JsStringLiteral(unit) + ")";
+}
+
+std::string FormatTripCurrent(int current, const std::string& unit) {
+  return "trip_current(" + std::to_string(current) + "," + JsStringLiteral(unit) + ")";
+}
+
+std::string FormatTripIncidents(const std::vector<TripIncident>& incidents) {
+  std::string points = "[", kinds = "[";
+  for (size_t i = 0; i < incidents.size(); ++i) {
+    const TripIncident& t = incidents[i];
+    if (i) {
+      points += ',';
+      kinds += ',';
+    }
+    points += FormatFixed6(t.latitude) + ',' + FormatFixed6(t.longitude) + ',' +
+              std::to_string(t.recording) + ',' + std::to_string(t.fix);
+    kinds += JsStringLiteral(t.kind);
+  }
+  return "trip_incidents(" + points + "]," + kinds + "])";
 }

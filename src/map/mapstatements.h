@@ -30,3 +30,34 @@ bool FormatLoadGoogleMaps(const std::string& url, const std::string& language,
 // had been run on its own: a statement that throws does not stop the ones after it. The first
 // failure and the number of failures go to the page console (and so to the trace).
 std::string BuildStatementBatch(const std::vector<std::string>& statements);
+
+// One recording's part of a trip for the map: its valid fixes, in order, in decimal degrees.
+struct TripPoint {
+  double latitude = 0;
+  double longitude = 0;
+  int kmh = 0;
+  int fix = 0;  // the fix's index in its recording (its time is fix / GPS rate)
+};
+struct TripPart {
+  int recording = 0;  // the recording's index in the library
+  std::vector<TripPoint> points;
+};
+
+// The statements that put a whole trip on the OpenStreetMap page: trip_begin(key), one
+// trip_part per recording with points, trip_end(current, unit). unit is "km/h" or "mph".
+std::vector<std::string> BuildTripStatements(const std::string& key,
+                                             const std::vector<TripPart>& parts, int current,
+                                             const std::string& unit);
+// The statement that marks another recording of the trip as the current one.
+std::string FormatTripCurrent(int current, const std::string& unit);
+
+// An incident of the trip for the map: where and what, and the fix a click on it plays.
+struct TripIncident {
+  double latitude = 0;
+  double longitude = 0;
+  int recording = 0;
+  int fix = 0;
+  std::string kind;  // "impact", "braking", "acceleration", "swerve", "locked"
+};
+// The statement that puts the trip's incidents on the route (none clears them).
+std::string FormatTripIncidents(const std::vector<TripIncident>& incidents);

@@ -291,9 +291,11 @@ class TestConfigDlg : public CKetraConfigDlg {
  public:
   using CKetraConfigDlg::CKetraConfigDlg;
   std::vector<QString> warnings;
+  QString offlineMapAnswer;  // what the file dialog would give
 
  protected:
   void ShowWarning(const QString& text) override { warnings.push_back(text); }
+  QString AskOfflineMapFile(const QString&) override { return offlineMapAnswer; }
 };
 
 class Owner : public QWidget {
@@ -460,6 +462,97 @@ TEST_F(ConfigDlgTest, InputTheMapCannotUseIsRefusedAndNothingIsStored) {
     EXPECT_EQ(Get(), stored);
     EXPECT_TRUE(Delivered(owner_).empty());
   }
+}
+
+// The tile template and the China address: a placeholder the map library cannot fill, and values
+// longer than the settings keep, are refused with a message that says which and how long.
+TEST_F(ConfigDlgTest, TileTemplatesAndLongProviderAddressesTheMapCannotUseAreRefused) {
+  const std::string stored = "[UI]\nMAP=2\n";
+  const QString longTail = QString(1023 - QString("https://cn.example/").size(), 'k');
+  struct Case {
+    int kind;
+    QString value;
+    unsigned message;  // string id; 0: accepted
+    const char* ending;
+  };
+  const Case cases[] = {
+      {2, "https://tiles.example/{z}/{x}/{y}.png?apikey={apikey}", 290, " {apikey}"},
+      {2, "https://api.example/{z}/{x}/{y}?access_token={accessToken}", 290, " {accessToken}"},
+      {2, "https://tiles.example/{z}/{x}/{y}.png{", 290, " {"},
+      {2, "https://{s}.tiles.example/{z}/{x}/{y}{r}.png", 0, ""},
+      {2, "mbtiles:/maps/region.mbtiles", 0, ""},
+      {2, "/maps/tiles/{z}/{x}/{y}.png", 0, ""},
+      {2, "mbtiles:maps/region.mbtiles", 360, "."},
+      {2, "/maps/../tiles/{z}/{x}/{y}.png", 360, "."},
+      {2, "file:///maps/tiles/{z}/{x}/{y}.png", 360, "."},
+      {2, "https://tiles.example/" + QString(1002, 't'), 252, " 1023"},
+      {1, "https://cn.example/" + longTail, 0, ""},
+      {1, "https://cn.example/" + longTail + "k", 252, " 1023"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kind << ": " << c.value.left(60).toStdString());
+    Put(stored);
+    CAppSetting setting(ini_, key_);
+    TestConfigDlg dialog(&owner_, setting);
+    dialog.show();
+    Find<QComboBox>(dialog, "mapList")->setCurrentIndex(c.kind);
+    Type(Find<QLineEdit>(dialog, "urlEdit"), c.value);
+    Find<QComboBox>(dialog, "mapList")->setCurrentIndex(2);
+    Find<QPushButton>(dialog, "ok")->click();
+    if (c.message == 0) {
+      EXPECT_TRUE(dialog.warnings.empty());
+      EXPECT_EQ(dialog.result(), QDialog::Accepted);
+      CAppSetting reread(ini_, key_);
+      EXPECT_EQ(c.kind == 2 ? reread.ReadOsmTileUrl() : reread.ReadChinaUrl(),
+                c.value.toStdString());
+      continue;
+    }
+    ASSERT_EQ(dialog.warnings.size(), 1u);
+    EXPECT_TRUE(dialog.warnings[0].startsWith(
+        QString::fromStdString(LoadLangStringFor(kEnglishLangId, c.message))))
+        << dialog.warnings[0].toStdString();
+    EXPECT_TRUE(dialog.warnings[0].endsWith(c.ending)) << dialog.warnings[0].toStdString();
+    EXPECT_EQ(Find<QComboBox>(dialog, "mapList")->currentIndex(), c.kind);
+    EXPECT_EQ(dialog.result(), 0);
+    EXPECT_EQ(Get(), stored);
+  }
+}
+
+// "Choose offline map…" sits beside the OpenStreetMap address only, and turns the chosen file
+// into the setting: an MBTiles file as such, one tile of a z/x/y folder as the folder's template.
+TEST_F(ConfigDlgTest, ChooseOfflineMapFillsTheTileAddress) {
+  Put("[UI]\nMAP=2\n");
+  CAppSetting setting(ini_, key_);
+  TestConfigDlg dialog(&owner_, setting);
+  dialog.show();
+  auto* choose = Find<QPushButton>(dialog, "offlineMap");
+  auto* url = Find<QLineEdit>(dialog, "urlEdit");
+  EXPECT_EQ(choose->text().toStdString(), LoadLangStringFor(kEnglishLangId, 362));
+  EXPECT_TRUE(choose->isVisible());
+  Find<QComboBox>(dialog, "mapList")->setCurrentIndex(0);
+  EXPECT_FALSE(choose->isVisible());
+  Find<QComboBox>(dialog, "mapList")->setCurrentIndex(2);
+
+  const struct {
+    QString chosen;
+    QString address;
+  } cases[] = {
+      {"/maps/alps.mbtiles", "mbtiles:/maps/alps.mbtiles"},
+      {"/maps/tiles/12/2170/1420.png", "/maps/tiles/{z}/{x}/{y}.png"},
+      {"/maps/dark tiles/3/1/7.jpg", "/maps/dark tiles/{z}/{x}/{y}.jpg"},
+      {"", "/maps/dark tiles/{z}/{x}/{y}.jpg"},  // cancelled: unchanged
+  };
+  for (const auto& c : cases) {
+    dialog.offlineMapAnswer = c.chosen;
+    choose->click();
+    EXPECT_EQ(url->text(), c.address) << c.chosen.toStdString();
+  }
+  dialog.offlineMapAnswer = "/maps/alps.mbtiles";
+  choose->click();
+  dialog.grab().save(QStringLiteral(TARVIK_BINARY_DIR "/config-offline-map.png"));
+  Find<QPushButton>(dialog, "ok")->click();
+  EXPECT_TRUE(dialog.warnings.empty());
+  EXPECT_EQ(CAppSetting(ini_, key_).ReadOsmTileUrl(), "mbtiles:/maps/alps.mbtiles");
 }
 
 TEST_F(ConfigDlgTest, PasswordThatCannotBeSealedKeepsTheDialogOpenAndChangesNothing) {

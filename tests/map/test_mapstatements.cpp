@@ -242,8 +242,9 @@ TEST(MapHostTest, PageAddressesCarryTheSettingsIntact) {
   EXPECT_EQ(item(osm, "tiles"), tiles);
   EXPECT_EQ(item(osm, "noleaflet"), LoadLangString(241));
   EXPECT_FALSE(osm.hasFragment());
+  // A value the map cannot use never reaches the page: the public tiles stand in for it.
   ASSERT_TRUE(settings.SaveOsmTileUrl("javascript:alert(1)"));
-  EXPECT_FALSE(QUrlQuery(map.PageUrl(CBaseHtmlMap::kOsmMap)).hasQueryItem("tiles"));
+  EXPECT_EQ(item(map.PageUrl(CBaseHtmlMap::kOsmMap), "tiles"), CAppSetting::kDefaultOsmTileUrl);
 
   // Without a usable address the Google and China pages get the line that says so.
   for (const char* url :

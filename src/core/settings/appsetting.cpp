@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "settings/tilesource.h"
 #include "trace.h"
 
 namespace {
@@ -144,24 +145,49 @@ bool CAppSetting::SaveGoogleUrl(const std::string& url) {
   return m_ini.WriteString("Google", "Url", url);
 }
 
-// The addresses carry access keys and query strings, so they get a longer buffer than the
-// other texts.
-std::string CAppSetting::ReadChinaUrl() { return m_ini.ReadString("China", "Url", "", kFolderBuffer); }
+// The addresses carry access keys and query strings, so they get a longer limit than the other
+// texts. A longer (hand-edited) value is not cut, which would load a different address: it is
+// not used at all.
+std::string CAppSetting::ReadMapAddress(const char* section, const char* key,
+                                        const std::string& fallback) {
+  std::string value = m_ini.ReadString(section, key, fallback);
+  if (value.size() <= kMaxTileUrlBytes) return value;
+  TRACE("settings: [%s] %s is longer than %zu bytes; not used\n", section, key, kMaxTileUrlBytes);
+  return fallback;
+}
+
+std::string CAppSetting::ReadChinaUrl() { return ReadMapAddress("China", "Url", ""); }
 
 bool CAppSetting::SaveChinaUrl(const std::string& url) {
   return m_ini.WriteString("China", "Url", url);
 }
 
 std::string CAppSetting::ReadChinaConverterUrl() {
-  return m_ini.ReadString("China", "ConverterUrl", "", kFolderBuffer);
+  return ReadMapAddress("China", "ConverterUrl", "");
 }
 
 bool CAppSetting::SaveChinaConverterUrl(const std::string& url) {
   return m_ini.WriteString("China", "ConverterUrl", url);
 }
 
+// A template the map cannot use (a placeholder such as {apikey} the map library cannot fill
+// would stop the whole page) gives the public tiles instead.
 std::string CAppSetting::ReadOsmTileUrl() {
-  return m_ini.ReadString("OSM", "TileUrl", kDefaultOsmTileUrl, kFolderBuffer);
+  std::string value = ReadMapAddress("OSM", "TileUrl", kDefaultOsmTileUrl);
+  TileSource source;
+  TileUrlProblem problem = ParseTileSource(value, source);
+  if (problem == TileUrlProblem::kNone) return value;
+  if (problem == TileUrlProblem::kUnknownPlaceholder) {
+    TRACE(
+        "settings: [OSM] TileUrl has the placeholder %s the map cannot fill; the default tiles "
+        "are used\n",
+        source.badPlaceholder.c_str());
+  } else {
+    TRACE(
+        "settings: [OSM] TileUrl is not a tile address, MBTiles file or tile folder the map "
+        "can use; the default tiles are used\n");
+  }
+  return kDefaultOsmTileUrl;
 }
 
 bool CAppSetting::SaveOsmTileUrl(const std::string& url) {

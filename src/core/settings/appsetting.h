@@ -67,11 +67,15 @@ class CAppSetting {
   bool SaveChinaUrl(const std::string& url);
   std::string ReadChinaConverterUrl();
   bool SaveChinaConverterUrl(const std::string& url);
-  // The OpenStreetMap page's tile address template ({z}, {x}, {y}); the public tile server when
-  // the key is missing, empty (no tiles) when the key is present but empty.
+  // The OpenStreetMap page's tiles (see settings/tilesource.h): an address template, an MBTiles
+  // file or a tile folder; the public tile server when the key is missing or holds a value the
+  // map cannot use (a trace line says which), empty (no tiles) when the key is present but empty.
+  // The China addresses and the tiles are at most kMaxTileUrlBytes long; a longer value reads
+  // as not set (the default).
   std::string ReadOsmTileUrl();
   bool SaveOsmTileUrl(const std::string& url);
-  static constexpr const char* kDefaultOsmTileUrl = "https://tile.openstreetmap.org/{z}/{x}/{y}.png";
+  static constexpr const char* kDefaultOsmTileUrl =
+      "https://tile.openstreetmap.org/{z}/{x}/{y}.png";
 
   int ReadProxyStatus();  // 0 none, 1 HTTP, 2 SOCKS5
   bool SaveProxyStatus(int status);
@@ -108,6 +112,8 @@ class CAppSetting {
   static bool GetKmlFolder(const std::string& documentsFolder, std::string& path);
 
  private:
+  std::string ReadMapAddress(const char* section, const char* key, const std::string& fallback);
+
   CIniFile m_ini;
   CSecretStore m_secrets;
   mutable std::mutex m_mutex;  // guards the three cached values below

@@ -1,0 +1,83 @@
+#include "maptrip.h"
+
+#include <cmath>
+
+#include "basehtmlmap.h"
+#include "cefhtmlmap.h"
+#include "commonutil.h"
+#include "library/videomountmgr.h"
+#include "mapstatements.h"
+#include "recording/telemetryblocks.h"
+#include "trace.h"
+
+CMapTrip::CMapTrip(CCefHtmlMap& map, CVideoMountMgr& library, Hooks hooks)
+    : m_map(map), m_library(library), m_hooks(std::move(hooks)) {}
+
+void CMapTrip::Update() {
+  if (m_map.GetMapType() != CBaseHtmlMap::kOsmMap || !m_map.IsPageReady() ||
+      (m_hooks.mapShown && !m_hooks.mapShown())) {
+    m_strSentKey.clear();  // sent again once the map can show it
+    return;
+  }
+  const bool kmh = !m_hooks.kmh || m_hooks.kmh();
+  const std::string unit = kmh ? "km/h" : "mph";
+  const int current = m_library.GetCurrentFile();
+  const auto& nodes = m_library.GetNodes();
+  const auto& groups = m_library.GetGroups();
+  if (current < 0 || current >= static_cast<int>(nodes.size())) {
+    if (!m_strSentKey.empty()) m_map.RunScript("trip_clear()");
+    m_strSentKey.clear();
+    return;
+  }
+  const int group = nodes[current].iGroup;
+  const CGroupListNode* node = nullptr;
+  for (const CGroupListNode& g : groups)
+    if (g.iGroup == group) node = &g;
+  if (!node) return;
+  const auto& files = m_library.GetFiles();
+  const std::string key = files[node->iFirstFile].strRoot + files[node->iFirstFile].strSubFolder +
+                          files[node->iFirstFile].strFileName + "#" + std::to_string(node->nFiles);
+  if (key == m_strSentKey) {
+    if (current != m_iSentCurrent || kmh != m_bSentKmh)
+      m_map.RunScript(FormatTripCurrent(current, unit));
+    m_iSentCurrent = current;
+    m_bSentKmh = kmh;
+    return;
+  }
+  std::vector<TripPart> parts;
+  std::vector<GpsInfo> fixes;
+  for (int i = node->iFirstFile; i < node->iFirstFile + node->nFiles; ++i) {
+    std::string error;
+    fixes.clear();
+    if (i == current) {
+      fixes = m_library.GetGpsInfo();
+    } else if (!m_library.ReadGpsFixes(i, fixes, error)) {
+      TRACE("map trip: fixes of recording %d not read: %s\n", i, error.c_str());
+      continue;
+    }
+    TripPart part;
+    part.recording = i;
+    for (size_t k = 0; k < fixes.size(); ++k) {
+      const GpsInfo& fix = fixes[k];
+      double latitude = fix.dblLatitude, longitude = fix.dblLongitude;
+      if (!(fix.byValid & 1) || !LatLonConvert(latitude, longitude)) continue;
+      part.points.push_back({MinutesToDegrees(latitude), MinutesToDegrees(longitude), fix.usSpeed,
+                             static_cast<int>(k)});
+    }
+    parts.push_back(std::move(part));
+  }
+  for (const std::string& statement : BuildTripStatements(key, parts, current, unit))
+    m_map.RunScript(statement);
+  m_strSentKey = key;
+  m_iSentCurrent = current;
+  m_bSentKmh = kmh;
+}
+
+void CMapTrip::Seek(int file, int fix) {
+  const auto& files = m_library.GetFiles();
+  if (file < 0 || file >= static_cast<int>(files.size()) || !m_hooks.play) return;
+  const double rate = GpsRateOf(files[file].info);
+  const long long ms = rate > 0 ? std::llround(fix * 1000.0 / rate) : 0;
+  TRACE("map trip: route clicked at recording %d, fix %d (%lld ms)\n", file, fix, ms);
+  m_hooks.play(file, ms);
+}

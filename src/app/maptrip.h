@@ -1,0 +1,41 @@
+// The whole trip on the OpenStreetMap page: when a recording is loaded, the route of every
+// recording of its trip goes to the page (once per trip; within a trip only the current
+// recording changes), and a click on that route plays the nearest recording and time. Nothing
+// of it runs while the map is off, shows another kind, or has no page loaded: the playback
+// clock never waits for it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+class CCefHtmlMap;
+class CVideoMountMgr;
+
+class CMapTrip {
+ public:
+  struct Hooks {
+    std::function<bool()> mapShown;                    // the map is switched on
+    std::function<bool()> kmh;                         // the speed label shows km/h
+    std::function<void(int file, long long ms)> play;  // play recording file from ms
+  };
+
+  // map and library must outlive this object.
+  CMapTrip(CCefHtmlMap& map, CVideoMountMgr& library, Hooks hooks);
+
+  // A recording was loaded (or the current one cleared): sends the trip when it changed.
+  void Update();
+  // The page starts empty after a load: the trip goes again.
+  void Forget() { m_strSentKey.clear(); }
+  // The route point the user clicked: fix of recording file.
+  void Seek(int file, int fix);
+
+  const std::string& SentKey() const { return m_strSentKey; }
+
+ private:
+  CCefHtmlMap& m_map;
+  CVideoMountMgr& m_library;
+  Hooks m_hooks;
+  std::string m_strSentKey;
+  int m_iSentCurrent = -1;
+  bool m_bSentKmh = true;
+};

@@ -1,0 +1,56 @@
+// The window's side of the whole trip on the map: the trip goes to the page when a recording is
+// loaded, and a click on the route plays the recording and time the page names.
+#include <QTimer>
+#include <algorithm>
+
+#include "cefhtmlmap.h"
+#include "speedlabelstatic.h"
+#include "tarvikdlg.h"
+#include "trace.h"
+#include "vlcwrap.h"
+
+void CTarvikDlg::SetUpMapTrip() {
+  auto* map = dynamic_cast<CCefHtmlMap*>(m_pHtmlMap.get());
+  if (!map) return;
+  CMapTrip::Hooks hooks;
+  hooks.mapShown = [this] { return m_bMapEnable; };
+  hooks.kmh = [this] { return !m_speedLabel || m_speedLabel->IsKmh(); };
+  hooks.play = [this](int file, long long ms) { PlayTripPoint(file, ms); };
+  m_pMapTrip = std::make_unique<CMapTrip>(*map, m_videoMountMgr, std::move(hooks));
+  map->SetTrackStartedHook([this] {
+    if (m_pMapTrip) m_pMapTrip->Update();
+  });
+  map->SetPageLoadedHook([this] {
+    if (!m_pMapTrip) return;
+    m_pMapTrip->Forget();
+    m_pMapTrip->Update();
+  });
+  map->SetTripSeekHandler([this](int file, int fix) {
+    if (m_pMapTrip) m_pMapTrip->Seek(file, fix);
+  });
+}
+
+// Another recording starts as a double-click on it would; the time is asked for once it plays
+// (opening a recording drops any seek asked for before).
+void CTarvikDlg::PlayTripPoint(int file, long long ms) {
+  if (g_bOpening || file < 0 || file >= m_videoMountMgr.GetFileCount()) return;
+  const int64_t target = std::max<long long>(1, ms);
+  if (file != m_videoMountMgr.GetCurrentFile() || m_vlcPlayer->GetLength() <= 0) {
+    OnFileDblClk(file);
+    auto* wait = new QTimer(this);
+    wait->setInterval(50);
+    auto tries = std::make_shared<int>(200);  // 10 s at most
+    connect(wait, &QTimer::timeout, this, [this, wait, tries, file, target] {
+      const bool ready =
+          !g_bOpening && m_videoMountMgr.GetCurrentFile() == file && m_vlcPlayer->GetLength() > 0;
+      if (ready)
+        m_llSeekTarget =
+            std::min<int64_t>(target, std::max<int64_t>(1, m_vlcPlayer->GetLength() - 500));
+      if (ready || --*tries <= 0) wait->deleteLater();
+      if (ready) wait->stop();
+    });
+    wait->start();
+    return;
+  }
+  m_llSeekTarget = std::min<int64_t>(target, std::max<int64_t>(1, m_vlcPlayer->GetLength() - 500));
+}

@@ -1,0 +1,140 @@
+// The whole trip on the OpenStreetMap page of the real window: the route of every recording of
+// the playing trip, speed-coloured with a legend, fitted once per trip, and a real click on it
+// (X input) that plays the recording and time nearest to the clicked place.
+#include <QProcess>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+#include <cmath>
+
+#include "browserclient.h"
+#include "cefhtmlmap.h"
+#include "commonutil.h"
+#include "mappage.h"
+#include "recording/telemetryblocks.h"
+#include "windowtestutil.h"
+
+using namespace windowtest;
+
+namespace {
+
+QVariant Eval(CCefHtmlMap& map, const QString& js) {
+  QVariant result;
+  bool done = false;
+  map.GetClient()->GetPage()->runJavaScript(js, QWebEngineScript::MainWorld,
+                                            [&](const QVariant& v) {
+                                              result = v;
+                                              done = true;
+                                            });
+  EXPECT_TRUE(WaitFor([&] { return done; }));
+  return result;
+}
+
+QVariantMap Trip(CCefHtmlMap& map) {
+  return Eval(map,
+              "typeof tarvikState === 'function' && tarvikState(false).ready ? "
+              "tarvikState(false).trip : null")
+      .toMap();
+}
+
+TEST(MapTrip, TheWholeTripIsDrawnAndAClickOnItPlaysThere) {
+  auto w = MakeWindow();
+  w->openMode = 1;
+  w->openPath = DemoCard();
+  w->OnOpen();
+  ASSERT_TRUE(WaitPlaying(*w));
+  auto* map = dynamic_cast<CCefHtmlMap*>(w->GetHtmlMap());
+  ASSERT_NE(map, nullptr);
+  CVideoMountMgr& library = w->GetLibrary();
+  const int current = library.GetCurrentFile();
+  const CGroupListNode& group = library.GetGroups()[library.GetNodes()[current].iGroup];
+  ASSERT_GE(group.nFiles, 2) << "the demo card's first trip has several recordings";
+
+  // What the page must show: every valid fix of every recording of the trip, and how many of
+  // them fall into each speed colour.
+  int valid = 0;
+  std::vector<int> colours(7, 0);
+  struct Place {
+    int file;
+    int fix;
+    double latitude, longitude;
+  };
+  std::vector<Place> places;
+  for (int i = group.iFirstFile; i < group.iFirstFile + group.nFiles; ++i) {
+    std::vector<GpsInfo> fixes;
+    std::string error;
+    ASSERT_TRUE(library.ReadGpsFixes(i, fixes, error)) << error;
+    for (size_t k = 0; k < fixes.size(); ++k) {
+      double lat = fixes[k].dblLatitude, lon = fixes[k].dblLongitude;
+      if (!(fixes[k].byValid & 1) || !LatLonConvert(lat, lon)) continue;
+      ++valid;
+      const int steps[] = {20, 40, 60, 80, 100, 120};
+      int b = 0;
+      while (b < 6 && fixes[k].usSpeed >= steps[b]) ++b;
+      ++colours[b];
+      places.push_back({i, static_cast<int>(k), MinutesToDegrees(lat), MinutesToDegrees(lon)});
+    }
+  }
+  ASSERT_GT(valid, 0);
+  QVariantMap trip;
+  ASSERT_TRUE(WaitFor([&] {
+    trip = Trip(*map);
+    return trip["count"].toInt() == valid && trip["draws"].toInt() > 0;
+  })) << trip["count"].toInt()
+      << " of " << valid;
+  EXPECT_EQ(trip["current"].toInt(), current);
+  EXPECT_EQ(trip["fits"].toInt(), 1);
+  QVariantList shown = trip["colours"].toList();
+  ASSERT_EQ(shown.size(), 7);
+  for (int b = 0; b < 7; ++b) EXPECT_EQ(shown[b].toInt(), colours[b]) << "colour " << b;
+  EXPECT_TRUE(trip["legend"].toString().startsWith("km/h"))
+      << trip["legend"].toString().toStdString();
+
+  // Pause, so the map stays where it is, and click on a fix of another recording of the trip.
+  w->OnPlayPause();
+  ASSERT_TRUE(WaitFor([&] { return w->GetPlayer().GetState() == 4; }));
+  const Place* target = nullptr;
+  QPoint at;
+  const QSize size = map->GetView()->size();
+  for (const Place& p : places) {
+    if (p.file == current || p.fix < 3) continue;
+    QVariantList xy =
+        Eval(*map, QStringLiteral("(function(){var p = map.latLngToContainerPoint([%1,%2]);"
+                                  "return [p.x, p.y];})()")
+                       .arg(p.latitude, 0, 'f', 7)
+                       .arg(p.longitude, 0, 'f', 7))
+            .toList();
+    QPoint pt(qRound(xy.value(0).toDouble()), qRound(xy.value(1).toDouble()));
+    if (pt.x() > 40 && pt.y() > 40 && pt.x() < size.width() - 40 && pt.y() < size.height() - 40) {
+      target = &p;
+      at = pt;
+      break;
+    }
+  }
+  ASSERT_NE(target, nullptr) << "no fix of another recording is in view";
+  const QPoint global = map->GetView()->mapToGlobal(at);
+  QProcess::execute(QStringLiteral("xdotool"),
+                    {QStringLiteral("mousemove"), QString::number(global.x()),
+                     QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")});
+  const std::string wanted = library.GetFilePath(target->file);
+  ASSERT_TRUE(WaitFor([&] { return w->GetCurrentFile() == wanted; }, 30000))
+      << w->GetCurrentFile() << " instead of " << wanted;
+  const double rate = GpsRateOf(library.GetFiles()[target->file].info);
+  const int64_t expected = std::llround(target->fix * 1000.0 / rate);
+  // Near the right time: the nearest route point may be a neighbouring fix.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return std::llabs(w->GetPlayer().GetTime() - expected) < 2500 && w->GetSeekTarget() == 0;
+      },
+      30000))
+      << w->GetPlayer().GetTime() << " for " << expected;
+  // Still the same trip: not fitted again, the user's view stays.
+  trip = Trip(*map);
+  EXPECT_EQ(trip["fits"].toInt(), 1);
+  EXPECT_EQ(trip["current"].toInt(), target->file);
+  map->GetView()->grab().save(QStringLiteral(TARVIK_BINARY_DIR "/map-trip.png"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return RunAll(argc, argv); }
