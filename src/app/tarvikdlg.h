@@ -29,6 +29,7 @@ class CBaseHtmlMap;
 class CTrackExportCommands;
 class CGdipButton;
 class CGSensorCtrl;
+class CIncidentCommands;
 class CKetraToolTipCtrl;
 class CMySliderControl;
 class CPngCompassStatic;
@@ -149,6 +150,8 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   void StartRecording(int index, bool showVideo = true);
   void ShowRateLabel();
   void SeekBy(int64_t deltaMs);
+  // The same to a time in the playing recording (held inside it).
+  void SeekTo(int64_t ms);
 
   // ---- layout ----
   void RelayoutControls(int width, int height);
@@ -159,9 +162,12 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   CVideoMountMgr& GetLibrary() { return m_videoMountMgr; }
   tarvik::CVlcWrap& GetPlayer() { return *m_vlcPlayer; }
   CBaseHtmlMap* GetHtmlMap() const { return m_pHtmlMap.get(); }
+  CIncidentCommands* GetIncidentCommands() const { return m_pIncidents.get(); }
   const WindowLayout& GetLayout() const { return m_layout; }
   int GetPlayRateIdx() const { return m_iPlayRateIdx; }
   int64_t GetSeekTarget() const { return m_llSeekTarget.load(); }
+  // The seek handed to the engine that has not landed yet; 0 when none.
+  int64_t GetSeekInFlight() const { return m_seekFlight.Target(); }
   bool IsFullWindow() const { return m_bFullWindow; }
   bool IsMaximized() const { return m_bMaximized; }
   bool IsMapEnabled() const { return m_bMapEnable; }
@@ -314,6 +320,7 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   void SetUpMapTrip();
   void PlayTripPoint(int file, long long ms);
   std::unique_ptr<CTrackExportCommands> m_pTrackExport;
+  std::unique_ptr<CIncidentCommands> m_pIncidents;
   // A seek waiting for timer 103 while the slider's thumb is dragged; read by the engine's
   // threads, which report no time while it is set.
   std::atomic<int64_t> m_llSeekTarget{0};

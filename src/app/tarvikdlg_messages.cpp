@@ -11,6 +11,7 @@
 #include "customevents.h"
 #include "gdipbutton.h"
 #include "gsensorctrl.h"
+#include "incidentcommands.h"
 #include "ketratooltipctrl.h"
 #include "myslidercontrol.h"
 #include "playbackrules.h"
@@ -114,6 +115,7 @@ void CTarvikDlg::OnLanguageChanged() {
   setWindowTitle(m_strTitle);
   setAccessibleName(m_strTitle);
   BuildToolTips();
+  if (m_pIncidents) m_pIncidents->OnLanguageChanged();
 }
 
 void CTarvikDlg::OnPlayerState(int state) {
@@ -239,7 +241,7 @@ bool CTarvikDlg::HandleHotKey(QKeyEvent* event) {
       OnMute();
       return true;
     default:
-      return false;
+      return !shift && m_pIncidents && m_pIncidents->HandleKey(event->key());
   }
 }
 
