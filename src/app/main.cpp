@@ -20,6 +20,7 @@
 #include "imageresource.h"
 #include "mapenvironment.h"
 #include "qttranslations.h"
+#include "shutdownguard.h"
 #include "tarvikdlg.h"
 #include "trace.h"
 
@@ -142,6 +143,7 @@ int main(int argc, char** argv) {
     window->OnInitDialog();
     window->show();
     CloseOnTerminateSignals(window.get());
+    CShutdownGuard shutdownGuard(window.get(), [w = window.get()] { w->SavePlacement(); });
     const QString path = PathArgument(app.arguments());
     if (!path.isEmpty() && !QFileInfo::exists(path)) {
       std::fprintf(stderr, "tarvik: %s: no such file or folder\n", qPrintable(path));

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QQuickWindow>
 #include <QScreen>
+#include <algorithm>
 #include <climits>
 
 #include "aboutdlg.h"
@@ -16,6 +17,7 @@
 #include "gdipbutton.h"
 #include "gsensorctrl.h"
 #include "imageresource.h"
+#include "incidentcommands.h"
 #include "ketratooltipctrl.h"
 #include "monitors.h"
 #include "multimonitor.h"
@@ -126,6 +128,9 @@ void CTarvikDlg::ShowGroupMenu(const QPoint& pos) {
                  [this, row] { m_pTrackExport->ExportTrip(row, TrackFormat::Gpx); });
   menu.addAction(CTrackExportCommands::TripMenuText(TrackFormat::Csv), this,
                  [this, row] { m_pTrackExport->ExportTrip(row, TrackFormat::Csv); });
+  menu.addSeparator();
+  menu.addAction(CIncidentCommands::ListMenuText(), this,
+                 [this, row] { m_pIncidents->ShowList(row); });
   menu.exec(m_groupList->viewport()->mapToGlobal(pos));
 }
 
@@ -137,12 +142,17 @@ void CTarvikDlg::ShowKmlMenu(const QPoint& pos) {
                  [this] { m_pTrackExport->ExportCurrentRecording(TrackFormat::Gpx); });
   menu.addAction(CTrackExportCommands::RecordingMenuText(TrackFormat::Csv), this,
                  [this] { m_pTrackExport->ExportCurrentRecording(TrackFormat::Csv); });
+  menu.addSeparator();
+  menu.addAction(CIncidentCommands::ClipAtPositionMenuText(), this,
+                 [this] { m_pIncidents->SaveClipAtPosition(); });
   menu.exec(m_btnKml->mapToGlobal(pos));
 }
 
 CTarvikDlg::~CTarvikDlg() {
   m_timerSeek.stop();
   m_timerOpenCountdown.stop();
+  // A clip still being written is cancelled (and its files removed) before anything goes.
+  m_pIncidents.reset();
   // The engine's threads post to this window: they must be gone before it is.
   m_vlcPlayer.reset();
   // The page must go before the web profile that main() destroys after the window.
@@ -225,6 +235,8 @@ void CTarvikDlg::OnInitDialog() {
   connect(m_groupList, &QWidget::customContextMenuRequested, this, &CTarvikDlg::ShowGroupMenu);
   m_btnKml->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(m_btnKml, &QWidget::customContextMenuRequested, this, &CTarvikDlg::ShowKmlMenu);
+  // Incidents: marks, N / P, the list (trip menu, I) and clips (KML button's menu, C).
+  m_pIncidents = std::make_unique<CIncidentCommands>(*this);
 
   m_videoStatic->hide();
   m_timerSeek.start();
@@ -465,6 +477,14 @@ void CTarvikDlg::ShowProgress(int percent, bool show) {
     m_statusBoard->show();
     m_statusBoard->raise();
     m_statusBoard->SetProgress(percent);
+    if (IsCopyRunning()) {
+      // The copy's Cancel sits on the board's right end, wherever the layout put the board.
+      const QRect board = m_statusBoard->geometry();
+      const int width = std::max(m_btnCancelCopy->sizeHint().width(), board.height() * 3);
+      m_btnCancelCopy->setGeometry(board.right() - width + 1, board.top(), width, board.height());
+      m_btnCancelCopy->show();
+      m_btnCancelCopy->raise();
+    }
   } else {
     m_statusBoard->hide();
   }

@@ -23,10 +23,13 @@
 #include "windowlayout.h"
 
 class CAppSetting;
+class CCopyWorker;
+class QPushButton;
 class CBaseHtmlMap;
 class CTrackExportCommands;
 class CGdipButton;
 class CGSensorCtrl;
+class CIncidentCommands;
 class CKetraToolTipCtrl;
 class CMySliderControl;
 class CPngCompassStatic;
@@ -103,6 +106,9 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   // would (command line).
   void OpenPath(const QString& path);
 
+  // Saves the window's placement now (also when the program must end without closing).
+  void SavePlacement() { SaveWindowRectNow(); }
+
   // ---- IMainWnd ----
   MsgBoxResult MessageBox(const std::string& text, const std::string& caption,
                           MsgBoxButtons buttons, MsgBoxIcon icon) override;
@@ -121,6 +127,9 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   void OnSlower();
   void OnSnapshot();
   void OnSaveAs();
+  // A copy started by OnSaveAs runs on its own thread until it ends or is cancelled.
+  bool IsCopyRunning() const;
+  void OnCancelCopy();
   void OnDelete();
   void OnUnlock();
   void OnSaveKml();
@@ -140,6 +149,8 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   void StartRecording(int index, bool showVideo = true);
   void ShowRateLabel();
   void SeekBy(int64_t deltaMs);
+  // The same to a time in the playing recording (held inside it).
+  void SeekTo(int64_t ms);
 
   // ---- layout ----
   void RelayoutControls(int width, int height);
@@ -150,9 +161,12 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   CVideoMountMgr& GetLibrary() { return m_videoMountMgr; }
   tarvik::CVlcWrap& GetPlayer() { return *m_vlcPlayer; }
   CBaseHtmlMap* GetHtmlMap() const { return m_pHtmlMap.get(); }
+  CIncidentCommands* GetIncidentCommands() const { return m_pIncidents.get(); }
   const WindowLayout& GetLayout() const { return m_layout; }
   int GetPlayRateIdx() const { return m_iPlayRateIdx; }
   int64_t GetSeekTarget() const { return m_llSeekTarget.load(); }
+  // The seek handed to the engine that has not landed yet; 0 when none.
+  int64_t GetSeekInFlight() const { return m_seekFlight.Target(); }
   bool IsFullWindow() const { return m_bFullWindow; }
   bool IsMaximized() const { return m_bMaximized; }
   bool IsMapEnabled() const { return m_bMapEnable; }
@@ -304,6 +318,7 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   void SetUpMapTrip();
   void PlayTripPoint(int file, long long ms);
   std::unique_ptr<CTrackExportCommands> m_pTrackExport;
+  std::unique_ptr<CIncidentCommands> m_pIncidents;
   // A seek waiting for timer 103 while the slider's thumb is dragged; read by the engine's
   // threads, which report no time while it is set.
   std::atomic<int64_t> m_llSeekTarget{0};
@@ -351,6 +366,8 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   CPngCompassStatic* m_compass = nullptr;
   CSpeedLabelStatic* m_speedLabel = nullptr;
   CStatusBoardStatic* m_statusBoard = nullptr;
+  CCopyWorker* m_copyWorker = nullptr;     // made by the first copy
+  QPushButton* m_btnCancelCopy = nullptr;  // over the board's right end while copying
   CTarvikGroupListCtrl* m_groupList = nullptr;
   CTarvikFileListCtrl* m_fileList = nullptr;
   CKetraToolTipCtrl* m_toolTip = nullptr;

@@ -5,10 +5,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStandardPaths>
 
 #include "appstrings.h"
 #include "basehtmlmap.h"
+#include "copyworker.h"
 #include "folderdialog.h"
 #include "gdipbutton.h"
 #include "gsensorctrl.h"
@@ -22,6 +24,8 @@
 #include "videoslider.h"
 
 namespace {
+
+constexpr unsigned kIdSnapshotFailed = 300;
 
 // Which of the two snapshot formats a path names; a path without a known suffix gets the one of
 // the chosen filter.
@@ -96,15 +100,22 @@ void CTarvikDlg::OnSnapshot() {
   const bool resume = m_vlcPlayer->IsPlaying();
   if (resume) m_vlcPlayer->Pause();
   const QString path = AskSnapshotPath();
+  std::string error;
   if (!path.isEmpty()) {
     // The engine waits only half a second for a picture to save; on a busy machine it can
     // miss one, and the user would find no file. It is asked again for up to three seconds.
     QElapsedTimer asking;
     asking.start();
-    int result = m_vlcPlayer->TakeSnapshot(path.toStdString());
+    int result = m_vlcPlayer->TakeSnapshot(path.toStdString(), &error);
     while (result != 0 && asking.elapsed() < 3000)
-      result = m_vlcPlayer->TakeSnapshot(path.toStdString());
-    if (result != 0) TRACE("snapshot to %s failed\n", path.toUtf8().constData());
+      result = m_vlcPlayer->TakeSnapshot(path.toStdString(), &error);
+    if (result != 0) {
+      TRACE("snapshot to %s failed: %s\n", path.toUtf8().constData(), error.c_str());
+      // The old file, if any, is still there; the user learns that nothing new was saved.
+      const std::string text = SubstitutePath(LangStd(kIdSnapshotFailed),
+                                              QDir::toNativeSeparators(path).toStdString());
+      MessageBox(text + "\n" + error, LangStd(131), MsgBoxButtons::Ok, MsgBoxIcon::Warning);
+    }
   }
   if (resume) m_vlcPlayer->Play();
 }
@@ -134,17 +145,46 @@ QString CTarvikDlg::AskSnapshotPath() {
 
 void CTarvikDlg::OnSaveAs() {
   if (m_videoMountMgr.GetFileCount() == 0) return NoFilesBox(*this);
+  if (IsCopyRunning()) return;  // one copy at a time; its board is showing
   OnStop();
   std::string folder;
-  if (AskCopyFolder(folder)) {
-    const QFileInfo info(QString::fromStdString(folder));
-    if (!info.exists() || !info.isDir()) {
-      MessageBox(LangStd(132), LangStd(131), MsgBoxButtons::Ok, MsgBoxIcon::Warning);
-    } else if (m_videoMountMgr.CopyCheckedFiles(folder) == 0) {
-      NothingTickedBox(*this);
+  if (!AskCopyFolder(folder)) return ShowBackground();
+  const QFileInfo info(QString::fromStdString(folder));
+  CopyPlan plan;
+  if (!info.exists() || !info.isDir()) {
+    MessageBox(LangStd(132), LangStd(131), MsgBoxButtons::Ok, MsgBoxIcon::Warning);
+  } else if (m_videoMountMgr.PlanCopy(folder, plan) == 0) {
+    NothingTickedBox(*this);
+  } else {
+    if (!m_copyWorker) {
+      m_copyWorker = new CCopyWorker(this);
+      connect(m_copyWorker, &CCopyWorker::progress, this,
+              [this](int percent) { ShowProgress(percent, true); });
+      connect(m_copyWorker, &CCopyWorker::finished, this, [this] {
+        m_btnCancelCopy->hide();
+        m_videoMountMgr.FinishCopy(m_copyWorker->Outcome());
+        ShowBackground();
+      });
+      m_btnCancelCopy = new QPushButton(Lang(108), this);
+      m_btnCancelCopy->setAccessibleName(Lang(108));
+      // Above the board, which is a native window over the picture.
+      m_btnCancelCopy->setAttribute(Qt::WA_NativeWindow);
+      connect(m_btnCancelCopy, &QAbstractButton::clicked, this, &CTarvikDlg::OnCancelCopy);
     }
+    m_btnCancelCopy->setEnabled(true);
+    m_copyWorker->Start(std::move(plan));
+    ShowProgress(0, true);
+    return;
   }
   ShowBackground();
+}
+
+bool CTarvikDlg::IsCopyRunning() const { return m_copyWorker && m_copyWorker->IsRunning(); }
+
+void CTarvikDlg::OnCancelCopy() {
+  if (!IsCopyRunning()) return;
+  m_btnCancelCopy->setEnabled(false);  // the copy stops within one chunk
+  m_copyWorker->Cancel();
 }
 
 bool CTarvikDlg::AskCopyFolder(std::string& folder) {

@@ -7,9 +7,11 @@
 
 #include "appstrings.h"
 #include "basehtmlmap.h"
+#include "copyworker.h"
 #include "customevents.h"
 #include "gdipbutton.h"
 #include "gsensorctrl.h"
+#include "incidentcommands.h"
 #include "ketratooltipctrl.h"
 #include "myslidercontrol.h"
 #include "playbackrules.h"
@@ -102,6 +104,7 @@ void CTarvikDlg::OnLanguageChanged() {
   setWindowTitle(m_strTitle);
   setAccessibleName(m_strTitle);
   BuildToolTips();
+  if (m_pIncidents) m_pIncidents->OnLanguageChanged();
 }
 
 void CTarvikDlg::OnPlayerState(int state) {
@@ -227,7 +230,7 @@ bool CTarvikDlg::HandleHotKey(QKeyEvent* event) {
       OnMute();
       return true;
     default:
-      return false;
+      return !shift && m_pIncidents && m_pIncidents->HandleKey(event->key());
   }
 }
 
@@ -236,8 +239,11 @@ void CTarvikDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 void CTarvikDlg::closeEvent(QCloseEvent* event) {
-  m_vlcPlayer->Stop();
+  // The placement first: the engine's stop may block on a display that is going away.
   SaveWindowRectNow();
+  // A running copy stops within one chunk and removes its partial file.
+  if (m_copyWorker) m_copyWorker->CancelAndWait();
+  m_vlcPlayer->Stop();
   m_timerSeek.stop();
   m_timerOpenCountdown.stop();
   event->accept();

@@ -3,6 +3,7 @@
 
 #include "gdipbutton.h"
 #include "gsensorctrl.h"
+#include "incidentcommands.h"
 #include "mediaopendialog.h"
 #include "playbackrules.h"
 #include "pngstatic.h"
@@ -51,6 +52,7 @@ void CTarvikDlg::OpenInEngine(const std::string& path) {
   // must always get the video host's window of the moment.
   m_vlcPlayer->SetHwnd(m_videoStatic->GetNativeWindow());
   m_vlcPlayer->Open(path);
+  if (m_pIncidents) m_pIncidents->OnRecordingOpened();
 }
 
 void CTarvikDlg::StartRecording(int index, bool showVideo) {
@@ -240,8 +242,15 @@ void CTarvikDlg::SeekBy(int64_t deltaMs) {
   // Presses in quick succession add up from the seek still on its way.
   int64_t base = m_seekFlight.Target();
   if (base == 0) base = m_llSeekTarget != 0 ? m_llSeekTarget.load() : m_vlcPlayer->GetTime();
+  SeekTo(base + deltaMs);
+}
+
+void CTarvikDlg::SeekTo(int64_t ms) {
+  if (m_videoMountMgr.GetFileCount() == 0) return;
+  const int64_t length = m_vlcPlayer->GetLength();
+  if (length <= 0) return;
   // 0 means "no seek", so the start of the recording is asked for as its first millisecond.
-  const int64_t target = std::clamp<int64_t>(base + deltaMs, 1, std::max<int64_t>(1, length - 500));
+  const int64_t target = std::clamp<int64_t>(ms, 1, std::max<int64_t>(1, length - 500));
   m_seekSlider->setValue(SliderPosForTime(target, length));
   SyncInstruments(target);
   SeekNow(target);

@@ -117,8 +117,8 @@ bool CTrackExportCommands::Export(int first, int count, TrackFormat format, cons
                                   const std::string& caption) {
   const bool board = m_pMainWnd && count >= kBoardMinRecordings;
   TrackExportProgress progress;
+  int shown = -1;  // outlives the callback, which runs during ExportRecordings below
   if (board) {
-    int shown = -1;
     progress = [this, &shown](int done, int total) {
       const int percent = total > 0 ? done * 100 / total : 100;
       if (percent == shown) return;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "commands.h"
+#include "jsonout.h"
 #include "options.h"
 #include "library/trackexport.h"
 
@@ -64,7 +65,7 @@ int ParseOptions(const Args& args, Options& o) {
   else if (::access(o.out.c_str(), W_OK) != 0)
     why = std::strerror(errno);
   if (why) {
-    std::fprintf(stderr, "tarvik-cli export: %s: %s\n", o.out.c_str(), why);
+    std::fprintf(stderr, "tarvik-cli export: %s: %s\n", TerminalText(o.out).c_str(), why);
     return 2;
   }
   return 0;
@@ -97,8 +98,8 @@ class Progress {
     const int tenth = m_done * 10 / m_total;
     if (tenth == m_lastTenth) return;
     m_lastTenth = tenth;
-    std::fprintf(stderr, "tarvik-cli export: %s: %d/%d recordings\n", m_path.c_str(), m_done,
-                 m_total);
+    std::fprintf(stderr, "tarvik-cli export: %s: %d/%d recordings\n", TerminalText(m_path).c_str(),
+                 m_done, m_total);
   }
 
  private:
@@ -121,7 +122,8 @@ int RunExport(const Args& args) {
   int successes = 0;
   for (const std::string& path : o.paths) {
     if (const std::string problem = OpenPath(library, path); !problem.empty()) {
-      std::fprintf(stderr, "tarvik-cli export: %s: %s\n", path.c_str(), problem.c_str());
+      std::fprintf(stderr, "tarvik-cli export: %s: %s\n", TerminalText(path).c_str(),
+                   TerminalText(problem).c_str());
       ++failures;
       continue;
     }
@@ -129,13 +131,14 @@ int RunExport(const Args& args) {
     const int units =
         o.trip ? static_cast<int>(library.GetGroups().size()) : library.GetFileCount();
     for (int u = 0; u < units; ++u) {
-      std::string name = o.trip ? TripExportFileName(library, u, o.format)
-                                : RecordingExportFileName(library, u, o.format);
       // Two recordings of one run can share a name (the same card given twice, or equal names
       // and times in two folders); the later one gets a number rather than replacing the other.
-      const std::string stem = name.substr(0, name.size() - 4);
-      for (int n = 2; written.count(name); ++n)
-        name = stem + "-" + std::to_string(n) + TrackFormatExtension(o.format);
+      const auto nameFor = [&](int n) {
+        return o.trip ? TripExportFileName(library, u, o.format, n)
+                      : RecordingExportFileName(library, u, o.format, n);
+      };
+      std::string name = nameFor(0);
+      for (int n = 2; written.count(name); ++n) name = nameFor(n);
       written.insert(name);
       const std::string target = JoinPath(o.out, name);
       int done = 0;
@@ -145,11 +148,12 @@ int RunExport(const Args& args) {
       const TrackExportResult r = o.trip ? ExportTrip(library, u, o.format, target, step)
                                          : ExportRecordings(library, u, 1, o.format, target, step);
       if (!r.ok) {
-        std::fprintf(stderr, "tarvik-cli export: %s: %s\n", path.c_str(), r.error.c_str());
+        std::fprintf(stderr, "tarvik-cli export: %s: %s\n", TerminalText(path).c_str(),
+                     TerminalText(r.error).c_str());
         ++failures;
         continue;
       }
-      std::printf("%s\n", target.c_str());
+      std::printf("%s\n", TerminalText(target).c_str());
       std::fflush(stdout);
       ++successes;
     }

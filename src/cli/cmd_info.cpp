@@ -48,7 +48,7 @@ void PrintTableRow(const RecordingInput& in) {
   std::printf("%-6d %-19s %10s %-14s %6u %10" PRIu64 " %10u %8u %10" PRIu64 " %10u %-9s %-9s %s\n",
               in.result, begin.c_str(), duration, picture.c_str(), fixes, v.ullGpsOffset,
               v.uiGpsSize, v.uiGpsCount, v.ullGsensorOffset, v.uiGsensorSize, gpsa, gsea,
-              in.path.c_str());
+              TerminalText(in.path).c_str());
 }
 
 }  // namespace
@@ -69,7 +69,8 @@ int RunInfo(const Args& args) {
   for (const auto& path : files) {
     const RecordingInput in = ReadRecording(path);
     if (!in.readable) {
-      std::fprintf(stderr, "tarvik-cli info: %s: %s\n", path.c_str(), in.error.c_str());
+      std::fprintf(stderr, "tarvik-cli info: %s: %s\n", TerminalText(path).c_str(),
+                   TerminalText(in.error).c_str());
       ++failed;
       continue;
     }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "commands.h"
+#include "jsonout.h"
 #include "options.h"
 #include "library/videomountmgr.h"
 
@@ -29,15 +30,17 @@ int RunKml(const Args& args) {
   }
   struct stat st {};
   if (::stat(out.c_str(), &st) != 0) {
-    std::fprintf(stderr, "tarvik-cli kml: %s: %s\n", out.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "tarvik-cli kml: %s: %s\n", TerminalText(out).c_str(),
+                 std::strerror(errno));
     return 2;
   }
   if (!S_ISDIR(st.st_mode)) {
-    std::fprintf(stderr, "tarvik-cli kml: %s: not a folder\n", out.c_str());
+    std::fprintf(stderr, "tarvik-cli kml: %s: not a folder\n", TerminalText(out).c_str());
     return 2;
   }
   if (::access(out.c_str(), W_OK) != 0) {
-    std::fprintf(stderr, "tarvik-cli kml: %s: %s\n", out.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "tarvik-cli kml: %s: %s\n", TerminalText(out).c_str(),
+                 std::strerror(errno));
     return 2;
   }
 
@@ -60,10 +63,11 @@ int RunKml(const Args& args) {
     else if (!library.SaveKml(out, path))
       problem = "cannot write its KML file into " + out;
     if (!problem.empty()) {
-      std::fprintf(stderr, "tarvik-cli kml: %s: %s\n", file.c_str(), problem.c_str());
+      std::fprintf(stderr, "tarvik-cli kml: %s: %s\n", TerminalText(file).c_str(),
+                   TerminalText(problem).c_str());
       continue;
     }
-    std::printf("%s\n", path.c_str());
+    std::printf("%s\n", TerminalText(path).c_str());
     std::fflush(stdout);
     ++written;
   }

@@ -94,7 +94,7 @@ void PrintTable(const std::array<unsigned, N>& captionIds,
   cells[0].push_back("Lock");
   for (const auto& row : rows) {
     cells.emplace_back();
-    for (const auto& text : row.texts) cells.back().push_back(Trimmed(text));
+    for (const auto& text : row.texts) cells.back().push_back(TerminalText(Trimmed(text)));
     cells.back().push_back(LockText(row.flags));
   }
   std::vector<size_t> widths(N + 1, 0);
@@ -124,17 +124,19 @@ int RunScan(const Args& args) {
   const std::string& folder = folders[0];
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0) {
-    std::fprintf(stderr, "tarvik-cli scan: %s: %s\n", folder.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "tarvik-cli scan: %s: %s\n", TerminalText(folder).c_str(),
+                 std::strerror(errno));
     return 2;
   }
   if (!S_ISDIR(st.st_mode)) {
-    std::fprintf(stderr, "tarvik-cli scan: %s: not a folder\n", folder.c_str());
+    std::fprintf(stderr, "tarvik-cli scan: %s: not a folder\n", TerminalText(folder).c_str());
     return 2;
   }
   if (DIR* d = ::opendir(folder.c_str())) {
     ::closedir(d);
   } else {
-    std::fprintf(stderr, "tarvik-cli scan: %s: %s\n", folder.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "tarvik-cli scan: %s: %s\n", TerminalText(folder).c_str(),
+                 std::strerror(errno));
     return 2;
   }
 
@@ -142,14 +144,14 @@ int RunScan(const Args& args) {
   CVideoMountMgr library;
   library.Init(&rows, &rows, nullptr, nullptr, nullptr);
   if (!library.Open(folder, "")) {
-    std::fprintf(stderr, "tarvik-cli scan: %s: no such folder\n", folder.c_str());
+    std::fprintf(stderr, "tarvik-cli scan: %s: no such folder\n", TerminalText(folder).c_str());
     return 2;
   }
   if (json) {
     PrintJson(library, rows);
   } else {
     std::printf("%zu recordings in %zu trips below %s\n\n", rows.files.size(), rows.groups.size(),
-                folder.c_str());
+                TerminalText(folder).c_str());
     PrintTable(kGroupColumnCaptionIds, rows.groups);
     std::printf("\n");
     PrintTable(kFileColumnCaptionIds, rows.files);

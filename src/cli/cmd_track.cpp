@@ -76,7 +76,8 @@ void PrintCsv(const Track& t) {
 }
 
 void PrintText(const std::string& path, const Track& t) {
-  std::printf("%s\nGPS: %zu fixes at %g per second\n", path.c_str(), t.fixes.size(), t.gpsRate);
+  std::printf("%s\nGPS: %zu fixes at %g per second\n", TerminalText(path).c_str(), t.fixes.size(),
+              t.gpsRate);
   std::printf("%6s %9s %11s %12s %6s %6s %7s %s\n", "fix", "time", "latitude", "longitude", "alt m",
               "km/h", "heading", "valid");
   for (const Fix& f : t.fixes) {
@@ -114,27 +115,30 @@ int RunTrack(const Args& args) {
   const std::string& path = files[0];
   const RecordingInput in = ReadRecording(path);
   if (!in.readable) {
-    std::fprintf(stderr, "tarvik-cli track: %s: %s\n", path.c_str(), in.error.c_str());
+    std::fprintf(stderr, "tarvik-cli track: %s: %s\n", TerminalText(path).c_str(),
+                 TerminalText(in.error).c_str());
     return 2;
   }
   // The reader fills the info before its last check, so a recording whose final fix is
   // damaged still gives its track; only one it could not read at all gives nothing.
   if (in.info.usWidth == 0) {
-    std::fprintf(stderr, "tarvik-cli track: %s: not a readable recording\n", path.c_str());
+    std::fprintf(stderr, "tarvik-cli track: %s: not a readable recording\n",
+                 TerminalText(path).c_str());
     return 2;
   }
 
   Telemetry telemetry;
   if (!ReadTelemetry(path, path, in.info, telemetry)) {
-    std::fprintf(stderr, "tarvik-cli track: %s: %s\n", path.c_str(), telemetry.error.c_str());
+    std::fprintf(stderr, "tarvik-cli track: %s: %s\n", TerminalText(path).c_str(),
+                 TerminalText(telemetry.error).c_str());
     return 2;
   }
   if (telemetry.gps == TelemetryBlock::PastEnd)
     std::fprintf(stderr, "tarvik-cli track: %s: GPS data runs past the end of the file\n",
-                 path.c_str());
+                 TerminalText(path).c_str());
   if (telemetry.gsensor == TelemetryBlock::PastEnd)
     std::fprintf(stderr, "tarvik-cli track: %s: G-sensor data runs past the end of the file\n",
-                 path.c_str());
+                 TerminalText(path).c_str());
 
   Track t;
   t.rawFixes = std::move(telemetry.fixes);
@@ -166,7 +170,7 @@ int RunTrack(const Args& args) {
   }
   if (in.result != 0) {
     std::fprintf(stderr, "tarvik-cli track: %s: the recording is damaged (reader result %d)\n",
-                 path.c_str(), in.result);
+                 TerminalText(path).c_str(), in.result);
     return 1;
   }
   return 0;

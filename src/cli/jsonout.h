@@ -1,4 +1,4 @@
-// Small helpers for the command line's JSON and CSV output.
+// Small helpers for the command line's JSON, CSV and terminal output.
 #pragma once
 
 #include <cstdint>
@@ -13,3 +13,9 @@ std::string JsonPathBytes(const std::string& path);
 std::string JsonNumber(double value);
 // A CSV field, quoted when it holds a separator, a quote or a line break.
 std::string CsvField(const std::string& text);
+
+// Text as a terminal may show it: every control character (C0, DEL, and the C1 range U+0080 to
+// U+009F, which some terminals take as commands) written as `ls` escapes it: \a \b \t \n \v \f
+// \r \e, or \ooo in octal. A name can then neither move the cursor, set the window title,
+// colour the output nor break a table; everything else, other encodings included, is kept.
+std::string TerminalText(const std::string& text);

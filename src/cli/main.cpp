@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands.h"
+#include "jsonout.h"
 
 namespace {
 void Usage(FILE* out) {
@@ -53,7 +54,7 @@ int RunCommandLine(int argc, char** argv) {
   if (command == "export") return RunExport(args);
   if (command == "events") return RunEvents(args);
   if (command == "clip") return RunClip(args);
-  std::fprintf(stderr, "tarvik-cli: unknown command '%s'\n", command.c_str());
+  std::fprintf(stderr, "tarvik-cli: unknown command '%s'\n", TerminalText(command).c_str());
   Usage(stderr);
   return 2;
 }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "jsonout.h"
+
 int ParseArgs(const char* command, const Args& args, const std::vector<CliOption>& options,
               std::vector<std::string>& operands) {
   bool optionsEnded = false;
@@ -39,7 +41,7 @@ int ParseArgs(const char* command, const Args& args, const std::vector<CliOption
       }
     }
     if (!match) {
-      std::fprintf(stderr, "tarvik-cli %s: unknown option '%s'\n", command, a.c_str());
+      std::fprintf(stderr, "tarvik-cli %s: unknown option '%s'\n", command, TerminalText(a).c_str());
       return 2;
     }
     if (const int status = match->apply(value); status != 0) return status;

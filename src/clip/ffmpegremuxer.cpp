@@ -53,6 +53,9 @@ bool OpenSource(const std::string& path, Source& s, std::string& error) {
     return false;
   }
   s.input.reset(raw);
+  // AVI stores no presentation times, only the order of decoding: without generated times
+  // every picture of an AVI recording would be passed over as having no time.
+  raw->flags |= AVFMT_FLAG_GENPTS;
   rc = avformat_find_stream_info(raw, nullptr);
   if (rc < 0) {
     error = path + ": " + AvError(rc);

@@ -77,11 +77,15 @@ std::string JsonString(const std::string& text) {
       AppendNumbered(out, "\\u%04x", c);
     } else if (c < 0x80) {
       out += static_cast<char>(c);
-    } else if (const size_t len = Utf8SequenceLength(text, i); len > 0) {
+    } else if (const size_t len = Utf8SequenceLength(text, i); len == 0) {
+      out += "\\ufffd";
+    } else if (c == 0xC2 && Byte(text, i + 1) < 0xA0) {
+      // U+0080..U+009F: controls a terminal may obey when the JSON is shown raw.
+      AppendNumbered(out, "\\u%04x", Byte(text, i + 1));
+      ++i;
+    } else {
       out.append(text, i, len);
       i += len - 1;
-    } else {
-      out += "\\ufffd";
     }
   }
   return out + "\"";

@@ -16,8 +16,9 @@ size_t Utf8SequenceLength(const std::string& text, size_t i);
 // True when every byte of text belongs to a sequence Utf8SequenceLength accepts.
 bool IsUtf8(const std::string& text);
 
-// A JSON string literal, quotes included; control characters escaped as \u00xx and a byte that
-// is not well-formed UTF-8 (a name in another encoding) as U+FFFD, so a line stays valid JSON.
+// A JSON string literal, quotes included; control characters (C0, DEL, C1) escaped as \u00xx
+// and a byte that is not well-formed UTF-8 (a name in another encoding) as U+FFFD, so a line
+// stays valid JSON.
 std::string JsonString(const std::string& text);
 
 // A JSON string literal that can also stand in a page script: the quote, backslash, control

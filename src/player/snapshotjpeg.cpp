@@ -1,17 +1,27 @@
 #include "snapshotjpeg.h"
 
+#include <fcntl.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
+
+#include "library/fileoperations.h"
+#include "settings/appsetting.h"
 
 namespace tarvik {
 namespace {
+
+constexpr unsigned kIdNoCompletePicture = 306;
 
 struct JpegError {
   jpeg_error_mgr mgr;
@@ -66,33 +76,88 @@ bool IsJpegPath(const std::string& strPath) {
   return ext == "jpg" || ext == "jpeg";
 }
 
-bool ConvertPngToJpeg(const std::string& strPng, const std::string& strJpeg, int iQuality) {
+namespace {
+
+// The last bytes of a whole file of each kind: the IEND chunk (length 0, type, CRC) and EOI.
+constexpr std::array<unsigned char, 12> kPngEnd = {0,   0,   0,    0,    'I',  'E',
+                                                   'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+constexpr std::array<unsigned char, 2> kJpegEnd = {0xFF, 0xD9};
+
+bool EndsWith(const std::vector<unsigned char>& data, const unsigned char* tail, size_t n) {
+  return data.size() >= n && std::memcmp(data.data() + data.size() - n, tail, n) == 0;
+}
+
+bool ReadWholeFile(const std::string& strPath, std::vector<unsigned char>& data) {
+  std::FILE* f = std::fopen(strPath.c_str(), "rb");
+  if (!f) return false;
+  data.clear();
+  unsigned char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+    data.insert(data.end(), buffer, buffer + n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+// The PNG in memory as RGB rows; false for a picture libpng cannot read whole.
+bool DecodePng(const std::vector<unsigned char>& png, std::vector<unsigned char>& rgb,
+               unsigned& uWidth, unsigned& uHeight) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, strPng.c_str())) return false;
+  if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return false;
   image.format = PNG_FORMAT_RGB;  // drops alpha, expands grey and palettes
   if (image.width == 0 || image.height == 0) {
     png_image_free(&image);
     return false;
   }
-  std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+  rgb.resize(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
     png_image_free(&image);
     return false;
   }
+  uWidth = image.width;
+  uHeight = image.height;
+  return true;
+}
+
+}  // namespace
+
+bool IsCompletePicture(const std::string& strPath, bool bJpeg) {
+  const int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  const size_t n = bJpeg ? kJpegEnd.size() : kPngEnd.size();
+  unsigned char tail[12];
+  bool ok = ::fstat(fd, &st) == 0 && static_cast<size_t>(st.st_size) >= n &&
+            ::pread(fd, tail, n, st.st_size - static_cast<off_t>(n)) == static_cast<ssize_t>(n);
+  ::close(fd);
+  return ok && std::memcmp(tail, bJpeg ? kJpegEnd.data() : kPngEnd.data(), n) == 0;
+}
+
+bool SaveSnapshot(const std::string& strEnginePng, const std::string& strTarget,
+                  std::string& strError, int iQuality) {
+  std::vector<unsigned char> png;
+  if (!ReadWholeFile(strEnginePng, png) || !EndsWith(png, kPngEnd.data(), kPngEnd.size())) {
+    strError = LoadLangString(kIdNoCompletePicture);
+    return false;
+  }
+  const bool bJpeg = IsJpegPath(strTarget);
+  std::vector<unsigned char> rgb;
+  unsigned uWidth = 0, uHeight = 0;
+  // Decoded in either case: a PNG the engine cut short inside is refused as well.
+  if (!DecodePng(png, rgb, uWidth, uHeight)) {
+    strError = LoadLangString(kIdNoCompletePicture);
+    return false;
+  }
+  const auto complete = [bJpeg](const std::string& path) { return IsCompletePicture(path, bJpeg); };
+  if (!bJpeg) return WriteFileReplacing(strTarget, png.data(), png.size(), strError, complete);
 
   unsigned char* pOut = nullptr;
   unsigned long ulOutSize = 0;
-  bool ok = EncodeRgb(rgb.data(), image.width, image.height, iQuality, &pOut, &ulOutSize);
-  if (ok) {
-    std::FILE* f = std::fopen(strJpeg.c_str(), "wb");
-    ok = f != nullptr;
-    if (f) {
-      ok = std::fwrite(pOut, 1, ulOutSize, f) == ulOutSize;
-      ok = (std::fclose(f) == 0) && ok;
-      if (!ok) std::remove(strJpeg.c_str());
-    }
-  }
+  bool ok = EncodeRgb(rgb.data(), uWidth, uHeight, iQuality, &pOut, &ulOutSize);
+  if (!ok) strError = LoadLangString(kIdNoCompletePicture);
+  if (ok) ok = WriteFileReplacing(strTarget, pOut, ulOutSize, strError, complete);
   std::free(pOut);
   return ok;
 }

@@ -4,11 +4,14 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
+#include "settings/appsetting.h"
 #include "snapshotjpeg.h"
 #include "trace.h"
 
@@ -59,6 +62,8 @@ struct VlcApi {
 };
 
 namespace {
+
+constexpr unsigned kIdNoCompletePicture = 306;  // the reason a snapshot could not be taken
 
 // A bare library name is looked for beside the program first, as the program may ship its own
 // engine; then the system's search (which never looks in the current directory) is used.
@@ -326,35 +331,28 @@ int CVlcWrap::GetMute() const {
   return libvlc_audio_get_mute(m_pPlayer) > 0 ? 1 : 0;
 }
 
-int CVlcWrap::TakeSnapshot(const std::string& strPath) {
-  if (!m_bLoaded) return -1;
-  VLC_FN(libvlc_video_take_snapshot);
-  if (!libvlc_video_take_snapshot) return -1;
-
-  // The engine writes PNG only, and reports success once it has asked its video output for a
-  // picture, whether one came or not: the picture goes into a private temporary file first,
-  // which tells whether it was written, and only then to the chosen path.
-  std::error_code ec;
-  std::string tmp = (std::filesystem::temp_directory_path(ec) / "tarvik-snapshot-XXXXXX.png");
-  if (ec) tmp = "/tmp/tarvik-snapshot-XXXXXX.png";
-  int fd = mkstemps(tmp.data(), 4);
-  if (fd < 0) return -1;
-  close(fd);
-  int iResult = libvlc_video_take_snapshot(m_pPlayer, 0, tmp.c_str(), 0, 0);
-  if (iResult == 0 && std::filesystem::file_size(tmp, ec) == 0) iResult = -1;
-  if (iResult == 0) {
-    if (IsJpegPath(strPath)) {
-      if (!ConvertPngToJpeg(tmp, strPath)) iResult = -1;
+int CVlcWrap::TakeSnapshot(const std::string& strPath, std::string* pError) {
+  std::string error = LoadLangString(kIdNoCompletePicture);
+  int iResult = -1;
+  if (m_bLoaded && m_pApi->libvlc_video_take_snapshot) {
+    VLC_FN(libvlc_video_take_snapshot);
+    // The engine writes PNG only, straight into the file it is given: it writes a private
+    // temporary file, and only a complete picture replaces the user's file.
+    std::error_code ec;
+    std::string tmp = (std::filesystem::temp_directory_path(ec) / "tarvik-snapshot-XXXXXX.png");
+    if (ec) tmp = "/tmp/tarvik-snapshot-XXXXXX.png";
+    const int fd = mkstemps(tmp.data(), 4);
+    if (fd < 0) {
+      error = std::strerror(errno);
     } else {
-      // Copied by content: the new file gets the user's usual permissions, not the private
-      // ones of the temporary file.
-      std::ifstream in(tmp, std::ios::binary);
-      std::ofstream out(strPath, std::ios::binary | std::ios::trunc);
-      out << in.rdbuf();
-      if (!in || !out.flush()) iResult = -1;
+      close(fd);
+      if (libvlc_video_take_snapshot(m_pPlayer, 0, tmp.c_str(), 0, 0) == 0 &&
+          SaveSnapshot(tmp, strPath, error))
+        iResult = 0;
+      std::remove(tmp.c_str());
     }
   }
-  std::remove(tmp.c_str());
+  if (iResult != 0 && pError) *pError = error;
   return iResult;
 }
 

@@ -59,8 +59,9 @@ class CVlcWrap {
   int GetMute() const;
 
   // Writes the current picture at its own size: JPEG for a .jpg/.jpeg path, PNG otherwise.
-  // 0 on success, -1 on failure.
-  int TakeSnapshot(const std::string& strPath);
+  // An existing file is replaced only by a complete picture. 0 on success; -1 on failure, with
+  // the reason in *pError when given.
+  int TakeSnapshot(const std::string& strPath, std::string* pError = nullptr);
   // On-picture text; colour is 0xRRGGBB (a top byte is ignored). 1 when loaded, else 0.
   int SetMarquee(int x, int y, const std::string& strText, int iSize, int iOpacity, uint32_t uColor,
                  int iTimeout, int bEnable);

@@ -123,6 +123,23 @@ QRect CGSensorCtrl::GetLegendRect(int axis) const {
   return axis >= 0 && axis < 3 ? m_rcLegend[static_cast<size_t>(axis)] : QRect();
 }
 
+void CGSensorCtrl::SetIncidentMarks(const IncidentMarkSet& marks) {
+  m_marks = marks;
+  if (accessibleDescription() != marks.strDescription)
+    setAccessibleDescription(marks.strDescription);
+  update();
+}
+
+std::vector<int> CGSensorCtrl::IncidentMarkXs() const {
+  const QRect plot = GetPlotRect();
+  const int window = DrawWindowLength(m_iWindowMode, m_samples.size(), m_dblSamplesPerMs,
+                                      m_dblFixedWindowLength, plot.width(), m_dblPixelsPerMs);
+  std::vector<int> xs;
+  for (const IncidentMark& m : m_marks.marks)
+    xs.push_back(IncidentMarkX(plot.left(), plot.width(), m.dblMs, m_dblWindowStart, window));
+  return xs;
+}
+
 void CGSensorCtrl::RecomputeTimeBase() {
   m_dblTotalTime = TotalTime(m_samples.size(), m_dblSamplesPerMs);
   m_dblWindowLength = WindowLength(m_iWindowMode, m_dblTotalTime, m_dblFixedWindowLength,
@@ -245,6 +262,16 @@ void CGSensorCtrl::PaintChart(QPainter& painter) {
       painter.setPen(QColor::fromRgb(kAxisColours[axis]));
       painter.drawPolyline(curves[axis]);
     }
+  }
+
+  // Incident marks: a dotted line through the plot under a small flag in the kind's colour.
+  const std::vector<int> markXs = IncidentMarkXs();
+  for (size_t i : IncidentPaintOrder(m_marks.marks)) {
+    if (markXs[i] < 0) continue;
+    const QColor colour = IncidentKindColour(m_marks.marks[i].kind);
+    painter.setPen(QPen(colour, 1, Qt::DotLine));
+    painter.drawLine(markXs[i], plotTop, markXs[i], plotBottom);
+    painter.fillRect(QRect(markXs[i] - 3, plotTop - 6, 7, 6), colour);
   }
 
   // Cursor.

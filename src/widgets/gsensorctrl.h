@@ -1,6 +1,6 @@
 // The G-sensor strip chart: three acceleration curves around the playback time, a cursor and
-// a legend whose entries switch their curve on and off. The recording library drives it
-// through IGSensorCtrl.
+// a legend whose entries switch their curve on and off, and the recording's incidents as
+// coloured marks. The recording library drives it through IGSensorCtrl.
 #pragma once
 
 #include <QImage>
@@ -10,6 +10,7 @@
 #include <array>
 #include <vector>
 
+#include "incidentmarks.h"
 #include "library/libraryviews.h"
 
 class CGSensorCtrl : public QWidget, public IGSensorCtrl {
@@ -54,6 +55,14 @@ class CGSensorCtrl : public QWidget, public IGSensorCtrl {
   // Hit area of a legend entry as last painted (empty before the first paint).
   QRect GetLegendRect(int axis) const;
 
+  // The incidents of the recording shown (times in it); the set's description becomes the
+  // chart's accessible description. An empty set takes the marks away.
+  void SetIncidentMarks(const IncidentMarkSet& marks);
+  const IncidentMarkSet& GetIncidentMarks() const { return m_marks; }
+  // Where each mark falls in the chart's window now (x in the control), in the order of the
+  // set; -1 for a mark outside the window.
+  std::vector<int> IncidentMarkXs() const;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -86,4 +95,5 @@ class CGSensorCtrl : public QWidget, public IGSensorCtrl {
   QImage m_staticLayer;
   int m_nStaticWindow = 0;
   double m_dblStaticRange = 0;
+  IncidentMarkSet m_marks;
 };

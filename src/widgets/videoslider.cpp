@@ -9,6 +9,23 @@ CVideoSlider::CVideoSlider(QWidget* parent)
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+void CVideoSlider::SetIncidentMarks(const IncidentMarkSet& marks, double durationMs) {
+  m_marks = marks;
+  m_dblDurationMs = durationMs;
+  if (accessibleDescription() != marks.strDescription)
+    setAccessibleDescription(marks.strDescription);
+  update();
+}
+
+std::vector<int> CVideoSlider::IncidentMarkXs() const {
+  const QRect channel = ChannelRect();
+  std::vector<int> xs;
+  for (const IncidentMark& m : m_marks.marks)
+    xs.push_back(IncidentMarkX(channel.left(), channel.right() - channel.left(), m.dblMs, 0,
+                               m_dblDurationMs));
+  return xs;
+}
+
 void CVideoSlider::DrawChannel(QPainter& painter) {
   painter.fillRect(rect(), Qt::black);
   // Sunken edge: dark outer and inner lines at the top left, light ones at the bottom right.
@@ -24,4 +41,11 @@ void CVideoSlider::DrawChannel(QPainter& painter) {
   painter.setPen(QColor(105, 105, 105));
   painter.drawLine(1, height() - 2, width() - 2, height() - 2);
   painter.drawLine(width() - 2, 1, width() - 2, height() - 2);
+  // Incident marks: bars inside the edge, under the thumb.
+  const std::vector<int> xs = IncidentMarkXs();
+  for (size_t i : IncidentPaintOrder(m_marks.marks)) {
+    if (xs[i] < 0) continue;
+    painter.fillRect(QRect(xs[i] - 1, 2, 3, height() - 4),
+                     IncidentKindColour(m_marks.marks[i].kind));
+  }
 }

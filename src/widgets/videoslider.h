@@ -1,7 +1,9 @@
 // The seek slider: a black channel with a sunken edge and a green thumb; tells its parent
-// WM_SEEK_SLIDER on every drag move and on release.
+// WM_SEEK_SLIDER on every drag move and on release. The incidents of the recording are marked
+// in the channel in their kind's colour.
 #pragma once
 
+#include "incidentmarks.h"
 #include "ownerdrawslider.h"
 
 class CVideoSlider : public COwnerDrawSlider {
@@ -9,7 +11,18 @@ class CVideoSlider : public COwnerDrawSlider {
  public:
   explicit CVideoSlider(QWidget* parent = nullptr);
 
+  // The incidents of the playing recording, which lasts durationMs; the set's description
+  // becomes the slider's accessible description. An empty set takes the marks away.
+  void SetIncidentMarks(const IncidentMarkSet& marks, double durationMs);
+  const IncidentMarkSet& GetIncidentMarks() const { return m_marks; }
+  // Where each mark is painted now (x in the control), in the order of the set; -1 for none.
+  std::vector<int> IncidentMarkXs() const;
+
  protected:
   void DrawChannel(QPainter& painter) override;
   bool JumpsOnRelease() const override { return true; }
+
+ private:
+  IncidentMarkSet m_marks;
+  double m_dblDurationMs = 0;
 };

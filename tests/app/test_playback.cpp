@@ -520,6 +520,7 @@ TEST(Playback, FileCommandsOnTickedTrips) {
   groups->SetCheck(0, true);
   w->copyFolder = target;
   w->OnSaveAs();
+  ASSERT_TRUE(WaitFor([&] { return !w->IsCopyRunning(); }));
   EXPECT_TRUE(fs::exists(target + "/DCIM/100MEDIA/FILE0001.MP4"));
   EXPECT_TRUE(fs::exists(target + "/DCIM/100MEDIA/FILE0002.MP4"));
   EXPECT_FALSE(fs::exists(target + "/DCIM/100MEDIA/FIL_0003.MP4"));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "customevents.h"
+#include "leakcheck.h"
 #include "mapenvironment.h"
 #include "runprocess.h"
 #include "settings/appsetting.h"
@@ -143,6 +144,7 @@ inline int RunAll(int argc, char** argv) {
     CMapProfileScope profile;
     result = RUN_ALL_TESTS();
   }
+  tarvik::test::KeepRuntimeLoadedLibraries();
   return result;
 }
 

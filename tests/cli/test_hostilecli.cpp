@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 
@@ -192,4 +194,120 @@ TEST_F(HostileCliTest, ScanJsonFindsANameInAnotherEncodingAgain) {
   // A name in UTF-8 needs no second form.
   EXPECT_EQ(r.out.find("\"pathHex\""), r.out.rfind("\"pathHex\""));
   EXPECT_NE(r.out.find("\"path\":\"" + card.path() + "/DCIM/FILE0001.MP4\"}"), std::string::npos);
+}
+
+namespace {
+
+// True when text holds a byte a terminal takes as a command: C0 controls other than the line
+// feeds that end lines, DEL, and U+0080..U+009F.
+bool HasTerminalControl(const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if ((c < 0x20 && c != '\n') || c == 0x7f) return true;
+    if (c == 0xC2 && i + 1 < text.size() &&
+        (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80)
+      return true;
+  }
+  return false;
+}
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+// A card whose file names carry terminal commands: the title, colours, a line break, a C1
+// control sequence introducer, a bell. Every human-readable output shows them escaped, one
+// line per row; JSON keeps escaping them; exported files carry none.
+TEST_F(HostileCliTest, ControlCharactersInNamesNeverReachTheTerminal) {
+  const std::string evil =
+      "FILE0002\x1b]0;owned\x07"
+      "A\x1b[31mB\nC\xc2\x9b"
+      "2J\x7f";
+  const std::string dir = card / ("DCIM/\x1b[5m"
+                                  "dir");
+  WriteRecording(dir + "/" + evil + ".MP4", t0 + 100);
+  const std::string recording = dir + "/" + evil + ".MP4";
+  const std::string missing = card / "DCIM/gone\x1b[2J.MP4";
+  const std::string shown = "FILE0002\\e]0;owned\\aA\\e[31mB\\nC\\302\\2332J\\177";
+  struct Case {
+    std::vector<std::string> args;
+    std::string outHas;
+    std::string errHas;
+  };
+  const Case cases[] = {
+      {{"scan", card.path()}, shown + ".MP4", ""},
+      {{"info", recording}, shown + ".MP4", ""},
+      {{"info", missing}, "", "gone\\e[2J.MP4"},
+      {{"track", recording}, shown + ".MP4\nGPS:", ""},
+      {{"track", missing}, "", "gone\\e[2J.MP4"},
+      {{"kml", recording, "--out", out}, "_2014_02_01_04-01-40.KML", ""},
+      {{"kml", missing, "--out", out}, "", "gone\\e[2J.MP4"},
+      {{"export", "--format", "gpx", "--out", out, card.path()}, "_2014_02_01_04-01-40.GPX", ""},
+      {{"export", "--format", "csv", "--trip", "--out", out, dir}, "_TRIP.CSV", ""},
+      {{"export", "--format", "kml", "--out", out + "/\x1b[1mnot-there", card.path()},
+       "",
+       "\\e[1mnot-there"},
+      {{"scan", "--json", card.path()}, "\\u001b]0;owned\\u0007A", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + std::to_string(c.args.size()));
+    const ProcessResult r = Cli(c.args);
+    EXPECT_FALSE(HasTerminalControl(r.out)) << r.out;
+    EXPECT_FALSE(HasTerminalControl(r.err)) << r.err;
+    if (!c.outHas.empty()) EXPECT_NE(r.out.find(c.outHas), std::string::npos) << r.out;
+    if (!c.errHas.empty()) EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
+  }
+  for (const std::string& name : NamesIn(out))
+    EXPECT_FALSE(HasTerminalControl(name) || name.find('\n') != std::string::npos) << name;
+}
+
+// Names at the file system's limit: the export names are cut to fit (time suffix and extension
+// kept, still one file per recording), for every format, per recording and per trip.
+TEST_F(HostileCliTest, LongRecordingNamesAreExportedUnderShortenedNames) {
+  // Two names that differ only where a cut falls, at the same time, and one in UTF-8.
+  const std::string longPart(239, 'n');
+  std::string utf8;
+  while (utf8.size() + 2 <= 243) utf8 += "\xc3\xa9";  // é, cut only between characters
+  const std::vector<std::string> stems = {"FILE0001" + longPart + "aaaa",
+                                          "FILE0001" + longPart + "bbbb", "FILE0003" + utf8};
+  fs::remove(card / "DCIM/FILE0001.MP4");
+  WriteRecording(card / ("DCIM/" + stems[0] + ".MP4"), t0);
+  WriteRecording(card / ("DCIM/" + stems[1] + ".MP4"), t0);
+  WriteRecording(card / ("DCIM/" + stems[2] + ".MP4"), t0 + 600);
+  struct Case {
+    const char* format;
+    bool trip;
+  };
+  for (const Case c : {Case{"gpx", false}, Case{"csv", false}, Case{"kml", false},
+                       Case{"gpx", true}, Case{"kml", true}}) {
+    SCOPED_TRACE(std::string(c.format) + (c.trip ? " --trip" : ""));
+    TempDir into;
+    std::vector<std::string> args = {"export", "--format", c.format};
+    if (c.trip) args.push_back("--trip");
+    args.insert(args.end(), {"--out", into.path(), card.path()});
+    const ProcessResult r = Cli(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> names = NamesIn(into.path());
+    EXPECT_EQ(names.size(), SplitLines(r.out).size());  // no file replaced another
+    EXPECT_GE(names.size(), c.trip ? 2u : 3u);
+    std::string ext = std::string(".") + c.format;
+    std::transform(ext.begin(), ext.end(), ext.begin(), ::toupper);
+    for (const std::string& name : names) {
+      EXPECT_LE(name.size(), 255u) << name;
+      EXPECT_EQ(name.substr(name.size() - ext.size()), ext) << name;
+      EXPECT_NE(name.find(c.trip ? "-00_TRIP." : "-00."), std::string::npos) << name;
+      EXPECT_NE(r.out.find(name), std::string::npos) << r.out;
+    }
+  }
+  // The command that writes one KML file per recording, as the window's Save KML names it.
+  TempDir into;
+  const ProcessResult r = Cli({"kml", card / ("DCIM/" + stems[0] + ".MP4"),
+                               card / ("DCIM/" + stems[1] + ".MP4"), "--out", into.path()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(NamesIn(into.path()).size(), 2u);
 }

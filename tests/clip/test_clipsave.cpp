@@ -222,4 +222,27 @@ TEST_F(ClipSave, FailuresLeaveNoFileBehind) {
   EXPECT_TRUE(OutFiles().empty());
 }
 
+// AVI keeps no presentation times, only the decoding order: a span of an AVI recording is cut
+// at its key frame and keeps picture and sound like any other.
+TEST(ClipRemux, AviRecording) {
+  ClipSpec spec;
+  spec.container = "avi";
+  spec.seconds = kSeconds;
+  spec.audio = true;
+  const std::string avi = MakeClip(spec);
+  ASSERT_FALSE(avi.empty()) << "ffmpeg could not make the test clip";
+  TempDir out;
+  const std::string target = out / "CLIP.MP4";
+  CFfmpegRemuxer remuxer;
+  const RemuxResult r = remuxer.Remux({{avi, 4500, 8500}}, target, {});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_GT(r.llStartMs, 4500 - kKeyFrameS * 1000 - 1);
+  EXPECT_LE(r.llStartMs, 4500);
+  EXPECT_TRUE(r.bAudio);
+  const Probe p = ProbeFile(target);
+  EXPECT_NEAR(p.duration, 4.0, kKeyFrameS + 0.1);
+  EXPECT_NEAR(p.start, 0.0, 0.05);
+  EXPECT_EQ(p.streams, (std::vector<std::string>{"video", "audio"}));
+}
+
 }  // namespace

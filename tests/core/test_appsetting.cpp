@@ -72,7 +72,7 @@ TEST_F(AppSettingTest, ValuesAreNormalisedOnRead) {
     bool gsensorEnable;
   } cases[] = {
       {"[UI]\nMAP=5\n[PROXY]\nstatus=7\n", 2, 2, true, true},
-      {"[UI]\nMAP=-3\nMAP_ENABLE=0\n[PROXY]\nstatus=-1\n", 0, 0, false, true},
+      {"[UI]\nMAP=-3\nMAP_ENABLE=0\n[PROXY]\nstatus=-1\n", 2, 0, false, true},
       {"[ui]\nmap=1\nmap_enable=2\ngsnr_enable=0\n[proxy]\nSTATUS=1\n", 1, 1, true, false},
       {"[UI]\nMAP=x\nMAP_ENABLE=-4\n[PROXY]\nstatus=\n", 2, 0, true, true},
   };

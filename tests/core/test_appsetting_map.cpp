@@ -44,8 +44,8 @@ TEST_F(MapSettingTest, MapKindDefaultsToOpenStreetMapAndKeepsAStoredKind) {
       {"[UI]\nMAP=0\n", 0},       // a stored Google kind stays
       {"[UI]\nMAP=1\n", 1},
       {"[UI]\nMAP=2\n", 2},
-      {"[UI]\nMAP=3\n", 2},  // clamped
-      {"[UI]\nMAP=-1\n", 0},
+      {"[UI]\nMAP=3\n", 2},  // out of range: not set
+      {"[UI]\nMAP=-1\n", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -12,12 +12,13 @@
 
 #include "fakeviews.h"
 #include "library/fileoperations.h"
+#include "library/videomountmgr.h"
+#include "recording/timeutil.h"
 #include "recordingcard.h"
 #include "recordingwriter.h"
 #include "runprocess.h"
-#include "recording/timeutil.h"
+#include "settings/appsetting.h"
 #include "tracecapture.h"
-#include "library/videomountmgr.h"
 
 using namespace tarvik::test;
 namespace fs = std::filesystem;
@@ -277,9 +278,11 @@ TEST_F(FileOpsTest, CopyOntoAFullCardLeavesNoPartialFile) {
   EXPECT_EQ(views.main.progress, (std::vector<int>{0, 33, 66, 100, -1}));
   // One message at the end: the overwrite question came first.
   ASSERT_EQ(views.main.messages.size(), 2u);
+  // Each with the reason: beyond the file-size limit, as on a card too small for the file.
+  const std::string why = " (" + LoadLangString(304) + ")";
   EXPECT_EQ(views.main.messages[1].text, "These files could not be copied:\n" +
-                                             Card("DCIM/FILE0001.MP4") + "\n" +
-                                             Card("DCIM/FILE0002.MP4"));
+                                             Card("DCIM/FILE0001.MP4") + why + "\n" +
+                                             Card("DCIM/FILE0002.MP4") + why);
   EXPECT_EQ(views.main.messages[1].caption, "Warning");
 }
 

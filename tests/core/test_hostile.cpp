@@ -7,11 +7,16 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -30,6 +35,7 @@
 #include "settings/appsetting.h"
 #include "settings/inifile.h"
 #include "settings/secretstore.h"
+#include "smallfilesystem.h"
 #include "tracecapture.h"
 
 using namespace tarvik::test;
@@ -172,8 +178,9 @@ TEST_F(HostileTest, RecordingReplacedByAFifoAfterTheScan) {
   TickAll();
   EXPECT_EQ(library.CopyCheckedFiles(target), 1);
   ASSERT_EQ(views.main.messages.size(), 1u);
-  EXPECT_EQ(views.main.messages[0].text,
-            ReportHead(212) + Card("FILE0001.MP4") + "\n" + Card("FILE0002.MP4"));
+  const std::string notRegular = std::string(" (") + std::strerror(EINVAL) + ")";
+  EXPECT_EQ(views.main.messages[0].text, ReportHead(212) + Card("FILE0001.MP4") + notRegular +
+                                             "\n" + Card("FILE0002.MP4") + notRegular);
   EXPECT_TRUE(fs::is_empty(target)) << "no partial copies";
 }
 
@@ -490,6 +497,106 @@ TEST_F(HostileTest, CopyClearsPartialFilesOfKilledCopiesOnly) {
   EXPECT_TRUE(views.main.messages.empty());
 }
 
+// ---- copies onto full or write-protected disks, and cancelled copies ----
+
+// Every file of the copy fails: the message names each one with the reason, and the folders the
+// copy made below the destination are gone again. On a small tmpfs of its own when the machine
+// allows mounting; otherwise a file-size limit (full) or an unprivileged child (protected).
+TEST_F(HostileTest, FailedCopiesSayWhyAndLeaveNoEmptyFolders) {
+  RecordingSpec big;
+  big.mediaBytes = 256 * 1024;
+  WriteRecording(Card("DCIM/100MEDIA/FILE0001.MP4"), t0, 60000, big);
+  WriteRecording(Card("DCIM/100MEDIA/FILE0002.MP4"), t0 + 61, 60000, big);
+  Open();
+  struct Case {
+    const char* name;
+    bool full;
+  };
+  for (const Case c : {Case{"full disk", true}, Case{"write-protected", false}}) {
+    SCOPED_TRACE(c.name);
+    SmallFileSystem small(128);
+    std::string destination = small.Available() ? small.path() : target + "/" + c.name;
+    fs::create_directories(destination);
+    unsigned reasonId = 0;
+    // Runs the copy and checks the report; 0 when it is as it must be.
+    const auto copyAndCheck = [&]() -> int {
+      views.main.messages.clear();
+      views.groups.Tick({0});
+      if (library.CopyCheckedFiles(destination) != 1) return 1;
+      if (views.main.messages.size() != 1) return 2;
+      const std::string why = " (" + LoadLangString(reasonId) + ")";
+      if (views.main.messages[0].text != ReportHead(212) + Card("DCIM/100MEDIA/FILE0001.MP4") +
+                                             why + "\n" + Card("DCIM/100MEDIA/FILE0002.MP4") + why)
+        return 3;
+      for (const auto& e : fs::directory_iterator(destination))
+        if (e.path().filename() != ".filler") return 4;  // no DCIM left behind
+      return 0;
+    };
+    int result = -1;
+    if (small.Available()) {
+      if (c.full) {
+        small.Fill();
+        reasonId = 301;
+      } else {
+        ASSERT_TRUE(small.MakeReadOnly());
+        reasonId = 303;
+      }
+      result = copyAndCheck();
+      if (result != 0 && !views.main.messages.empty()) ADD_FAILURE() << views.main.messages[0].text;
+    } else if (c.full) {
+      reasonId = 304;
+      result = RunUnprivileged([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &r);
+        return copyAndCheck();
+      });
+    } else {
+      ::chmod(destination.c_str(), 0555);
+      reasonId = 302;
+      result = RunUnprivileged(copyAndCheck);
+    }
+    EXPECT_EQ(result, 0);
+  }
+}
+
+TEST(CopyCancel, ACancelledCopyRemovesItsPartialFileAndKeepsTheOldOne) {
+  TempDir dir;
+  const std::string source = dir / "big.MP4";
+  std::ofstream(source, std::ios::binary) << std::string(24u << 20, 'Z');  // three chunks
+  const std::string target = dir / "copy.MP4";
+  WriteBytes(target, Bytes{'o', 'l', 'd'});
+  std::atomic<bool> cancel{false};
+  CopyControl control;
+  control.cancel = &cancel;
+  control.progress = [&](uint64_t) { cancel = true; };  // the user clicks after the first chunk
+  std::string error;
+  int errorNumber = 0;
+  EXPECT_FALSE(CopyFileReplacing(source, target, error, control, &errorNumber));
+  EXPECT_EQ(errorNumber, ECANCELED);
+  EXPECT_EQ(ReadFileText(target), "old");
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path())) names.insert(e.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"big.MP4", "copy.MP4"}));
+
+  // A plan cancelled after its first file: the rest is not started, and a folder made for it
+  // is not left empty.
+  CopyPlan plan{dir / "out", {{source, dir / "out/A/one.MP4"}, {source, dir / "out/B/two.MP4"}}};
+  fs::create_directories(plan.destination);
+  cancel = false;
+  std::vector<int> progress;
+  const CopyOutcome outcome = RunCopyPlan(plan, &cancel, [&](int percent) {
+    progress.push_back(percent);
+    cancel = true;
+  });
+  EXPECT_TRUE(outcome.cancelled);
+  EXPECT_EQ(outcome.copied, 1);
+  EXPECT_TRUE(outcome.failures.empty());
+  EXPECT_EQ(progress, (std::vector<int>{50}));
+  EXPECT_EQ(ReadFileText(dir / "out/A/one.MP4").size(), 24u << 20);
+  EXPECT_FALSE(fs::exists(dir / "out/B"));
+}
+
 // ---- settings ----
 
 class HostileSettingsTest : public ::testing::Test {
@@ -499,6 +606,21 @@ class HostileSettingsTest : public ::testing::Test {
   TempDir dir;
   const std::string path = dir / "Tarvik.ini";
 };
+
+// A hand-edited map kind out of range is "not set": the default page, never the Google page
+// that needs the user's own address.
+TEST_F(HostileSettingsTest, MapKindOutOfRangeCountsAsNotSet) {
+  const std::pair<const char*, int> cases[] = {
+      {"MAP=-5", 2}, {"MAP=-1", 2}, {"MAP=3", 2},  {"MAP=99999999999", 2},
+      {"MAP=0", 0},  {"MAP=1", 1},  {"MAP= 1", 1}, {"MAP=-2147483648", 2},
+  };
+  for (const auto& [line, kind] : cases) {
+    SCOPED_TRACE(line);
+    Put(std::string("[UI]\n") + line + "\n");
+    CAppSetting settings(path, dir / "key");
+    EXPECT_EQ(settings.ReadMapKind(), kind);
+  }
+}
 
 TEST_F(HostileSettingsTest, ConcurrentWritersKeepEveryValue) {
   constexpr int kProcesses = 8;

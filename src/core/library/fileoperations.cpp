@@ -14,10 +14,18 @@
 #include <vector>
 
 #include "commonutil.h"
+#include "settings/appsetting.h"
 
 namespace {
 
-std::string ErrnoText(int error) { return std::strerror(error); }
+// String ids of the reasons a user can act on.
+constexpr unsigned kIdReasonDiskFull = 301;
+constexpr unsigned kIdReasonPermission = 302;
+constexpr unsigned kIdReasonReadOnlyMedium = 303;
+constexpr unsigned kIdReasonFileTooLarge = 304;
+constexpr unsigned kIdReasonNameTooLong = 305;
+
+std::string ErrnoText(int error) { return FileErrorReason(error); }
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -74,30 +82,73 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-// Copies the rest of in to out; errno tells why when false.
-bool CopyData(int in, int out) {
+bool Cancelled(const CopyControl& control) {
+  return control.cancel && control.cancel->load(std::memory_order_relaxed);
+}
+
+// Copies the rest of in to out in chunks, so that a cancel is seen within one chunk; errno
+// tells why when false.
+bool CopyData(int in, int out, const CopyControl& control) {
+  constexpr size_t kChunk = size_t(8) << 20;
+  uint64_t copied = 0;
+  const auto step = [&](size_t n) {
+    copied += n;
+    if (control.progress) control.progress(copied);
+  };
   // In-kernel copy first; it is not available between every pair of file systems.
   for (;;) {
-    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+    if (Cancelled(control)) {
+      errno = ECANCELED;
+      return false;
+    }
+    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0);
     if (n == 0) return true;
-    if (n > 0) continue;
+    if (n > 0) {
+      step(static_cast<size_t>(n));
+      continue;
+    }
     if (errno == EINTR) continue;
-    if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
-        errno == EBADF)
+    if ((errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+         errno == EBADF) &&
+        copied == 0)
       break;
     return false;
   }
   std::vector<char> buffer(size_t(1) << 20);
   for (;;) {
+    if (Cancelled(control)) {
+      errno = ECANCELED;
+      return false;
+    }
     const ssize_t n = ::read(in, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) return true;
     if (!WriteAll(out, buffer.data(), static_cast<size_t>(n))) return false;
+    step(static_cast<size_t>(n));
   }
 }
 
 }  // namespace
+
+std::string FileErrorReason(int errorNumber) {
+  switch (errorNumber) {
+    case ENOSPC:
+    case EDQUOT:
+      return LoadLangString(kIdReasonDiskFull);
+    case EACCES:
+    case EPERM:
+      return LoadLangString(kIdReasonPermission);
+    case EROFS:
+      return LoadLangString(kIdReasonReadOnlyMedium);
+    case EFBIG:
+      return LoadLangString(kIdReasonFileTooLarge);
+    case ENAMETOOLONG:
+      return LoadLangString(kIdReasonNameTooLong);
+    default:
+      return std::strerror(errorNumber);
+  }
+}
 
 bool IsReadOnlyFile(const std::string& path) {
   struct stat st {};
@@ -251,30 +302,75 @@ bool CommitTempFile(const std::string& tempPath, const std::string& target, std:
   return true;
 }
 
-bool CopyFileReplacing(const std::string& from, const std::string& to, std::string& error) {
+bool CopyFileReplacing(const std::string& from, const std::string& to, std::string& error,
+                       const CopyControl& control, int* errorNumber) {
+  int code = 0;
+  const auto fail = [&](int e) {
+    code = e;
+    error = ErrnoText(e);
+  };
   struct stat st {};
   Fd in(OpenRegularFile(from, &st));
   if (in.get() < 0) {
-    error = ErrnoText(errno);
+    fail(errno);
+    if (errorNumber) *errorNumber = code;
     return false;
   }
   std::string temp;
   Fd out(CreateTempFd(to, temp, error));
-  if (out.get() < 0) return false;
+  if (out.get() < 0) {
+    if (errorNumber) *errorNumber = errno;
+    return false;
+  }
   // Marks the partial file as in use; RemoveStalePartFiles leaves locked ones alone.
   ::flock(out.get(), LOCK_EX | LOCK_NB);
-  bool ok = CopyData(in.get(), out.get());
+  bool ok = CopyData(in.get(), out.get(), control);
   if (ok) {
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::futimens(out.get(), times);  // times are a courtesy; the copy stands without them
     ok = ::fchmod(out.get(), st.st_mode & 07777) == 0 && ::fsync(out.get()) == 0;
   }
-  if (!ok) error = ErrnoText(errno);
+  if (!ok) fail(errno);
   if (out.get() >= 0 && !out.Close() && ok) {
-    error = ErrnoText(errno);
+    fail(errno);
     ok = false;
   }
   if (ok && ::rename(temp.c_str(), to.c_str()) != 0) {
+    fail(errno);
+    ok = false;
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    if (errorNumber) *errorNumber = code;
+    return false;
+  }
+  SyncFolder(FolderOf(to));
+  return true;
+}
+
+bool WriteFileReplacing(const std::string& target, const void* data, size_t size,
+                        std::string& error,
+                        const std::function<bool(const std::string&)>& isComplete) {
+  std::string temp;
+  Fd out(CreateTempFd(target, temp, error));
+  if (out.get() < 0) return false;
+  bool ok = WriteAll(out.get(), static_cast<const char*>(data), size) && ::fsync(out.get()) == 0;
+  if (!ok) error = ErrnoText(errno);
+  // What the file system holds, not what was handed to it: a short file is never committed.
+  struct stat st {};
+  if (ok && (::fstat(out.get(), &st) != 0 || static_cast<uint64_t>(st.st_size) != size)) {
+    error = ErrnoText(EIO);
+    ok = false;
+  }
+  if (!out.Close() && ok) {
+    error = ErrnoText(errno);
+    ok = false;
+  }
+  if (ok && isComplete && !isComplete(temp)) {
+    error = ErrnoText(EIO);
+    ok = false;
+  }
+  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
     error = ErrnoText(errno);
     ok = false;
   }
@@ -282,6 +378,6 @@ bool CopyFileReplacing(const std::string& from, const std::string& to, std::stri
     ::unlink(temp.c_str());
     return false;
   }
-  SyncFolder(FolderOf(to));
+  SyncFolder(FolderOf(target));
   return true;
 }

@@ -3,7 +3,16 @@
 // once they are complete on disk.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
+
+// Why a file step failed, for the user, in the interface language: the table's words for a full
+// disk, a missing permission, a write-protected medium, a file too large for the destination and
+// a name too long; the system's own text for anything else.
+std::string FileErrorReason(int errorNumber);
 
 // True when the file exists and its owner has no write permission (the "read-only" lock).
 bool IsReadOnlyFile(const std::string& path);
@@ -25,10 +34,28 @@ bool RenameNoReplace(const std::string& from, const std::string& to, std::string
 // killed; a partial file another copy is still writing is kept. The number removed.
 int RemoveStalePartFiles(const std::string& target);
 
+// How a long copy is watched and stopped from another thread. Both members may be empty.
+struct CopyControl {
+  // Checked between chunks; once set, the copy stops and fails with ECANCELED.
+  const std::atomic<bool>* cancel = nullptr;
+  // Bytes of the current file copied so far, after each chunk.
+  std::function<void(uint64_t bytes)> progress;
+};
+
 // Copies from to to, replacing an existing to. The data goes to a hidden temporary file beside
-// to, which is flushed to disk and only then renamed over to; on any failure the temporary file
-// is removed and to is left as it was. The copy keeps the source's permission bits and times.
-bool CopyFileReplacing(const std::string& from, const std::string& to, std::string& error);
+// to, which is flushed to disk and only then renamed over to; on any failure (a cancel
+// included) the temporary file is removed and to is left as it was. The copy keeps the
+// source's permission bits and times. errorNumber, when given, receives the errno of a failure.
+bool CopyFileReplacing(const std::string& from, const std::string& to, std::string& error,
+                       const CopyControl& control = {}, int* errorNumber = nullptr);
+
+// Writes size bytes of data as target, replacing an existing target only once the new content
+// is complete on disk: written to a hidden temporary file beside target, flushed, checked (its
+// size, and isComplete on the written file when given), then renamed over target. On failure
+// target is left as it was, the temporary file is removed and error says why.
+bool WriteFileReplacing(const std::string& target, const void* data, size_t size,
+                        std::string& error,
+                        const std::function<bool(const std::string&)>& isComplete = {});
 
 // A new, empty, hidden file in the folder of target for writing target's content; its path.
 // Empty, with the reason in error, when it cannot be created.

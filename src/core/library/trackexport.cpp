@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -219,17 +221,56 @@ TrackExportResult ExportTrip(const CVideoMountMgr& library, int group, TrackForm
                           progress);
 }
 
-std::string RecordingExportFileName(const CVideoMountMgr& library, int index, TrackFormat format) {
-  if (index < 0 || index >= library.GetFileCount()) return {};
-  const _IMAGEFILES& file = library.GetFiles()[index];
-  return Stem(file.strFileName) + FormatLocalTime(file.info.tmBegin, "_%Y_%m_%d_%H-%M-%S") +
-         TrackFormatExtension(format);
+std::string ExportFileName(const std::string& stem, const std::string& tail) {
+  constexpr size_t kNameMax = 255;  // NAME_MAX of every file system a card or disk may carry
+  std::string safe;
+  for (size_t i = 0; i < stem.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(stem[i]);
+    // U+0080..U+009F (0xC2 0x80..0x9F) are controls as well; one '_' stands for the pair.
+    if (c == 0xC2 && i + 1 < stem.size() &&
+        (static_cast<unsigned char>(stem[i + 1]) & 0xE0) == 0x80)
+      ++i;
+    else if (c >= 0x20 && c != 0x7f) {
+      safe += static_cast<char>(c);
+      continue;
+    }
+    safe += '_';
+  }
+  if (safe.size() + tail.size() <= kNameMax) return safe + tail;
+  uint32_t hash = 2166136261u;  // FNV-1a
+  for (unsigned char c : stem) hash = (hash ^ c) * 16777619u;
+  char tag[16];
+  std::snprintf(tag, sizeof tag, "~%08x", static_cast<unsigned>(hash));
+  size_t keep = kNameMax > tail.size() + 9 ? kNameMax - tail.size() - 9 : 0;
+  // Never half a UTF-8 character: back up over continuation bytes.
+  while (keep > 0 && keep < safe.size() && (static_cast<unsigned char>(safe[keep]) & 0xC0) == 0x80)
+    --keep;
+  return safe.substr(0, keep) + tag + tail;
 }
 
-std::string TripExportFileName(const CVideoMountMgr& library, int group, TrackFormat format) {
+namespace {
+
+std::string NumberTail(int number, TrackFormat format) {
+  return (number > 1 ? "-" + std::to_string(number) : std::string()) + TrackFormatExtension(format);
+}
+
+}  // namespace
+
+std::string RecordingExportFileName(const CVideoMountMgr& library, int index, TrackFormat format,
+                                    int number) {
+  if (index < 0 || index >= library.GetFileCount()) return {};
+  const _IMAGEFILES& file = library.GetFiles()[index];
+  return ExportFileName(
+      Stem(file.strFileName),
+      FormatLocalTime(file.info.tmBegin, "_%Y_%m_%d_%H-%M-%S") + NumberTail(number, format));
+}
+
+std::string TripExportFileName(const CVideoMountMgr& library, int group, TrackFormat format,
+                               int number) {
   const auto& groups = library.GetGroups();
   if (group < 0 || group >= static_cast<int>(groups.size())) return {};
   const _IMAGEFILES& file = library.GetFiles()[groups[group].iFirstFile];
-  return Stem(file.strFileName) + FormatLocalTime(file.info.tmBegin, "_%Y_%m_%d_%H-%M-%S") +
-         "_TRIP" + TrackFormatExtension(format);
+  return ExportFileName(Stem(file.strFileName),
+                        FormatLocalTime(file.info.tmBegin, "_%Y_%m_%d_%H-%M-%S") + "_TRIP" +
+                            NumberTail(number, format));
 }

@@ -43,6 +43,17 @@ TrackExportResult ExportTrip(const CVideoMountMgr& library, int group, TrackForm
 
 // Default file names: the recording's as the player names its KML file
 // (FILE0001_2014_02_01_04-00-00.GPX), and a trip's after its first recording with "_TRIP"
-// added (FILE0001_2014_02_01_04-00-00_TRIP.GPX). Empty for an index that does not exist.
-std::string RecordingExportFileName(const CVideoMountMgr& library, int index, TrackFormat format);
-std::string TripExportFileName(const CVideoMountMgr& library, int group, TrackFormat format);
+// added (FILE0001_2014_02_01_04-00-00_TRIP.GPX). number > 1 adds "-number" before the
+// extension, for a second file of the same name in one run. Fitted by ExportFileName. Empty
+// for an index that does not exist.
+std::string RecordingExportFileName(const CVideoMountMgr& library, int index, TrackFormat format,
+                                    int number = 0);
+std::string TripExportFileName(const CVideoMountMgr& library, int group, TrackFormat format,
+                               int number = 0);
+
+// The file name stem + tail (tail: the time suffix and extension, kept whole) made safe and
+// short enough for any file system: control characters of stem (C0, DEL, C1) become '_', and a name
+// over the 255-byte name limit has its stem cut at a character boundary, followed by "~" and eight
+// hex digits of the whole stem, so that long names that differ only in their cut part stay
+// different (and the same recording still gets the same name).
+std::string ExportFileName(const std::string& stem, const std::string& tail);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commonutil.h"
+#include "library/copyplan.h"
 #include "library/libraryviews.h"
 #include "recording/gpsinfo.h"
 
@@ -99,6 +100,11 @@ class CVideoMountMgr {
   int DeleteCheckedFiles();
   int UnlockCheckedFiles();
   int CopyCheckedFiles(const std::string& destination);
+  // CopyCheckedFiles in three steps, for a copy that runs on another thread: the plan of the
+  // ticked recordings (0 when nothing is ticked; asks about every existing target), then
+  // RunCopyPlan anywhere, then FinishCopy here (hides the board, reports the failures).
+  int PlanCopy(const std::string& destination, CopyPlan& plan);
+  void FinishCopy(const CopyOutcome& outcome);
   // Writes the current recording's track into folder; path receives the written file.
   int SaveKml(const std::string& folder, std::string& path);
 

@@ -8,6 +8,7 @@
 
 #include "library/fileoperations.h"
 #include "library/kml.h"
+#include "library/trackexport.h"
 #include "library/videomountmgr.h"
 #include "recording/timeutil.h"
 #include "settings/appsetting.h"
@@ -177,43 +178,45 @@ int CVideoMountMgr::UnlockCheckedFiles() {
   return 1;
 }
 
-int CVideoMountMgr::CopyCheckedFiles(const std::string& destination) {
+int CVideoMountMgr::PlanCopy(const std::string& destination, CopyPlan& plan) {
   if (!UpdateGroupChecks()) return 0;
-  int total = 0;
-  for (const CGroupListNode& group : m_vecGroups)
-    if (group.bChecked) total += group.nFiles;
-  if (m_pMainWnd) m_pMainWnd->ShowProgress(0, true);
-
-  int done = 0;
-  std::string failed;
+  plan = CopyPlan{destination, {}};
   for (const CGroupListNode& group : m_vecGroups) {
     if (!group.bChecked) continue;
     for (int i = group.iFirstFile; i < group.iFirstFile + group.nFiles; ++i) {
       const _IMAGEFILES& file = m_vecFiles[i];
-      const std::string folder = JoinPath(destination, file.strSubFolder);
-      const std::string target = JoinPath(folder, file.strFileName);
-      const std::string source = GetFilePath(i);
-      if (!FileExists(folder)) CreateDirectories(folder);
-      RemoveStalePartFiles(target);
-      bool copy = true;
-      if (FileExists(target)) {
-        copy = ShowMessage(FormatText(LoadLangString(141), target), 140, MsgBoxButtons::OkCancel,
-                           MsgBoxIcon::None) == MsgBoxResult::Ok;
+      CopyJob job;
+      job.source = GetFilePath(i);
+      job.target = JoinPath(JoinPath(destination, file.strSubFolder), file.strFileName);
+      // Every question before the copy starts: the copy then runs without the user.
+      if (FileExists(job.target)) {
+        job.keep = ShowMessage(FormatText(LoadLangString(141), job.target), 140,
+                               MsgBoxButtons::OkCancel, MsgBoxIcon::None) != MsgBoxResult::Ok;
       }
-      std::string error;
-      if (copy && !CopyFileReplacing(source, target, error)) {
-        TRACE("Copy faile %s -> %s \n", source.c_str(), target.c_str());
-        if (!failed.empty()) failed += '\n';
-        failed += source;
-      }
-      ++done;
-      if (m_pMainWnd) m_pMainWnd->ShowProgress(std::min(done * 100 / total, 100), true);
+      plan.jobs.push_back(std::move(job));
     }
   }
+  return 1;
+}
+
+void CVideoMountMgr::FinishCopy(const CopyOutcome& outcome) {
   if (m_pMainWnd) m_pMainWnd->ShowProgress(0, false);
+  std::string failed;
+  for (const CopyFailure& failure : outcome.failures)
+    AddFailure(failed, failure.source + " (" + failure.reason + ")");
   if (!failed.empty())
     ShowMessage(FormatText(LoadLangString(212), failed), 131, MsgBoxButtons::Ok,
                 MsgBoxIcon::Warning);
+}
+
+int CVideoMountMgr::CopyCheckedFiles(const std::string& destination) {
+  CopyPlan plan;
+  if (!PlanCopy(destination, plan)) return 0;
+  if (m_pMainWnd) m_pMainWnd->ShowProgress(0, true);
+  const CopyOutcome outcome = RunCopyPlan(plan, nullptr, [this](int percent) {
+    if (m_pMainWnd) m_pMainWnd->ShowProgress(percent, true);
+  });
+  FinishCopy(outcome);
   return 1;
 }
 
@@ -223,8 +226,9 @@ int CVideoMountMgr::SaveKml(const std::string& folder, std::string& path) {
   const _IMAGEFILES& file = m_vecFiles[current];
   const std::string& name = file.strFileName;
   const std::string stem = name.size() > 4 ? name.substr(0, name.size() - 4) : name;
-  const std::string target =
-      JoinPath(folder, stem + FormatLocalTime(file.info.tmBegin, "_%Y_%m_%d_%H-%M-%S") + ".KML");
+  const std::string target = JoinPath(
+      folder,
+      ExportFileName(stem, FormatLocalTime(file.info.tmBegin, "_%Y_%m_%d_%H-%M-%S") + ".KML"));
 
   // The loaded telemetry is used only when it is this recording's; otherwise (another
   // recording was selected without being loaded) the track is read from the file.

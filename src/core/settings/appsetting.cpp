@@ -100,15 +100,23 @@ bool CAppSetting::SaveLanguage(int index) {
   return m_ini.WriteString("UI", "LANGID", GetLanguageCode(index));
 }
 
+namespace {
+
+// A kind out of range counts as not set: the default page, not the nearest kind (below 0 that
+// would be the Google page, which cannot work without the user's own address).
+int ValidMapKind(int kind) { return kind >= 0 && kind <= 2 ? kind : 2; }
+
+}  // namespace
+
 int CAppSetting::ReadMapKind() {
-  int kind = std::clamp(m_ini.ReadInt("UI", "MAP", 2), 0, 2);
+  int kind = ValidMapKind(m_ini.ReadInt("UI", "MAP", 2));
   std::lock_guard lock(m_mutex);
   m_iMapKind = kind;
   return kind;
 }
 
 bool CAppSetting::SaveMapKind(int kind) {
-  kind = std::clamp(kind, 0, 2);
+  kind = ValidMapKind(kind);
   {
     std::lock_guard lock(m_mutex);
     m_iMapKind = kind;

@@ -50,7 +50,7 @@ class CAppSetting {
   bool SaveLanguage(int index);
 
   // 0 Google map page, 1 China map page, 2 OpenStreetMap page; 2 when the file has no MAP
-  // key, since the Google page needs an address the user must obtain first.
+  // key or one out of range, since the Google page needs an address the user must obtain first.
   int ReadMapKind();
   bool SaveMapKind(int kind);
   bool ReadMapEnable();

@@ -1,0 +1,142 @@
+#include "clipsavecommand.h"
+
+#include <QDir>
+#include <QMetaObject>
+#include <QStandardPaths>
+#include <QWidget>
+#include <algorithm>
+
+#include "appstrings.h"
+#include "clip/ffmpegremuxer.h"
+#include "folderdialog.h"
+#include "library/libraryviews.h"
+#include "library/trackformat.h"
+#include "library/videomountmgr.h"
+
+namespace {
+
+constexpr unsigned kTextNoFiles = 136;
+constexpr unsigned kTextSaved = 338;
+constexpr unsigned kTextKeyFrameLead = 339;
+constexpr unsigned kTextLength = 340;
+constexpr unsigned kTextJoined = 341;
+constexpr unsigned kTextCutShort = 342;
+constexpr unsigned kTextNoSound = 343;
+constexpr unsigned kTextNotSaved = 344;
+constexpr unsigned kTextBusy = 345;
+constexpr unsigned kTextChooseFolder = 346;
+constexpr unsigned kTextCaption = 349;
+constexpr unsigned kTextNotJoined = 350;
+
+QString Seconds(int64_t ms) { return QString::fromStdString(FormatFixed(ms / 1000.0, 2)); }
+
+QString Fill(unsigned id, const QString& value) {
+  return QString::fromStdString(SubstitutePath(LangStd(id), value.toStdString()));
+}
+
+}  // namespace
+
+CClipSaveCommand::CClipSaveCommand(QWidget* parent, CVideoMountMgr& library, IMainWnd* mainWnd)
+    : QObject(parent), m_pParent(parent), m_library(library), m_pMainWnd(mainWnd) {}
+
+CClipSaveCommand::~CClipSaveCommand() {
+  // The writer removes what it wrote so far when its progress call says stop.
+  m_bCancel = true;
+  if (m_worker.joinable()) m_worker.join();
+}
+
+QString CClipSaveCommand::ResultText(const ClipResult& result, const ClipPlan& plan) {
+  if (!result.ok) return Fill(kTextNotSaved, QString::fromStdString(result.error));
+  QStringList lines;
+  lines << Fill(kTextSaved, QString::fromStdString(result.strVideoPath));
+  lines << Fill(kTextKeyFrameLead, Seconds(result.llKeyFrameLeadMs));
+  lines << Fill(kTextLength, Seconds(result.llDurationMs));
+  if (result.nRecordings > 1) lines << Fill(kTextJoined, QString::number(result.nRecordings));
+  if (result.nRecordings > 0 && result.nRecordings < static_cast<int>(plan.pieces.size()))
+    lines << Fill(kTextNotJoined,
+                  QString::fromStdString(plan.pieces[result.nRecordings].file.strFileName));
+  if (result.bCutShort) lines << Lang(kTextCutShort);
+  if (!result.bAudio) lines << Lang(kTextNoSound);
+  return lines.join('\n');
+}
+
+QString CClipSaveCommand::AskFolder() {
+  if (m_folderChooser) return m_folderChooser();
+  if (m_strLastFolder.isEmpty()) {
+    const std::string documents =
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+    std::string folder;
+    m_strLastFolder = CAppSetting::GetKmlFolder(documents, folder)
+                          ? QString::fromStdString(folder)
+                          : QString::fromStdString(documents);
+  }
+  CFolderDialog dialog(Lang(kTextChooseFolder), m_strLastFolder, m_pParent);
+  if (dialog.DoModal() != CFolderDialog::kOk) return {};
+  m_strLastFolder = dialog.GetFolderPath();
+  return m_strLastFolder;
+}
+
+bool CClipSaveCommand::Save(const ClipRequest& request) {
+  const std::string caption = LangStd(kTextCaption);
+  if (IsRunning()) {
+    if (m_pMainWnd)
+      m_pMainWnd->MessageBox(LangStd(kTextBusy), caption, MsgBoxButtons::Ok, MsgBoxIcon::None);
+    return false;
+  }
+  if (request.iRecording < 0 || request.iRecording >= m_library.GetFileCount()) {
+    if (m_pMainWnd)
+      m_pMainWnd->MessageBox(LangStd(kTextNoFiles), caption, MsgBoxButtons::Ok, MsgBoxIcon::None);
+    return false;
+  }
+  ClipPlan plan = PlanClip(m_library, request);
+  if (!plan.ok) {
+    if (m_pMainWnd)
+      m_pMainWnd->MessageBox(SubstitutePath(LangStd(kTextNotSaved), plan.error), caption,
+                             MsgBoxButtons::Ok, MsgBoxIcon::Warning);
+    return false;
+  }
+  const QString folder = AskFolder();
+  if (folder.isEmpty()) return false;
+  if (!QDir().mkpath(folder)) {
+    if (m_pMainWnd)
+      m_pMainWnd->MessageBox(SubstitutePath(LangStd(kTextNotSaved), folder.toStdString()), caption,
+                             MsgBoxButtons::Ok, MsgBoxIcon::Warning);
+    return false;
+  }
+
+  m_bCancel = false;
+  m_nShownPercent = -1;
+  m_plan = plan;
+  OnProgress(0);
+  // This object outlives the worker (its destructor joins it), and calls queued for it are
+  // dropped when it is destroyed first.
+  m_worker = std::thread(
+      [this, plan = std::move(plan), target = QDir(folder).absolutePath().toStdString()] {
+        CFfmpegRemuxer remuxer;
+        const ClipResult result = WriteClip(plan, target, remuxer, [this](double done) {
+          const int percent = static_cast<int>(done * 100);
+          QMetaObject::invokeMethod(
+              this, [this, percent] { OnProgress(percent); }, Qt::QueuedConnection);
+          return !m_bCancel.load();
+        });
+        QMetaObject::invokeMethod(
+            this, [this, result] { OnDone(result); }, Qt::QueuedConnection);
+      });
+  return true;
+}
+
+void CClipSaveCommand::OnProgress(int percent) {
+  if (!m_pMainWnd || percent == m_nShownPercent) return;
+  m_nShownPercent = percent;
+  m_pMainWnd->ShowProgress(std::clamp(percent, 0, 100), true);
+}
+
+void CClipSaveCommand::OnDone(const ClipResult& result) {
+  if (m_worker.joinable()) m_worker.join();
+  if (m_pMainWnd) {
+    m_pMainWnd->ShowProgress(0, false);
+    m_pMainWnd->MessageBox(ResultText(result, m_plan).toStdString(), LangStd(kTextCaption),
+                           MsgBoxButtons::Ok, result.ok ? MsgBoxIcon::None : MsgBoxIcon::Warning);
+  }
+  emit finished(result.ok);
+}

@@ -1,0 +1,150 @@
+#include "incidentsdialog.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "appstrings.h"
+#include "incidentmarks.h"
+#include "library/trackformat.h"
+#include "library/videomountmgr.h"
+#include "recording/timeutil.h"
+
+namespace {
+
+constexpr unsigned kTextTitle = 326;
+constexpr unsigned kTextColumns[CIncidentsDialog::kColCount] = {327, 328, 329, 330, 331, 332};
+constexpr unsigned kTextPlay = 333;
+constexpr unsigned kTextSaveClip = 334;
+constexpr unsigned kTextClose = 336;
+constexpr unsigned kTextNone = 337;
+constexpr unsigned kTextListName = 348;
+
+// m:ss (h:mm:ss from an hour on) of a position in a recording.
+QString Position(int64_t ms) {
+  const int64_t s = std::max<int64_t>(0, ms) / 1000;
+  if (s >= 3600)
+    return QString::asprintf("%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
+                             static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
+  return QString::asprintf("%lld:%02lld", static_cast<long long>(s / 60),
+                           static_cast<long long>(s % 60));
+}
+
+}  // namespace
+
+CIncidentsDialog::CIncidentsDialog(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("IncidentsDialog"));
+  m_pList = new QTreeWidget(this);
+  m_pList->setObjectName(QStringLiteral("IncidentList"));
+  m_pList->setColumnCount(kColCount);
+  m_pList->setRootIsDecorated(false);
+  m_pList->setUniformRowHeights(true);
+  m_pList->setAllColumnsShowFocus(true);
+  m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_pPlay = new QPushButton(this);
+  m_pSaveClip = new QPushButton(this);
+  m_pClose = new QPushButton(this);
+  m_pPlay->setDefault(true);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(m_pPlay);
+  buttons->addWidget(m_pSaveClip);
+  buttons->addStretch(1);
+  buttons->addWidget(m_pClose);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(m_pList, 1);
+  layout->addLayout(buttons);
+  resize(640, 320);
+
+  connect(m_pList, &QTreeWidget::itemActivated, this, [this] { PlayCurrent(); });
+  connect(m_pPlay, &QPushButton::clicked, this, [this] { PlayCurrent(); });
+  connect(m_pSaveClip, &QPushButton::clicked, this, [this] {
+    const int row = SelectedIncident();
+    if (row >= 0) emit saveClipRequested(m_iGroup, row);
+  });
+  connect(m_pClose, &QPushButton::clicked, this, &QDialog::close);
+  RetranslateUi();
+}
+
+void CIncidentsDialog::RetranslateUi() {
+  QStringList headers;
+  for (unsigned id : kTextColumns) headers << Lang(id);
+  m_pList->setHeaderLabels(headers);
+  m_pList->setAccessibleName(Lang(kTextListName));
+  m_pPlay->setText(Lang(kTextPlay));
+  m_pSaveClip->setText(Lang(kTextSaveClip));
+  m_pClose->setText(Lang(kTextClose));
+  if (m_iGroup >= 0)
+    setWindowTitle(
+        QString::fromStdString(SubstitutePath(LangStd(kTextTitle), std::to_string(m_iGroup + 1))));
+}
+
+QStringList CIncidentsDialog::RowTexts(const CVideoMountMgr& library, const Incident& incident) {
+  QStringList cells;
+  for (int c = 0; c < kColCount; ++c) cells << QString();
+  if (incident.iRecording < 0 || incident.iRecording >= library.GetFileCount()) return cells;
+  const _IMAGEFILES& file = library.GetFiles()[incident.iRecording];
+  if (file.info.tmBegin != 0)
+    cells[kColTime] = QString::fromStdString(
+        FormatLocalTime(file.info.tmBegin + incident.llMs / 1000, "%H:%M:%S"));
+  cells[kColRecording] = QString::fromStdString(file.strFileName);
+  cells[kColPosition] = Position(incident.llMs);
+  cells[kColKind] = Lang(IncidentKindStringId(incident.kind));
+  if (incident.unit != IncidentUnit::None) {
+    const int decimals = incident.unit == IncidentUnit::G ? 2 : 0;
+    const char* unit =
+        incident.unit == IncidentUnit::Degrees ? "°" : IncidentUnitName(incident.unit);
+    cells[kColPeak] = QString::fromStdString(FormatFixed(incident.dblPeak, decimals)) +
+                      (incident.unit == IncidentUnit::Degrees ? QString() : QStringLiteral(" ")) +
+                      QString::fromUtf8(unit);
+  }
+  cells[kColStrength] = QString::fromStdString(FormatFixed(incident.dblStrength, 2));
+  return cells;
+}
+
+void CIncidentsDialog::SetIncidents(const CVideoMountMgr& library, int group,
+                                    const std::vector<Incident>& list) {
+  // Filled again for the same trip (a recording started from it), the row chosen stays.
+  const int keep = group == m_iGroup ? std::max(0, SelectedIncident()) : 0;
+  m_iGroup = group;
+  m_pList->clear();
+  m_bEmpty = list.empty();
+  for (const Incident& incident : list) {
+    auto* item = new QTreeWidgetItem(m_pList, RowTexts(library, incident));
+    QPixmap swatch(10, 10);
+    swatch.fill(IncidentKindColour(incident.kind));
+    item->setIcon(kColKind, QIcon(swatch));
+    item->setTextAlignment(kColStrength, Qt::AlignRight | Qt::AlignVCenter);
+    item->setTextAlignment(kColPeak, Qt::AlignRight | Qt::AlignVCenter);
+  }
+  if (m_bEmpty) {
+    // A row saying so reads better, to eyes and to screen readers, than an empty list.
+    auto* item = new QTreeWidgetItem(m_pList, QStringList{Lang(kTextNone)});
+    item->setFlags(Qt::ItemIsEnabled);
+    item->setFirstColumnSpanned(true);
+  } else {
+    m_pList->setCurrentItem(
+        m_pList->topLevelItem(std::min(keep, m_pList->topLevelItemCount() - 1)));
+  }
+  m_pPlay->setEnabled(!m_bEmpty);
+  m_pSaveClip->setEnabled(!m_bEmpty);
+  for (int c = 0; c < kColCount; ++c) m_pList->resizeColumnToContents(c);
+  RetranslateUi();
+}
+
+int CIncidentsDialog::SelectedIncident() const {
+  if (m_bEmpty) return -1;
+  QTreeWidgetItem* item = m_pList->currentItem();
+  return item ? m_pList->indexOfTopLevelItem(item) : -1;
+}
+
+void CIncidentsDialog::PlayCurrent() {
+  const int row = SelectedIncident();
+  if (row >= 0) emit playRequested(m_iGroup, row);
+}

@@ -1,0 +1,91 @@
+#include "shutdownguard.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <QEvent>
+#include <QThread>
+#include <QWidget>
+#include <atomic>
+#include <cstdlib>
+
+namespace {
+
+std::atomic<unsigned> g_boundSeconds{3};
+std::atomic<bool> g_mainReturning{false};
+std::atomic<bool> g_armed{false};  // lock-free, so usable in a signal handler
+std::function<void()> g_saveLast;
+QThread* g_uiThread = nullptr;
+struct sigaction g_previousTerm {};
+struct sigaction g_previousInt {};
+
+void Say(const char* text) {
+  size_t n = 0;
+  while (text[n]) ++n;
+  [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, text, n);
+}
+
+void OnWatchdog(int) {
+  Say("tarvik: closing took too long (the playback engine or the display is not answering); ending "
+      "now\n");
+  ::_exit(0);
+}
+
+void Chain(const struct sigaction& previous, int sig) {
+  if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN &&
+      !(previous.sa_flags & SA_SIGINFO))
+    previous.sa_handler(sig);
+}
+
+// Arms the watchdog first, then lets the window close as before (the handler main installed).
+void OnTerminate(int sig) {
+  CShutdownGuard::Arm();
+  Chain(sig == SIGTERM ? g_previousTerm : g_previousInt, sig);
+}
+
+void OnExit() {
+  if (g_mainReturning) return;
+  // exit() while the event loop runs: a library gave up (the X connection broke). The engine's
+  // and the web engine's threads still run; destroying the objects they use would crash.
+  if (g_saveLast && QThread::currentThread() == g_uiThread) g_saveLast();
+  Say("tarvik: the display connection was lost; ending\n");
+  ::_exit(1);
+}
+
+}  // namespace
+
+CShutdownGuard::CShutdownGuard(QWidget* window, std::function<void()> saveLast, int boundSeconds) {
+  g_boundSeconds = static_cast<unsigned>(boundSeconds);
+  g_saveLast = std::move(saveLast);
+  g_uiThread = QThread::currentThread();
+  g_mainReturning = false;
+
+  struct sigaction action = {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = &OnWatchdog;
+  ::sigaction(SIGALRM, &action, nullptr);
+  action.sa_handler = &OnTerminate;
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &action, &g_previousTerm);
+  ::sigaction(SIGINT, &action, &g_previousInt);
+  // Writing to a display connection that is gone must not kill the program before it saves.
+  ::signal(SIGPIPE, SIG_IGN);
+  static const bool registered = std::atexit(&OnExit) == 0;
+  (void)registered;
+  window->installEventFilter(this);
+}
+
+CShutdownGuard::~CShutdownGuard() {
+  g_mainReturning = true;
+  g_saveLast = nullptr;
+}
+
+void CShutdownGuard::Arm() {
+  // The first request counts: a close that follows SIGTERM does not push the end further out.
+  if (!g_armed.exchange(true)) ::alarm(g_boundSeconds.load());
+}
+
+bool CShutdownGuard::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Close) Arm();
+  return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,34 @@
+#include "incidentmarks.h"
+
+#include <cmath>
+
+QColor IncidentKindColour(IncidentKind kind) {
+  switch (kind) {
+    case IncidentKind::Impact:
+      return QColor(255, 40, 200);  // magenta: the hardest kind, the loudest colour
+    case IncidentKind::HardBraking:
+      return QColor(255, 140, 0);  // orange
+    case IncidentKind::HardAcceleration:
+      return QColor(0, 190, 255);  // sky blue
+    case IncidentKind::Swerve:
+      return QColor(170, 110, 255);  // violet
+    case IncidentKind::Locked:
+      return QColor(235, 235, 235);  // white: the camera's own mark
+  }
+  return QColor(235, 235, 235);
+}
+
+int IncidentMarkX(int left, int width, double ms, double startMs, double lengthMs) {
+  if (!(lengthMs > 0) || width <= 0 || !std::isfinite(ms) || !std::isfinite(startMs)) return -1;
+  const double offset = ms - startMs;
+  if (offset < 0 || offset > lengthMs) return -1;
+  return left + static_cast<int>(width * offset / lengthMs);
+}
+
+std::vector<size_t> IncidentPaintOrder(const std::vector<IncidentMark>& marks) {
+  std::vector<size_t> order;
+  for (int pass = 0; pass < 2; ++pass)
+    for (size_t i = 0; i < marks.size(); ++i)
+      if ((marks[i].kind == IncidentKind::Locked) == (pass == 0)) order.push_back(i);
+  return order;
+}

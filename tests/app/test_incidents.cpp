@@ -1,0 +1,397 @@
+// Incidents in the real window on the demo card, driven with real X input under a window
+// manager: the marks on the seek slider and the chart, N / P, the incidents list (key I and
+// the trip's context menu) against `tarvik-cli events --json`, and clips saved from the list
+// checked with ffprobe.
+#include <QAbstractButton>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "appstrings.h"
+#include "clipsavecommand.h"
+#include "gsensorctrl.h"
+#include "incidentcommands.h"
+#include "incidentmarks.h"
+#include "incidentsdialog.h"
+#include "tarvikgrouplistctrl.h"
+#include "videoslider.h"
+#include "windowtestutil.h"
+
+using namespace windowtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+void XdoTool(const QStringList& args) {
+  ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0) << args.join(' ').toStdString();
+}
+
+// The window manager brings window to the front and gives it the focus.
+void Activate(QWidget* window) {
+  XdoTool({"windowactivate", "--sync", QString::number(window->winId())});
+  ASSERT_TRUE(WaitFor([&] { return window->isActiveWindow(); }));
+}
+
+// A key pressed on the keyboard, into window.
+void PressKey(QWidget* window, const char* key) {
+  Activate(window);
+  XdoTool({"key", key});
+}
+
+// One xdotool run: the server takes the move and the clicks in order. (Its --sync waits for a
+// move that never comes when the pointer already stands there.)
+void ClickAt(QPoint global, int button = 1, int count = 1) {
+  XdoTool({"mousemove", QString::number(global.x()), QString::number(global.y()), "click",
+           "--repeat", QString::number(count), "--delay", "80", QString::number(button)});
+}
+
+// A point of a widget on the screen, from its window's geometry: the frameless main window,
+// whose native windows Qt re-creates when it hosts the map page, may answer mapToGlobal with
+// its window-relative position.
+QPoint Global(const QWidget* widget, QPoint local) {
+  const QWidget* top = widget->window();
+  return top->geometry().topLeft() + widget->mapTo(top, local);
+}
+
+std::string FileName(const std::string& path) { return fs::path(path).filename().string(); }
+
+// ffprobe's answer about one entry of a file, e.g. "format=duration".
+std::string Probe(const std::string& path, const std::string& entries,
+                  const std::string& select = {}) {
+  std::vector<std::string> argv = {"/usr/bin/ffprobe", "-v", "error"};
+  if (!select.empty()) argv.insert(argv.end(), {"-select_streams", select});
+  argv.insert(argv.end(), {"-show_entries", entries, "-of", "default=nw=1:nk=1", path});
+  return tarvik::test::RunProcess(argv).out;
+}
+
+// N counts from where playback would show the incident (3 s ahead), P from where it is: a jump
+// lands 3 s early, and the next N or P must move on from that incident, not find it again.
+TEST(IncidentJumps, NextAndPreviousFromAPosition) {
+  std::vector<Incident> list(3);
+  list[0].llTripMs = 10000;
+  list[1].llTripMs = 20000;
+  list[2].llTripMs = 20000;  // two kinds at one moment
+  struct Case {
+    int64_t at;
+    bool forward;
+    int index;
+  } const cases[] = {
+      {0, true, 0},      {6000, true, 0},   {7000, true, 1},  // just after a jump to #0
+      {17000, true, -1}, {17000, false, 0}, {7000, false, -1},
+      {25000, false, 2}, {10600, false, 0}, {10400, false, -1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CIncidentCommands::IncidentToJumpTo(list, c.at, c.forward), c.index)
+        << c.at << (c.forward ? " N" : " P");
+}
+
+class Incidents : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_wm = new QProcess;
+    s_wm->start(QStringLiteral("openbox"), {});
+    ASSERT_TRUE(s_wm->waitForStarted(10000)) << "openbox is needed";
+    ASSERT_TRUE(WaitFor([] {
+      QProcess xprop;
+      xprop.start(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"});
+      return xprop.waitForFinished(5000) && xprop.readAllStandardOutput().contains("window id");
+    }));
+  }
+  static void TearDownTestSuite() {
+    s_wm->terminate();
+    s_wm->waitForFinished(10000);
+    delete s_wm;
+  }
+
+  void SetUp() override {
+    w = MakeWindow();
+    card = DemoCard();
+    w->OpenPath(QString::fromStdString(card));
+    ASSERT_TRUE(WaitPlaying(*w));
+    ASSERT_EQ(w->GetLibrary().GetCurrentFile(), 0);
+    incidents = w->GetIncidentCommands();
+    slider = static_cast<CVideoSlider*>(w->GetControl(IDC_SEEK));
+    chart = static_cast<CGSensorCtrl*>(w->GetControl(IDC_GSENSOR));
+  }
+
+  int IndexOf(const std::string& name) {
+    const auto& files = w->GetLibrary().GetFiles();
+    for (size_t i = 0; i < files.size(); ++i)
+      if (files[i].strFileName == name) return static_cast<int>(i);
+    return -1;
+  }
+
+  // Playing recording `recording` at about ms: a seek to it is pending or done.
+  bool WaitPlayingAt(int recording, int64_t ms) {
+    return WaitFor([&] {
+      if (w->GetLibrary().GetCurrentFile() != recording || incidents->IsSeekPending()) return false;
+      // Asked of the engine (still on its way or waiting for the timer), or already there.
+      if (w->GetSeekInFlight() == ms || w->GetSeekTarget() == ms) return true;
+      const int64_t time = w->GetPlayer().GetTime();
+      return w->GetSeekInFlight() == 0 && w->GetSeekTarget() == 0 && time >= ms - 100 &&
+             time < ms + 2500;
+    });
+  }
+
+  static QProcess* s_wm;
+  std::unique_ptr<TestDlg> w;
+  std::string card;
+  CIncidentCommands* incidents = nullptr;
+  CVideoSlider* slider = nullptr;
+  CGSensorCtrl* chart = nullptr;
+};
+QProcess* Incidents::s_wm = nullptr;
+
+// N goes across the trip's recordings to 3 s before the knock in the locked FILG0003, whose
+// marks then show on the slider and the chart; P from the end of it comes back to the same
+// place within the recording.
+TEST_F(Incidents, MarksAndNextPreviousKeys) {
+  // FILE0001 has no incident: no marks, nothing for assistive technology either.
+  EXPECT_TRUE(slider->GetIncidentMarks().marks.empty());
+  EXPECT_TRUE(slider->accessibleDescription().isEmpty());
+
+  PressKey(w.get(), "n");
+  const int knock = IndexOf("FILG0003.MP4");
+  ASSERT_TRUE(WaitPlayingAt(knock, 1200)) << w->GetLibrary().GetCurrentFile();
+
+  // The impact and the camera's lock, both at 4.2 s.
+  const IncidentMarkSet& marks = slider->GetIncidentMarks();
+  ASSERT_EQ(marks.marks.size(), 2u);
+  EXPECT_EQ(marks.marks[0].kind, IncidentKind::Impact);
+  EXPECT_EQ(marks.marks[1].kind, IncidentKind::Locked);
+  EXPECT_DOUBLE_EQ(marks.marks[0].dblMs, 4200);
+  const QRect channel = slider->ChannelRect();
+  const double length = w->GetLibrary().GetFiles()[knock].info.uiDurationMs;
+  const int x =
+      channel.left() + static_cast<int>((channel.right() - channel.left()) * 4200 / length);
+  EXPECT_EQ(slider->IncidentMarkXs(), (std::vector<int>{x, x}));
+  const QImage shown = slider->grab().toImage();
+  // The knock's colour over the lock's.
+  EXPECT_EQ(shown.pixelColor(x, slider->height() / 2), IncidentKindColour(IncidentKind::Impact));
+  EXPECT_TRUE(
+      slider->accessibleDescription().contains(Lang(IncidentKindStringId(IncidentKind::Impact))))
+      << slider->accessibleDescription().toStdString();
+  EXPECT_TRUE(slider->accessibleDescription().contains("0:04"));
+
+  EXPECT_EQ(chart->GetIncidentMarks().marks.size(), 2u);
+  EXPECT_EQ(chart->accessibleDescription(), slider->accessibleDescription());
+  const std::vector<int> chartXs = chart->IncidentMarkXs();
+  ASSERT_EQ(chartXs.size(), 2u);
+  EXPECT_GT(chartXs[0], chart->GetPlotRect().left());
+  EXPECT_LT(chartXs[0], chart->GetPlotRect().right());
+  const QImage plotted = chart->grab().toImage();
+  EXPECT_EQ(plotted.pixelColor(chartXs[0], chart->GetPlotRect().top() - 3),
+            IncidentKindColour(IncidentKind::Impact));
+
+  // Nothing after it in this trip: N stays.
+  PressKey(w.get(), "n");
+  QTest::qWait(0);
+  EXPECT_EQ(w->GetLibrary().GetCurrentFile(), knock);
+
+  // To the end of the recording with the arrow keys, then P: back to 3 s before the knock,
+  // by a seek within the recording.
+  PressKey(w.get(), "Right");
+  PressKey(w.get(), "Right");
+  ASSERT_TRUE(WaitFor([&] {
+    return w->GetSeekTarget() == 0 && w->GetSeekInFlight() == 0 && w->GetPlayer().GetTime() > 6000;
+  }));
+  PressKey(w.get(), "p");
+  EXPECT_TRUE(WaitPlayingAt(knock, 1200));
+
+  // Another trip has other marks: the hard stop in FILE0007.
+  Send(w.get(), WM_FILE_DBLCLK, IndexOf("FILE0007.MP4"));
+  ASSERT_TRUE(WaitPlaying(*w));
+  ASSERT_EQ(slider->GetIncidentMarks().marks.size(), 1u);
+  EXPECT_EQ(slider->GetIncidentMarks().marks[0].kind, IncidentKind::HardBraking);
+  EXPECT_EQ(chart->GetIncidentMarks().marks.size(), 1u);
+}
+
+struct CliRow {
+  int trip;
+  std::string recording;
+  int64_t ms;
+  std::string kind;
+  double strength;
+};
+
+std::vector<CliRow> CliEvents(const std::string& card) {
+  const auto r =
+      tarvik::test::RunProcess({TARVIK_BINARY_DIR "/src/cli/tarvik-cli", "events", "--json", card});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<CliRow> rows;
+  for (const QJsonValue& v : QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).array()) {
+    const QJsonObject o = v.toObject();
+    rows.push_back({o["trip"].toInt(), FileName(o["recording"].toString().toStdString()),
+                    static_cast<int64_t>(o["ms"].toDouble()), o["kind"].toString().toStdString(),
+                    o["strength"].toDouble()});
+  }
+  return rows;
+}
+
+const char* KindName(const QString& shown) {
+  for (int k = 0; k < kIncidentKindCount; ++k)
+    if (Lang(IncidentKindStringId(static_cast<IncidentKind>(k))) == shown)
+      return IncidentKindName(static_cast<IncidentKind>(k));
+  return "";
+}
+
+// Key I opens the list of the playing trip; the trip's context menu that of another. Every
+// trip's rows are the command line's, and a double-click plays from 3 s before.
+TEST_F(Incidents, ListMatchesTheCommandLineAndPlays) {
+  const std::vector<CliRow> cli = CliEvents(card);
+  ASSERT_EQ(cli.size(), 3u);
+
+  PressKey(w.get(), "i");
+  ASSERT_TRUE(
+      WaitFor([&] { return incidents->GetDialog() && incidents->GetDialog()->isVisible(); }));
+  CIncidentsDialog* dialog = incidents->GetDialog();
+  EXPECT_EQ(dialog->GetGroup(), 0);
+  QTreeWidget* list = dialog->GetList();
+  EXPECT_EQ(list->accessibleName(), Lang(348));
+
+  const int trips = static_cast<int>(w->GetLibrary().GetGroups().size());
+  for (int group = 0; group < trips; ++group) {
+    incidents->ShowList(group);
+    std::vector<CliRow> expected;
+    for (const CliRow& r : cli)
+      if (r.trip == group + 1) expected.push_back(r);
+    const bool empty = expected.empty();
+    ASSERT_EQ(list->topLevelItemCount(), empty ? 1 : static_cast<int>(expected.size())) << group;
+    if (empty) {
+      EXPECT_EQ(list->topLevelItem(0)->text(0), Lang(337));
+      EXPECT_EQ(dialog->SelectedIncident(), -1);
+      continue;
+    }
+    for (size_t i = 0; i < expected.size(); ++i) {
+      const QTreeWidgetItem* item = list->topLevelItem(static_cast<int>(i));
+      SCOPED_TRACE(group * 100 + i);
+      EXPECT_EQ(item->text(CIncidentsDialog::kColRecording).toStdString(), expected[i].recording);
+      EXPECT_EQ(item->text(CIncidentsDialog::kColPosition),
+                QString::asprintf("0:%02d", static_cast<int>(expected[i].ms / 1000)));
+      EXPECT_STREQ(KindName(item->text(CIncidentsDialog::kColKind)), expected[i].kind.c_str());
+      EXPECT_EQ(item->text(CIncidentsDialog::kColStrength),
+                QString::number(expected[i].strength, 'f', 2));
+    }
+  }
+  dialog->close();
+  Activate(w.get());
+
+  // The trip's context menu, by the mouse: the second trip's list.
+  auto* groups = static_cast<CTarvikGroupListCtrl*>(w->GetControl(IDC_GROUP_LIST));
+  const QRect row = groups->visualItemRect(groups->topLevelItem(1));
+  QTimer menuClicker;
+  bool clicked = false;
+  menuClicker.setInterval(50);
+  QObject::connect(&menuClicker, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu || clicked) return;
+    for (QAction* action : menu->actions()) {
+      if (action->text() != CIncidentCommands::ListMenuText()) continue;
+      clicked = true;
+      ClickAt(Global(menu, menu->actionGeometry(action).center()));
+    }
+  });
+  menuClicker.start();
+  ClickAt(Global(groups->viewport(), row.center()), 3);
+  ASSERT_TRUE(WaitFor([&] { return dialog->isVisible() && dialog->GetGroup() == 1; }));
+  menuClicker.stop();
+  ASSERT_EQ(list->topLevelItemCount(), 1);
+
+  // A double-click on the hard stop plays FILE0007 from 3 s before it.
+  Activate(dialog);
+  const QRect stop = list->visualItemRect(list->topLevelItem(0));
+  ClickAt(Global(list->viewport(), stop.center()), 1, 2);
+  EXPECT_TRUE(WaitPlayingAt(IndexOf("FILE0007.MP4"), cli[2].ms - 3000));
+}
+
+// "Save clip…" in the list: the knock's clip is joined from three recordings, starts at 0 and
+// has picture and sound; the hard stop's clip says where it had to stop; a clip that cannot
+// be written says why.
+TEST_F(Incidents, SaveClipFromTheList) {
+  QTemporaryDir folder;
+  incidents->GetClipSaver().SetFolderChooser([&] { return folder.path(); });
+  bool done = false;
+  bool ok = false;
+  QObject::connect(&incidents->GetClipSaver(), &CClipSaveCommand::finished, [&](bool result) {
+    done = true;
+    ok = result;
+  });
+
+  // Key C: a clip around the playing position, early in the first recording of a trip, so
+  // the clip is cut short at the trip's start.
+  w->boxes.clear();
+  PressKey(w.get(), "c");
+  ASSERT_TRUE(WaitFor([&] { return done; }, 60000));
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(w->boxes.size(), 1u);
+  EXPECT_NE(w->boxes[0].text.find("FILE0001_2026_06_12_08-30-00_CLIP.MP4"), std::string::npos)
+      << w->boxes[0].text;
+  EXPECT_NE(w->boxes[0].text.find(LangStd(342)), std::string::npos) << w->boxes[0].text;
+  done = false;
+
+  incidents->ShowList(0);
+  CIncidentsDialog* dialog = incidents->GetDialog();
+  Activate(dialog);
+  QPushButton* save = nullptr;
+  for (QPushButton* b : dialog->findChildren<QPushButton*>())
+    if (b->text() == Lang(334)) save = b;
+  ASSERT_NE(save, nullptr);
+  w->boxes.clear();
+  ClickAt(Global(save, save->rect().center()));
+  ASSERT_TRUE(WaitFor([&] { return done; }, 60000));
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(w->boxes.size(), 1u);
+  const std::string message = w->boxes[0].text;
+  EXPECT_NE(message.find("FILE0002_2026_06_12_08-30-14_CLIP.MP4"), std::string::npos) << message;
+  EXPECT_NE(message.find(SubstitutePath(LangStd(341), "3")), std::string::npos) << message;
+  // The key-frame lead is in the message.
+  EXPECT_NE(message.find(LangStd(339).substr(0, 10)), std::string::npos) << message;
+
+  const std::string video = folder.path().toStdString() + "/FILE0002_2026_06_12_08-30-14_CLIP.MP4";
+  ASSERT_TRUE(fs::exists(video));
+  EXPECT_TRUE(fs::exists(folder.path().toStdString() + "/FILE0002_2026_06_12_08-30-14_CLIP.GPX"));
+  EXPECT_TRUE(fs::exists(folder.path().toStdString() + "/FILE0002_2026_06_12_08-30-14_CLIP.CSV"));
+  const double duration = std::stod(Probe(video, "format=duration"));
+  EXPECT_NEAR(duration, 20.0, 1.0);
+  EXPECT_EQ(Probe(video, "stream=codec_type"), "video\naudio\n");
+  EXPECT_NEAR(std::stod(Probe(video, "format=start_time")), 0.0, 0.05);
+  // The board went away again.
+  EXPECT_FALSE(w->GetControl(IDC_STATUS_BOARD)->isVisible());
+
+  // The hard stop: the span begins in the AVI recording before it, whose sound is coded
+  // differently, so the clip stops where FILE0007 begins and says so.
+  QTemporaryDir second;
+  incidents->GetClipSaver().SetFolderChooser([&] { return second.path(); });
+  incidents->ShowList(1);
+  done = false;
+  w->boxes.clear();
+  ClickAt(Global(save, save->rect().center()));
+  ASSERT_TRUE(WaitFor([&] { return done; }, 60000));
+  EXPECT_TRUE(ok);
+  ASSERT_EQ(w->boxes.size(), 1u);
+  EXPECT_NE(w->boxes[0].text.find(SubstitutePath(LangStd(350), "FILE0007.MP4")), std::string::npos)
+      << w->boxes[0].text;
+  EXPECT_TRUE(fs::exists(second.path().toStdString() + "/MOVI0006_2026_06_12_09-00-16_CLIP.MP4"));
+
+  // A folder nothing can be written into: the reason is said, the board is gone.
+  incidents->GetClipSaver().SetFolderChooser([] { return QStringLiteral("/proc/self"); });
+  done = false;
+  w->boxes.clear();
+  ClickAt(Global(save, save->rect().center()));
+  ASSERT_TRUE(WaitFor([&] { return done; }, 60000));
+  EXPECT_FALSE(ok);
+  ASSERT_EQ(w->boxes.size(), 1u);
+  const std::string failed = SubstitutePath(LangStd(344), "");
+  EXPECT_EQ(w->boxes[0].text.rfind(failed, 0), 0u) << w->boxes[0].text;
+  EXPECT_GT(w->boxes[0].text.size(), failed.size() + 3);
+  EXPECT_FALSE(w->GetControl(IDC_STATUS_BOARD)->isVisible());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return windowtest::RunAll(argc, argv); }

@@ -1,0 +1,143 @@
+// The program ends when it must, whatever the display does: the X server killed under it, a
+// terminate signal as the display goes away, or a display that stops answering. Each case runs
+// the real program on an X server of its own, playing the demo card; the program must end
+// within the test's generous bound and never by a crash signal.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <filesystem>
+
+#include "runprocess.h"
+
+namespace {
+
+std::string DemoCard() {
+  const std::string card = TARVIK_BINARY_DIR "/tests/app/demo-card";
+  if (std::filesystem::exists(card + "/DCIM")) return card;
+  const std::string tmp = card + ".tmp" + std::to_string(::getpid());
+  const auto r = tarvik::test::RunProcess({TARVIK_BINARY_DIR "/tools/mkcard/mkcard", tmp});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::error_code ec;
+  std::filesystem::rename(tmp, card, ec);
+  if (ec) std::filesystem::remove_all(tmp, ec);
+  return card;
+}
+
+// An X server of the test's own, on the first free display number from 140 up.
+class OwnXServer {
+ public:
+  OwnXServer() {
+    for (int n = 140; n < 240 && m_display.isEmpty(); ++n) {
+      if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+      const QString display = ":" + QString::number(n);
+      m_server.start("Xvfb", {display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+      if (!m_server.waitForStarted(10000)) return;
+      const QDeadlineTimer deadline(20000);
+      while (!deadline.hasExpired() && m_server.state() == QProcess::Running) {
+        if (tarvik::test::RunProcess({"/usr/bin/xdpyinfo", "-display", display.toStdString()})
+                .status == 0) {
+          m_display = display;
+          break;
+        }
+        m_server.waitForFinished(100);
+      }
+      if (m_display.isEmpty()) {
+        m_server.kill();
+        m_server.waitForFinished(10000);
+      }
+    }
+  }
+  ~OwnXServer() {
+    if (m_server.state() == QProcess::NotRunning) return;
+    ::kill(static_cast<pid_t>(m_server.processId()), SIGCONT);
+    m_server.kill();
+    m_server.waitForFinished(10000);
+  }
+  const QString& Display() const { return m_display; }
+  void Signal(int sig) { ::kill(static_cast<pid_t>(m_server.processId()), sig); }
+
+ private:
+  QProcess m_server;
+  QString m_display;
+};
+
+}  // namespace
+
+TEST(Shutdown, EndsInBoundedTimeWhenTheDisplayGoesAway) {
+  enum class Step { KillX, TerminateThenKillX, StopXThenTerminate };
+  struct Case {
+    const char* name;
+    Step step;
+  };
+  const Case cases[] = {
+      {"X server killed", Step::KillX},
+      {"terminated as the X server goes", Step::TerminateThenKillX},
+      {"X server stops answering, then terminated", Step::StopXThenTerminate},
+  };
+  const std::string card = DemoCard();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OwnXServer x;
+    ASSERT_FALSE(x.Display().isEmpty()) << "no X server could be started";
+    QTemporaryDir home;
+    QProcess tarvik;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", x.Display());
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+    env.insert("XDG_DATA_HOME", home.path() + "/data");
+    env.insert("XDG_CACHE_HOME", home.path() + "/cache");
+    env.insert("QT_LOGGING_RULES", "tarvik.trace.debug=true");
+    tarvik.setProcessEnvironment(env);
+    tarvik.start(TARVIK_BINARY_DIR "/src/app/tarvik", {QString::fromStdString(card)});
+    ASSERT_TRUE(tarvik.waitForStarted(10000));
+    QByteArray err;
+    const QDeadlineTimer playing(60000);
+    while (!err.contains("libvlc_MediaPlayerPlaying") && !playing.hasExpired() &&
+           tarvik.state() == QProcess::Running) {
+      tarvik.waitForReadyRead(500);
+      err += tarvik.readAllStandardError();
+    }
+    ASSERT_TRUE(err.contains("libvlc_MediaPlayerPlaying")) << err.toStdString();
+
+    switch (c.step) {
+      case Step::KillX:
+        x.Signal(SIGKILL);
+        break;
+      case Step::TerminateThenKillX:
+        tarvik.terminate();
+        x.Signal(SIGKILL);
+        break;
+      case Step::StopXThenTerminate:
+        x.Signal(SIGSTOP);
+        tarvik.terminate();
+        break;
+    }
+    // Far beyond the program's own bound, which is a few seconds.
+    const bool ended = tarvik.waitForFinished(30000);
+    err += tarvik.readAllStandardError();
+    EXPECT_TRUE(ended) << err.toStdString();
+    if (!ended) {
+      tarvik.kill();
+      tarvik.waitForFinished(10000);
+      continue;
+    }
+    EXPECT_EQ(tarvik.exitStatus(), QProcess::NormalExit)
+        << "ended by signal " << tarvik.exitCode() << "\n"
+        << err.toStdString();
+    EXPECT_FALSE(err.contains("AddressSanitizer")) << err.toStdString();
+  }
+}
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  QCoreApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}
