@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "settings/appsetting.h"
+#include "tempdir.h"
 
 namespace fs = std::filesystem;
 
@@ -18,13 +19,10 @@ namespace {
 class AppSettingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/tarvik-settings-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = tmp_.path();
     ini_ = dir_ + "/Tarvik.ini";
     key_ = dir_ + "/config/TarvikPlayer/secret.key";
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   void Put(const std::string& content) { std::ofstream(ini_, std::ios::binary) << content; }
   std::string Get() const {
@@ -34,6 +32,7 @@ class AppSettingTest : public ::testing::Test {
     return ss.str();
   }
 
+  tarvik::test::TempDir tmp_;
   std::string dir_;
   std::string ini_;
   std::string key_;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "settings/appsetting.h"
+#include "tempdir.h"
 
 namespace fs = std::filesystem;
 
@@ -16,12 +17,9 @@ namespace {
 class MapSettingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/tarvik-mapsettings-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = tmp_.path();
     ini_ = dir_ + "/Tarvik.ini";
   }
-  void TearDown() override { fs::remove_all(dir_); }
   void Put(const std::string& content) { std::ofstream(ini_, std::ios::binary) << content; }
   std::string Get() const {
     std::ifstream in(ini_, std::ios::binary);
@@ -30,6 +28,7 @@ class MapSettingTest : public ::testing::Test {
     return ss.str();
   }
 
+  tarvik::test::TempDir tmp_;
   std::string dir_;
   std::string ini_;
 };

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "settings/inifile.h"
+#include "tempdir.h"
 
 namespace fs = std::filesystem;
 
@@ -16,12 +17,9 @@ namespace {
 class IniFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/tarvik-ini-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = tmp_.path();
     path_ = dir_ + "/Tarvik.ini";
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   void Put(const std::string& content) { std::ofstream(path_, std::ios::binary) << content; }
   std::string Get() const {
@@ -31,6 +29,7 @@ class IniFileTest : public ::testing::Test {
     return ss.str();
   }
 
+  tarvik::test::TempDir tmp_;
   std::string dir_;
   std::string path_;
 };

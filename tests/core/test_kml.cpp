@@ -11,6 +11,7 @@
 
 #include "library/kml.h"
 #include "trace.h"
+#include "tempdir.h"
 
 namespace fs = std::filesystem;
 
@@ -60,11 +61,8 @@ struct Point {
 class KmlTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/tarvik-kml-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = tmp_.path();
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string Write(const std::string& file, const std::string& name,
                     const std::string& description, const std::string& pathDescription,
@@ -92,6 +90,7 @@ class KmlTest : public ::testing::Test {
     return std::system(cmd.c_str()) == 0;
   }
 
+  tarvik::test::TempDir tmp_;
   std::string dir_;
 };
 

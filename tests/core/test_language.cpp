@@ -8,6 +8,7 @@
 
 #include "settings/appsetting.h"
 #include "settings/language.h"
+#include "tempdir.h"
 
 namespace fs = std::filesystem;
 
@@ -146,13 +147,12 @@ TEST(StringTables, LookupFallsBackToEnglish) {
 TEST(StringTables, LoadLangStringFollowsTheCurrentLanguage) {
   // The process-wide settings take their file from the working directory of their creation;
   // create them in a folder of this test so that nothing else sees the language change.
-  char tmpl[] = "/tmp/tarvik-lang-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  tarvik::test::TempDir tmp;
   fs::path previous = fs::current_path();
-  fs::current_path(tmpl);
+  fs::current_path(tmp.path());
   CAppSetting& settings = CAppSetting::GetInstance();
   fs::current_path(previous);
-  ASSERT_EQ(settings.GetIniPath(), std::string(tmpl) + "/Tarvik.ini");
+  ASSERT_EQ(settings.GetIniPath(), tmp / "Tarvik.ini");
 
   EXPECT_EQ(LoadLangString(110), "Config");
   ASSERT_TRUE(settings.SaveLanguage(7));
@@ -160,7 +160,6 @@ TEST(StringTables, LoadLangStringFollowsTheCurrentLanguage) {
   EXPECT_EQ(LoadLangString(207), "HTTP");
   ASSERT_TRUE(settings.SaveLanguage(1));
   EXPECT_EQ(LoadLangString(108), "取消");
-  fs::remove_all(tmpl);
 }
 
 }  // namespace

@@ -334,23 +334,4 @@ void WriteLayout(const std::string& path, const Layout& layout) {
 
 void WriteBytes(const std::string& path, const Bytes& bytes) { WriteLayout(path, {{bytes, 0}}); }
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tarvik-test-XXXXXX").string();
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (!::mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
-  m_path = buf.data();
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  // Make read-only folders writable again so everything can go.
-  for (auto it = std::filesystem::recursive_directory_iterator(m_path, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
-  }
-  std::filesystem::remove_all(m_path, ec);
-}
-
 }  // namespace tarvik::test

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tempdir.h"  // TempDir, which the recording tests write into
+
 #include "recording/gpsinfo.h"
 
 namespace tarvik::test {
@@ -127,19 +129,5 @@ Bytes Flatten(const Layout& layout);  // holes as zero bytes
 // Writes the file (holes stay holes); throws std::runtime_error on failure.
 void WriteLayout(const std::string& path, const Layout& layout);
 void WriteBytes(const std::string& path, const Bytes& bytes);
-
-// A fresh folder below the system's temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return m_path; }
-  std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
- private:
-  std::string m_path;
-};
 
 }  // namespace tarvik::test

@@ -1,0 +1,22 @@
+// A fresh folder below the system's temporary folder for one test, removed with everything in
+// it (read-only folders made writable first).
+#pragma once
+
+#include <string>
+
+namespace tarvik::test {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return m_path; }
+  std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+
+ private:
+  std::string m_path;
+};
+
+}  // namespace tarvik::test
