@@ -194,7 +194,7 @@ bool CIncidentCommands::PlayTripPosition(int group, int64_t tripMs) {
   if (!TripPositionToRecording(library, group, tripMs, recording, ms)) return false;
   tarvik::CVlcWrap& player = m_window.GetPlayer();
   const int state = player.GetState();
-  const bool running = state == 3 || state == 4;  // playing or paused
+  const bool running = state == libvlc_Playing || state == libvlc_Paused;
   if (m_iPendingRecording < 0 && !g_bOpening && running && library.GetCurrentFile() == recording &&
       player.GetLength() > 0) {
     m_window.SeekTo(ms);

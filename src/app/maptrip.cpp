@@ -60,7 +60,7 @@ void CMapTrip::Update() {
     for (size_t k = 0; k < fixes.size(); ++k) {
       const GpsInfo& fix = fixes[k];
       double latitude = fix.dblLatitude, longitude = fix.dblLongitude;
-      if (!(fix.byValid & 1) || !LatLonConvert(latitude, longitude)) continue;
+      if (!IsValidFix(fix) || !LatLonConvert(latitude, longitude)) continue;
       part.points.push_back({MinutesToDegrees(latitude), MinutesToDegrees(longitude), fix.usSpeed,
                              static_cast<int>(k)});
     }

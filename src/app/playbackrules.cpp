@@ -1,5 +1,7 @@
 #include "playbackrules.h"
 
+#include <vlc/vlc.h>  // the player states
+
 #include <algorithm>
 
 int StepPlayRate(int index, int step) { return std::clamp(index + step, 0, kPlayRateCount - 1); }
@@ -20,11 +22,11 @@ int64_t SeekTargetForPos(int64_t lengthMs, int pos) {
 
 int PlayImageSetForState(int state) {
   switch (state) {
-    case 1:
-    case 4:
+    case libvlc_Opening:
+    case libvlc_Paused:
       return 0;
-    case 2:
-    case 3:
+    case libvlc_Buffering:
+    case libvlc_Playing:
       return 1;
     default:
       return -1;

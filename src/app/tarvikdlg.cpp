@@ -35,6 +35,7 @@
 #include "trackexportcommands.h"
 #include "videoslider.h"
 #include "videostatic.h"
+#include "windowstrings.h"
 
 std::atomic<int> g_bOpening{0};
 
@@ -86,7 +87,7 @@ CTarvikDlg::CTarvikDlg(const char* engineLibrary, QWidget* parent)
   // with the software scene graph the window stays a plain raster window that flushes only the
   // pixels that changed. Must come before the map's first Quick item is made.
   QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-  m_strTitle = Lang(146);
+  m_strTitle = Lang(windowtext::kTitle);
   m_iMapKind = CAppSetting::GetInstance().ReadMapKind();
   setWindowTitle(m_strTitle);
   setWindowIcon(AppIcon());
@@ -137,7 +138,7 @@ void CTarvikDlg::ShowGroupMenu(const QPoint& pos) {
 void CTarvikDlg::ShowKmlMenu(const QPoint& pos) {
   QMenu menu(this);
   menu.setToolTipsVisible(true);
-  menu.addAction(Lang(127), this, &CTarvikDlg::OnSaveKml);
+  menu.addAction(Lang(windowtext::kSaveKml), this, &CTarvikDlg::OnSaveKml);
   menu.addAction(CTrackExportCommands::RecordingMenuText(TrackFormat::Gpx), this,
                  [this] { m_pTrackExport->ExportCurrentRecording(TrackFormat::Gpx); });
   menu.addAction(CTrackExportCommands::RecordingMenuText(TrackFormat::Csv), this,
@@ -173,7 +174,7 @@ void CTarvikDlg::OnInitDialog() {
     m_iPlayRateIdx = kDefaultPlayRateIdx;
     m_vlcPlayer->SetRate(1.0f);
   } else {
-    MessageBox(LangStd(133), LangStd(131), MsgBoxButtons::Ok, MsgBoxIcon::Warning);
+    MessageBox(LangStd(windowtext::kEngineMissing), LangStd(windowtext::kWarning), MsgBoxButtons::Ok, MsgBoxIcon::Warning);
   }
 
   m_seekSlider->setRange(0, 1000);
@@ -194,7 +195,7 @@ void CTarvikDlg::OnInitDialog() {
   LoadButtonImages();
 
   m_gpsStatic->LoadImage(150);
-  m_gpsStatic->SetStateTextIds(245, 246);
+  m_gpsStatic->SetStateTextIds(windowtext::kGpsFix, windowtext::kNoGpsFix);
   m_gpsStatic->SetActive(false);
   m_logo->LoadImage(202);
   m_logo->SetActive(true);
@@ -226,7 +227,8 @@ void CTarvikDlg::OnInitDialog() {
   m_groupList->InitList();
   m_fileList->InitList();
 
-  m_videoMountMgr.Init(m_groupList, m_fileList, m_gsensorCtrl, m_pHtmlMap.get(), this);
+  m_videoMountMgr.Init(m_groupList, m_fileList, m_gsensorCtrl, m_pHtmlMap.get(), this, m_compass,
+                       m_speedLabel);
   m_videoMountMgr.SetProgressWnd(m_videoStatic);
 
   // Track export: on a trip's context menu, and beside Save KML on its button's menu.
@@ -408,11 +410,11 @@ void CTarvikDlg::BuildToolTips() {
   for (const auto& [id, text] : kTips) m_toolTip->AddTool(GetControl(id), Lang(text), QRect(), id);
   for (const auto& [id, text] : kTips) m_toolTip->AddToolImage(id, 0, 161);
   // The parts without a tip still say what they are.
-  m_seekSlider->setAccessibleName(Lang(232));
-  m_groupList->setAccessibleName(Lang(233));
-  m_fileList->setAccessibleName(Lang(234));
-  m_videoStatic->setAccessibleName(Lang(230));
-  m_mapHost->setAccessibleName(Lang(231));
+  m_seekSlider->setAccessibleName(Lang(windowtext::kPlaybackPosition));
+  m_groupList->setAccessibleName(Lang(windowtext::kTrips));
+  m_fileList->setAccessibleName(Lang(windowtext::kRecordings));
+  m_videoStatic->setAccessibleName(Lang(windowtext::kVideoPicture));
+  m_mapHost->setAccessibleName(Lang(windowtext::kMap));
   m_gpsStatic->UpdateAccessibleText();
 }
 
@@ -436,7 +438,7 @@ void CTarvikDlg::StartMapPageTimer() {
 void CTarvikDlg::OnMapPageTimer() {
   m_timerMapPage.stop();
   if (!m_pHtmlMap || !m_pHtmlMap->IsCreated()) return;
-  if (!m_pHtmlMap->LoadGoogleMaps(CAppSetting::GetInstance().ReadGoogleUrl(), LoadLangString(211)))
+  if (!m_pHtmlMap->LoadGoogleMaps(CAppSetting::GetInstance().ReadGoogleUrl(), LoadLangString(windowtext::kLocaleCode)))
     TRACE("the map script address is not an http(s) address; the map page is not loaded\n");
 }
 
@@ -464,8 +466,8 @@ MsgBoxResult CTarvikDlg::MessageBox(const std::string& text, const std::string& 
                   QString::fromStdString(caption), QString::fromStdString(text),
                   QMessageBox::NoButton, this);
   box.setTextFormat(Qt::PlainText);
-  QPushButton* ok = box.addButton(Lang(107), QMessageBox::AcceptRole);
-  if (buttons == MsgBoxButtons::OkCancel) box.addButton(Lang(108), QMessageBox::RejectRole);
+  QPushButton* ok = box.addButton(Lang(windowtext::kOk), QMessageBox::AcceptRole);
+  if (buttons == MsgBoxButtons::OkCancel) box.addButton(Lang(windowtext::kCancel), QMessageBox::RejectRole);
   box.setDefaultButton(ok);
   box.exec();
   return box.clickedButton() == static_cast<QAbstractButton*>(ok) ? MsgBoxResult::Ok
@@ -489,9 +491,6 @@ void CTarvikDlg::ShowProgress(int percent, bool show) {
     m_statusBoard->hide();
   }
 }
-
-ISpeedLabelStatic* CTarvikDlg::GetSpeedLabel() { return m_speedLabel; }
-ICompassStatic* CTarvikDlg::GetCompass() { return m_compass; }
 
 bool CTarvikDlg::IsBackgroundShown() const { return m_videoStaticBg && m_videoStaticBg->IsShown(); }
 

@@ -113,8 +113,6 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   MsgBoxResult MessageBox(const std::string& text, const std::string& caption,
                           MsgBoxButtons buttons, MsgBoxIcon icon) override;
   void ShowProgress(int percent, bool show) override;
-  ISpeedLabelStatic* GetSpeedLabel() override;
-  ICompassStatic* GetCompass() override;
 
   // ---- engine events, on the engine's threads ----
   void PostPlayerMessage(uint32_t uMsg, uint64_t wParam) override;

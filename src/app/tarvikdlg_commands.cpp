@@ -22,6 +22,7 @@
 #include "tarvikgrouplistctrl.h"
 #include "trace.h"
 #include "videoslider.h"
+#include "windowstrings.h"
 
 namespace {
 
@@ -41,11 +42,11 @@ QString WithSnapshotSuffix(const QString& path, bool pngFilter) {
 
 // Texts of the boxes the commands show.
 static void NoFilesBox(CTarvikDlg& dlg) {
-  dlg.MessageBox(LangStd(136), LangStd(145), MsgBoxButtons::Ok, MsgBoxIcon::None);
+  dlg.MessageBox(LangStd(windowtext::kNoFiles), LangStd(windowtext::kSelectionOk), MsgBoxButtons::Ok, MsgBoxIcon::None);
 }
 
 static void NothingTickedBox(CTarvikDlg& dlg) {
-  dlg.MessageBox(LangStd(135), LangStd(144), MsgBoxButtons::Ok, MsgBoxIcon::None);
+  dlg.MessageBox(LangStd(windowtext::kNoneSelected), LangStd(windowtext::kSelectionCaption), MsgBoxButtons::Ok, MsgBoxIcon::None);
 }
 
 void CTarvikDlg::OnPlayPause() {
@@ -114,7 +115,7 @@ void CTarvikDlg::OnSnapshot() {
       // The old file, if any, is still there; the user learns that nothing new was saved.
       const std::string text = SubstitutePath(LangStd(kIdSnapshotFailed),
                                               QDir::toNativeSeparators(path).toStdString());
-      MessageBox(text + "\n" + error, LangStd(131), MsgBoxButtons::Ok, MsgBoxIcon::Warning);
+      MessageBox(text + "\n" + error, LangStd(windowtext::kWarning), MsgBoxButtons::Ok, MsgBoxIcon::Warning);
     }
   }
   if (resume) m_vlcPlayer->Play();
@@ -122,7 +123,7 @@ void CTarvikDlg::OnSnapshot() {
 
 QString CTarvikDlg::AskSnapshotPath() {
   // No owner window, as the snapshot dialog always had.
-  QFileDialog dialog(nullptr, Lang(180));
+  QFileDialog dialog(nullptr, Lang(windowtext::kSnapshot));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   const QStringList filters = {QStringLiteral("Jpeg File(*.jpg)"),
                                QStringLiteral("Png File(*.png)")};
@@ -136,8 +137,8 @@ QString CTarvikDlg::AskSnapshotPath() {
                                             dialog.selectedNameFilter() == filters[1]);
     if (!QFileInfo::exists(path)) return path;
     const std::string question =
-        SubstitutePath(LangStd(141), QDir::toNativeSeparators(path).toStdString());
-    if (MessageBox(question, LangStd(140), MsgBoxButtons::OkCancel, MsgBoxIcon::Warning) ==
+        SubstitutePath(LangStd(windowtext::kOverwriteQuestion), QDir::toNativeSeparators(path).toStdString());
+    if (MessageBox(question, LangStd(windowtext::kOverwriteCaption), MsgBoxButtons::OkCancel, MsgBoxIcon::Warning) ==
         MsgBoxResult::Ok)
       return path;
   }
@@ -152,7 +153,7 @@ void CTarvikDlg::OnSaveAs() {
   const QFileInfo info(QString::fromStdString(folder));
   CopyPlan plan;
   if (!info.exists() || !info.isDir()) {
-    MessageBox(LangStd(132), LangStd(131), MsgBoxButtons::Ok, MsgBoxIcon::Warning);
+    MessageBox(LangStd(windowtext::kFolderMissing), LangStd(windowtext::kWarning), MsgBoxButtons::Ok, MsgBoxIcon::Warning);
   } else if (m_videoMountMgr.PlanCopy(folder, plan) == 0) {
     NothingTickedBox(*this);
   } else {
@@ -165,8 +166,8 @@ void CTarvikDlg::OnSaveAs() {
         m_videoMountMgr.FinishCopy(m_copyWorker->Outcome());
         ShowBackground();
       });
-      m_btnCancelCopy = new QPushButton(Lang(108), this);
-      m_btnCancelCopy->setAccessibleName(Lang(108));
+      m_btnCancelCopy = new QPushButton(Lang(windowtext::kCancel), this);
+      m_btnCancelCopy->setAccessibleName(Lang(windowtext::kCancel));
       // Above the board, which is a native window over the picture.
       m_btnCancelCopy->setAttribute(Qt::WA_NativeWindow);
       connect(m_btnCancelCopy, &QAbstractButton::clicked, this, &CTarvikDlg::OnCancelCopy);
@@ -188,7 +189,7 @@ void CTarvikDlg::OnCancelCopy() {
 }
 
 bool CTarvikDlg::AskCopyFolder(std::string& folder) {
-  CFolderDialog dialog(Lang(130), QString(), this);
+  CFolderDialog dialog(Lang(windowtext::kSelectFolder), QString(), this);
   if (dialog.DoModal() != CFolderDialog::kOk) return false;
   folder = dialog.GetFolderPath().toStdString();
   return !folder.empty();
@@ -198,7 +199,7 @@ void CTarvikDlg::OnDelete() {
   if (m_videoMountMgr.GetFileCount() == 0) return NoFilesBox(*this);
   OnStop();
   ShowBackground();
-  if (MessageBox(LangStd(129), LangStd(128), MsgBoxButtons::OkCancel, MsgBoxIcon::Warning) !=
+  if (MessageBox(LangStd(windowtext::kDeleteQuestion), LangStd(windowtext::kDeleteCaption), MsgBoxButtons::OkCancel, MsgBoxIcon::Warning) !=
       MsgBoxResult::Ok)
     return;
   TRACE("Delete files\n");
@@ -218,16 +219,16 @@ void CTarvikDlg::OnSaveKml() {
   if (!CAppSetting::GetKmlFolder(documents, folder)) {
     // Nothing is written when the folder cannot be made; the user hears where it should be.
     const std::string where = folder.empty() ? documents + "/Tarvik/KML/" : folder;
-    MessageBox(SubstitutePath(LangStd(126), where), LangStd(127), MsgBoxButtons::Ok,
+    MessageBox(SubstitutePath(LangStd(windowtext::kKmlNotSaved), where), LangStd(windowtext::kSaveKml), MsgBoxButtons::Ok,
                MsgBoxIcon::Warning);
     return;
   }
   std::string path;
   if (m_videoMountMgr.SaveKml(folder, path) != 0)
-    MessageBox(SubstitutePath(LangStd(125), path), LangStd(127), MsgBoxButtons::Ok,
+    MessageBox(SubstitutePath(LangStd(windowtext::kKmlSaved), path), LangStd(windowtext::kSaveKml), MsgBoxButtons::Ok,
                MsgBoxIcon::None);
   else
-    MessageBox(SubstitutePath(LangStd(126), path), LangStd(127), MsgBoxButtons::Ok,
+    MessageBox(SubstitutePath(LangStd(windowtext::kKmlNotSaved), path), LangStd(windowtext::kSaveKml), MsgBoxButtons::Ok,
                MsgBoxIcon::Warning);
 }
 

@@ -19,6 +19,7 @@
 #include "tarvikfilelistctrl.h"
 #include "tarvikgrouplistctrl.h"
 #include "videostatic.h"
+#include "windowstrings.h"
 
 void CTarvikDlg::PlaceControl(int id, const QRect& rect) {
   if (QWidget* w = GetControl(id)) w->setGeometry(rect);
@@ -269,7 +270,7 @@ void CTarvikDlg::mouseDoubleClickEvent(QMouseEvent* event) {
 void CTarvikDlg::contextMenuEvent(QContextMenuEvent* event) {
   if (m_bFullWindow || event->pos().y() >= 48) return QWidget::contextMenuEvent(event);
   QMenu menu(this);
-  menu.addAction(Lang(101), this, &CTarvikDlg::OnAbout);
+  menu.addAction(Lang(windowtext::kAboutMenu), this, &CTarvikDlg::OnAbout);
   menu.exec(event->globalPos());
 }
 

@@ -21,6 +21,7 @@
 #include "tarvikgrouplistctrl.h"
 #include "trace.h"
 #include "videoslider.h"
+#include "windowstrings.h"
 
 void CTarvikDlg::PostPlayerMessage(uint32_t uMsg, uint64_t wParam) {
   QCoreApplication::postEvent(
@@ -91,14 +92,14 @@ void CTarvikDlg::OnPlayerError(intptr_t wParam) {
   g_bOpening = 0;
   m_timerOpening.stop();
   if (wParam != 1) return;
-  MessageBox(LangStd(102), QCoreApplication::applicationName().toStdString(), MsgBoxButtons::Ok,
+  MessageBox(LangStd(windowtext::kPlayerError), QCoreApplication::applicationName().toStdString(), MsgBoxButtons::Ok,
              MsgBoxIcon::Warning);
 }
 
 void CTarvikDlg::OnLanguageChanged() {
   m_groupList->UpdateColumnText();
   m_fileList->UpdateColumnText();
-  m_strTitle = Lang(146);
+  m_strTitle = Lang(windowtext::kTitle);
   m_nTitleFontSize = 24;
   update();
   setWindowTitle(m_strTitle);
@@ -108,7 +109,7 @@ void CTarvikDlg::OnLanguageChanged() {
 }
 
 void CTarvikDlg::OnPlayerState(int state) {
-  if (state == 3 && m_firstPicture == FirstPicture::PausePending) {
+  if (state == libvlc_Playing && m_firstPicture == FirstPicture::PausePending) {
     // The recording shown paused at its start: libvlc ignored the pause while it was opening.
     // By the time the pause is taken the engine may have gone a little way, or have drawn no
     // picture of this recording yet (the host would keep the last one of the recording before):
@@ -121,7 +122,7 @@ void CTarvikDlg::OnPlayerState(int state) {
     return;
   }
   // A late "playing" of the first picture's start must not show "pause" on the button.
-  if (m_firstPicture == FirstPicture::Shown && state == 3) return;
+  if (m_firstPicture == FirstPicture::Shown && state == libvlc_Playing) return;
   const int set = PlayImageSetForState(state);
   if (set >= 0) m_btnPlay->SetImageSet(set);
 }

@@ -43,7 +43,7 @@ void PrintJson(const std::string& path, int result, const Track& t) {
                 i ? "," : "", f.index, f.timeMs,
                 f.convertible ? JsonNumber(f.latitude).c_str() : "null",
                 f.convertible ? JsonNumber(f.longitude).c_str() : "null", f.raw->iAltitude,
-                f.raw->usSpeed, f.raw->byDirection * 2u, (f.raw->byValid & 1) ? "true" : "false");
+                f.raw->usSpeed, f.raw->byDirection * 2u, IsValidFix(*f.raw) ? "true" : "false");
   }
   std::printf("],\"gsensor\":{\"rate\":%s,\"range\":%d,\"samples\":[",
               JsonNumber(t.gsensorRate).c_str(), t.gsensorRange);
@@ -64,7 +64,7 @@ void PrintCsv(const Track& t) {
     else
       std::printf("%zu,%" PRId64 ",,,", f.index, f.timeMs);
     std::printf("%d,%u,%u,%d\n", f.raw->iAltitude, f.raw->usSpeed, f.raw->byDirection * 2u,
-                f.raw->byValid & 1);
+                IsValidFix(*f.raw));
   }
   std::printf("\nsample,time_ms,x_g,y_g,z_g\n");
   for (size_t i = 0; i < t.samples.size(); ++i) {
@@ -88,7 +88,7 @@ void PrintText(const std::string& path, const Track& t) {
     }
     std::printf("%6zu %8.1fs %11s %12s %6d %6u %7u %s\n", f.index, f.timeMs / 1000.0, lat, lon,
                 f.raw->iAltitude, f.raw->usSpeed, f.raw->byDirection * 2u,
-                (f.raw->byValid & 1) ? "yes" : "no");
+                IsValidFix(*f.raw) ? "yes" : "no");
   }
   std::printf("G-sensor: %zu samples at %g per second, range %d g\n", t.samples.size(),
               t.gsensorRate, t.gsensorRange);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "library/libraryviews.h"  // ChartWindowMode
+
 namespace gsensorchart {
 
 int ClampToInt(double value) {
@@ -32,11 +34,11 @@ double TotalTime(std::size_t sampleCount, double samplesPerMs) {
 
 double WindowLength(int mode, double totalMs, double fixedMs, int plotWidth, double pixelsPerMs) {
   switch (mode) {
-    case 0:
+    case kChartWholeRecording:
       return std::clamp(totalMs, kMinWholeWindowMs, kMaxWholeWindowMs);
-    case 1:
+    case kChartFixedLength:
       return fixedMs;
-    case 2: {
+    case kChartByScale: {
       if (!std::isfinite(pixelsPerMs) || pixelsPerMs <= 0) return 0;
       const double length = plotWidth / pixelsPerMs;
       return std::isfinite(length) ? length : 0;
@@ -50,14 +52,14 @@ int DrawWindowLength(int mode, std::size_t sampleCount, double samplesPerMs, dou
                      int plotWidth, double pixelsPerMs) {
   int length = 0;
   switch (mode) {
-    case 0:
+    case kChartWholeRecording:
       length = ClampToInt(TotalTime(sampleCount, samplesPerMs));
       break;
-    case 1:
+    case kChartFixedLength:
       length = ClampToInt(fixedMs);
       break;
-    case 2:
-      length = ClampToInt(WindowLength(2, 0, 0, plotWidth, pixelsPerMs));
+    case kChartByScale:
+      length = ClampToInt(WindowLength(kChartByScale, 0, 0, plotWidth, pixelsPerMs));
       break;
     default:
       break;

@@ -36,7 +36,9 @@ std::string FileName(const std::string& path) { return fs::path(path).filename()
 void CountMapStatements(CTarvikDlg& w, tarvik::test::FakeMap& map) {
   w.GetLibrary().Init(static_cast<CTarvikGroupListCtrl*>(w.GetControl(IDC_GROUP_LIST)),
                       static_cast<CTarvikFileListCtrl*>(w.GetControl(IDC_FILE_LIST)),
-                      static_cast<CGSensorCtrl*>(w.GetControl(IDC_GSENSOR)), &map, &w);
+                      static_cast<CGSensorCtrl*>(w.GetControl(IDC_GSENSOR)), &map, &w,
+                      static_cast<CPngCompassStatic*>(w.GetControl(IDC_COMPASS)),
+                      static_cast<CSpeedLabelStatic*>(w.GetControl(IDC_SPEED)));
 }
 
 size_t Count(const std::vector<std::string>& v, const std::string& s) {

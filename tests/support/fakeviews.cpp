@@ -5,7 +5,7 @@
 namespace tarvik::test {
 
 void FakeViews::Attach(CVideoMountMgr& library) {
-  library.Init(&groups, &files, &chart, &map, &main);
+  library.Init(&groups, &files, &chart, &map, &main, &main.compass, &main.speed);
   library.SetProgressWnd(&scan);
 }
 

@@ -207,13 +207,12 @@ class FakeMainWnd : public IMainWnd {
     return r;
   }
   void ShowProgress(int percent, bool show) override { progress.push_back(show ? percent : -1); }
-  ISpeedLabelStatic* GetSpeedLabel() override { return &speed; }
-  ICompassStatic* GetCompass() override { return &compass; }
 
   std::vector<MessageShown> messages;
   std::deque<MsgBoxResult> answers;
   MsgBoxResult defaultAnswer = MsgBoxResult::Ok;
   std::vector<int> progress;  // -1 = hidden
+  // The instruments, handed to the library beside the window (FakeViews::Attach).
   FakeSpeedLabel speed;
   FakeCompass compass;
 };

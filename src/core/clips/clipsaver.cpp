@@ -37,7 +37,7 @@ void FindClock(const _IMAGEFILES& file, PieceData& d) {
   const double rate = d.telemetry.dblGpsRate > 0 ? d.telemetry.dblGpsRate : 1;
   for (size_t i = 0; i < d.telemetry.fixes.size(); ++i) {
     int64_t utc = 0;
-    if (!(d.telemetry.fixes[i].byValid & 1)) continue;
+    if (!IsValidFix(d.telemetry.fixes[i])) continue;
     if (!clock.UtcTime(d.telemetry.fixes[i], d.bUtcFixes, utc)) continue;
     d.bHasClock = true;
     d.llClockMs = utc * 1000 - static_cast<int64_t>(std::llround(i * 1000.0 / rate));

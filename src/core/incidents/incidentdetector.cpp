@@ -94,7 +94,7 @@ void CollectPoints(const std::vector<RecordingTelemetry>& trip, std::vector<GpsP
     const double gpsRate = GpsRate(r);
     for (size_t i = 0; i < r.fixes.size(); ++i) {
       const GpsInfo& f = r.fixes[i];
-      if (!(f.byValid & 1)) continue;  // an invalid fix says nothing about speed or heading
+      if (!IsValidFix(f)) continue;  // an invalid fix says nothing about speed or heading
       const auto ms = static_cast<int64_t>(std::llround(i * 1000.0 / gpsRate));
       const double heading = f.byDirection < 180 ? f.byDirection * 2.0 : -1;
       gps.push_back({offset + ms, r.iRecording, ms, double(f.usSpeed), heading});

@@ -40,6 +40,13 @@ class IFileListCtrl : public IListCtrl {
                           uint64_t fileSize, uint8_t flags) = 0;
 };
 
+// How much of the recording the G-sensor chart shows at a time.
+enum ChartWindowMode : int {
+  kChartWholeRecording = 0,  // all of it, within bounds
+  kChartFixedLength = 1,     // a set number of milliseconds
+  kChartByScale = 2,         // as much as fits the plot at the set pixels per millisecond
+};
+
 // The G-sensor strip chart (CGSensorCtrl).
 class IGSensorCtrl {
  public:
@@ -52,7 +59,7 @@ class IGSensorCtrl {
   // A range of 0 stands for 8 G.
   virtual void SetRange(double sensorRange, double displayRange) = 0;
   virtual void SetPixelsPerMs(double pixelsPerMs) = 0;
-  virtual void SetWindowMode(int mode) = 0;
+  virtual void SetWindowMode(int mode) = 0;  // a ChartWindowMode
   virtual void SetCurrentTime(int ms) = 0;
   virtual void SetIdle(bool idle) = 0;
   virtual void Repaint() = 0;
@@ -87,8 +94,8 @@ enum class MsgBoxButtons { Ok, OkCancel };
 enum class MsgBoxIcon { None, Warning };
 enum class MsgBoxResult { Ok, Cancel };
 
-// The main window as the library sees it: owner of message boxes, of the instruments and of
-// the copy progress bar (CTarvikDlg).
+// The main window as the library sees it: owner of message boxes and of the copy progress bar
+// (CTarvikDlg).
 class IMainWnd {
  public:
   virtual ~IMainWnd() = default;
@@ -97,8 +104,6 @@ class IMainWnd {
                                   MsgBoxButtons buttons, MsgBoxIcon icon) = 0;
   // show: the progress bar at percent (0..100); !show: hidden.
   virtual void ShowProgress(int percent, bool show) = 0;
-  virtual ISpeedLabelStatic* GetSpeedLabel() = 0;  // may be null
-  virtual ICompassStatic* GetCompass() = 0;        // may be null
 };
 
 // Shows how many directory entries a running folder scan has examined (CVideoStatic). The

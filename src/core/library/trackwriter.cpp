@@ -48,7 +48,7 @@ TrackPoint MakeTrackPoint(const GpsInfo& fix, size_t index, bool utcTimes, CFixC
   p.index = index;
   double latitude = fix.dblLatitude;
   double longitude = fix.dblLongitude;
-  p.valid = (fix.byValid & 1) && LatLonToDegrees(latitude, longitude);
+  p.valid = IsValidFix(fix) && LatLonToDegrees(latitude, longitude);
   if (p.valid) {
     p.latitude = latitude;
     p.longitude = longitude;

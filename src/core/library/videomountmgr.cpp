@@ -22,7 +22,8 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 }
 
 int CVideoMountMgr::Init(IGroupListCtrl* groupList, IFileListCtrl* fileList, IGSensorCtrl* gsensor,
-                         IHtmlMap* map, IMainWnd* mainWnd) {
+                         IHtmlMap* map, IMainWnd* mainWnd, ICompassStatic* compass,
+                         ISpeedLabelStatic* speedLabel) {
   m_iCurFile = -1;
   m_iDataFile = -1;
   m_iCurGroup = 0;
@@ -36,6 +37,8 @@ int CVideoMountMgr::Init(IGroupListCtrl* groupList, IFileListCtrl* fileList, IGS
   m_pGSensorCtrl = gsensor;
   m_pMap = map;
   m_pMainWnd = mainWnd;
+  m_pCompass = compass;
+  m_pSpeedLabel = speedLabel;
   return 1;
 }
 

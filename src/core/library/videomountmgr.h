@@ -60,8 +60,11 @@ class CVideoMountMgr {
   CVideoMountMgr& operator=(const CVideoMountMgr&) = delete;
 
   // ---- model, opening, grouping (videomountmgr.cpp) ----
+  // The views the library drives; any may be null. The compass and the speed label follow the
+  // fix of every playback time.
   int Init(IGroupListCtrl* groupList, IFileListCtrl* fileList, IGSensorCtrl* gsensor, IHtmlMap* map,
-           IMainWnd* mainWnd);
+           IMainWnd* mainWnd, ICompassStatic* compass = nullptr,
+           ISpeedLabelStatic* speedLabel = nullptr);
   int SetProgressWnd(IScanCountDisplay* display);
   int Clear();
   // An empty name scans the folder tree below path; otherwise opens the one file path/name.
@@ -145,6 +148,8 @@ class CVideoMountMgr {
   IGSensorCtrl* m_pGSensorCtrl = nullptr;
   IHtmlMap* m_pMap = nullptr;
   IMainWnd* m_pMainWnd = nullptr;
+  ICompassStatic* m_pCompass = nullptr;
+  ISpeedLabelStatic* m_pSpeedLabel = nullptr;
   IScanCountDisplay* m_pProgressWnd = nullptr;
 
   // The current recording's telemetry, kept until the next LoadFileData.

@@ -261,7 +261,7 @@ int CVideoMountMgr::SaveKml(const std::string& folder, std::string& path) {
     if (!ok) break;
     double latitude = fix.dblLatitude;
     double longitude = fix.dblLongitude;
-    if ((fix.byValid & 1) && LatLonToDegrees(latitude, longitude))
+    if (IsValidFix(fix) && LatLonToDegrees(latitude, longitude))
       ok = kml.WritePoint(latitude, longitude, fix.iAltitude);
   }
   ok = kml.WriteEnd() && ok;

@@ -33,7 +33,7 @@ void CVideoMountMgr::PlotFixes(const char* function, size_t count) {
     const GpsInfo& fix = m_vecGpsInfo[k];
     double latitude = fix.dblLatitude;
     double longitude = fix.dblLongitude;
-    if (!(fix.byValid & 1) || !LatLonConvert(latitude, longitude)) continue;
+    if (!IsValidFix(fix) || !LatLonConvert(latitude, longitude)) continue;
     FormatPlot(statement, function, MinutesToDegrees(latitude), MinutesToDegrees(longitude));
     m_pMap->RunScript(statement);
   }
@@ -78,7 +78,7 @@ int CVideoMountMgr::LoadFileData(int index) {
     const bool known = t.dblGsensorRate > 0 || info.uiDurationMs > 0;
     m_pGSensorCtrl->SetSampleRate(known ? t.dblGsensorRate / 1000.0 : 0.01);
     m_pGSensorCtrl->SetPixelsPerMs(0.01);
-    m_pGSensorCtrl->SetWindowMode(2);
+    m_pGSensorCtrl->SetWindowMode(kChartByScale);
   }
   m_dblGpsRate = t.dblGpsRate;
   if (m_pMap) PlotFixes("path_plot", m_vecGpsInfo.size());
@@ -86,9 +86,8 @@ int CVideoMountMgr::LoadFileData(int index) {
 }
 
 void CVideoMountMgr::ResetInstruments() {
-  if (!m_pMainWnd) return;
-  if (ICompassStatic* compass = m_pMainWnd->GetCompass()) compass->SetImageIndex(0);
-  if (ISpeedLabelStatic* speed = m_pMainWnd->GetSpeedLabel()) speed->SetSpeed(0, false);
+  if (m_pCompass) m_pCompass->SetImageIndex(0);
+  if (m_pSpeedLabel) m_pSpeedLabel->SetSpeed(0, false);
 }
 
 int CVideoMountMgr::SyncToTime(int64_t ms, bool updateChart, bool updateMap) {
@@ -112,7 +111,7 @@ int CVideoMountMgr::SyncToTime(int64_t ms, bool updateChart, bool updateMap) {
   }
   const int newIdx = static_cast<int>(index);
   const GpsInfo& fix = m_vecGpsInfo[newIdx];
-  if (!(fix.byValid & 1)) {
+  if (!IsValidFix(fix)) {
     TRACE("pGpsInfo[iNewIdx].byValid %d \n", fix.byValid);
     ResetInstruments();
     return 0;
@@ -121,10 +120,8 @@ int CVideoMountMgr::SyncToTime(int64_t ms, bool updateChart, bool updateMap) {
   m_iLastGpsIdx = newIdx;
 
   const int heading = fix.byDirection * 2;
-  if (m_pMainWnd) {
-    if (ICompassStatic* compass = m_pMainWnd->GetCompass()) compass->SetDirection(heading);
-    if (ISpeedLabelStatic* speed = m_pMainWnd->GetSpeedLabel()) speed->SetSpeed(fix.usSpeed, true);
-  }
+  if (m_pCompass) m_pCompass->SetDirection(heading);
+  if (m_pSpeedLabel) m_pSpeedLabel->SetSpeed(fix.usSpeed, true);
   double latitude = fix.dblLatitude;
   double longitude = fix.dblLongitude;
   if (!LatLonConvert(latitude, longitude)) {

@@ -31,6 +31,10 @@ struct GSensorSample {
 #pragma pack(pop)
 
 static_assert(sizeof(GpsInfo) == 32);
+
+// Bit 0 of byValid: the receiver had a fix.
+inline constexpr uint8_t kGpsFixValid = 0x01;
+inline bool IsValidFix(const GpsInfo& fix) { return (fix.byValid & kGpsFixValid) != 0; }
 static_assert(sizeof(GSensorSample) == 3);
 
 inline constexpr uint8_t kGpsTrailer0 = 0xAB;
