@@ -27,6 +27,7 @@ constexpr unsigned kTextBusy = 345;
 constexpr unsigned kTextChooseFolder = 346;
 constexpr unsigned kTextCaption = 349;
 constexpr unsigned kTextNotJoined = 350;
+constexpr unsigned kTextNotJoinedBefore = 351;
 
 QString Seconds(int64_t ms) { return QString::fromStdString(FormatFixed(ms / 1000.0, 2)); }
 
@@ -52,9 +53,13 @@ QString CClipSaveCommand::ResultText(const ClipResult& result, const ClipPlan& p
   lines << Fill(kTextKeyFrameLead, Seconds(result.llKeyFrameLeadMs));
   lines << Fill(kTextLength, Seconds(result.llDurationMs));
   if (result.nRecordings > 1) lines << Fill(kTextJoined, QString::number(result.nRecordings));
-  if (result.nRecordings > 0 && result.nRecordings < static_cast<int>(plan.pieces.size()))
-    lines << Fill(kTextNotJoined,
-                  QString::fromStdString(plan.pieces[result.nRecordings].file.strFileName));
+  const int first = result.iFirstPiece, after = first + result.nRecordings;
+  const int pieces = static_cast<int>(plan.pieces.size());
+  if (first > 0 && first < pieces)
+    lines << Fill(kTextNotJoinedBefore,
+                  QString::fromStdString(plan.pieces[first].file.strFileName));
+  if (result.nRecordings > 0 && after < pieces)
+    lines << Fill(kTextNotJoined, QString::fromStdString(plan.pieces[after].file.strFileName));
   if (result.bCutShort) lines << Lang(kTextCutShort);
   if (!result.bAudio) lines << Lang(kTextNoSound);
   return lines.join('\n');

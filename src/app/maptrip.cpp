@@ -68,9 +68,56 @@ void CMapTrip::Update() {
   }
   for (const std::string& statement : BuildTripStatements(key, parts, current, unit))
     m_map.RunScript(statement);
+  if (m_hooks.incidents) m_map.RunScript(FormatTripIncidents(PlaceIncidents(group, parts)));
   m_strSentKey = key;
   m_iSentCurrent = current;
   m_bSentKmh = kmh;
+}
+
+namespace {
+
+// The page's colour key of a kind.
+const char* PageKind(IncidentKind kind) {
+  switch (kind) {
+    case IncidentKind::Impact: return "impact";
+    case IncidentKind::HardBraking: return "braking";
+    case IncidentKind::HardAcceleration: return "acceleration";
+    case IncidentKind::Swerve: return "swerve";
+    case IncidentKind::Locked: return "locked";
+  }
+  return "impact";
+}
+
+}  // namespace
+
+// Each incident sits on the route point of its recording nearest to its time; one in a
+// recording without a usable fix is not shown on the map.
+std::vector<TripIncident> CMapTrip::PlaceIncidents(int group,
+                                                   const std::vector<TripPart>& parts) const {
+  std::vector<TripIncident> placed;
+  const auto& files = m_library.GetFiles();
+  for (const Incident& incident : m_hooks.incidents(group)) {
+    const TripPart* part = nullptr;
+    for (const TripPart& p : parts)
+      if (p.recording == incident.iRecording) part = &p;
+    if (!part || part->points.empty() || incident.iRecording < 0 ||
+        incident.iRecording >= static_cast<int>(files.size()))
+      continue;
+    const double rate = GpsRateOf(files[incident.iRecording].info);
+    const double wanted = rate > 0 ? incident.llMs * rate / 1000.0 : 0;
+    const TripPoint* best = &part->points.front();
+    for (const TripPoint& point : part->points)
+      if (std::fabs(point.fix - wanted) < std::fabs(best->fix - wanted)) best = &point;
+    TripIncident t;
+    t.latitude = best->latitude;
+    t.longitude = best->longitude;
+    t.recording = incident.iRecording;
+    t.fix = best->fix;
+    t.kind = PageKind(incident.kind);
+    t.label = m_hooks.kindName ? m_hooks.kindName(incident.kind) : t.kind;
+    placed.push_back(std::move(t));
+  }
+  return placed;
 }
 
 void CMapTrip::Seek(int file, int fix) {

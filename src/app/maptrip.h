@@ -7,6 +7,10 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "incidents/incident.h"
+#include "mapstatements.h"
 
 class CCefHtmlMap;
 class CVideoMountMgr;
@@ -17,6 +21,9 @@ class CMapTrip {
     std::function<bool()> mapShown;                    // the map is switched on
     std::function<bool()> kmh;                         // the speed label shows km/h
     std::function<void(int file, long long ms)> play;  // play recording file from ms
+    // The incidents of trip group, and the name the user reads for a kind.
+    std::function<std::vector<Incident>(int group)> incidents;
+    std::function<std::string(IncidentKind kind)> kindName;
   };
 
   // map and library must outlive this object.
@@ -32,6 +39,8 @@ class CMapTrip {
   const std::string& SentKey() const { return m_strSentKey; }
 
  private:
+  std::vector<TripIncident> PlaceIncidents(int group, const std::vector<TripPart>& parts) const;
+
   CCefHtmlMap& m_map;
   CVideoMountMgr& m_library;
   Hooks m_hooks;

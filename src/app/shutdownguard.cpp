@@ -1,7 +1,13 @@
 #include "shutdownguard.h"
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <cerrno>
 
 #include <QEvent>
 #include <QThread>
@@ -18,6 +24,9 @@ std::function<void()> g_saveLast;
 QThread* g_uiThread = nullptr;
 struct sigaction g_previousTerm {};
 struct sigaction g_previousInt {};
+struct sigaction g_previousSegv {};
+struct sigaction g_previousBus {};
+int g_displayFd = -1;  // the X connection's socket
 
 void Say(const char* text) {
   size_t n = 0;
@@ -41,6 +50,31 @@ void Chain(const struct sigaction& previous, int sig) {
 void OnTerminate(int sig) {
   CShutdownGuard::Arm();
   Chain(sig == SIGTERM ? g_previousTerm : g_previousInt, sig);
+}
+
+// Whether the X server has closed our connection: only calls that are safe in a signal handler.
+bool DisplayGone() {
+  if (g_displayFd < 0) return false;
+  pollfd p = {g_displayFd, POLLIN, 0};
+  if (::poll(&p, 1, 0) <= 0) return false;
+  if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
+  char c;
+  const ssize_t n = ::recv(g_displayFd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+// A thread that still draws when the display vanishes (the engine's picture output) can fault
+// on the dead connection: that is the display going away, not a fault of ours, and ends the
+// program as a lost display does. Any other fault goes on to the handler before ours, or to the
+// default (a core dump).
+void OnFault(int sig) {
+  if (DisplayGone()) {
+    Say("tarvik: the display connection was lost; ending\n");
+    ::_exit(1);
+  }
+  const struct sigaction& previous = sig == SIGSEGV ? g_previousSegv : g_previousBus;
+  ::sigaction(sig, &previous, nullptr);
+  ::raise(sig);
 }
 
 void OnExit() {
@@ -70,6 +104,14 @@ CShutdownGuard::CShutdownGuard(QWidget* window, std::function<void()> saveLast, 
   ::sigaction(SIGINT, &action, &g_previousInt);
   // Writing to a display connection that is gone must not kill the program before it saves.
   ::signal(SIGPIPE, SIG_IGN);
+  if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
+    if (x11->connection()) g_displayFd = xcb_get_file_descriptor(x11->connection());
+  if (g_displayFd >= 0) {
+    action.sa_handler = &OnFault;
+    action.sa_flags = SA_RESETHAND;
+    ::sigaction(SIGSEGV, &action, &g_previousSegv);
+    ::sigaction(SIGBUS, &action, &g_previousBus);
+  }
   static const bool registered = std::atexit(&OnExit) == 0;
   (void)registered;
   window->installEventFilter(this);

@@ -3,7 +3,9 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "appstrings.h"
 #include "cefhtmlmap.h"
+#include "incidentcommands.h"
 #include "speedlabelstatic.h"
 #include "tarvikdlg.h"
 #include "trace.h"
@@ -16,6 +18,10 @@ void CTarvikDlg::SetUpMapTrip() {
   hooks.mapShown = [this] { return m_bMapEnable; };
   hooks.kmh = [this] { return !m_speedLabel || m_speedLabel->IsKmh(); };
   hooks.play = [this](int file, long long ms) { PlayTripPoint(file, ms); };
+  hooks.incidents = [this](int group) {
+    return m_pIncidents ? m_pIncidents->GetTripIncidents(group) : std::vector<Incident>{};
+  };
+  hooks.kindName = [](IncidentKind kind) { return LangStd(IncidentKindStringId(kind)); };
   m_pMapTrip = std::make_unique<CMapTrip>(*map, m_videoMountMgr, std::move(hooks));
   map->SetTrackStartedHook([this] {
     if (m_pMapTrip) m_pMapTrip->Update();

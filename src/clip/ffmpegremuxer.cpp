@@ -277,3 +277,14 @@ RemuxResult CFfmpegRemuxer::Remux(const std::vector<RemuxPiece>& pieces, const s
   result.bAudio = withAudio;
   return result;
 }
+
+bool CFfmpegRemuxer::CanJoin(const std::string& before, const std::string& after) {
+  Source a, b;
+  std::string error;
+  if (!OpenSource(before, a, error) || !OpenSource(after, b, error)) return false;
+  if (!SameCoding(a.input->streams[a.video]->codecpar, b.input->streams[b.video]->codecpar))
+    return false;
+  if (a.audio < 0) return true;  // the clip has no sound to carry on
+  return b.audio >= 0 &&
+         SameCoding(a.input->streams[a.audio]->codecpar, b.input->streams[b.audio]->codecpar);
+}

@@ -12,4 +12,5 @@ class CFfmpegRemuxer : public IClipRemuxer {
   CFfmpegRemuxer();
   RemuxResult Remux(const std::vector<RemuxPiece>& pieces, const std::string& target,
                     const RemuxProgress& progress) override;
+  bool CanJoin(const std::string& before, const std::string& after) override;
 };

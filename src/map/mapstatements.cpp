@@ -122,16 +122,18 @@ std::string FormatTripCurrent(int current, const std::string& unit) {
 }
 
 std::string FormatTripIncidents(const std::vector<TripIncident>& incidents) {
-  std::string points = "[", kinds = "[";
+  std::string points = "[", kinds = "[", labels = "[";
   for (size_t i = 0; i < incidents.size(); ++i) {
     const TripIncident& t = incidents[i];
     if (i) {
       points += ',';
       kinds += ',';
+      labels += ',';
     }
     points += FormatFixed6(t.latitude) + ',' + FormatFixed6(t.longitude) + ',' +
               std::to_string(t.recording) + ',' + std::to_string(t.fix);
     kinds += JsStringLiteral(t.kind);
+    labels += JsStringLiteral(t.label.empty() ? t.kind : t.label);
   }
-  return "trip_incidents(" + points + "]," + kinds + "])";
+  return "trip_incidents(" + points + "]," + kinds + "]," + labels + "])";
 }

@@ -56,7 +56,8 @@ struct TripIncident {
   double longitude = 0;
   int recording = 0;
   int fix = 0;
-  std::string kind;  // "impact", "braking", "acceleration", "swerve", "locked"
+  std::string kind;   // "impact", "braking", "acceleration", "swerve", "locked"
+  std::string label;  // what the user reads for it (the kind's name in the interface language)
 };
 // The statement that puts the trip's incidents on the route (none clears them).
 std::string FormatTripIncidents(const std::vector<TripIncident>& incidents);

@@ -364,7 +364,7 @@ TEST_F(Incidents, SaveClipFromTheList) {
   EXPECT_FALSE(w->GetControl(IDC_STATUS_BOARD)->isVisible());
 
   // The hard stop: the span begins in the AVI recording before it, whose sound is coded
-  // differently, so the clip stops where FILE0007 begins and says so.
+  // differently, so the clip starts where FILE0007 begins (the stop stays in it) and says so.
   QTemporaryDir second;
   incidents->GetClipSaver().SetFolderChooser([&] { return second.path(); });
   incidents->ShowList(1);
@@ -374,9 +374,11 @@ TEST_F(Incidents, SaveClipFromTheList) {
   ASSERT_TRUE(WaitFor([&] { return done; }, 60000));
   EXPECT_TRUE(ok);
   ASSERT_EQ(w->boxes.size(), 1u);
-  EXPECT_NE(w->boxes[0].text.find(SubstitutePath(LangStd(350), "FILE0007.MP4")), std::string::npos)
+  EXPECT_NE(w->boxes[0].text.find(SubstitutePath(LangStd(351), "FILE0007.MP4")), std::string::npos)
       << w->boxes[0].text;
-  EXPECT_TRUE(fs::exists(second.path().toStdString() + "/MOVI0006_2026_06_12_09-00-16_CLIP.MP4"));
+  const std::string stop = second.path().toStdString() + "/FILE0007_2026_06_12_09-00-20_CLIP.MP4";
+  ASSERT_TRUE(fs::exists(stop));
+  EXPECT_GT(std::stod(Probe(stop, "format=duration")), 5.0);
 
   // A folder nothing can be written into: the reason is said, the board is gone.
   incidents->GetClipSaver().SetFolderChooser([] { return QStringLiteral("/proc/self"); });

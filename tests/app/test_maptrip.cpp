@@ -10,6 +10,7 @@
 #include "browserclient.h"
 #include "cefhtmlmap.h"
 #include "commonutil.h"
+#include "incidentcommands.h"
 #include "mappage.h"
 #include "recording/telemetryblocks.h"
 #include "windowtestutil.h"
@@ -89,6 +90,13 @@ TEST(MapTrip, TheWholeTripIsDrawnAndAClickOnItPlaysThere) {
   for (int b = 0; b < 7; ++b) EXPECT_EQ(shown[b].toInt(), colours[b]) << "colour " << b;
   EXPECT_TRUE(trip["legend"].toString().startsWith("km/h"))
       << trip["legend"].toString().toStdString();
+  // The trip's incidents (the demo card's first trip holds the locked, knocked recording) are
+  // markers on the route.
+  const size_t incidents =
+      w->GetIncidentCommands()->GetTripIncidents(library.GetNodes()[current].iGroup).size();
+  ASSERT_GT(incidents, 0u);
+  EXPECT_TRUE(WaitFor([&] { return Trip(*map)["incidents"].toInt() == int(incidents); }))
+      << Trip(*map)["incidents"].toInt() << " markers for " << incidents << " incidents";
 
   // Pause, so the map stays where it is, and click on a fix of another recording of the trip.
   w->OnPlayPause();

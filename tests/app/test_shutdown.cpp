@@ -11,7 +11,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 
 #include "runprocess.h"
 
@@ -29,12 +31,22 @@ std::string DemoCard() {
   return card;
 }
 
+// Whether display n is held by a running X server: a server killed with SIGKILL leaves its lock
+// file behind, which must not use up the display numbers over many runs.
+bool DisplayHeld(int n) {
+  std::ifstream lock("/tmp/.X" + std::to_string(n) + "-lock");
+  long pid = 0;
+  if (!(lock >> pid)) return lock.is_open();
+  return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
 // An X server of the test's own, on the first free display number from 140 up.
 class OwnXServer {
  public:
   OwnXServer() {
     for (int n = 140; n < 240 && m_display.isEmpty(); ++n) {
-      if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+      if (DisplayHeld(n)) continue;
+      m_number = n;
       const QString display = ":" + QString::number(n);
       m_server.start("Xvfb", {display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
       if (!m_server.waitForStarted(10000)) return;
@@ -54,10 +66,17 @@ class OwnXServer {
     }
   }
   ~OwnXServer() {
-    if (m_server.state() == QProcess::NotRunning) return;
-    ::kill(static_cast<pid_t>(m_server.processId()), SIGCONT);
-    m_server.kill();
-    m_server.waitForFinished(10000);
+    if (m_server.state() != QProcess::NotRunning) {
+      ::kill(static_cast<pid_t>(m_server.processId()), SIGCONT);
+      m_server.kill();
+      m_server.waitForFinished(10000);
+    }
+    // A killed server cannot clean up after itself.
+    if (m_number >= 0) {
+      std::error_code ec;
+      std::filesystem::remove("/tmp/.X" + std::to_string(m_number) + "-lock", ec);
+      std::filesystem::remove("/tmp/.X11-unix/X" + std::to_string(m_number), ec);
+    }
   }
   const QString& Display() const { return m_display; }
   void Signal(int sig) { ::kill(static_cast<pid_t>(m_server.processId()), sig); }
@@ -65,6 +84,7 @@ class OwnXServer {
  private:
   QProcess m_server;
   QString m_display;
+  int m_number = -1;
 };
 
 }  // namespace

@@ -179,6 +179,54 @@ TEST_F(ClipSave, CutsJoinsAndWritesTheTrackAndTheSamples) {
   }
 }
 
+// Recordings coded differently (a camera setting changed between them) cannot share one file:
+// the clip keeps the recording holding the asked position, whichever side the other one is on.
+TEST_F(ClipSave, ARecordingThatCannotBeJoinedLeavesTheAskedPositionInTheClip) {
+  struct NoJoin : CFfmpegRemuxer {
+    bool CanJoin(const std::string&, const std::string&) override { return false; }
+  } remuxer;
+  struct Row {
+    const char* name;
+    ClipRequest request;
+    int firstPiece;
+    const char* file;  // the clip's name starts with it
+    const char* note;
+  };
+  const Row rows[] = {
+      {"position in the later one", {1, 1000, 5000, 2500}, 1, "FILE0002_",
+       "the clip starts where FILE0002.MP4 begins"},
+      {"position in the earlier one", {0, 9000, 3000, 4000}, 0, "FILE0001_",
+       "the clip ends where FILE0002.MP4 begins"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const auto& e : fs::directory_iterator(m_card / "out")) fs::remove(e.path());
+    const ClipResult r = SaveClip(m_library, row.request, m_card / "out", remuxer);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.nRecordings, 1);
+    EXPECT_EQ(r.iFirstPiece, row.firstPiece);
+    EXPECT_EQ(fs::path(r.strVideoPath).filename().string().substr(0, 9), row.file);
+    EXPECT_NE(r.strNote.find(row.note), std::string::npos) << r.strNote;
+    // The asked position is in the clip's track: the GPX covers the recording that holds it.
+    const auto times = GpxTimes(r.strGpxPath);
+    ASSERT_FALSE(times.empty());
+    EXPECT_EQ(times.front().substr(0, 8), row.firstPiece == 1 ? "10:00:10" : "10:00:06");
+  }
+  // The real test: alike recordings join, a different picture size does not.
+  ClipSpec small;
+  small.width = 160;
+  small.height = 120;
+  small.fps = 25;
+  small.seconds = 2;
+  small.audio = true;
+  const std::string other = MakeClip(small);
+  ASSERT_FALSE(other.empty());
+  const std::string first = m_library.GetFilePath(0), second = m_library.GetFilePath(1);
+  EXPECT_TRUE(m_remuxer.CanJoin(first, second));
+  EXPECT_FALSE(m_remuxer.CanJoin(first, other));
+  EXPECT_FALSE(m_remuxer.CanJoin(first, m_card / "missing.MP4"));
+}
+
 // The window plans on its own thread and writes on a worker: the plan carries all it needs,
 // even when the library has moved on to another card meanwhile.
 TEST_F(ClipSave, APlanIsWrittenAwayFromTheLibrary) {

@@ -170,9 +170,14 @@ TEST_F(MapViewTest, TripRouteColoursLegendFitAndIncidents) {
   s = WaitState([](const QVariantMap& s) { return s["trip"].toMap()["fits"].toInt() == 2; });
   EXPECT_EQ(s["zoom"].toInt(), fittedZoom);
 
-  Run(FormatTripIncidents({{22.51, 114.006, 11, 7, "impact"}, {22.55, 114.03, 12, 40, "swerve"}}));
+  Run(FormatTripIncidents({{22.51, 114.006, 11, 7, "impact", "Aufprall <b>"},
+                           {22.55, 114.03, 12, 40, "swerve", ""}}));
   s = WaitState([](const QVariantMap& s) { return s["trip"].toMap()["incidents"].toInt() == 2; });
   EXPECT_EQ(s["trip"].toMap()["incidents"].toInt(), 2);
+  // The marker names the kind as the user reads it, as text; without a name, the kind's key.
+  EXPECT_EQ(Eval("incidentLayer.getLayers()[0].getTooltip().getContent()").toString(),
+            "Aufprall &lt;b&gt;");
+  EXPECT_EQ(Eval("incidentLayer.getLayers()[1].getTooltip().getContent()").toString(), "swerve");
   Run("incidentLayer.getLayers()[1].fire('click')");
   ASSERT_TRUE(WaitFor([&] { return !seeks.empty(); }));
   EXPECT_EQ(seeks.front(), std::make_pair(12, 40));

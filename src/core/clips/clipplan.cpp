@@ -29,7 +29,11 @@ ClipPlan PlanClip(const CVideoMountMgr& library, const ClipRequest& request) {
     const int64_t length = files[i].info.uiDurationMs;
     const int64_t a = std::max(from, offset), b = std::min(to, offset + length);
     if (b > a) {
-      plan.pieces.push_back({i, library.GetFilePath(i), files[i], a - offset, b - offset});
+      if (i == request.iRecording ||
+          (i < request.iRecording && anchor >= offset + length))  // the position is past it
+        plan.iFocusPiece = plan.pieces.size();
+      plan.pieces.push_back({i, library.GetFilePath(i), files[i], a - offset, b - offset,
+                             ClipBaseName(library, i, a - offset)});
       plan.llDurationMs += b - a;
     }
     offset += length;
@@ -39,7 +43,7 @@ ClipPlan PlanClip(const CVideoMountMgr& library, const ClipRequest& request) {
                            : "nothing to cut: the clip would be empty";
     return plan;
   }
-  plan.strBaseName = ClipBaseName(library, plan.pieces[0].iRecording, plan.pieces[0].llFromMs);
+  plan.strBaseName = plan.pieces[0].strBaseName;
   plan.ok = true;
   return plan;
 }

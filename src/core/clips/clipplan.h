@@ -23,6 +23,7 @@ struct ClipPiece {
   _IMAGEFILES file;  // a copy of the recording's record: the plan needs the library no more
   int64_t llFromMs = 0;
   int64_t llToMs = 0;
+  std::string strBaseName;  // ClipBaseName of this piece's start, for a clip that starts here
 };
 
 struct ClipPlan {
@@ -32,6 +33,7 @@ struct ClipPlan {
   int64_t llDurationMs = 0;       // sum of the pieces
   bool bCutShort = false;         // the trip began or ended within the asked span
   std::string strBaseName;        // ClipBaseName of the first piece's start
+  size_t iFocusPiece = 0;         // the piece holding the asked position
 };
 
 // The pieces of a clip, on the user-interface thread (it reads the library); writing it

@@ -34,4 +34,11 @@ class IClipRemuxer {
   // sound, timestamps starting at 0. On failure target is removed.
   virtual RemuxResult Remux(const std::vector<RemuxPiece>& pieces, const std::string& target,
                             const RemuxProgress& progress) = 0;
+  // Whether the recording after can follow the recording before in one file by stream copy
+  // (their pictures and sounds coded alike).
+  virtual bool CanJoin(const std::string& before, const std::string& after) {
+    (void)before;
+    (void)after;
+    return true;
+  }
 };

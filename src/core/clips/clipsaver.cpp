@@ -190,13 +190,48 @@ ClipResult SaveClip(const CVideoMountMgr& library, const ClipRequest& request,
   return WriteClip(PlanClip(library, request), folder, remuxer, progress);
 }
 
-ClipResult WriteClip(const ClipPlan& plan, const std::string& folder, IClipRemuxer& remuxer,
+namespace {
+
+// Recordings coded differently cannot share one file: the clip keeps the run of joinable
+// recordings that holds the asked position, so a clip of an incident always shows it.
+ClipPlan JoinablePart(const ClipPlan& whole, IClipRemuxer& remuxer, std::string& note,
+                      int& firstPiece) {
+  const auto& pieces = whole.pieces;
+  const size_t focus = std::min(whole.iFocusPiece, pieces.size() - 1);
+  size_t first = focus, last = focus;
+  while (first > 0 && remuxer.CanJoin(pieces[first - 1].strPath, pieces[first].strPath)) --first;
+  while (last + 1 < pieces.size() && remuxer.CanJoin(pieces[last].strPath, pieces[last + 1].strPath))
+    ++last;
+  firstPiece = static_cast<int>(first);
+  if (first == 0 && last + 1 == pieces.size()) return whole;
+  auto nameOf = [](const std::string& path) { return path.substr(path.rfind('/') + 1); };
+  if (first > 0)
+    note = "the clip starts where " + nameOf(pieces[first].strPath) + " begins: " +
+           nameOf(pieces[first - 1].strPath) + " is coded differently";
+  if (last + 1 < pieces.size())
+    note += std::string(note.empty() ? "" : "; ") + "the clip ends where " +
+            nameOf(pieces[last + 1].strPath) + " begins: its picture or sound is coded differently";
+  ClipPlan part = whole;
+  part.pieces.assign(pieces.begin() + first, pieces.begin() + last + 1);
+  part.iFocusPiece = focus - first;
+  part.strBaseName = part.pieces[0].strBaseName.empty() ? whole.strBaseName
+                                                         : part.pieces[0].strBaseName;
+  part.llDurationMs = 0;
+  for (const ClipPiece& p : part.pieces) part.llDurationMs += p.llToMs - p.llFromMs;
+  return part;
+}
+
+}  // namespace
+
+ClipResult WriteClip(const ClipPlan& wholePlan, const std::string& folder, IClipRemuxer& remuxer,
                      const RemuxProgress& progress) {
   ClipResult result;
-  if (!plan.ok || plan.pieces.empty()) {
-    result.error = plan.error.empty() ? "nothing to cut" : plan.error;
+  if (!wholePlan.ok || wholePlan.pieces.empty()) {
+    result.error = wholePlan.error.empty() ? "nothing to cut" : wholePlan.error;
     return result;
   }
+  std::string joinNote;
+  const ClipPlan plan = JoinablePart(wholePlan, remuxer, joinNote, result.iFirstPiece);
   result.bCutShort = plan.bCutShort;
   result.nRecordings = static_cast<int>(plan.pieces.size());
   const std::string& base = plan.strBaseName;
@@ -225,7 +260,8 @@ ClipResult WriteClip(const ClipPlan& plan, const std::string& folder, IClipRemux
   result.llKeyFrameLeadMs = plan.pieces[0].llFromMs - video.llStartMs;
   result.llDurationMs = video.llDurationMs;
   result.bAudio = video.bAudio;
-  result.strNote = video.strNote;
+  result.strNote = joinNote;
+  if (!video.strNote.empty()) result.strNote += (joinNote.empty() ? "" : "; ") + video.strNote;
 
   // The track and the samples cover what the video shows: from the key frame on.
   std::vector<PieceData> pieces;
