@@ -319,12 +319,19 @@ TEST(Playback, EndOfARecordingShowsTheFirstPicturePausedAtItsStart) {
     w->GetLibrary().SyncToTime(0, w->IsGsensorEnabled(), w->IsMapEnabled());
     EXPECT_TRUE(ReadInstruments(*w, map) == shown) << shown.speed.toStdString();
     // The picture is the recording's first, not the last one of the recording that ended:
-    // nearer to the first frame than to the last, as a decoder of its own gives them.
-    const QImage picture = ShownPicture(*w);
+    // nearer to the first frame than to the last, as a decoder of its own gives them. On a busy
+    // machine the engine draws it a little after it has paused.
     const std::string shownFile = DemoCard() + "/DCIM/100MEDIA/" + c.shownAfter;
-    const QImage first = DecodedFrame(shownFile, false, picture.size());
-    const QImage last = DecodedFrame(shownFile, true, picture.size());
-    EXPECT_GT(ShareLike(picture, first, last), 0.5);
+    const QSize size = ShownPicture(*w).size();
+    const QImage first = DecodedFrame(shownFile, false, size);
+    const QImage last = DecodedFrame(shownFile, true, size);
+    double share = 0;
+    EXPECT_TRUE(WaitFor([&] {
+      const QImage picture = ShownPicture(*w);
+      share = picture.size() == size ? ShareLike(picture, first, last) : 0;
+      return share > 0.5;
+    }))
+        << "share like the first picture: " << share;
     if (!c.autoPlayNext) w->OnAutoPlayNext();
   }
 }
