@@ -29,6 +29,7 @@
 
 #include "browserclient.h"
 #include "cefhtmlmap.h"
+#include "leakcheck.h"
 #include "mapenvironment.h"
 #include "mappage.h"
 #include "mapschemehandler.h"
@@ -316,6 +317,7 @@ class MapViewTest : public ::testing::Test {
 // settings' key, the map scheme registered before the application exists, a German locale
 // (a decimal comma must change nothing) and the map's profile around the tests.
 inline int RunMapTests(int argc, char** argv) {
+  tarvik::test::KeepRuntimeLoadedLibraries();
   ::testing::InitGoogleTest(&argc, argv);
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();  // no display needed
   QTemporaryDir home;
