@@ -29,13 +29,13 @@ struct Card {
 const Card& TheCard() {
   static const std::unique_ptr<Card> card = [] {
     auto c = std::make_unique<Card>();
-    ClipSpec spec;
-    spec.width = 1920;
-    spec.height = 1080;
-    spec.fps = 30;
-    spec.seconds = kSeconds;
-    spec.audio = true;
-    c->clip = MakeClip(spec);
+    ClipSpec recipe;
+    recipe.width = 1920;
+    recipe.height = 1080;
+    recipe.fps = 30;
+    recipe.seconds = kSeconds;
+    recipe.audio = true;
+    c->clip = MakeClip(recipe);
     if (c->clip.empty()) return c;
     const FixTime starts[] = {{2024, 3, 4, 5, 0, 0}, {2024, 3, 4, 5, 0, kSeconds}};
     for (int k = 0; k < 2; ++k) {

@@ -31,13 +31,13 @@ constexpr double kKeyFrameS = 1;  // the test clips have a key frame every secon
 class ClipSave : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ClipSpec spec;
-    spec.width = 320;
-    spec.height = 240;
-    spec.fps = 25;
-    spec.seconds = kSeconds;
-    spec.audio = true;
-    s_clip = new std::string(MakeClip(spec));
+    ClipSpec recipe;
+    recipe.width = 320;
+    recipe.height = 240;
+    recipe.fps = 25;
+    recipe.seconds = kSeconds;
+    recipe.audio = true;
+    s_clip = new std::string(MakeClip(recipe));
   }
   static void TearDownTestSuite() { delete s_clip; }
 
@@ -273,11 +273,11 @@ TEST_F(ClipSave, FailuresLeaveNoFileBehind) {
 // AVI keeps no presentation times, only the decoding order: a span of an AVI recording is cut
 // at its key frame and keeps picture and sound like any other.
 TEST(ClipRemux, AviRecording) {
-  ClipSpec spec;
-  spec.container = "avi";
-  spec.seconds = kSeconds;
-  spec.audio = true;
-  const std::string avi = MakeClip(spec);
+  ClipSpec recipe;
+  recipe.container = "avi";
+  recipe.seconds = kSeconds;
+  recipe.audio = true;
+  const std::string avi = MakeClip(recipe);
   ASSERT_FALSE(avi.empty()) << "ffmpeg could not make the test clip";
   TempDir out;
   const std::string target = out / "CLIP.MP4";
