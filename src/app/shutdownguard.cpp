@@ -26,6 +26,7 @@ struct sigaction g_previousTerm {};
 struct sigaction g_previousInt {};
 struct sigaction g_previousSegv {};
 struct sigaction g_previousBus {};
+struct sigaction g_previousAbort {};
 int g_displayFd = -1;  // the X connection's socket
 
 void Say(const char* text) {
@@ -63,16 +64,18 @@ bool DisplayGone() {
   return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
 }
 
-// A thread that still draws when the display vanishes (the engine's picture output) can fault
-// on the dead connection: that is the display going away, not a fault of ours, and ends the
-// program as a lost display does. Any other fault goes on to the handler before ours, or to the
-// default (a core dump).
+// A thread that still draws when the display vanishes (the engine's picture output, the web
+// engine's compositor) can fault on the dead connection, or give up on it with abort(): that is
+// the display going away, not a fault of ours, and ends the program as a lost display does. Any
+// other fault or abort goes on to the handler before ours, or to the default (a core dump).
 void OnFault(int sig) {
   if (DisplayGone()) {
     Say("tarvik: the display connection was lost; ending\n");
     ::_exit(1);
   }
-  const struct sigaction& previous = sig == SIGSEGV ? g_previousSegv : g_previousBus;
+  const struct sigaction& previous = sig == SIGSEGV  ? g_previousSegv
+                                     : sig == SIGBUS ? g_previousBus
+                                                     : g_previousAbort;
   ::sigaction(sig, &previous, nullptr);
   ::raise(sig);
 }
@@ -111,6 +114,7 @@ CShutdownGuard::CShutdownGuard(QWidget* window, std::function<void()> saveLast, 
     action.sa_flags = SA_RESETHAND;
     ::sigaction(SIGSEGV, &action, &g_previousSegv);
     ::sigaction(SIGBUS, &action, &g_previousBus);
+    ::sigaction(SIGABRT, &action, &g_previousAbort);
   }
   static const bool registered = std::atexit(&OnExit) == 0;
   (void)registered;

@@ -2,7 +2,8 @@
 // watchdog that ends the process after a few seconds even if the playback engine's stop or the
 // teardown blocks (as when the display goes away under it), and an exit() called from inside a
 // library while the window runs (Qt's answer to a broken X connection) saves the placement and
-// ends the process at once instead of tearing down objects other threads still use.
+// ends the process at once instead of tearing down objects other threads still use. A crash or
+// abort on another thread once the display is gone ends the process the same way.
 #pragma once
 
 #include <QObject>

@@ -52,8 +52,10 @@ class OwnXServer {
       if (!m_server.waitForStarted(10000)) return;
       const QDeadlineTimer deadline(20000);
       while (!deadline.hasExpired() && m_server.state() == QProcess::Running) {
+        // Another server may have taken the number first: the answer must come from ours.
         if (tarvik::test::RunProcess({"/usr/bin/xdpyinfo", "-display", display.toStdString()})
-                .status == 0) {
+                    .status == 0 &&
+            m_server.state() == QProcess::Running && !m_server.waitForFinished(200)) {
           m_display = display;
           break;
         }
