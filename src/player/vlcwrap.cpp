@@ -21,44 +21,53 @@
 
 namespace tarvik {
 
-// Every libvlc function the wrapper uses, resolved by name from the loaded library.
-#define TARVIK_VLC_FUNCTIONS(X)        \
-  X(libvlc_new)                        \
-  X(libvlc_release)                    \
-  X(libvlc_media_player_new)           \
-  X(libvlc_media_player_release)       \
-  X(libvlc_media_player_event_manager) \
-  X(libvlc_event_attach)               \
-  X(libvlc_media_player_set_xwindow)   \
-  X(libvlc_media_new_path)             \
-  X(libvlc_media_add_option)           \
-  X(libvlc_media_release)              \
-  X(libvlc_media_player_set_media)     \
-  X(libvlc_video_set_key_input)        \
-  X(libvlc_video_set_mouse_input)      \
-  X(libvlc_media_player_play)          \
-  X(libvlc_media_player_pause)         \
-  X(libvlc_media_player_stop)          \
-  X(libvlc_media_player_get_state)     \
-  X(libvlc_media_player_get_length)    \
-  X(libvlc_media_player_get_time)      \
-  X(libvlc_media_player_set_time)      \
-  X(libvlc_media_player_set_rate)      \
-  X(libvlc_media_player_next_frame)    \
-  X(libvlc_audio_set_volume)           \
-  X(libvlc_audio_get_volume)           \
-  X(libvlc_audio_set_mute)             \
-  X(libvlc_audio_get_mute)             \
-  X(libvlc_video_take_snapshot)        \
-  X(libvlc_video_set_marquee_string)   \
-  X(libvlc_video_set_marquee_int)      \
-  X(libvlc_video_get_width)            \
-  X(libvlc_video_get_height)
+// One libvlc function: the name it is exported under and its address in the loaded library,
+// null when the library lacks it.
+template <typename R, typename... P>
+struct VlcFunction<R(P...)> {
+  VlcFunction(void* hLibrary, const char* name)
+      : pszName(name), pfn(reinterpret_cast<R (*)(P...)>(dlsym(hLibrary, name))) {}
+  const char* pszName;
+  R (*pfn)(P...);
+};
 
+// Every libvlc function the wrapper uses, resolved once from the loaded library. Each member is
+// named after its function and looked up under that name, written once.
 struct VlcApi {
-#define TARVIK_VLC_MEMBER(name) decltype(&::name) name = nullptr;
-  TARVIK_VLC_FUNCTIONS(TARVIK_VLC_MEMBER)
-#undef TARVIK_VLC_MEMBER
+  void* hLibrary;
+#define TARVIK_VLC_FUNCTION(name) VlcFunction<decltype(::name)> name{hLibrary, #name}
+  TARVIK_VLC_FUNCTION(libvlc_new);
+  TARVIK_VLC_FUNCTION(libvlc_release);
+  TARVIK_VLC_FUNCTION(libvlc_media_player_new);
+  TARVIK_VLC_FUNCTION(libvlc_media_player_release);
+  TARVIK_VLC_FUNCTION(libvlc_media_player_event_manager);
+  TARVIK_VLC_FUNCTION(libvlc_event_attach);
+  TARVIK_VLC_FUNCTION(libvlc_media_player_set_xwindow);
+  TARVIK_VLC_FUNCTION(libvlc_media_new_path);
+  TARVIK_VLC_FUNCTION(libvlc_media_add_option);
+  TARVIK_VLC_FUNCTION(libvlc_media_release);
+  TARVIK_VLC_FUNCTION(libvlc_media_player_set_media);
+  TARVIK_VLC_FUNCTION(libvlc_video_set_key_input);
+  TARVIK_VLC_FUNCTION(libvlc_video_set_mouse_input);
+  TARVIK_VLC_FUNCTION(libvlc_media_player_play);
+  TARVIK_VLC_FUNCTION(libvlc_media_player_pause);
+  TARVIK_VLC_FUNCTION(libvlc_media_player_stop);
+  TARVIK_VLC_FUNCTION(libvlc_media_player_get_state);
+  TARVIK_VLC_FUNCTION(libvlc_media_player_get_length);
+  TARVIK_VLC_FUNCTION(libvlc_media_player_get_time);
+  TARVIK_VLC_FUNCTION(libvlc_media_player_set_time);
+  TARVIK_VLC_FUNCTION(libvlc_media_player_set_rate);
+  TARVIK_VLC_FUNCTION(libvlc_media_player_next_frame);
+  TARVIK_VLC_FUNCTION(libvlc_audio_set_volume);
+  TARVIK_VLC_FUNCTION(libvlc_audio_get_volume);
+  TARVIK_VLC_FUNCTION(libvlc_audio_set_mute);
+  TARVIK_VLC_FUNCTION(libvlc_audio_get_mute);
+  TARVIK_VLC_FUNCTION(libvlc_video_take_snapshot);
+  TARVIK_VLC_FUNCTION(libvlc_video_set_marquee_string);
+  TARVIK_VLC_FUNCTION(libvlc_video_set_marquee_int);
+  TARVIK_VLC_FUNCTION(libvlc_video_get_width);
+  TARVIK_VLC_FUNCTION(libvlc_video_get_height);
+#undef TARVIK_VLC_FUNCTION
 };
 
 namespace {
@@ -89,15 +98,28 @@ void* LoadEngineLibrary(const char* pszLibrary) {
 
 }  // namespace
 
-// Looks up one resolved function for an operation; a missing one is traced and the operation
-// returns its not-loaded result.
-#define VLC_FN(name)                             \
-  auto* const name = m_pApi->name;               \
-  do {                                           \
-    if (!name) {                                 \
-      TRACE("Get function %s failed!\n", #name); \
-    }                                            \
-  } while (0)
+template <typename R, typename... P>
+auto CVlcWrap::Find(VlcFunction<R(P...)> VlcApi::*pFunction) const -> R (*)(P...) {
+  if (!m_pApi) return nullptr;  // nothing loaded, or already unloaded
+  const VlcFunction<R(P...)>& function = (*m_pApi).*pFunction;
+  if (!function.pfn) TRACE("Get function %s failed!\n", function.pszName);
+  return function.pfn;
+}
+
+template <typename R, typename... P, typename... A>
+R CVlcWrap::CallOr(std::type_identity_t<R> fallback, VlcFunction<R(P...)> VlcApi::*pFunction,
+                   A... args) const {
+  R (*const pfn)(P...) = Find(pFunction);
+  return pfn ? pfn(args...) : fallback;
+}
+
+template <typename R, typename... P, typename... A>
+bool CVlcWrap::Call(VlcFunction<R(P...)> VlcApi::*pFunction, A... args) const {
+  R (*const pfn)(P...) = Find(pFunction);
+  if (!pfn) return false;
+  pfn(args...);
+  return true;
+}
 
 CVlcWrap::CVlcWrap(const char* pszLibrary) {
   m_hLibrary = LoadEngineLibrary(pszLibrary);
@@ -106,88 +128,58 @@ CVlcWrap::CVlcWrap(const char* pszLibrary) {
     TRACE("LoadLibrary failed\n");
     return;
   }
-  m_pApi = std::make_unique<VlcApi>();
-#define TARVIK_VLC_RESOLVE(name) \
-  m_pApi->name = reinterpret_cast<decltype(&::name)>(dlsym(m_hLibrary, #name));
-  TARVIK_VLC_FUNCTIONS(TARVIK_VLC_RESOLVE)
-#undef TARVIK_VLC_RESOLVE
+  m_pApi = std::make_unique<VlcApi>(m_hLibrary);
 
   // "--plugin-path" is an option of older engines: libvlc 3 warns that it no longer exists and
   // takes its plug-ins from where it is installed, which is what the system's copy needs.
   static const char* const kArgs[] = {"-I", "dummy", "--ignore-config", "--plugin-path=./plugins"};
 
-  bool ok = false;
-  do {
-    VLC_FN(libvlc_new);
-    if (!libvlc_new) break;
-    m_pInstance = libvlc_new(4, kArgs);
-    if (!m_pInstance) break;
-    VLC_FN(libvlc_media_player_new);
-    if (!libvlc_media_player_new) break;
-    m_pPlayer = libvlc_media_player_new(m_pInstance);
-    if (!m_pPlayer) break;
-    VLC_FN(libvlc_media_player_event_manager);
-    if (!libvlc_media_player_event_manager) break;
-    m_pEventManager = libvlc_media_player_event_manager(m_pPlayer);
-    if (!m_pEventManager) break;
-    VLC_FN(libvlc_audio_set_volume);
-    if (!libvlc_audio_set_volume) break;
-    // Without a sound device this reports failure; playback still works, so it is not fatal.
-    libvlc_audio_set_volume(m_pPlayer, m_iVolume);
-    ok = true;
-  } while (false);
-
-  if (!ok) {
-    m_bLoaded = 0;
+  m_pInstance = CallOr(nullptr, &VlcApi::libvlc_new, 4, kArgs);
+  if (m_pInstance) m_pPlayer = CallOr(nullptr, &VlcApi::libvlc_media_player_new, m_pInstance);
+  if (m_pPlayer)
+    m_pEventManager = CallOr(nullptr, &VlcApi::libvlc_media_player_event_manager, m_pPlayer);
+  // Without a sound device setting the volume reports failure; playback still works, so only a
+  // missing function is fatal.
+  if (!m_pEventManager || !Call(&VlcApi::libvlc_audio_set_volume, m_pPlayer, m_iVolume)) {
     Unload();
+    m_bLoaded = 0;
   }
 }
 
 CVlcWrap::~CVlcWrap() {
-  if (m_bLoaded) {
-    if (m_pMedia) {
-      VLC_FN(libvlc_media_release);
-      if (libvlc_media_release) libvlc_media_release(m_pMedia);
-      m_pMedia = nullptr;
-    }
-  }
+  if (m_pMedia) Call(&VlcApi::libvlc_media_release, m_pMedia);
+  m_pMedia = nullptr;
   Unload();
 }
 
-// Releases whatever was created, in reverse order, then the library itself. Also the cleanup of
-// a construction that failed half way.
+// Releases whatever was created, in reverse order, then the library itself; from then on no
+// engine function is called. Also the cleanup of a construction that failed half way.
 void CVlcWrap::Unload() {
-  if (m_pApi) {
-    if (m_pPlayer) {
-      VLC_FN(libvlc_media_player_release);
-      if (libvlc_media_player_release) libvlc_media_player_release(m_pPlayer);
-    }
-    if (m_pInstance) {
-      VLC_FN(libvlc_release);
-      if (libvlc_release) libvlc_release(m_pInstance);
-    }
+  if (m_pPlayer) {
+    if (auto* release = Find(&VlcApi::libvlc_media_player_release)) release(m_pPlayer);
+  }
+  if (m_pInstance) {
+    if (auto* release = Find(&VlcApi::libvlc_release)) release(m_pInstance);
   }
   m_pPlayer = nullptr;
   m_pInstance = nullptr;
   m_pEventManager = nullptr;
+  m_pApi.reset();
   if (m_hLibrary) dlclose(m_hLibrary);
   m_hLibrary = nullptr;
 }
 
 void CVlcWrap::SetHwnd(std::uintptr_t hWnd) {
-  if (!m_bLoaded) return;
-  VLC_FN(libvlc_media_player_set_xwindow);
-  if (!libvlc_media_player_set_xwindow) return;
   // X11 window ids are 29-bit values.
-  libvlc_media_player_set_xwindow(m_pPlayer, static_cast<uint32_t>(hWnd));
+  Call(&VlcApi::libvlc_media_player_set_xwindow, m_pPlayer, static_cast<uint32_t>(hWnd));
 }
 
 void CVlcWrap::AttachEvents(libvlc_callback_t pfnCallback, void* pUserData) {
   if (!m_bLoaded) return;
   m_pfnEventCallback = pfnCallback;
   m_pEventUserData = pUserData;
-  VLC_FN(libvlc_event_attach);
-  if (!libvlc_event_attach) return;
+  auto* attach = Find(&VlcApi::libvlc_event_attach);
+  if (!attach) return;
   static constexpr int kEvents[] = {
       libvlc_MediaPlayerPositionChanged, libvlc_MediaPlayerSeekableChanged,
       libvlc_MediaPlayerTimeChanged,     libvlc_MediaStateChanged,
@@ -196,146 +188,101 @@ void CVlcWrap::AttachEvents(libvlc_callback_t pfnCallback, void* pUserData) {
       libvlc_MediaPlayerPaused,          libvlc_MediaPlayerStopped,
       libvlc_MediaPlayerEndReached,      libvlc_MediaPlayerEncounteredError,
   };
-  for (int type : kEvents) {
-    libvlc_event_attach(m_pEventManager, type, m_pfnEventCallback, m_pEventUserData);
-  }
+  for (int type : kEvents) attach(m_pEventManager, type, m_pfnEventCallback, m_pEventUserData);
 }
 
 void CVlcWrap::Open(const std::string& strPath) {
-  if (!m_bLoaded) return;
-  VLC_FN(libvlc_audio_set_volume);
-  if (!libvlc_audio_set_volume) return;
-  libvlc_audio_set_volume(m_pPlayer, m_iVolume);
+  if (!Call(&VlcApi::libvlc_audio_set_volume, m_pPlayer, m_iVolume)) return;
   m_strMediaPath = strPath;
-  VLC_FN(libvlc_media_new_path);
-  VLC_FN(libvlc_media_release);
-  VLC_FN(libvlc_media_player_set_media);
-  if (!libvlc_media_new_path || !libvlc_media_release || !libvlc_media_player_set_media) return;
-  libvlc_media_t* pMedia = libvlc_media_new_path(m_pInstance, strPath.c_str());
+  auto* newPath = Find(&VlcApi::libvlc_media_new_path);
+  auto* release = Find(&VlcApi::libvlc_media_release);
+  auto* setMedia = Find(&VlcApi::libvlc_media_player_set_media);
+  if (!newPath || !release || !setMedia) return;
+  libvlc_media_t* pMedia = newPath(m_pInstance, strPath.c_str());
   if (!pMedia) {
     // The player must not go on playing the previous file as if it were the new one.
-    libvlc_media_player_set_media(m_pPlayer, nullptr);
-    if (m_pMedia) libvlc_media_release(m_pMedia);
+    setMedia(m_pPlayer, nullptr);
+    if (m_pMedia) release(m_pMedia);
     m_pMedia = nullptr;
     return;
   }
-  VLC_FN(libvlc_media_add_option);
-  if (!libvlc_media_add_option) {
-    libvlc_media_release(pMedia);
+  if (!Call(&VlcApi::libvlc_media_add_option, pMedia, ":ffmpeg-hw")) {
+    release(pMedia);
     return;
   }
-  libvlc_media_add_option(pMedia, ":ffmpeg-hw");
   // The player takes its own reference; the wrapper keeps one to the file it last opened.
-  libvlc_media_player_set_media(m_pPlayer, pMedia);
-  if (m_pMedia) libvlc_media_release(m_pMedia);
+  setMedia(m_pPlayer, pMedia);
+  if (m_pMedia) release(m_pMedia);
   m_pMedia = pMedia;
   // Clicks and double-clicks on the picture must reach the program's own window.
-  VLC_FN(libvlc_video_set_key_input);
-  if (!libvlc_video_set_key_input) return;
-  libvlc_video_set_key_input(m_pPlayer, 0);
-  VLC_FN(libvlc_video_set_mouse_input);
-  if (!libvlc_video_set_mouse_input) return;
-  libvlc_video_set_mouse_input(m_pPlayer, 0);
+  if (!Call(&VlcApi::libvlc_video_set_key_input, m_pPlayer, 0u)) return;
+  Call(&VlcApi::libvlc_video_set_mouse_input, m_pPlayer, 0u);
 }
 
 void CVlcWrap::Play() {
-  if (!m_bLoaded) return;
-  VLC_FN(libvlc_media_player_play);
-  if (!libvlc_media_player_play) return;
-  libvlc_media_player_play(m_pPlayer);
+  if (!Call(&VlcApi::libvlc_media_player_play, m_pPlayer)) return;
   m_bPlaying = 1;
   m_bPaused = 0;
 }
 
 void CVlcWrap::Pause() {
-  if (!m_bLoaded) return;
-  VLC_FN(libvlc_media_player_pause);
-  if (!libvlc_media_player_pause) return;
+  if (!Call(&VlcApi::libvlc_media_player_pause, m_pPlayer)) return;
   m_bPlaying = 0;
-  libvlc_media_player_pause(m_pPlayer);
   m_bPaused = 1;
 }
 
 void CVlcWrap::Stop() {
-  if (!m_bLoaded) return;
-  VLC_FN(libvlc_media_player_stop);
-  if (!libvlc_media_player_stop) return;
-  libvlc_media_player_stop(m_pPlayer);
+  if (!Call(&VlcApi::libvlc_media_player_stop, m_pPlayer)) return;
   m_bPlaying = 0;
   m_bPaused = 0;
 }
 
 int CVlcWrap::GetState() const {
-  if (!m_bLoaded) return 0;
-  VLC_FN(libvlc_media_player_get_state);
-  if (!libvlc_media_player_get_state) return 0;
-  return libvlc_media_player_get_state(m_pPlayer);
+  return CallOr(libvlc_NothingSpecial, &VlcApi::libvlc_media_player_get_state, m_pPlayer);
 }
 
 int64_t CVlcWrap::GetLength() const {
-  if (!m_bLoaded) return -1;
-  VLC_FN(libvlc_media_player_get_length);
-  if (!libvlc_media_player_get_length) return -1;
-  return libvlc_media_player_get_length(m_pPlayer);
+  return CallOr(-1, &VlcApi::libvlc_media_player_get_length, m_pPlayer);
 }
 
 int64_t CVlcWrap::GetTime() const {
-  if (!m_bLoaded) return -1;
-  VLC_FN(libvlc_media_player_get_time);
-  if (!libvlc_media_player_get_time) return -1;
-  return libvlc_media_player_get_time(m_pPlayer);
+  return CallOr(-1, &VlcApi::libvlc_media_player_get_time, m_pPlayer);
 }
 
 void CVlcWrap::SetTime(int64_t llTime) {
-  if (!m_bLoaded) return;
-  VLC_FN(libvlc_media_player_set_time);
-  if (!libvlc_media_player_set_time) return;
-  libvlc_media_player_set_time(m_pPlayer, llTime);
+  Call(&VlcApi::libvlc_media_player_set_time, m_pPlayer, llTime);
 }
 
 int CVlcWrap::SetRate(float fRate) {
-  if (!m_bLoaded) return -1;
-  VLC_FN(libvlc_media_player_set_rate);
-  if (!libvlc_media_player_set_rate) return -1;
+  auto* setRate = Find(&VlcApi::libvlc_media_player_set_rate);
+  if (!setRate) return -1;
   m_fRate = fRate;
-  return libvlc_media_player_set_rate(m_pPlayer, fRate);
+  return setRate(m_pPlayer, fRate);
 }
 
 void CVlcWrap::SetVolume(int iVolume) {
-  if (!m_bLoaded) return;
-  VLC_FN(libvlc_audio_set_volume);
-  if (!libvlc_audio_set_volume) return;
-  m_iVolume = 2 * iVolume;
-  libvlc_audio_set_volume(m_pPlayer, m_iVolume);
+  if (Call(&VlcApi::libvlc_audio_set_volume, m_pPlayer, 2 * iVolume)) m_iVolume = 2 * iVolume;
 }
 
 int CVlcWrap::GetVolume() const {
-  if (!m_bLoaded) return -1;
-  VLC_FN(libvlc_audio_get_volume);
-  if (!libvlc_audio_get_volume) return -1;
-  return libvlc_audio_get_volume(m_pPlayer);
+  return CallOr(-1, &VlcApi::libvlc_audio_get_volume, m_pPlayer);
 }
 
 void CVlcWrap::SetMute(int bMute) {
-  if (!m_bLoaded) return;
-  VLC_FN(libvlc_audio_set_mute);
-  if (!libvlc_audio_set_mute) return;
-  libvlc_audio_set_mute(m_pPlayer, bMute ? 1 : 0);
+  Call(&VlcApi::libvlc_audio_set_mute, m_pPlayer, bMute ? 1 : 0);
 }
 
 int CVlcWrap::GetMute() const {
-  if (!m_bLoaded) return 0;
-  VLC_FN(libvlc_audio_get_mute);
-  if (!libvlc_audio_get_mute) return 0;
   // -1 means the engine has no audio output to ask.
-  return libvlc_audio_get_mute(m_pPlayer) > 0 ? 1 : 0;
+  return CallOr(0, &VlcApi::libvlc_audio_get_mute, m_pPlayer) > 0 ? 1 : 0;
 }
 
 int CVlcWrap::TakeSnapshot(const std::string& strPath, std::string* pError) {
   std::string error = LoadLangString(kIdNoCompletePicture);
   int iResult = -1;
-  if (m_bLoaded && m_pApi->libvlc_video_take_snapshot) {
-    VLC_FN(libvlc_video_take_snapshot);
+  // Asked directly: a missing snapshot function is reported by the result, not traced.
+  auto* takeSnapshot = m_pApi ? m_pApi->libvlc_video_take_snapshot.pfn : nullptr;
+  if (takeSnapshot) {
     // The engine writes PNG only, straight into the file it is given: it writes a private
     // temporary file, and only a complete picture replaces the user's file.
     std::error_code ec;
@@ -346,8 +293,7 @@ int CVlcWrap::TakeSnapshot(const std::string& strPath, std::string* pError) {
       error = std::strerror(errno);
     } else {
       close(fd);
-      if (libvlc_video_take_snapshot(m_pPlayer, 0, tmp.c_str(), 0, 0) == 0 &&
-          SaveSnapshot(tmp, strPath, error))
+      if (takeSnapshot(m_pPlayer, 0, tmp.c_str(), 0, 0) == 0 && SaveSnapshot(tmp, strPath, error))
         iResult = 0;
       std::remove(tmp.c_str());
     }
@@ -358,42 +304,30 @@ int CVlcWrap::TakeSnapshot(const std::string& strPath, std::string* pError) {
 
 int CVlcWrap::SetMarquee(int x, int y, const std::string& strText, int iSize, int iOpacity,
                          uint32_t uColor, int iTimeout, int bEnable) {
-  if (!m_bLoaded) return 0;
-  VLC_FN(libvlc_video_set_marquee_string);
-  VLC_FN(libvlc_video_set_marquee_int);
-  if (!libvlc_video_set_marquee_string || !libvlc_video_set_marquee_int) return 0;
-  libvlc_video_set_marquee_string(m_pPlayer, libvlc_marquee_Text, strText.c_str());
-  libvlc_video_set_marquee_int(m_pPlayer, libvlc_marquee_Size, iSize);
-  libvlc_video_set_marquee_int(m_pPlayer, libvlc_marquee_Opacity, iOpacity & 0xff);
-  libvlc_video_set_marquee_int(m_pPlayer, libvlc_marquee_Color, static_cast<int>(uColor));
-  libvlc_video_set_marquee_int(m_pPlayer, libvlc_marquee_Timeout, iTimeout);
-  libvlc_video_set_marquee_int(m_pPlayer, libvlc_marquee_X, x);
-  libvlc_video_set_marquee_int(m_pPlayer, libvlc_marquee_Y, y);
-  libvlc_video_set_marquee_int(m_pPlayer, libvlc_marquee_Enable, bEnable);
+  auto* setString = Find(&VlcApi::libvlc_video_set_marquee_string);
+  auto* setInt = Find(&VlcApi::libvlc_video_set_marquee_int);
+  if (!setString || !setInt) return 0;
+  setString(m_pPlayer, libvlc_marquee_Text, strText.c_str());
+  setInt(m_pPlayer, libvlc_marquee_Size, iSize);
+  setInt(m_pPlayer, libvlc_marquee_Opacity, iOpacity & 0xff);
+  setInt(m_pPlayer, libvlc_marquee_Color, static_cast<int>(uColor));
+  setInt(m_pPlayer, libvlc_marquee_Timeout, iTimeout);
+  setInt(m_pPlayer, libvlc_marquee_X, x);
+  setInt(m_pPlayer, libvlc_marquee_Y, y);
+  setInt(m_pPlayer, libvlc_marquee_Enable, bEnable);
   return 1;
 }
 
 unsigned CVlcWrap::GetVideoWidth() const {
-  if (!m_bLoaded) return 0;
-  VLC_FN(libvlc_video_get_width);
-  if (!libvlc_video_get_width) return 0;
-  int w = libvlc_video_get_width(m_pPlayer);
+  const int w = CallOr(0, &VlcApi::libvlc_video_get_width, m_pPlayer);
   return w > 0 ? static_cast<unsigned>(w) : 0;
 }
 
 unsigned CVlcWrap::GetVideoHeight() const {
-  if (!m_bLoaded) return 0;
-  VLC_FN(libvlc_video_get_height);
-  if (!libvlc_video_get_height) return 0;
-  int h = libvlc_video_get_height(m_pPlayer);
+  const int h = CallOr(0, &VlcApi::libvlc_video_get_height, m_pPlayer);
   return h > 0 ? static_cast<unsigned>(h) : 0;
 }
 
-void CVlcWrap::NextFrame() {
-  if (!m_bLoaded) return;
-  VLC_FN(libvlc_media_player_next_frame);
-  if (!libvlc_media_player_next_frame) return;
-  libvlc_media_player_next_frame(m_pPlayer);
-}
+void CVlcWrap::NextFrame() { Call(&VlcApi::libvlc_media_player_next_frame, m_pPlayer); }
 
 }  // namespace tarvik

@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace tarvik {
 
 struct VlcApi;
+template <typename Signature>
+struct VlcFunction;
 
 // Meant to be created once and kept for the life of the process, as the main window does. When the
 // last engine instance is released libvlc unloads its plug-ins; loading them again takes static
@@ -72,6 +75,17 @@ class CVlcWrap {
 
  private:
   void Unload();
+  // The function the table member holds. Null when the engine is not loaded, and when the
+  // library lacks the function, which is traced with the function's name.
+  template <typename R, typename... P>
+  auto Find(VlcFunction<R(P...)> VlcApi::*pFunction) const -> R (*)(P...);
+  // Calls that function with args when Find gives it; otherwise gives fallback.
+  template <typename R, typename... P, typename... A>
+  R CallOr(std::type_identity_t<R> fallback, VlcFunction<R(P...)> VlcApi::*pFunction,
+           A... args) const;
+  // The same for an operation whose result is not needed: true when the function was called.
+  template <typename R, typename... P, typename... A>
+  bool Call(VlcFunction<R(P...)> VlcApi::*pFunction, A... args) const;
 
   libvlc_instance_t* m_pInstance = nullptr;
   libvlc_media_player_t* m_pPlayer = nullptr;
@@ -86,8 +100,8 @@ class CVlcWrap {
   int m_bPaused = 1;
   int m_iVolume = 200;
   float m_fRate = 1.0f;
-  // The functions resolved once after loading; a missing one stays null and is reported by the
-  // operation that needs it.
+  // The functions resolved once after loading, while the engine is loaded; a missing one stays
+  // null and is reported by the operation that needs it.
   std::unique_ptr<VlcApi> m_pApi;
 };
 
