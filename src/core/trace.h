@@ -1,4 +1,6 @@
 // Diagnostic trace lines, each tagged with the source file and line. Off until a sink is set.
+// Trace texts are kept stable from release to release so support logs stay comparable; tests
+// pin some of them.
 #pragma once
 
 #include <cstdarg>

@@ -41,7 +41,8 @@ void CVlcEventAdapter::HandleEvent(const libvlc_event_t& event) {
       m_sink.PostPlayerMessage(WM_PLAYER_ERROR, 1);
       break;
     case libvlc_MediaPlayerTimeChanged: {
-      // A pending seek would make the clock jump back and forth until timer 103 carries it out.
+      // A seek is pending (the seek timer carries it out, as it does while the slider's thumb is
+      // dragged): a time reported before that would make the clock jump back and forth.
       if (m_llSeekTarget.load() != 0) break;
       const libvlc_time_t t = event.u.media_player_time_changed.new_time;
       // Cleared before posting, so the window never sees a playback time with opening still set.

@@ -11,7 +11,8 @@ QLinearGradient Ramp(qreal y0, qreal y1, const QColor& from, const QColor& to) {
   QLinearGradient gradient(0, y0, 0, y1);
   gradient.setColorAt(0, from);
   gradient.setColorAt(1, to);
-  // Beyond its end points the ramp starts over, as the tiled brushes of the original look did.
+  // Beyond its end points the ramp starts over, so a glyph taller than the ramp shows its bands
+  // again rather than one flat colour.
   gradient.setSpread(QGradient::RepeatSpread);
   return gradient;
 }
