@@ -1,15 +1,10 @@
 // tarvik-cli clip: a clip around a position or an incident, as one MP4 (stream copy, with the
 // camera's sound) plus its GPS track (GPX) and G-sensor samples (CSV).
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "clip/ffmpegremuxer.h"
@@ -17,6 +12,7 @@
 #include "commands.h"
 #include "options.h"
 #include "incidentinput.h"
+#include "pathargs.h"
 
 namespace {
 
@@ -92,16 +88,8 @@ int ParseOptions(const Args& args, Options& o) {
     paths.push_back(slash == std::string::npos ? "." : o.atFile.substr(0, slash + 1));
   }
   o.path = paths[0];
-  struct stat st {};
-  const char* why = nullptr;
-  if (::stat(o.out.c_str(), &st) != 0)
-    why = std::strerror(errno);
-  else if (!S_ISDIR(st.st_mode))
-    why = "not a folder";
-  else if (::access(o.out.c_str(), W_OK) != 0)
-    why = std::strerror(errno);
-  if (why) {
-    std::fprintf(stderr, "tarvik-cli clip: %s: %s\n", o.out.c_str(), why);
+  if (const std::string why = OutputFolderProblem(o.out); !why.empty()) {
+    std::fprintf(stderr, "tarvik-cli clip: %s: %s\n", o.out.c_str(), why.c_str());
     return 2;
   }
   return 0;

@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "options.h"
 #include "incidentinput.h"
+#include "pathargs.h"
 #include "jsonout.h"
 #include "library/trackformat.h"
 #include "recording/timeutil.h"

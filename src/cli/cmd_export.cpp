@@ -1,17 +1,13 @@
 // tarvik-cli export: GPS tracks as GPX, CSV or KML files, one per recording or, with --trip,
 // one per trip of each folder or card.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <set>
 #include <string>
 
 #include "commands.h"
 #include "jsonout.h"
 #include "options.h"
+#include "pathargs.h"
 #include "library/trackexport.h"
 
 namespace {
@@ -56,36 +52,11 @@ int ParseOptions(const Args& args, Options& o) {
                stderr);
     return 2;
   }
-  struct stat st {};
-  const char* why = nullptr;
-  if (::stat(o.out.c_str(), &st) != 0)
-    why = std::strerror(errno);
-  else if (!S_ISDIR(st.st_mode))
-    why = "not a folder";
-  else if (::access(o.out.c_str(), W_OK) != 0)
-    why = std::strerror(errno);
-  if (why) {
-    std::fprintf(stderr, "tarvik-cli export: %s: %s\n", TerminalText(o.out).c_str(), why);
+  if (const std::string why = OutputFolderProblem(o.out); !why.empty()) {
+    std::fprintf(stderr, "tarvik-cli export: %s: %s\n", TerminalText(o.out).c_str(), why.c_str());
     return 2;
   }
   return 0;
-}
-
-// Opens a folder (scanned like a memory card) or a single recording. Empty when it worked.
-std::string OpenPath(CVideoMountMgr& library, const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
-  if (S_ISDIR(st.st_mode)) {
-    if (!library.Open(path, "")) return "no such folder";
-    if (library.GetFileCount() == 0) return "no recordings in it";
-    return {};
-  }
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (!library.Open(folder, name)) return "no such file";
-  if (library.GetFileCount() != 1) return "not a readable recording";
-  return {};
 }
 
 // Lines at every tenth of a long run, so a script's log shows it is moving.
@@ -121,7 +92,7 @@ int RunExport(const Args& args) {
   int failures = 0;
   int successes = 0;
   for (const std::string& path : o.paths) {
-    if (const std::string problem = OpenPath(library, path); !problem.empty()) {
+    if (const std::string problem = OpenLibraryPath(library, path); !problem.empty()) {
       std::fprintf(stderr, "tarvik-cli export: %s: %s\n", TerminalText(path).c_str(),
                    TerminalText(problem).c_str());
       ++failures;

@@ -1,16 +1,12 @@
 // tarvik-cli kml: the GPS track of each recording saved as a KML file, as the player's
 // "Save KML" command writes it.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "commands.h"
 #include "jsonout.h"
 #include "options.h"
+#include "pathargs.h"
 #include "library/videomountmgr.h"
 
 int RunKml(const Args& args) {
@@ -28,19 +24,8 @@ int RunKml(const Args& args) {
     std::fputs("tarvik-cli kml: give one or more recordings and --out FOLDER\n", stderr);
     return 2;
   }
-  struct stat st {};
-  if (::stat(out.c_str(), &st) != 0) {
-    std::fprintf(stderr, "tarvik-cli kml: %s: %s\n", TerminalText(out).c_str(),
-                 std::strerror(errno));
-    return 2;
-  }
-  if (!S_ISDIR(st.st_mode)) {
-    std::fprintf(stderr, "tarvik-cli kml: %s: not a folder\n", TerminalText(out).c_str());
-    return 2;
-  }
-  if (::access(out.c_str(), W_OK) != 0) {
-    std::fprintf(stderr, "tarvik-cli kml: %s: %s\n", TerminalText(out).c_str(),
-                 std::strerror(errno));
+  if (const std::string why = OutputFolderProblem(out); !why.empty()) {
+    std::fprintf(stderr, "tarvik-cli kml: %s: %s\n", TerminalText(out).c_str(), why.c_str());
     return 2;
   }
 
@@ -48,19 +33,10 @@ int RunKml(const Args& args) {
   CVideoMountMgr library;
   library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
   for (const std::string& file : files) {
-    // Opened as the player opens a single file: its folder as given, and its name.
-    const size_t slash = file.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : file.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
-    std::string problem;
+    std::string problem = OpenLibraryFile(library, file);
     std::string path;
-    if (name.empty() || !library.Open(folder, name))
-      problem = "no such file";
-    else if (library.GetFileCount() != 1)
-      problem = "not a readable recording";
-    else if (!library.LoadFileData(0))
-      problem = "its telemetry cannot be read";
-    else if (!library.SaveKml(out, path))
+    if (problem.empty() && !library.LoadFileData(0)) problem = "its telemetry cannot be read";
+    if (problem.empty() && !library.SaveKml(out, path))
       problem = "cannot write its KML file into " + out;
     if (!problem.empty()) {
       std::fprintf(stderr, "tarvik-cli kml: %s: %s\n", TerminalText(file).c_str(),

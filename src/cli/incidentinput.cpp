@@ -1,29 +1,9 @@
 #include "incidentinput.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "settings/appsetting.h"
-
-std::string OpenLibraryPath(CVideoMountMgr& library, const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
-  if (S_ISDIR(st.st_mode)) {
-    if (!library.Open(path, "")) return "no such folder";
-    if (library.GetFileCount() == 0) return "no recordings in it";
-    return {};
-  }
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (!library.Open(folder, name)) return "no such file";
-  if (library.GetFileCount() != 1) return "not a readable recording";
-  return {};
-}
 
 IncidentThresholds UserIncidentThresholds() {
   std::string base;

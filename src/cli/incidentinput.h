@@ -1,6 +1,5 @@
-// What the events and clip commands share: opening a path the way the player opens it, the
-// user's incident thresholds, and the incidents of everything opened, numbered as `events`
-// prints them.
+// What the events and clip commands share: the user's incident thresholds, and how a recording
+// and a position in it are named, as `events` prints them.
 #pragma once
 
 #include <string>
@@ -8,10 +7,6 @@
 
 #include "incidents/tripincidents.h"
 #include "library/videomountmgr.h"
-
-// Opens a folder (scanned like a memory card) or a single recording into library. Empty when
-// it worked; the reason otherwise.
-std::string OpenLibraryPath(CVideoMountMgr& library, const std::string& path);
 
 // The thresholds of the user's settings file ($XDG_CONFIG_HOME/TarvikPlayer/Tarvik.ini, or
 // ~/.config/...), the player's file; the defaults when it is missing. Never written.
