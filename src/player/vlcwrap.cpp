@@ -35,7 +35,8 @@ struct VlcFunction<R(P...)> {
 // named after its function and looked up under that name, written once.
 struct VlcApi {
   void* hLibrary;
-#define TARVIK_VLC_FUNCTION(name) VlcFunction<decltype(::name)> name{hLibrary, #name}
+#define TARVIK_VLC_FUNCTION(name) \
+  VlcFunction<decltype(::name)> name { hLibrary, #name }
   TARVIK_VLC_FUNCTION(libvlc_new);
   TARVIK_VLC_FUNCTION(libvlc_release);
   TARVIK_VLC_FUNCTION(libvlc_media_player_new);
@@ -264,9 +265,7 @@ void CVlcWrap::SetVolume(int iVolume) {
   if (Call(&VlcApi::libvlc_audio_set_volume, m_pPlayer, 2 * iVolume)) m_iVolume = 2 * iVolume;
 }
 
-int CVlcWrap::GetVolume() const {
-  return CallOr(-1, &VlcApi::libvlc_audio_get_volume, m_pPlayer);
-}
+int CVlcWrap::GetVolume() const { return CallOr(-1, &VlcApi::libvlc_audio_get_volume, m_pPlayer); }
 
 void CVlcWrap::SetMute(int bMute) {
   Call(&VlcApi::libvlc_audio_set_mute, m_pPlayer, bMute ? 1 : 0);
