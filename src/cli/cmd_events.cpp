@@ -1,6 +1,5 @@
 // tarvik-cli events: the incidents of recordings, folders or cards, one row per incident,
 // numbered per PATH as `tarvik-cli clip --event N` takes them.
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -50,17 +49,7 @@ void PrintText(const std::string& input, const std::vector<Row>& rows) {
                      r.clock.empty() ? "-" : r.clock, r.kind, r.unit[0] ? peak : "-",
                      FormatFixed(r.strength, 2)});
   }
-  std::vector<size_t> widths(cells[0].size(), 0);
-  for (const auto& line : cells)
-    for (size_t c = 0; c < line.size(); ++c) widths[c] = std::max(widths[c], line[c].size());
-  for (const auto& line : cells) {
-    std::string out;
-    for (size_t c = 0; c < line.size(); ++c) {
-      out += line[c];
-      if (c + 1 < line.size()) out.append(widths[c] - line[c].size() + 2, ' ');
-    }
-    std::printf("%s\n", out.c_str());
-  }
+  for (const std::string& line : AlignedColumns(cells)) std::printf("%s\n", line.c_str());
 }
 
 void PrintJson(const std::vector<Row>& rows) {

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -97,17 +96,7 @@ void PrintTable(const std::array<unsigned, N>& captionIds,
     for (const auto& text : row.texts) cells.back().push_back(TerminalText(Trimmed(text)));
     cells.back().push_back(LockText(row.flags));
   }
-  std::vector<size_t> widths(N + 1, 0);
-  for (const auto& line : cells)
-    for (size_t c = 0; c < line.size(); ++c) widths[c] = std::max(widths[c], line[c].size());
-  for (const auto& line : cells) {
-    std::string out;
-    for (size_t c = 0; c < line.size(); ++c) {
-      out += line[c];
-      if (c + 1 < line.size()) out.append(widths[c] - line[c].size() + 2, ' ');
-    }
-    std::printf("%s\n", Trimmed(out).c_str());
-  }
+  for (const std::string& line : AlignedColumns(cells)) std::printf("%s\n", Trimmed(line).c_str());
 }
 
 }  // namespace

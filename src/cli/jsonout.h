@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "escaping.h"  // JsonString
 
@@ -13,6 +14,10 @@ std::string JsonPathBytes(const std::string& path);
 std::string JsonNumber(double value);
 // A CSV field, quoted when it holds a separator, a quote or a line break.
 std::string CsvField(const std::string& text);
+
+// A table's rows as text lines: every column but the last padded to its widest cell (in bytes)
+// and two spaces.
+std::vector<std::string> AlignedColumns(const std::vector<std::vector<std::string>>& rows);
 
 // Text as a terminal may show it: every control character (C0, DEL, and the C1 range U+0080 to
 // U+009F, which some terminals take as commands) written as `ls` escapes it: \a \b \t \n \v \f

@@ -124,6 +124,8 @@ TEST_F(EventsDemoCard, TextAndCsv) {
   EXPECT_EQ(lines[0], "1 incident in " + Media("FILE0007.MP4"));
   EXPECT_NE(lines[2].find("hard-braking"), std::string::npos) << lines[2];
   EXPECT_NE(lines[2].find("km/h"), std::string::npos) << lines[2];
+  // The columns line up under their captions.
+  EXPECT_EQ(lines[2].find("hard-braking"), lines[1].find("Kind")) << r.out;
 
   r = Cli({"events", "--csv", card()});
   ASSERT_EQ(r.status, 0) << r.err;
