@@ -142,8 +142,8 @@ CVlcWrap::CVlcWrap(const char* pszLibrary) {
   // Without a sound device setting the volume reports failure; playback still works, so only a
   // missing function is fatal.
   if (!m_pEventManager || !Call(&VlcApi::libvlc_audio_set_volume, m_pPlayer, m_iVolume)) {
-    Unload();
     m_bLoaded = 0;
+    Unload();
   }
 }
 
@@ -156,12 +156,8 @@ CVlcWrap::~CVlcWrap() {
 // Releases whatever was created, in reverse order, then the library itself; from then on no
 // engine function is called. Also the cleanup of a construction that failed half way.
 void CVlcWrap::Unload() {
-  if (m_pPlayer) {
-    if (auto* release = Find(&VlcApi::libvlc_media_player_release)) release(m_pPlayer);
-  }
-  if (m_pInstance) {
-    if (auto* release = Find(&VlcApi::libvlc_release)) release(m_pInstance);
-  }
+  if (m_pPlayer) Call(&VlcApi::libvlc_media_player_release, m_pPlayer);
+  if (m_pInstance) Call(&VlcApi::libvlc_release, m_pInstance);
   m_pPlayer = nullptr;
   m_pInstance = nullptr;
   m_pEventManager = nullptr;
