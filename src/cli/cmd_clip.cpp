@@ -10,8 +10,9 @@
 #include "clip/ffmpegremuxer.h"
 #include "clips/clipsaver.h"
 #include "commands.h"
-#include "options.h"
 #include "incidentinput.h"
+#include "jsonout.h"
+#include "options.h"
 #include "pathargs.h"
 
 namespace {
@@ -89,7 +90,8 @@ int ParseOptions(const Args& args, Options& o) {
   }
   o.path = paths[0];
   if (const std::string why = OutputFolderProblem(o.out); !why.empty()) {
-    std::fprintf(stderr, "tarvik-cli clip: %s: %s\n", o.out.c_str(), why.c_str());
+    std::fprintf(stderr, "tarvik-cli clip: %s: %s\n", TerminalText(o.out).c_str(),
+                 TerminalText(why).c_str());
     return 2;
   }
   return 0;
@@ -128,7 +130,8 @@ int RunClip(const Args& args) {
   CVideoMountMgr library;
   library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
   if (const std::string problem = OpenLibraryPath(library, o.path); !problem.empty()) {
-    std::fprintf(stderr, "tarvik-cli clip: %s: %s\n", o.path.c_str(), problem.c_str());
+    std::fprintf(stderr, "tarvik-cli clip: %s: %s\n", TerminalText(o.path).c_str(),
+                 TerminalText(problem).c_str());
     return 2;
   }
   ClipRequest request;
@@ -137,10 +140,10 @@ int RunClip(const Args& args) {
   if (o.event) {
     const TripIncidents found = FindAllIncidents(library, UserIncidentThresholds());
     for (const std::string& error : found.errors)
-      std::fprintf(stderr, "tarvik-cli clip: %s\n", error.c_str());
+      std::fprintf(stderr, "tarvik-cli clip: %s\n", TerminalText(error).c_str());
     if (o.event > static_cast<int>(found.incidents.size())) {
-      std::fprintf(stderr, "tarvik-cli clip: %s has %zu incidents, no number %d\n", o.path.c_str(),
-                   found.incidents.size(), o.event);
+      std::fprintf(stderr, "tarvik-cli clip: %s has %zu incidents, no number %d\n",
+                   TerminalText(o.path).c_str(), found.incidents.size(), o.event);
       return 2;
     }
     const Incident& incident = found.incidents[o.event - 1];
@@ -150,14 +153,14 @@ int RunClip(const Args& args) {
     request.iRecording = FindRecording(library, o.atFile);
     if (request.iRecording < 0) {
       std::fprintf(stderr, "tarvik-cli clip: %s: not one of the recordings of %s\n",
-                   o.atFile.c_str(), o.path.c_str());
+                   TerminalText(o.atFile).c_str(), TerminalText(o.path).c_str());
       return 2;
     }
     request.llMs = std::llround(o.atSeconds * 1000);
     const int64_t length = library.GetFiles()[request.iRecording].info.uiDurationMs;
     if (request.llMs > length) {
-      std::fprintf(stderr, "tarvik-cli clip: %s is only %.1f s long\n", o.atFile.c_str(),
-                   length / 1000.0);
+      std::fprintf(stderr, "tarvik-cli clip: %s is only %.1f s long\n",
+                   TerminalText(o.atFile).c_str(), length / 1000.0);
       return 2;
     }
   }
@@ -176,12 +179,12 @@ int RunClip(const Args& args) {
   CFfmpegRemuxer remuxer;
   const ClipResult result = SaveClip(library, request, o.out, remuxer, progress);
   if (!result.ok) {
-    std::fprintf(stderr, "tarvik-cli clip: %s\n", DescribeClipResult(result).c_str());
+    std::fprintf(stderr, "tarvik-cli clip: %s\n", TerminalText(DescribeClipResult(result)).c_str());
     return 2;
   }
-  std::printf("%s\n%s\n%s\n", result.strVideoPath.c_str(), result.strGpxPath.c_str(),
-              result.strCsvPath.c_str());
+  std::printf("%s\n%s\n%s\n", TerminalText(result.strVideoPath).c_str(),
+              TerminalText(result.strGpxPath).c_str(), TerminalText(result.strCsvPath).c_str());
   std::fflush(stdout);
-  std::fprintf(stderr, "tarvik-cli clip: %s\n", DescribeClipResult(result).c_str());
+  std::fprintf(stderr, "tarvik-cli clip: %s\n", TerminalText(DescribeClipResult(result)).c_str());
   return 0;
 }

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "commands.h"
-#include "options.h"
 #include "incidentinput.h"
-#include "pathargs.h"
 #include "jsonout.h"
 #include "library/trackformat.h"
+#include "options.h"
+#include "pathargs.h"
 #include "recording/timeutil.h"
 
 namespace {
@@ -38,16 +38,17 @@ std::string ClockText(const CVideoMountMgr& library, const Incident& incident) {
 }
 
 void PrintText(const std::string& input, const std::vector<Row>& rows) {
-  std::printf("%zu incident%s in %s\n", rows.size(), rows.size() == 1 ? "" : "s", input.c_str());
+  std::printf("%zu incident%s in %s\n", rows.size(), rows.size() == 1 ? "" : "s",
+              TerminalText(input).c_str());
   if (rows.empty()) return;
   std::vector<std::vector<std::string>> cells = {
       {"#", "Trip", "Recording", "Time", "Clock", "Kind", "Peak", "Strength"}};
   for (const Row& r : rows) {
     std::string peak = FormatFixed(r.peak, r.unit[0] == 'g' ? 2 : 0);
     if (r.unit[0]) peak += std::string(" ") + r.unit;
-    cells.push_back({std::to_string(r.n), std::to_string(r.trip), r.recording, FormatPosition(r.ms),
-                     r.clock.empty() ? "-" : r.clock, r.kind, r.unit[0] ? peak : "-",
-                     FormatFixed(r.strength, 2)});
+    cells.push_back({std::to_string(r.n), std::to_string(r.trip), TerminalText(r.recording),
+                     FormatPosition(r.ms), r.clock.empty() ? "-" : r.clock, r.kind,
+                     r.unit[0] ? peak : "-", FormatFixed(r.strength, 2)});
   }
   for (const std::string& line : AlignedColumns(cells)) std::printf("%s\n", line.c_str());
 }
@@ -97,13 +98,14 @@ int RunEvents(const Args& args) {
     CVideoMountMgr library;
     library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
     if (const std::string problem = OpenLibraryPath(library, input); !problem.empty()) {
-      std::fprintf(stderr, "tarvik-cli events: %s: %s\n", input.c_str(), problem.c_str());
+      std::fprintf(stderr, "tarvik-cli events: %s: %s\n", TerminalText(input).c_str(),
+                   TerminalText(problem).c_str());
       ++failures;
       continue;
     }
     const TripIncidents found = FindAllIncidents(library, thresholds);
     for (const std::string& error : found.errors)
-      std::fprintf(stderr, "tarvik-cli events: %s\n", error.c_str());
+      std::fprintf(stderr, "tarvik-cli events: %s\n", TerminalText(error).c_str());
     ++successes;
     if (!found.errors.empty()) ++failures;  // some recordings of it could not be read
     std::vector<Row> rows;

@@ -253,6 +253,12 @@ TEST_F(HostileCliTest, ControlCharactersInNamesNeverReachTheTerminal) {
        "",
        "\\e[1mnot-there"},
       {{"scan", "--json", card.path()}, "\\u001b]0;owned\\u0007A", ""},
+      {{"events", card.path()}, " in ", ""},
+      {{"events", missing}, "", "gone\\e[2J.MP4"},
+      {{"clip", "--at", "FILE9\x1b[2J.MP4@1", "--out", out, card.path()}, "", "FILE9\\e[2J.MP4"},
+      {{"clip", "--at", evil + ".MP4@1", "--out", out + "/\x1b[1mnot-there", card.path()},
+       "",
+       "\\e[1mnot-there"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + std::to_string(c.args.size()));
