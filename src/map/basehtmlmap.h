@@ -1,5 +1,6 @@
 // The map view as the rest of the program sees it: a web page that shows the track, the part
-// already driven and the vehicle's position, driven by short script statements.
+// already driven and the vehicle's position, driven by short script statements (mapstatements.h
+// turns the typed calls into them).
 //
 // Map kinds: 0 the Google page, 1 the China page, 2 the OpenStreetMap page. Page positions are
 // decimal degrees, latitude first.
@@ -14,9 +15,9 @@
 #include <QWidget>
 #include <string>
 
-#include "library/libraryviews.h"
+#include "mapstatements.h"
 
-class CBaseHtmlMap : public IHtmlMap {
+class CBaseHtmlMap : public CStatementMap {
  public:
   static constexpr int kGoogleMap = 0;
   static constexpr int kChinaMap = 1;
@@ -40,14 +41,10 @@ class CBaseHtmlMap : public IHtmlMap {
   // showCommand 0 hides the host, anything else shows it: nonzero when it was visible before,
   // 0 when not attached.
   virtual int ShowWindow(int showCommand) = 0;
-  // Latitude and longitude in the dd.mmmm form LatLonConvert yields; sent as "movpos(%f, %f)"
-  // in decimal degrees. The heading is accepted and not passed on. False when not attached.
-  bool MovePos(double latitude, double longitude, double heading) override = 0;
   // Stores the kind and loads its page. False when not attached or for a kind outside 0..2.
   virtual bool SetMapType(int kind) = 0;
-  // Runs one statement in the page. False when not attached; true otherwise, whether or not the
-  // statement succeeds in the page. Statements run in the order given.
-  bool RunScript(const std::string& statement) override = 0;
+  // The typed calls (MovePos, PlotTrack, ShowTrip...) of CStatementMap, and RunScript beneath
+  // them: false when not attached. Statements run in the order given.
   // Reads the proxy settings and applies them to the map's network access. False when not
   // attached or when the settings do not name a usable proxy (nothing changes then).
   virtual bool ApplyProxy() = 0;

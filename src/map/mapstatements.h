@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "escaping.h"  // JsStringLiteral
+#include "library/libraryviews.h"
 
 // "movpos(%f, %f)" with decimal degrees.
 std::string FormatMovPos(double latitude, double longitude);
@@ -61,3 +62,33 @@ struct TripIncident {
 };
 // The statement that puts the trip's incidents on the route (none clears them).
 std::string FormatTripIncidents(const std::vector<TripIncident>& incidents);
+
+// A map driven by statements to its page: the typed calls of the library and of the trip are
+// turned into the page's statements here, and every one goes out through RunScript, in the order
+// of the calls. The web view implements RunScript; the tests record it.
+class CStatementMap : public IHtmlMap {
+ public:
+  // Runs one statement in the page. False when the map is not attached; true otherwise,
+  // whether or not the statement succeeds in the page.
+  virtual bool RunScript(const std::string& statement) = 0;
+
+  // "movpos(lat, lon)"; the heading is not passed on.
+  bool MovePos(double latitude, double longitude, double heading) override;
+  bool ClearTrack() override;
+  bool ClearDriven() override;
+  // One "path_plot(lat,lon)" a point.
+  bool PlotTrack(const std::vector<GeoPoint>& points) override;
+  // One "pathdrived_plot(lat,lon)" a point.
+  bool PlotDriven(const std::vector<GeoPoint>& points) override;
+
+  // The whole trip (BuildTripStatements), the current recording of the trip shown, the trip's
+  // incidents (none clears them), and no trip at all.
+  bool ShowTrip(const std::string& key, const std::vector<TripPart>& parts, int current,
+                const std::string& unit);
+  bool SetTripCurrent(int current, const std::string& unit);
+  bool ShowTripIncidents(const std::vector<TripIncident>& incidents);
+  bool ClearTrip();
+
+ private:
+  bool PlotPoints(const char* function, const std::vector<GeoPoint>& points);
+};
