@@ -49,7 +49,7 @@ class CBaseHtmlMap : public CStatementMap {
   // attached or when the settings do not name a usable proxy (nothing changes then).
   virtual bool ApplyProxy() = 0;
 
-  // Sends "loadGoogleMaps('<url>&language=<language>');" with the address as an escaped string.
+  // Has the Google page load its script from url in the given language (FormatLoadGoogleMaps).
   // False, and nothing sent, when not attached or when url is not an http(s) address.
   bool LoadGoogleMaps(const std::string& url, const std::string& language);
 

@@ -1,6 +1,8 @@
-// The texts of the statements the map view sends to its page, and the script that runs a batch
-// of them. Numbers always carry a "." decimal point, whatever the process locale: the page parses
-// the statements as JavaScript, where a decimal comma would split an argument in two.
+// The texts of the statements the map view sends to its page, the typed calls that send them
+// (CStatementMap), and the script that runs a batch of them. This is the one place that names the
+// pages' functions; it has no Qt, so the tests' stand-in map speaks the same texts. Numbers
+// always carry a "." decimal point, whatever the process locale: the page parses the statements
+// as JavaScript, where a decimal comma would split an argument in two.
 #pragma once
 
 #include <string>
@@ -14,7 +16,6 @@ std::string FormatMovPos(double latitude, double longitude);
 
 // "%f" of printf in the C locale: six decimals, no thousands separators.
 std::string FormatFixed6(double value);
-
 
 // True for an address that starts with "http://" or "https://" (any letter case) and has a
 // host, and holds no control characters or blanks.
