@@ -1,6 +1,8 @@
 // The map view as the rest of the program sees it: a web page that shows the track, the part
-// already driven and the vehicle's position, driven by short script statements (mapstatements.h
-// turns the typed calls into them).
+// already driven and the vehicle's position, driven by short script statements. The typed calls
+// (MovePos, PlotTrack, ShowTrip...) come from CStatementMap (mapstatements.h), which turns them
+// into statements; each, and RunScript beneath them, answers false when not attached, and the
+// statements run in the order of the calls.
 //
 // Map kinds: 0 the Google page, 1 the China page, 2 the OpenStreetMap page. Page positions are
 // decimal degrees, latitude first.
@@ -43,8 +45,6 @@ class CBaseHtmlMap : public CStatementMap {
   virtual int ShowWindow(int showCommand) = 0;
   // Stores the kind and loads its page. False when not attached or for a kind outside 0..2.
   virtual bool SetMapType(int kind) = 0;
-  // The typed calls (MovePos, PlotTrack, ShowTrip...) of CStatementMap, and RunScript beneath
-  // them: false when not attached. Statements run in the order given.
   // Reads the proxy settings and applies them to the map's network access. False when not
   // attached or when the settings do not name a usable proxy (nothing changes then).
   virtual bool ApplyProxy() = 0;
