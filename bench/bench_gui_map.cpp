@@ -1,5 +1,5 @@
 // The map under a long recording: a 30-minute track at 10 fixes per second arrives as 18,002
-// statements in one go (two deletes, then one path_plot per fix, as the library sends them);
+// statements in one go (the two lines cleared, then the track plotted, as the library sends it);
 // measured until the page reports all points drawn. Also a 1-minute track, and one position
 // update while the long track is shown. Needs a display: run under xvfb-run.
 #include <benchmark/benchmark.h>
@@ -16,6 +16,7 @@
 
 #include "browserclient.h"
 #include "cefhtmlmap.h"
+#include "commonutil.h"
 #include "mapenvironment.h"
 #include "mappage.h"
 #include "mapstatements.h"
@@ -58,23 +59,22 @@ int Drawn(const char* what) {
 }
 
 // A track as the camera records it: a slow curve, 10 fixes per second.
-std::string PlotStatement(int i) {
+GeoPoint TrackPoint(int i) {
   double t = i / 18000.0;
-  return "path_plot(" + FormatFixed6(22.53 + 0.05 * t) + "," + FormatFixed6(114.05 + 0.08 * t * t) +
-         ")";
+  return {22.53 + 0.05 * t, 114.05 + 0.08 * t * t};
 }
 
 void LoadTrack(benchmark::State& state) {
   const int fixes = static_cast<int>(state.range(0));
-  std::vector<std::string> plots;
-  for (int i = 0; i < fixes; ++i) plots.push_back(PlotStatement(i * (18000 / fixes)));
+  std::vector<GeoPoint> points;
+  for (int i = 0; i < fixes; ++i) points.push_back(TrackPoint(i * (18000 / fixes)));
   for (auto _ : state) {
-    g_rig->map->RunScript("path_delete()");
+    g_rig->map->ClearTrack();
     if (!WaitFor([] { return Drawn("pathCount") == 0; })) state.SkipWithError("no page");
     auto start = std::chrono::steady_clock::now();
-    g_rig->map->RunScript("pathdrived_delete()");
-    g_rig->map->RunScript("path_delete()");
-    for (const std::string& plot : plots) g_rig->map->RunScript(plot);
+    g_rig->map->ClearDriven();
+    g_rig->map->ClearTrack();
+    g_rig->map->PlotTrack(points);
     if (!WaitFor([&] { return Drawn("pathCount") == fixes; })) state.SkipWithError("not drawn");
     std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(elapsed.count());
@@ -91,17 +91,19 @@ BENCHMARK(LoadTrack)
 // One movpos while the 18,000-point track is shown: from the call until the travelled line has
 // its new point drawn (the page draws at the next animation frame).
 void MovePosWithLongTrack(benchmark::State& state) {
-  g_rig->map->RunScript("path_delete()");
-  for (int i = 0; i < 18000; ++i) g_rig->map->RunScript(PlotStatement(i));
-  g_rig->map->RunScript("pathdrived_delete()");
+  std::vector<GeoPoint> points;
+  for (int i = 0; i < 18000; ++i) points.push_back(TrackPoint(i));
+  g_rig->map->ClearTrack();
+  g_rig->map->PlotTrack(points);
+  g_rig->map->ClearDriven();
   if (!WaitFor([] { return Drawn("pathCount") == 18000 && Drawn("drivedCount") == 0; }))
     state.SkipWithError("track not drawn");
   int drawn = 0;
   int i = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    // dd.mmmm form, as the library passes it.
-    g_rig->map->MovePos(22.3200 + (i % 100) * 0.0001, 114.0300 + (i % 100) * 0.0001, 0);
+    g_rig->map->MovePos(MinutesToDegrees(22.3200 + (i % 100) * 0.0001),
+                        MinutesToDegrees(114.0300 + (i % 100) * 0.0001), 0);
     ++i;
     ++drawn;
     if (!WaitFor([&] { return Drawn("drivedCount") == drawn; })) state.SkipWithError("no move");

@@ -97,9 +97,7 @@ void TripDrawn(benchmark::State& state) {
     const int draws = Eval("tarvikState(false).trip.draws").toInt();
     auto start = std::chrono::steady_clock::now();
     // A new trip each time (so it is fitted, as when the user starts another trip).
-    for (const std::string& s :
-         BuildTripStatements("trip" + std::to_string(++g_tripNumber), parts, 60, "km/h"))
-      g_rig->map->RunScript(s);
+    g_rig->map->ShowTrip("trip" + std::to_string(++g_tripNumber), parts, 60, "km/h");
     if (!WaitFor([&] {
           QVariantMap t = Eval("tarvikState(false).trip").toMap();
           return t["count"].toInt() == 72000 && t["draws"].toInt() > draws;

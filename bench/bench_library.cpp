@@ -74,7 +74,7 @@ void BM_OpenCard(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenCard)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class CountingMap : public IHtmlMap {
+class CountingMap : public CStatementMap {
  public:
   bool RunScript(const std::string& statement) override {
     ++statements;

@@ -25,7 +25,7 @@ void CMapTrip::Update() {
   const auto& nodes = m_library.GetNodes();
   const auto& groups = m_library.GetGroups();
   if (current < 0 || current >= static_cast<int>(nodes.size())) {
-    if (!m_strSentKey.empty()) m_map.RunScript("trip_clear()");
+    if (!m_strSentKey.empty()) m_map.ClearTrip();
     m_strSentKey.clear();
     return;
   }
@@ -38,8 +38,7 @@ void CMapTrip::Update() {
   const std::string key = files[node->iFirstFile].strRoot + files[node->iFirstFile].strSubFolder +
                           files[node->iFirstFile].strFileName + "#" + std::to_string(node->nFiles);
   if (key == m_strSentKey) {
-    if (current != m_iSentCurrent || kmh != m_bSentKmh)
-      m_map.RunScript(FormatTripCurrent(current, unit));
+    if (current != m_iSentCurrent || kmh != m_bSentKmh) m_map.SetTripCurrent(current, unit);
     m_iSentCurrent = current;
     m_bSentKmh = kmh;
     return;
@@ -60,15 +59,13 @@ void CMapTrip::Update() {
     for (size_t k = 0; k < fixes.size(); ++k) {
       const GpsInfo& fix = fixes[k];
       double latitude = fix.dblLatitude, longitude = fix.dblLongitude;
-      if (!IsValidFix(fix) || !LatLonConvert(latitude, longitude)) continue;
-      part.points.push_back({MinutesToDegrees(latitude), MinutesToDegrees(longitude), fix.usSpeed,
-                             static_cast<int>(k)});
+      if (!IsValidFix(fix) || !LatLonToDegrees(latitude, longitude)) continue;
+      part.points.push_back({latitude, longitude, fix.usSpeed, static_cast<int>(k)});
     }
     parts.push_back(std::move(part));
   }
-  for (const std::string& statement : BuildTripStatements(key, parts, current, unit))
-    m_map.RunScript(statement);
-  if (m_hooks.incidents) m_map.RunScript(FormatTripIncidents(PlaceIncidents(group, parts)));
+  m_map.ShowTrip(key, parts, current, unit);
+  if (m_hooks.incidents) m_map.ShowTripIncidents(PlaceIncidents(group, parts));
   m_strSentKey = key;
   m_iSentCurrent = current;
   m_bSentKmh = kmh;

@@ -1,5 +1,8 @@
 // The map view as the rest of the program sees it: a web page that shows the track, the part
-// already driven and the vehicle's position, driven by short script statements.
+// already driven and the vehicle's position, driven by short script statements. The typed calls
+// (MovePos, PlotTrack, ShowTrip...) come from CStatementMap (mapstatements.h), which turns them
+// into statements; each, and RunScript beneath them, answers false when not attached, and the
+// statements run in the order of the calls.
 //
 // Map kinds: 0 the Google page, 1 the China page, 2 the OpenStreetMap page. Page positions are
 // decimal degrees, latitude first.
@@ -14,9 +17,9 @@
 #include <QWidget>
 #include <string>
 
-#include "library/libraryviews.h"
+#include "mapstatements.h"
 
-class CBaseHtmlMap : public IHtmlMap {
+class CBaseHtmlMap : public CStatementMap {
  public:
   static constexpr int kGoogleMap = 0;
   static constexpr int kChinaMap = 1;
@@ -40,19 +43,13 @@ class CBaseHtmlMap : public IHtmlMap {
   // showCommand 0 hides the host, anything else shows it: nonzero when it was visible before,
   // 0 when not attached.
   virtual int ShowWindow(int showCommand) = 0;
-  // Latitude and longitude in the dd.mmmm form LatLonConvert yields; sent as "movpos(%f, %f)"
-  // in decimal degrees. The heading is accepted and not passed on. False when not attached.
-  bool MovePos(double latitude, double longitude, double heading) override = 0;
   // Stores the kind and loads its page. False when not attached or for a kind outside 0..2.
   virtual bool SetMapType(int kind) = 0;
-  // Runs one statement in the page. False when not attached; true otherwise, whether or not the
-  // statement succeeds in the page. Statements run in the order given.
-  bool RunScript(const std::string& statement) override = 0;
   // Reads the proxy settings and applies them to the map's network access. False when not
   // attached or when the settings do not name a usable proxy (nothing changes then).
   virtual bool ApplyProxy() = 0;
 
-  // Sends "loadGoogleMaps('<url>&language=<language>');" with the address as an escaped string.
+  // Has the Google page load its script from url in the given language (FormatLoadGoogleMaps).
   // False, and nothing sent, when not attached or when url is not an http(s) address.
   bool LoadGoogleMaps(const std::string& url, const std::string& language);
 

@@ -82,13 +82,6 @@ int CCefHtmlMap::ShowWindow(int showCommand) {
   return wasVisible;
 }
 
-bool CCefHtmlMap::MovePos(double latitude, double longitude, double) {
-  if (!IsValid()) return false;
-  m_pClient->ExecuteJavaScript(
-      FormatMovPos(MinutesToDegrees(latitude), MinutesToDegrees(longitude)));
-  return true;
-}
-
 bool CCefHtmlMap::SetMapType(int kind) {
   if (!IsValid()) return false;
   QUrl url = PageUrl(kind);
@@ -172,8 +165,13 @@ QUrl CCefHtmlMap::PageUrl(int kind) const {
 bool CCefHtmlMap::RunScript(const std::string& statement) {
   if (!IsValid()) return false;
   m_pClient->ExecuteJavaScript(statement);
-  // The library starts every track (a recording loaded, or none) by deleting the old one.
-  if (m_trackStarted && !m_bTrackHookPosted && statement == "path_delete()") {
+  return true;
+}
+
+bool CCefHtmlMap::ClearTrack() {
+  if (!CBaseHtmlMap::ClearTrack()) return false;
+  // The library starts every track (a recording loaded, or none) by clearing the old one.
+  if (m_trackStarted && !m_bTrackHookPosted) {
     m_bTrackHookPosted = true;
     QMetaObject::invokeMethod(
         m_pHostWnd.data(),

@@ -28,9 +28,10 @@ class CCefHtmlMap : public CBaseHtmlMap {
   void MoveWindow(const QRect& rect, bool repaint = true) override;
   int EnableWindow(bool enable) override;
   int ShowWindow(int showCommand) override;
-  bool MovePos(double latitude, double longitude, double heading) override;
   bool SetMapType(int kind) override;
   bool RunScript(const std::string& statement) override;
+  // Also posts the track-started hook.
+  bool ClearTrack() override;
   bool ApplyProxy() override;
 
   // The address of a kind's page with the current settings and interface language; empty for

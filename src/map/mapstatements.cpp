@@ -137,3 +137,51 @@ std::string FormatTripIncidents(const std::vector<TripIncident>& incidents) {
   }
   return "trip_incidents(" + points + "]," + kinds + "]," + labels + "])";
 }
+
+bool CStatementMap::MovePos(double latitude, double longitude, double) {
+  return RunScript(FormatMovPos(latitude, longitude));
+}
+
+bool CStatementMap::ClearTrack() { return RunScript("path_delete()"); }
+
+bool CStatementMap::ClearDriven() { return RunScript("pathdrived_delete()"); }
+
+bool CStatementMap::PlotTrack(const std::vector<GeoPoint>& points) {
+  return PlotPoints("path_plot", points);
+}
+
+bool CStatementMap::PlotDriven(const std::vector<GeoPoint>& points) {
+  return PlotPoints("pathdrived_plot", points);
+}
+
+// "name(lat,lon)": no blank after the comma, unlike movpos; the page takes either.
+bool CStatementMap::PlotPoints(const char* function, const std::vector<GeoPoint>& points) {
+  std::string statement;
+  for (const GeoPoint& point : points) {
+    statement.assign(function);
+    statement += '(';
+    statement += FormatFixed6(point.latitude);
+    statement += ',';
+    statement += FormatFixed6(point.longitude);
+    statement += ')';
+    if (!RunScript(statement)) return false;
+  }
+  return true;
+}
+
+bool CStatementMap::ShowTrip(const std::string& key, const std::vector<TripPart>& parts,
+                             int current, const std::string& unit) {
+  for (const std::string& statement : BuildTripStatements(key, parts, current, unit))
+    if (!RunScript(statement)) return false;
+  return true;
+}
+
+bool CStatementMap::SetTripCurrent(int current, const std::string& unit) {
+  return RunScript(FormatTripCurrent(current, unit));
+}
+
+bool CStatementMap::ShowTripIncidents(const std::vector<TripIncident>& incidents) {
+  return RunScript(FormatTripIncidents(incidents));
+}
+
+bool CStatementMap::ClearTrip() { return RunScript("trip_clear()"); }

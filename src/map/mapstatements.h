@@ -1,19 +1,21 @@
-// The texts of the statements the map view sends to its page, and the script that runs a batch
-// of them. Numbers always carry a "." decimal point, whatever the process locale: the page parses
-// the statements as JavaScript, where a decimal comma would split an argument in two.
+// The texts of the statements the map view sends to its page, the typed calls that send them
+// (CStatementMap), and the script that runs a batch of them. This is the one place that names the
+// pages' functions; it has no Qt, so the tests' stand-in map speaks the same texts. Numbers
+// always carry a "." decimal point, whatever the process locale: the page parses the statements
+// as JavaScript, where a decimal comma would split an argument in two.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "escaping.h"  // JsStringLiteral
+#include "library/libraryviews.h"
 
 // "movpos(%f, %f)" with decimal degrees.
 std::string FormatMovPos(double latitude, double longitude);
 
 // "%f" of printf in the C locale: six decimals, no thousands separators.
 std::string FormatFixed6(double value);
-
 
 // True for an address that starts with "http://" or "https://" (any letter case) and has a
 // host, and holds no control characters or blanks.
@@ -61,3 +63,33 @@ struct TripIncident {
 };
 // The statement that puts the trip's incidents on the route (none clears them).
 std::string FormatTripIncidents(const std::vector<TripIncident>& incidents);
+
+// A map driven by statements to its page: the typed calls of the library and of the trip are
+// turned into the page's statements here, and every one goes out through RunScript, in the order
+// of the calls. The web view implements RunScript; the tests record it.
+class CStatementMap : public IHtmlMap {
+ public:
+  // Runs one statement in the page. False when the map is not attached; true otherwise,
+  // whether or not the statement succeeds in the page.
+  virtual bool RunScript(const std::string& statement) = 0;
+
+  // "movpos(lat, lon)"; the heading is not passed on.
+  bool MovePos(double latitude, double longitude, double heading) override;
+  bool ClearTrack() override;
+  bool ClearDriven() override;
+  // One "path_plot(lat,lon)" a point.
+  bool PlotTrack(const std::vector<GeoPoint>& points) override;
+  // One "pathdrived_plot(lat,lon)" a point.
+  bool PlotDriven(const std::vector<GeoPoint>& points) override;
+
+  // The whole trip (BuildTripStatements), the current recording of the trip shown, the trip's
+  // incidents (none clears them), and no trip at all.
+  bool ShowTrip(const std::string& key, const std::vector<TripPart>& parts, int current,
+                const std::string& unit);
+  bool SetTripCurrent(int current, const std::string& unit);
+  bool ShowTripIncidents(const std::vector<TripIncident>& incidents);
+  bool ClearTrip();
+
+ private:
+  bool PlotPoints(const char* function, const std::vector<GeoPoint>& points);
+};

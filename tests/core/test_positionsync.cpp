@@ -217,10 +217,10 @@ TEST_F(SyncTest, TimePicksTheFix) {
     EXPECT_EQ(views.main.compass.calls,
               (std::vector<std::string>{"dir " + std::to_string(2 * c.fix)}));
     ASSERT_EQ(views.map.moves.size(), 1u) << c.ms;
-    // The marker gets the dd.mmmm form; the map converts it.
+    // The marker gets the fix's position in decimal degrees.
     const GpsInfo& fix = fresh.GetGpsInfo()[c.fix];
-    EXPECT_DOUBLE_EQ(views.map.moves[0].latitude, fix.dblLatitude / 100);
-    EXPECT_DOUBLE_EQ(views.map.moves[0].longitude, fix.dblLongitude / 100);
+    EXPECT_DOUBLE_EQ(views.map.moves[0].latitude, MinutesToDegrees(fix.dblLatitude / 100));
+    EXPECT_DOUBLE_EQ(views.map.moves[0].longitude, MinutesToDegrees(fix.dblLongitude / 100));
     EXPECT_EQ(views.map.moves[0].heading, 2 * c.fix);
   }
 }

@@ -29,6 +29,7 @@
 
 #include "browserclient.h"
 #include "cefhtmlmap.h"
+#include "commonutil.h"
 #include "leakcheck.h"
 #include "mapenvironment.h"
 #include "mappage.h"
@@ -275,7 +276,7 @@ class MapViewTest : public ::testing::Test {
     EXPECT_EQ(s["drivedCount"].toInt(), 0);
 
     // movpos moves the marker, centres the map and extends the travelled line.
-    ASSERT_TRUE(m_map->MovePos(22.3222, 114.0327, 45));
+    ASSERT_TRUE(m_map->MovePos(MinutesToDegrees(22.3222), MinutesToDegrees(114.0327), 45));
     Run("pathdrived_plot(22.600000,114.100000)");
     s = WaitState([](const QVariantMap& s) { return s["drivedCount"].toInt() == 2; });
     EXPECT_EQ(Json(s["drived"]), "[[22.537,114.0545],[22.6,114.1]]");

@@ -55,6 +55,49 @@ TEST(MapStatementTest, PositionTextsUseAPointWhateverTheLocale) {
   }
 }
 
+// What the page runs for each typed call, in the order of the calls, under a decimal-comma
+// locale: the page functions' names and argument texts are what the pages expect.
+TEST(MapStatementTest, TypedCallsBecomeThePagesStatements) {
+  DecimalCommaLocale locale;
+  ASSERT_TRUE(locale.ok()) << "de_DE.UTF-8 is not generated (scripts/install-deps.sh)";
+  class Recorder : public CStatementMap {
+   public:
+    bool RunScript(const std::string& statement) override {
+      sent.push_back(statement);
+      return true;
+    }
+    std::vector<std::string> sent;
+  } map;
+
+  EXPECT_TRUE(map.ClearDriven());
+  EXPECT_TRUE(map.ClearTrack());
+  EXPECT_TRUE(map.PlotTrack({{25.052057, 121.508333}, {-33.75, -0.0000004}}));
+  EXPECT_TRUE(map.PlotTrack({}));
+  EXPECT_TRUE(map.MovePos(22.537, 114.0545, 270));
+  EXPECT_TRUE(map.PlotDriven({{1.5, 2.25}}));
+  TripPart part{3, {{22.5, 114.25, 61, 0}, {22.5000004, 114.0, 0, 7}}};
+  EXPECT_TRUE(map.ShowTrip("/card/it's#2", {part, TripPart{4, {}}}, 3, "km/h"));
+  EXPECT_TRUE(map.SetTripCurrent(4, "mph"));
+  EXPECT_TRUE(map.ShowTripIncidents({{22.5, 114.25, 3, 0, "impact", "Aufprall"}}));
+  EXPECT_TRUE(map.ShowTripIncidents({}));
+  EXPECT_TRUE(map.ClearTrip());
+  EXPECT_EQ(map.sent, (std::vector<std::string>{
+                          "pathdrived_delete()",
+                          "path_delete()",
+                          "path_plot(25.052057,121.508333)",
+                          "path_plot(-33.750000,-0.000000)",
+                          "movpos(22.537000, 114.054500)",
+                          "pathdrived_plot(1.500000,2.250000)",
+                          "trip_begin('/card/it\\'s#2')",
+                          "trip_part(3,[22.500000,114.250000,61,0,22.500000,114.000000,0,7])",
+                          "trip_end(3,'km/h')",
+                          "trip_current(4,'mph')",
+                          "trip_incidents([22.500000,114.250000,3,0],['impact'],['Aufprall'])",
+                          "trip_incidents([],[],[])",
+                          "trip_clear()",
+                      }));
+}
+
 TEST(MapStatementTest, GoogleScriptAddressIsAnEscapedHttpString) {
   struct Case {
     const char* url;
@@ -272,6 +315,13 @@ TEST(MapHostTest, EveryOperationFailsWhileUnattached) {
   EXPECT_FALSE(map.IsCreated());
   EXPECT_FALSE(map.RunScript("path_delete()"));
   EXPECT_FALSE(map.MovePos(22.3222, 114.0327, 90));
+  EXPECT_FALSE(map.ClearTrack());
+  EXPECT_FALSE(map.ClearDriven());
+  EXPECT_FALSE(map.PlotTrack({{22.5, 114.0}}));
+  EXPECT_FALSE(map.PlotDriven({{22.5, 114.0}}));
+  EXPECT_FALSE(map.ShowTrip("k", {TripPart{0, {{22.5, 114.0, 0, 0}}}}, 0, "km/h"));
+  EXPECT_FALSE(map.SetTripCurrent(0, "km/h"));
+  EXPECT_FALSE(map.ClearTrip());
   EXPECT_FALSE(map.SetMapType(2));
   EXPECT_FALSE(map.ApplyProxy());
   EXPECT_FALSE(map.LoadGoogleMaps("https://maps.example/js", "en"));

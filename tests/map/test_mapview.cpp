@@ -24,7 +24,7 @@ TEST_F(MapViewTest, OpenStreetMapPageDrawsTrackTravelledLineAndMarker) {
     Run("path_plot(" + FormatFixed6(22.530 + i * 0.0002) + "," +
         FormatFixed6(114.050 + i * 0.0003) + ")");
   Run("pathdrived_plot_to_n(15)");
-  ASSERT_TRUE(m_map->MovePos(22.3220, 114.0328, 0));
+  ASSERT_TRUE(m_map->MovePos(MinutesToDegrees(22.3220), MinutesToDegrees(114.0328), 0));
   WaitState([](const QVariantMap& s) { return s["pathCount"].toInt() == 40; });
   QImage shot;
   auto countNear = [&](const QImage& image, QColor base) {
@@ -103,8 +103,8 @@ TEST_F(MapViewTest, ChinaPageKeepsTheSentOrderWhenTheConverterAnswersOutOfOrder)
     EXPECT_NEAR(s["path"].toList()[i].toList()[1].toDouble(), 120.01, 1e-9) << i;
   }
 
-  ASSERT_TRUE(m_map->MovePos(22.3222, 114.0327, 0));
-  ASSERT_TRUE(m_map->MovePos(22.3322, 114.0327, 0));
+  ASSERT_TRUE(m_map->MovePos(MinutesToDegrees(22.3222), MinutesToDegrees(114.0327), 0));
+  ASSERT_TRUE(m_map->MovePos(MinutesToDegrees(22.3322), MinutesToDegrees(114.0327), 0));
   s = WaitState([](const QVariantMap& s) { return s["drivedCount"].toInt() == 2; });
   // The later position wins.
   ASSERT_EQ(s["marker"].toList().size(), 2);
@@ -292,7 +292,7 @@ TEST_F(MapViewTest, MissingLeafletIsSaidInOneLineAndStatementsDoNoHarm) {
   EXPECT_EQ(text.find("Leaflet is missing", first + 1), std::string::npos) << text;
 
   Run("path_plot(1.000000,2.000000)");
-  ASSERT_TRUE(m_map->MovePos(22.3222, 114.0327, 0));
+  ASSERT_TRUE(m_map->MovePos(MinutesToDegrees(22.3222), MinutesToDegrees(114.0327), 0));
   ASSERT_TRUE(WaitFor([&] { return trace.Contains("map statement failed"); }));
   EXPECT_FALSE(State()["ready"].toBool());
 }

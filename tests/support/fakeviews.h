@@ -11,6 +11,7 @@
 
 #include "library/libraryviews.h"
 #include "library/listrowtext.h"
+#include "mapstatements.h"
 
 class CVideoMountMgr;
 
@@ -141,7 +142,9 @@ struct MapMove {
   double latitude, longitude, heading;
 };
 
-class FakeMap : public IHtmlMap {
+// Keeps the statements the page would run (the map's own texts for the typed calls) and, apart
+// from them, every marker move in decimal degrees.
+class FakeMap : public CStatementMap {
  public:
   bool RunScript(const std::string& statement) override {
     statements.push_back(statement);

@@ -11,6 +11,7 @@
 
 #include "incidents/tripincidents.h"
 #include "library/fileoperations.h"
+#include "library/gpxwriter.h"
 #include "library/trackcsv.h"
 #include "library/trackexport.h"
 #include "library/trackformat.h"
@@ -66,15 +67,11 @@ void AppendUtcMs(std::string& out, int64_t ms) {
 
 std::string GpxText(const std::vector<PieceData>& pieces, const std::string& title,
                     size_t& points) {
-  std::string out =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<gpx version=\"1.1\" creator=\"TarvikPlayer\"\n"
-      "     xmlns=\"http://www.topografix.com/GPX/1/1\"\n"
-      "     xmlns:gpxtpx=\"http://www.garmin.com/xmlschemas/TrackPointExtension/v2\">\n"
-      "  <metadata>\n    <name>" +
-      XmlEscapeText(title) + "</name>\n  </metadata>\n  <trk>\n    <name>" + XmlEscapeText(title) +
-      "</name>\n";
+  std::string out;
+  CGpxWriter gpx;
+  gpx.Begin(out, title);
   CFixClock clock;
+  std::string time;
   for (const PieceData& d : pieces) {
     out += "    <trkseg>\n";
     const double rate = d.telemetry.dblGpsRate > 0 ? d.telemetry.dblGpsRate : 1;
@@ -83,32 +80,14 @@ std::string GpxText(const std::vector<PieceData>& pieces, const std::string& tit
       if (ms < d.piece.llFromMs || ms >= d.piece.llToMs) continue;
       const TrackPoint p = MakeTrackPoint(d.telemetry.fixes[i], i, d.bUtcFixes, clock);
       if (!p.valid) continue;
-      out += "      <trkpt lat=\"";
-      AppendFixed(out, p.latitude, 6);
-      out += "\" lon=\"";
-      AppendFixed(out, p.longitude, 6);
-      out += "\"><ele>";
-      AppendInteger(out, p.altitude);
-      out += "</ele>";
-      if (d.bHasClock) {
-        out += "<time>";
-        AppendUtcMs(out, d.llClockMs + ms);
-        out += "</time>";
-      }
-      out += "<extensions><gpxtpx:TrackPointExtension><gpxtpx:speed>";
-      AppendFixed(out, p.speedKmh / 3.6, 2);
-      out += "</gpxtpx:speed>";
-      if (p.headingDeg < 360) {
-        out += "<gpxtpx:course>";
-        AppendInteger(out, p.headingDeg);
-        out += "</gpxtpx:course>";
-      }
-      out += "</gpxtpx:TrackPointExtension></extensions></trkpt>\n";
+      time.clear();
+      if (d.bHasClock) AppendUtcMs(time, d.llClockMs + ms);
+      AppendGpxPoint(out, p, time);
       ++points;
     }
     out += "    </trkseg>\n";
   }
-  out += "  </trk>\n</gpx>\n";
+  gpx.End(out);
   return out;
 }
 

@@ -28,38 +28,45 @@ void CGpxWriter::AddRecording(std::string& out, const TrackRecording& recording)
   // is valid GPX, and every reader then sees how many recordings the track was made of.
   out += "    <trkseg>\n";
   const std::vector<int> milliseconds = FixMilliseconds(recording.fixes, recording.fixesPerSecond);
+  std::string time;
   for (size_t i = 0; i < recording.fixes.size(); ++i) {
     TrackPoint p = MakeTrackPoint(recording.fixes[i], i, recording.utcTimes, m_clock);
     if (!milliseconds.empty()) p.milliseconds = milliseconds[i];
     if (!p.valid) continue;
-    out += "      <trkpt lat=\"";
-    AppendFixed(out, p.latitude, 6);
-    out += "\" lon=\"";
-    AppendFixed(out, p.longitude, 6);
-    out += "\"><ele>";
-    AppendInteger(out, p.altitude);
-    out += "</ele>";
     // No time rather than a made-up one: a reader that needs times skips the point's time,
     // but a wrong time would shift the whole drive.
-    if (p.hasTime) {
-      out += "<time>";
-      AppendPointTime(out, p);
-      out += "</time>";
-    }
-    out += "<extensions><gpxtpx:TrackPointExtension><gpxtpx:speed>";
-    AppendFixed(out, p.speedKmh / 3.6, 2);
-    out += "</gpxtpx:speed>";
-    // The extension's schema allows 0 <= course < 360; a heading byte of 180 or more is a
-    // corrupt record, and no course is better than one folded into range.
-    if (p.headingDeg < 360) {
-      out += "<gpxtpx:course>";
-      AppendInteger(out, p.headingDeg);
-      out += "</gpxtpx:course>";
-    }
-    out += "</gpxtpx:TrackPointExtension></extensions></trkpt>\n";
+    time.clear();
+    if (p.hasTime) AppendPointTime(time, p);
+    AppendGpxPoint(out, p, time);
     ++m_nPoints;
   }
   out += "    </trkseg>\n";
+}
+
+void AppendGpxPoint(std::string& out, const TrackPoint& p, std::string_view time) {
+  out += "      <trkpt lat=\"";
+  AppendFixed(out, p.latitude, 6);
+  out += "\" lon=\"";
+  AppendFixed(out, p.longitude, 6);
+  out += "\"><ele>";
+  AppendInteger(out, p.altitude);
+  out += "</ele>";
+  if (!time.empty()) {
+    out += "<time>";
+    out += time;
+    out += "</time>";
+  }
+  out += "<extensions><gpxtpx:TrackPointExtension><gpxtpx:speed>";
+  AppendFixed(out, p.speedKmh / 3.6, 2);
+  out += "</gpxtpx:speed>";
+  // The extension's schema allows 0 <= course < 360; a heading byte of 180 or more is a
+  // corrupt record, and no course is better than one folded into range.
+  if (p.headingDeg < 360) {
+    out += "<gpxtpx:course>";
+    AppendInteger(out, p.headingDeg);
+    out += "</gpxtpx:course>";
+  }
+  out += "</gpxtpx:TrackPointExtension></extensions></trkpt>\n";
 }
 
 void CGpxWriter::End(std::string& out) {

@@ -3,6 +3,8 @@
 // track-point extension that track viewers and converters read.
 #pragma once
 
+#include <string_view>
+
 #include "library/trackwriter.h"
 
 class CGpxWriter : public CTrackWriter {
@@ -11,3 +13,8 @@ class CGpxWriter : public CTrackWriter {
   void AddRecording(std::string& out, const TrackRecording& recording) override;
   void End(std::string& out) override;
 };
+
+// One trkpt of a valid point, with time as its <time> text (none when time is empty). A clip's
+// track writes its points with this too, timed by the clip's own clock, between CGpxWriter's
+// Begin and End.
+void AppendGpxPoint(std::string& out, const TrackPoint& point, std::string_view time);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "recording/gpsinfo.h"
 
@@ -65,14 +66,28 @@ class IGSensorCtrl {
   virtual void Repaint() = 0;
 };
 
-// The part of the map view (CBaseHtmlMap) the library uses.
+// A position on the map in decimal degrees, latitude first.
+struct GeoPoint {
+  double latitude = 0;
+  double longitude = 0;
+};
+
+// The part of the map view (CBaseHtmlMap) the library uses: the recording's track, the part of
+// it already driven and the vehicle's position, all in decimal degrees. Every call answers false
+// when the map is not attached to a window; the page's own success is not reported.
 class IHtmlMap {
  public:
   virtual ~IHtmlMap() = default;
-  // One statement for the page's main frame; false when the map is not attached to a window.
-  virtual bool RunScript(const std::string& statement) = 0;
-  // Latitude and longitude in the dd.mmmm form LatLonConvert yields; heading in degrees.
+  // Moves the vehicle's marker and centres the map on it; heading in degrees (not shown).
   virtual bool MovePos(double latitude, double longitude, double heading) = 0;
+  // Empties the track line: a new recording's track starts.
+  virtual bool ClearTrack() = 0;
+  // Empties the driven line.
+  virtual bool ClearDriven() = 0;
+  // Appends the points to the track line, in order.
+  virtual bool PlotTrack(const std::vector<GeoPoint>& points) = 0;
+  // Appends the points to the driven line, in order.
+  virtual bool PlotDriven(const std::vector<GeoPoint>& points) = 0;
 };
 
 // The speed label (CSpeedLabelStatic).

@@ -139,7 +139,9 @@ int CVideoMountMgr::AddFile(const std::string& folder, const std::string& name) 
   parser->SetFileStatus(&status);
   if (name.size() >= 4 && name[3] == 'G') file.byFlags |= kFlagEvent;
   if (parser->LoadFromm_file(path) != 0) {
-    if (m_pMainWnd) ShowMessage(LoadLangString(210), 131, MsgBoxButtons::Ok, MsgBoxIcon::None);
+    if (m_pMainWnd)
+      ShowMessage(LoadLangString(kIdNoGpsCannotPlay), kIdCaptionWarning, MsgBoxButtons::Ok,
+                  MsgBoxIcon::None);
     return 0;
   }
   TRACE("Parse OK \n");

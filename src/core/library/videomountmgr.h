@@ -135,9 +135,20 @@ class CVideoMountMgr {
   void ForgetCurrentFile();
   // False when recording index is reached through a link that leads out of its root.
   bool IsInsideRoot(int index) const;
-  void PlotFixes(const char* function, size_t count);
+  // The valid fixes among the first count, in decimal degrees.
+  std::vector<GeoPoint> FixPoints(size_t count) const;
   MsgBoxResult ShowMessage(const std::string& text, unsigned captionId, MsgBoxButtons buttons,
                            MsgBoxIcon icon);
+
+  // String-table ids of the library's messages and their captions.
+  static constexpr unsigned kIdCaptionWarning = 131;
+  static constexpr unsigned kIdCaptionConfirmOverwrite = 140;
+  static constexpr unsigned kIdAskOverwrite = 141;  // "%s": the existing file
+  static constexpr unsigned kIdNoGpsCannotPlay = 210;
+  static constexpr unsigned kIdCopyFailed = 212;    // "%s": the list of files
+  static constexpr unsigned kIdDeleteFailed = 215;  // "%s": the list of files
+  static constexpr unsigned kIdUnlockFailed = 216;  // "%s": the list of files
+  static constexpr unsigned kIdOutsideRootLeftAlone = 217;
 
   std::vector<_IMAGEFILES> m_vecFiles;
   std::vector<CGroupListNode> m_vecGroups;

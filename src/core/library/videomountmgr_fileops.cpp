@@ -63,7 +63,7 @@ int CVideoMountMgr::DeleteCheckedFiles() {
       if (!gone && !IsInsideRoot(i)) {
         TRACE("File %s lies outside %s; not removed\n", path.c_str(),
               m_vecFiles[i].strRoot.c_str());
-        AddFailure(failed, path + " " + LoadLangString(217));
+        AddFailure(failed, path + " " + LoadLangString(kIdOutsideRootLeftAlone));
         continue;
       }
       std::string error;
@@ -99,8 +99,8 @@ int CVideoMountMgr::DeleteCheckedFiles() {
     }
   }
   if (!failed.empty())
-    ShowMessage(FormatText(LoadLangString(215), failed), 131, MsgBoxButtons::Ok,
-                MsgBoxIcon::Warning);
+    ShowMessage(FormatText(LoadLangString(kIdDeleteFailed), failed), kIdCaptionWarning,
+                MsgBoxButtons::Ok, MsgBoxIcon::Warning);
   return 1;
 }
 
@@ -117,8 +117,8 @@ void CVideoMountMgr::ForgetCurrentFile() {
     m_pGSensorCtrl->Repaint();
   }
   if (m_pMap) {
-    m_pMap->RunScript("pathdrived_delete()");
-    m_pMap->RunScript("path_delete()");
+    m_pMap->ClearDriven();
+    m_pMap->ClearTrack();
   }
   ResetInstruments();
 }
@@ -135,7 +135,7 @@ int CVideoMountMgr::UnlockCheckedFiles() {
       struct stat st {};
       if (!IsGone(path, st) && !IsInsideRoot(i)) {
         TRACE("File %s lies outside %s; not unlocked\n", path.c_str(), file.strRoot.c_str());
-        AddFailure(failed, path + " " + LoadLangString(217));
+        AddFailure(failed, path + " " + LoadLangString(kIdOutsideRootLeftAlone));
         stillLocked |= file.byFlags;
         continue;
       }
@@ -173,8 +173,8 @@ int CVideoMountMgr::UnlockCheckedFiles() {
   if (m_pFileList) m_pFileList->DeleteAllItems();
   FillLists();
   if (!failed.empty())
-    ShowMessage(FormatText(LoadLangString(216), failed), 131, MsgBoxButtons::Ok,
-                MsgBoxIcon::Warning);
+    ShowMessage(FormatText(LoadLangString(kIdUnlockFailed), failed), kIdCaptionWarning,
+                MsgBoxButtons::Ok, MsgBoxIcon::Warning);
   return 1;
 }
 
@@ -190,8 +190,9 @@ int CVideoMountMgr::PlanCopy(const std::string& destination, CopyPlan& plan) {
       job.target = JoinPath(JoinPath(destination, file.strSubFolder), file.strFileName);
       // Every question before the copy starts: the copy then runs without the user.
       if (FileExists(job.target)) {
-        job.keep = ShowMessage(FormatText(LoadLangString(141), job.target), 140,
-                               MsgBoxButtons::OkCancel, MsgBoxIcon::None) != MsgBoxResult::Ok;
+        job.keep = ShowMessage(FormatText(LoadLangString(kIdAskOverwrite), job.target),
+                               kIdCaptionConfirmOverwrite, MsgBoxButtons::OkCancel,
+                               MsgBoxIcon::None) != MsgBoxResult::Ok;
       }
       plan.jobs.push_back(std::move(job));
     }
@@ -205,8 +206,8 @@ void CVideoMountMgr::FinishCopy(const CopyOutcome& outcome) {
   for (const CopyFailure& failure : outcome.failures)
     AddFailure(failed, failure.source + " (" + failure.reason + ")");
   if (!failed.empty())
-    ShowMessage(FormatText(LoadLangString(212), failed), 131, MsgBoxButtons::Ok,
-                MsgBoxIcon::Warning);
+    ShowMessage(FormatText(LoadLangString(kIdCopyFailed), failed), kIdCaptionWarning,
+                MsgBoxButtons::Ok, MsgBoxIcon::Warning);
 }
 
 int CVideoMountMgr::CopyCheckedFiles(const std::string& destination) {

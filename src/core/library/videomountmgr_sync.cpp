@@ -1,49 +1,29 @@
 // The current recording's telemetry: loading it into the chart and onto the map, and picking
 // the fix that belongs to a playback time.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "library/videomountmgr.h"
 #include "recording/telemetry.h"
 #include "trace.h"
 
-namespace {
-
-// "name(lat,lon)" with six decimals and a point whatever the process locale: the page parses
-// these statements as JavaScript, and a locale's decimal comma would split the arguments.
-void FormatPlot(std::string& out, const char* function, double latitude, double longitude) {
-  char buf[2 * 330];
-  char* p = buf;
-  char* end = buf + sizeof buf;
-  p = std::to_chars(p, end, latitude, std::chars_format::fixed, 6).ptr;
-  *p++ = ',';
-  p = std::to_chars(p, end, longitude, std::chars_format::fixed, 6).ptr;
-  out.assign(function);
-  out += '(';
-  out.append(buf, p);
-  out += ')';
-}
-
-}  // namespace
-
-void CVideoMountMgr::PlotFixes(const char* function, size_t count) {
-  std::string statement;
+std::vector<GeoPoint> CVideoMountMgr::FixPoints(size_t count) const {
+  std::vector<GeoPoint> points;
+  points.reserve(count);
   for (size_t k = 0; k < count; ++k) {
     const GpsInfo& fix = m_vecGpsInfo[k];
-    double latitude = fix.dblLatitude;
-    double longitude = fix.dblLongitude;
-    if (!IsValidFix(fix) || !LatLonConvert(latitude, longitude)) continue;
-    FormatPlot(statement, function, MinutesToDegrees(latitude), MinutesToDegrees(longitude));
-    m_pMap->RunScript(statement);
+    GeoPoint point{fix.dblLatitude, fix.dblLongitude};
+    if (IsValidFix(fix) && LatLonToDegrees(point.latitude, point.longitude))
+      points.push_back(point);
   }
+  return points;
 }
 
 int CVideoMountMgr::LoadFileData(int index) {
   if (index < 0 || index >= GetFileCount()) return 0;
   if (m_pMap) {
-    m_pMap->RunScript("pathdrived_delete()");
-    m_pMap->RunScript("path_delete()");
+    m_pMap->ClearDriven();
+    m_pMap->ClearTrack();
   }
   m_vecGpsInfo.clear();
   m_vecGSensorData.clear();
@@ -81,7 +61,7 @@ int CVideoMountMgr::LoadFileData(int index) {
     m_pGSensorCtrl->SetWindowMode(kChartByScale);
   }
   m_dblGpsRate = t.dblGpsRate;
-  if (m_pMap) PlotFixes("path_plot", m_vecGpsInfo.size());
+  if (m_pMap) m_pMap->PlotTrack(FixPoints(m_vecGpsInfo.size()));
   return 1;
 }
 
@@ -124,7 +104,7 @@ int CVideoMountMgr::SyncToTime(int64_t ms, bool updateChart, bool updateMap) {
   if (m_pSpeedLabel) m_pSpeedLabel->SetSpeed(fix.usSpeed, true);
   double latitude = fix.dblLatitude;
   double longitude = fix.dblLongitude;
-  if (!LatLonConvert(latitude, longitude)) {
+  if (!LatLonToDegrees(latitude, longitude)) {
     TRACE("LatLonConvert failed \n");
     return 0;
   }
@@ -138,9 +118,9 @@ int CVideoMountMgr::DrawDrivenPath(uint32_t ms) {
   if (m_dblGpsRate == 0) m_dblGpsRate = 1;
   const double n = std::trunc(static_cast<double>(ms) * m_dblGpsRate / 1000.0);
   if (!m_pMap) return 1;
-  m_pMap->RunScript("pathdrived_delete()");
+  m_pMap->ClearDriven();
   const size_t count =
       n < static_cast<double>(m_vecGpsInfo.size()) ? static_cast<size_t>(n) : m_vecGpsInfo.size();
-  PlotFixes("pathdrived_plot", count);
+  m_pMap->PlotDriven(FixPoints(count));
   return 1;
 }
