@@ -250,5 +250,3 @@ TEST_F(Gestures, ModesAndGeometry) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) { return windowtest::RunAll(argc, argv); }

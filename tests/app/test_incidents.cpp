@@ -402,5 +402,3 @@ TEST_F(Incidents, SaveClipFromTheList) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) { return windowtest::RunAll(argc, argv); }

@@ -325,5 +325,3 @@ TEST(MainWindow, WindowModesUnderAWindowManager) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) { return windowtest::RunAll(argc, argv); }

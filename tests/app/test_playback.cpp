@@ -563,5 +563,3 @@ TEST(Playback, FileCommandsOnTickedTrips) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) { return windowtest::RunAll(argc, argv); }

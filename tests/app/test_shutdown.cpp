@@ -15,21 +15,17 @@
 #include <filesystem>
 #include <fstream>
 
+#include "democard.h"
+#include "guitestmain.h"
 #include "runprocess.h"
+
+using tarvik::test::DemoCard;
 
 namespace {
 
-std::string DemoCard() {
-  const std::string card = TARVIK_BINARY_DIR "/tests/app/demo-card";
-  if (std::filesystem::exists(card + "/DCIM")) return card;
-  const std::string tmp = card + ".tmp" + std::to_string(::getpid());
-  const auto r = tarvik::test::RunProcess({TARVIK_BINARY_DIR "/tools/mkcard/mkcard", tmp});
-  EXPECT_EQ(r.status, 0) << r.err;
-  std::error_code ec;
-  std::filesystem::rename(tmp, card, ec);
-  if (ec) std::filesystem::remove_all(tmp, ec);
-  return card;
-}
+// Drives the real program as another process: no display of its own.
+const tarvik::test::GuiTestProgram kProgram(
+    {.application = tarvik::test::GuiTestSetup::Application::Core});
 
 // Whether display n is held by a running X server: a server killed with SIGKILL leaves its lock
 // file behind, which must not use up the display numbers over many runs.
@@ -156,10 +152,4 @@ TEST(Shutdown, EndsInBoundedTimeWhenTheDisplayGoesAway) {
         << err.toStdString();
     EXPECT_FALSE(err.contains("AddressSanitizer")) << err.toStdString();
   }
-}
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  QCoreApplication app(argc, argv);
-  return RUN_ALL_TESTS();
 }

@@ -13,22 +13,18 @@
 #include <fstream>
 
 #include "appsettingspath.h"
+#include "democard.h"
+#include "guitestmain.h"
 #include "runprocess.h"
 #include "settings/appsetting.h"
 
+using tarvik::test::DemoCard;
+
 namespace {
 
-std::string DemoCard() {
-  const std::string card = TARVIK_BINARY_DIR "/tests/app/demo-card";
-  if (std::filesystem::exists(card + "/DCIM")) return card;
-  const std::string tmp = card + ".tmp" + std::to_string(::getpid());
-  const auto r = tarvik::test::RunProcess({TARVIK_BINARY_DIR "/tools/mkcard/mkcard", tmp});
-  EXPECT_EQ(r.status, 0) << r.err;
-  std::error_code ec;
-  std::filesystem::rename(tmp, card, ec);
-  if (ec) std::filesystem::remove_all(tmp, ec);
-  return card;
-}
+// Drives the real program as another process: no display of its own.
+const tarvik::test::GuiTestProgram kProgram(
+    {.application = tarvik::test::GuiTestSetup::Application::Core});
 
 unsigned Mode(const std::string& path) {
   struct stat st = {};
@@ -178,9 +174,3 @@ TEST(Program, OpensTheCardGivenOnTheCommandLineAndClosesCleanly) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  QCoreApplication app(argc, argv);
-  return RUN_ALL_TESTS();
-}
