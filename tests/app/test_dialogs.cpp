@@ -757,7 +757,14 @@ TEST_F(SettingsFixture, EveryDialogIsDarkInEnglishAndGerman) {
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 20000)) << name.toStdString();
-    QTest::qWait(50);  // lets a list fill in from its worker (the file dialogs)
+    // A file dialog's list fills in from its worker: the picture is taken once it has.
+    if (auto* files = qobject_cast<QFileDialog*>(window)) {
+      auto* list = files->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+      ASSERT_NE(list, nullptr);
+      ASSERT_TRUE(
+          QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) > 0; }, 20000))
+          << name.toStdString();
+    }
     const QImage image = window->grab().toImage();
     EXPECT_LT(meanGrey(image), 90.0) << name.toStdString();
     if (!shots.isEmpty()) {

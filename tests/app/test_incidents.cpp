@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -44,10 +45,26 @@ void Activate(QWidget* window) {
   ASSERT_TRUE(active);
 }
 
-// A key pressed on the keyboard, into window.
+// Counts the keys let go anywhere in the application.
+class KeyReleases : public QObject {
+ public:
+  KeyReleases() { QCoreApplication::instance()->installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(e)->isAutoRepeat()) ++count;
+    return QObject::eventFilter(watched, e);
+  }
+};
+
+// A key pressed on the keyboard, into window; back once the window has taken it (the server
+// sends the press before the release, and the release has come).
 void PressKey(QWidget* window, const char* key) {
   Activate(window);
+  KeyReleases releases;
   XdoTool({"key", key});
+  ASSERT_TRUE(WaitFor([&] { return releases.count > 0; })) << key;
 }
 
 // One xdotool run: the server takes the move and the clicks in order. (Its --sync waits for a
@@ -197,7 +214,6 @@ TEST_F(Incidents, MarksAndNextPreviousKeys) {
 
   // Nothing after it in this trip: N stays.
   PressKey(w.get(), "n");
-  QTest::qWait(0);
   EXPECT_EQ(w->GetLibrary().GetCurrentFile(), knock);
 
   // To the end of the recording with the arrow keys, then P: back to 3 s before the knock,

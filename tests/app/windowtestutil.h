@@ -113,6 +113,48 @@ inline bool WaitPlaying(CTarvikDlg& w) {
   });
 }
 
+// Waits until the engine's clock has moved ms past where it stands now. The engine plays no
+// faster than real time, so at least that much time has passed and pictures have been shown
+// since: every timer of the window with a shorter period has fired. A check that something does
+// NOT happen waits on it for proof that the moment it is about is over.
+inline bool WaitClockMoves(CTarvikDlg& w, int64_t ms = 1) {
+  const int64_t from = w.GetPlayer().GetTime();
+  return WaitFor([&] { return w.GetPlayer().GetTime() >= from + ms; });
+}
+
+// Counts one kind of the engine's reports (type and value) as the application delivers them,
+// to whichever object takes them. One engine thread's reports arrive in order: once a later
+// one has been delivered, every earlier one has been handled.
+class EngineReports : public QObject {
+ public:
+  EngineReports(int type, intptr_t wParam) : m_type(type), m_wParam(wParam) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  int Count() const { return m_count; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (static_cast<int>(e->type()) == m_type &&
+        static_cast<CTarvikEvent*>(e)->wParam() == m_wParam)
+      ++m_count;
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  const int m_type;
+  const intptr_t m_wParam;
+  int m_count = 0;
+};
+
+// Waits until every event posted so far has been delivered: one posted now comes after them.
+inline bool DeliverPosted() {
+  bool delivered = false;
+  QObject marker;
+  QMetaObject::invokeMethod(
+      &marker, [&] { delivered = true; }, Qt::QueuedConnection);
+  return WaitFor([&] { return delivered; });
+}
+
 // Every window test program: the map page that needs no provider script and no network, the
 // map's environment before the application and its profile around the tests.
 inline const tarvik::test::GuiTestProgram kWindowTestProgram({
