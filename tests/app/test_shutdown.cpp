@@ -27,6 +27,14 @@ namespace {
 const tarvik::test::GuiTestProgram kProgram(
     {.application = tarvik::test::GuiTestSetup::Application::Core});
 
+// The process display n's lock file names (0 when there is none).
+long LockHolder(int n) {
+  std::ifstream lock("/tmp/.X" + std::to_string(n) + "-lock");
+  long pid = 0;
+  lock >> pid;
+  return pid;
+}
+
 // Whether display n is held by a running X server: a server killed with SIGKILL leaves its lock
 // file behind, which must not use up the display numbers over many runs.
 bool DisplayHeld(int n) {
@@ -48,10 +56,11 @@ class OwnXServer {
       if (!m_server.waitForStarted(10000)) return;
       const QDeadlineTimer deadline(20000);
       while (!deadline.hasExpired() && m_server.state() == QProcess::Running) {
-        // Another server may have taken the number first: the answer must come from ours.
+        // Another server may have taken the number first: the answer must come from ours, the
+        // one whose process the display's lock file names.
         if (tarvik::test::RunProcess({"/usr/bin/xdpyinfo", "-display", display.toStdString()})
                     .status == 0 &&
-            m_server.state() == QProcess::Running && !m_server.waitForFinished(200)) {
+            m_server.state() == QProcess::Running && LockHolder(n) == m_server.processId()) {
           m_display = display;
           break;
         }
