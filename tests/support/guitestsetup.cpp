@@ -51,9 +51,12 @@ int RunGuiTests(int argc, char** argv) {
   if (qEnvironmentVariableIsSet("TARVIK_TEST_TRACE"))
     SetTraceSink(
         [](const char*, int, const std::string& text) { std::fputs(text.c_str(), stderr); });
-  if (setup.application == GuiTestSetup::Application::Widgets && !std::getenv("DISPLAY") &&
-      !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // Without any display the offscreen platform; only for this process, not for the programs
+  // a test starts.
+  const bool offscreen = setup.application == GuiTestSetup::Application::Widgets &&
+                         !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+                         !std::getenv("QT_QPA_PLATFORM");
+  if (offscreen) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (setup.beforeApplication) setup.beforeApplication();
 
   std::unique_ptr<QCoreApplication> app;
@@ -61,6 +64,7 @@ int RunGuiTests(int argc, char** argv) {
     app = std::make_unique<QApplication>(argc, argv);
   else
     app = std::make_unique<QCoreApplication>(argc, argv);
+  if (offscreen) qunsetenv("QT_QPA_PLATFORM");
   std::shared_ptr<void> kept;
   if (setup.withApplication) kept = setup.withApplication();
   const int result = RUN_ALL_TESTS();
