@@ -17,6 +17,7 @@
 
 #include "democard.h"
 #include "guitestmain.h"
+#include "programtestutil.h"
 #include "runprocess.h"
 
 using tarvik::test::DemoCard;
@@ -114,24 +115,13 @@ TEST(Shutdown, EndsInBoundedTimeWhenTheDisplayGoesAway) {
     ASSERT_FALSE(x.Display().isEmpty()) << "no X server could be started";
     QTemporaryDir home;
     QProcess tarvik;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = programtest::Environment(home.path());
     env.insert("DISPLAY", x.Display());
     env.remove("WAYLAND_DISPLAY");
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.path() + "/config");
-    env.insert("XDG_DATA_HOME", home.path() + "/data");
-    env.insert("XDG_CACHE_HOME", home.path() + "/cache");
-    env.insert("QT_LOGGING_RULES", "tarvik.trace.debug=true");
     tarvik.setProcessEnvironment(env);
-    tarvik.start(TARVIK_BINARY_DIR "/src/app/tarvik", {QString::fromStdString(card)});
+    tarvik.start(programtest::kProgram, {QString::fromStdString(card)});
     ASSERT_TRUE(tarvik.waitForStarted(10000));
-    QByteArray err;
-    const QDeadlineTimer playing(60000);
-    while (!err.contains("libvlc_MediaPlayerPlaying") && !playing.hasExpired() &&
-           tarvik.state() == QProcess::Running) {
-      tarvik.waitForReadyRead(500);
-      err += tarvik.readAllStandardError();
-    }
+    QByteArray err = programtest::ReadUntilPlaying(tarvik);
     ASSERT_TRUE(err.contains("libvlc_MediaPlayerPlaying")) << err.toStdString();
 
     switch (c.step) {
