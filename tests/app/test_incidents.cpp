@@ -21,6 +21,7 @@
 #include "incidentsdialog.h"
 #include "tarvikgrouplistctrl.h"
 #include "videoslider.h"
+#include "windowmanager.h"
 #include "windowtestutil.h"
 
 using namespace windowtest;
@@ -117,19 +118,13 @@ TEST(IncidentJumps, NextAndPreviousFromAPosition) {
 class Incidents : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    s_wm = new QProcess;
-    s_wm->start(QStringLiteral("openbox"), {});
-    ASSERT_TRUE(s_wm->waitForStarted(10000)) << "openbox is needed";
-    ASSERT_TRUE(WaitFor([] {
-      QProcess xprop;
-      xprop.start(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"});
-      return xprop.waitForFinished(5000) && xprop.readAllStandardOutput().contains("window id");
-    }));
+    s_wm = new WindowManager;
+    ASSERT_TRUE(s_wm->Started()) << "openbox is needed";
+    ASSERT_TRUE(WindowManager::Announced());
   }
   static void TearDownTestSuite() {
-    s_wm->terminate();
-    s_wm->waitForFinished(10000);
     delete s_wm;
+    s_wm = nullptr;
   }
 
   void SetUp() override {
@@ -162,14 +157,14 @@ class Incidents : public ::testing::Test {
     });
   }
 
-  static QProcess* s_wm;
+  static WindowManager* s_wm;
   std::unique_ptr<TestDlg> w;
   std::string card;
   CIncidentCommands* incidents = nullptr;
   CVideoSlider* slider = nullptr;
   CGSensorCtrl* chart = nullptr;
 };
-QProcess* Incidents::s_wm = nullptr;
+WindowManager* Incidents::s_wm = nullptr;
 
 // N goes across the trip's recordings to 3 s before the knock in the locked FILG0003, whose
 // marks then show on the slider and the chart; P from the end of it comes back to the same
