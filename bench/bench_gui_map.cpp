@@ -4,55 +4,16 @@
 // update while the long track is shown. Needs a display: run under xvfb-run.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTemporaryDir>
 #include <QTimer>
-#include <QWebEngineScript>
 #include <chrono>
-#include <functional>
-#include <memory>
 
-#include "browserclient.h"
-#include "cefhtmlmap.h"
 #include "commonutil.h"
-#include "mapenvironment.h"
-#include "mappage.h"
+#include "maprig.h"
 #include "mapstatements.h"
-#include "settings/appsetting.h"
+
+using namespace benchmap;
 
 namespace {
-
-struct MapRig {
-  QTemporaryDir dir;
-  std::unique_ptr<CAppSetting> settings;
-  std::unique_ptr<QWidget> host;
-  std::unique_ptr<CCefHtmlMap> map;
-};
-MapRig* g_rig = nullptr;
-
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 60000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!pred()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-  }
-  return true;
-}
-
-QVariant Eval(const QString& js) {
-  QVariant result;
-  bool done = false;
-  g_rig->map->GetClient()->GetPage()->runJavaScript(js, QWebEngineScript::MainWorld,
-                                                    [&](const QVariant& v) {
-                                                      result = v;
-                                                      done = true;
-                                                    });
-  WaitFor([&] { return done; });
-  return result;
-}
 
 int Drawn(const char* what) {
   return Eval(QStringLiteral("tarvikState(false).%1").arg(QLatin1String(what))).toInt();
@@ -135,40 +96,7 @@ BENCHMARK(MovePosPageCost)->UseManualTime()->Unit(benchmark::kMillisecond)->Iter
 }  // namespace
 
 int main(int argc, char** argv) {
-  QTemporaryDir home;
-  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-  qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-  PrepareMapEnvironment();
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  int result = 0;
-  {
-    CMapProfileScope profile;
-    MapRig rig;
-    g_rig = &rig;
-    rig.settings = std::make_unique<CAppSetting>((rig.dir.path() + "/Tarvik.ini").toStdString(),
-                                                 (rig.dir.path() + "/key").toStdString());
+  return benchmap::RunMapBenchmarks(argc, argv, [](MapRig& rig) {
     rig.settings->SaveOsmTileUrl("");  // offline: no tiles
-    rig.host = std::make_unique<QWidget>();
-    rig.host->resize(800, 600);
-    rig.host->show();
-    rig.map = std::make_unique<CCefHtmlMap>(rig.settings.get());
-    bool loaded = false;
-    rig.map->Create(rig.host.get());
-    QObject::connect(rig.map->GetClient(), &CBrowserClient::loadFinished,
-                     [&](bool) { loaded = true; });
-    rig.map->SetMapType(CBaseHtmlMap::kOsmMap);
-    if (!WaitFor([&] { return loaded && Eval("tarvikState(false).ready").toBool(); })) {
-      fprintf(stderr, "the map page did not load\n");
-      result = 1;
-    } else {
-      benchmark::RunSpecifiedBenchmarks();
-    }
-    benchmark::Shutdown();
-    rig.map.reset();
-    rig.host.reset();
-    g_rig = nullptr;
-  }
-  return result;
+  });
 }

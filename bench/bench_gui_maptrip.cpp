@@ -6,66 +6,19 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
+#include <QFileInfo>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
-#include <QWebEngineScript>
 #include <chrono>
 #include <cmath>
-#include <functional>
-#include <memory>
 
-#include "browserclient.h"
-#include "cefhtmlmap.h"
-#include "mapenvironment.h"
-#include "mappage.h"
-#include "mapschemehandler.h"
+#include "maprig.h"
 #include "mapstatements.h"
-#include "settings/appsetting.h"
 #include "settings/tilesource.h"
 #include "tilestore.h"
 
+using namespace benchmap;
+
 namespace {
-
-struct MapRig {
-  QTemporaryDir dir;
-  std::unique_ptr<CAppSetting> settings;
-  std::unique_ptr<QWidget> host;
-  std::unique_ptr<CCefHtmlMap> map;
-  int loads = 0;
-};
-MapRig* g_rig = nullptr;
-
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 60000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!pred()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-  }
-  return true;
-}
-
-QVariant Eval(const QString& js) {
-  QVariant result;
-  bool done = false;
-  g_rig->map->GetClient()->GetPage()->runJavaScript(js, QWebEngineScript::MainWorld,
-                                                    [&](const QVariant& v) {
-                                                      result = v;
-                                                      done = true;
-                                                    });
-  WaitFor([&] { return done; });
-  return result;
-}
-
-bool LoadPage() {
-  int before = g_rig->loads;
-  g_rig->map->SetMapType(CBaseHtmlMap::kOsmMap);
-  return WaitFor(
-      [&] { return g_rig->loads > before && Eval("tarvikState(false).ready").toBool(); });
-}
 
 // 120 recordings of 600 fixes: a drive wandering over some 60 km, its speed between 0 and 130.
 std::vector<TripPart> TwoHourTrip() {
@@ -216,41 +169,9 @@ BENCHMARK(MBTilesTileFetchedByPage)->UseManualTime()->Unit(benchmark::kMilliseco
 }  // namespace
 
 int main(int argc, char** argv) {
-  QTemporaryDir home;
-  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-  qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-  PrepareMapEnvironment();
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  int result = 0;
-  {
-    CMapProfileScope profile;
-    MapRig rig;
-    g_rig = &rig;
-    rig.settings = std::make_unique<CAppSetting>((rig.dir.path() + "/Tarvik.ini").toStdString(),
-                                                 (rig.dir.path() + "/key").toStdString());
+  return benchmap::RunMapBenchmarks(argc, argv, [](MapRig& rig) {
     const QString big = WriteBigMBTiles(rig.dir.path() + "/big.mbtiles");
     fprintf(stderr, "MBTiles file: %lld bytes\n", static_cast<long long>(QFileInfo(big).size()));
     rig.settings->SaveOsmTileUrl("mbtiles:" + big.toStdString());
-    rig.host = std::make_unique<QWidget>();
-    rig.host->resize(800, 600);
-    rig.host->show();
-    rig.map = std::make_unique<CCefHtmlMap>(rig.settings.get());
-    rig.map->Create(rig.host.get());
-    QObject::connect(rig.map->GetClient(), &CBrowserClient::loadFinished,
-                     [&](bool) { ++rig.loads; });
-    if (!LoadPage()) {
-      fprintf(stderr, "the map page did not load\n");
-      result = 1;
-    } else {
-      benchmark::RunSpecifiedBenchmarks();
-    }
-    benchmark::Shutdown();
-    rig.map.reset();
-    rig.host.reset();
-    g_rig = nullptr;
-    CMapSchemeHandler::SetTileStore(nullptr);
-  }
-  return result;
+  });
 }

@@ -98,6 +98,18 @@ class TimingApp : public QApplication {
   std::map<std::string, qint64> paintPixels;
 };
 
+// What the window needs before the application exists: settings, map profile and caches below
+// home, and the map page that needs no provider script and no network.
+void PrepareWindow(const QTemporaryDir& home) {
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+  qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+  CAppSetting::SetInstancePath((home.path() + "/Tarvik.ini").toStdString());
+  CAppSetting::GetInstance().SaveMapKind(2);
+  QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+  PrepareMapEnvironment();
+}
+
 // From the start of the program to the listed card of n recordings (the scan runs on the
 // user-interface thread; the lists are filled when OpenPath returns).
 int BigCardStart(int argc, char** argv, int n) {
@@ -112,13 +124,7 @@ int BigCardStart(int argc, char** argv, int n) {
     tarvik::test::WriteRecording(root + rel, 1781000000 + i * 60 + (i / 10) * 3600, 60000, recipe);
   }
   g_processClock.restart();  // the writing above is no part of the start
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-  qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-  CAppSetting::SetInstancePath((home.path() + "/Tarvik.ini").toStdString());
-  CAppSetting::GetInstance().SaveMapKind(2);
-  QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
-  PrepareMapEnvironment();
+  PrepareWindow(home);
   QApplication app(argc, argv);
   CMapProfileScope profile;
   CTarvikDlg w;
@@ -164,13 +170,7 @@ int main(int argc, char** argv) {
   const bool startOnly = argc > 2 && std::strcmp(argv[1], "--start") == 0;
   const QString card = QString::fromLocal8Bit(argv[startOnly ? 2 : 1]);
   QTemporaryDir home;
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-  qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-  CAppSetting::SetInstancePath((home.path() + "/Tarvik.ini").toStdString());
-  CAppSetting::GetInstance().SaveMapKind(2);
-  QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
-  PrepareMapEnvironment();
+  PrepareWindow(home);
   TimingApp app(argc, argv);
   int status = 0;
   {

@@ -170,9 +170,11 @@ env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_LOGGING_RULES="t
 log = open(os.path.join(WORK, "tarvik.log"), "w")
 proc = subprocess.Popen([TARVIK, CARD], env=env, stdout=log, stderr=subprocess.STDOUT)
 try:
-    # The accessibility bridge comes up with the window. The registry's application list read
-    # before the program has registered stays empty in this client, so the first look waits.
-    time.sleep(3)
+    # The accessibility bridge comes up with the application. The registry's application list
+    # read before the program has registered stays empty in this client, so the first look
+    # waits until the program is well past that: its window shown and the card playing.
+    wait_for("the program playing",
+             lambda: "libvlc_MediaPlayerPlaying" in open(os.path.join(WORK, "tarvik.log")).read(), 60)
     wait_for("the window", main_window, 60)
 
     # The card: three trips, ten recordings, the first one playing with a fix and a speed.

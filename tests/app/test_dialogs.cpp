@@ -1,7 +1,6 @@
 // The open-media dialog with its drive list, the folder dialog and the configuration dialog,
 // driven as a user would under a real display.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -27,6 +26,7 @@
 #include "applicationlook.h"
 #include "customevents.h"
 #include "folderdialog.h"
+#include "guitestmain.h"
 #include "ketraconfigdlg.h"
 #include "mediaopendialog.h"
 #include "qttranslations.h"
@@ -36,6 +36,12 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The application's look, set once at start-up as the program does.
+const tarvik::test::GuiTestProgram kProgram({.withApplication = [] {
+  ApplyApplicationLook();
+  return std::shared_ptr<void>();
+}});
 
 // ---------------------------------------------------------------------------------------------
 // Drive list
@@ -751,7 +757,14 @@ TEST_F(SettingsFixture, EveryDialogIsDarkInEnglishAndGerman) {
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 20000)) << name.toStdString();
-    QTest::qWait(50);  // lets a list fill in from its worker (the file dialogs)
+    // A file dialog's list fills in from its worker: the picture is taken once it has.
+    if (auto* files = qobject_cast<QFileDialog*>(window)) {
+      auto* list = files->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+      ASSERT_NE(list, nullptr);
+      ASSERT_TRUE(
+          QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) > 0; }, 20000))
+          << name.toStdString();
+    }
     const QImage image = window->grab().toImage();
     EXPECT_LT(meanGrey(image), 90.0) << name.toStdString();
     if (!shots.isEmpty()) {
@@ -816,15 +829,3 @@ TEST_F(SettingsFixture, EveryDialogIsDarkInEnglishAndGerman) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-  // The process-wide settings file (the working directory's) and key go to a throw-away folder.
-  QTemporaryDir home;
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-  if (::chdir(home.path().toLocal8Bit().constData()) != 0) return 1;
-  QApplication app(argc, argv);
-  ApplyApplicationLook();
-  return RUN_ALL_TESTS();
-}

@@ -6,23 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "democard.h"
 #include "runprocess.h"
 
 namespace fs = std::filesystem;
+using tarvik::test::DemoCard;
 
 namespace {
-
-std::string DemoCard() {
-  const std::string card = TARVIK_BINARY_DIR "/tests/app/demo-card";
-  if (fs::exists(card + "/DCIM")) return card;
-  const std::string tmp = card + ".tmp" + std::to_string(::getpid());
-  const auto r = tarvik::test::RunProcess({TARVIK_BINARY_DIR "/tools/mkcard/mkcard", tmp});
-  EXPECT_EQ(r.status, 0) << r.err;
-  std::error_code ec;
-  fs::rename(tmp, card, ec);
-  if (ec) fs::remove_all(tmp, ec);
-  return card;
-}
 
 TEST(EndToEnd, OpenPlaySeekSnapshotKmlUnlockCopy) {
   const fs::path work = fs::temp_directory_path() / ("tarvik-e2e-" + std::to_string(::getpid()));

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QScreen>
 
+#include "windowmanager.h"
 #include "windowtestutil.h"
 
 using namespace windowtest;
@@ -73,18 +74,11 @@ enum class Gesture {
 class Gestures : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    s_wm = new QProcess;
-    s_wm->start(QStringLiteral("openbox"), {});  // exits at once when another manager runs
-    ASSERT_TRUE(s_wm->waitForStarted(10000)) << "openbox is needed";
-    ASSERT_TRUE(WaitFor([] {
-      QProcess xprop;
-      xprop.start(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"});
-      return xprop.waitForFinished(5000) && xprop.readAllStandardOutput().contains("window id");
-    })) << "the window manager did not come up";
+    s_wm = new WindowManager;
+    ASSERT_TRUE(s_wm->Started()) << "openbox is needed";
+    ASSERT_TRUE(WindowManager::Announced()) << "the window manager did not come up";
   }
   static void TearDownTestSuite() {
-    s_wm->terminate();
-    s_wm->waitForFinished(10000);
     delete s_wm;
     s_wm = nullptr;
   }
@@ -159,12 +153,12 @@ class Gestures : public ::testing::Test {
     }
   }
 
-  static QProcess* s_wm;
+  static WindowManager* s_wm;
   std::unique_ptr<TestDlg> w;
   PointerWatch pointer;
 };
 
-QProcess* Gestures::s_wm = nullptr;
+WindowManager* Gestures::s_wm = nullptr;
 
 struct Step {
   Gesture gesture;
@@ -250,5 +244,3 @@ TEST_F(Gestures, ModesAndGeometry) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) { return windowtest::RunAll(argc, argv); }

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include "incidentsdialog.h"
 #include "tarvikgrouplistctrl.h"
 #include "videoslider.h"
+#include "windowmanager.h"
 #include "windowtestutil.h"
 
 using namespace windowtest;
@@ -44,10 +46,26 @@ void Activate(QWidget* window) {
   ASSERT_TRUE(active);
 }
 
-// A key pressed on the keyboard, into window.
+// Counts the keys let go anywhere in the application.
+class KeyReleases : public QObject {
+ public:
+  KeyReleases() { QCoreApplication::instance()->installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(e)->isAutoRepeat()) ++count;
+    return QObject::eventFilter(watched, e);
+  }
+};
+
+// A key pressed on the keyboard, into window; back once the window has taken it (the server
+// sends the press before the release, and the release has come).
 void PressKey(QWidget* window, const char* key) {
   Activate(window);
+  KeyReleases releases;
   XdoTool({"key", key});
+  ASSERT_TRUE(WaitFor([&] { return releases.count > 0; })) << key;
 }
 
 // One xdotool run: the server takes the move and the clicks in order. (Its --sync waits for a
@@ -100,19 +118,13 @@ TEST(IncidentJumps, NextAndPreviousFromAPosition) {
 class Incidents : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    s_wm = new QProcess;
-    s_wm->start(QStringLiteral("openbox"), {});
-    ASSERT_TRUE(s_wm->waitForStarted(10000)) << "openbox is needed";
-    ASSERT_TRUE(WaitFor([] {
-      QProcess xprop;
-      xprop.start(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"});
-      return xprop.waitForFinished(5000) && xprop.readAllStandardOutput().contains("window id");
-    }));
+    s_wm = new WindowManager;
+    ASSERT_TRUE(s_wm->Started()) << "openbox is needed";
+    ASSERT_TRUE(WindowManager::Announced());
   }
   static void TearDownTestSuite() {
-    s_wm->terminate();
-    s_wm->waitForFinished(10000);
     delete s_wm;
+    s_wm = nullptr;
   }
 
   void SetUp() override {
@@ -145,14 +157,14 @@ class Incidents : public ::testing::Test {
     });
   }
 
-  static QProcess* s_wm;
+  static WindowManager* s_wm;
   std::unique_ptr<TestDlg> w;
   std::string card;
   CIncidentCommands* incidents = nullptr;
   CVideoSlider* slider = nullptr;
   CGSensorCtrl* chart = nullptr;
 };
-QProcess* Incidents::s_wm = nullptr;
+WindowManager* Incidents::s_wm = nullptr;
 
 // N goes across the trip's recordings to 3 s before the knock in the locked FILG0003, whose
 // marks then show on the slider and the chart; P from the end of it comes back to the same
@@ -197,7 +209,6 @@ TEST_F(Incidents, MarksAndNextPreviousKeys) {
 
   // Nothing after it in this trip: N stays.
   PressKey(w.get(), "n");
-  QTest::qWait(0);
   EXPECT_EQ(w->GetLibrary().GetCurrentFile(), knock);
 
   // To the end of the recording with the arrow keys, then P: back to 3 s before the knock,
@@ -402,5 +413,3 @@ TEST_F(Incidents, SaveClipFromTheList) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) { return windowtest::RunAll(argc, argv); }

@@ -11,6 +11,7 @@
 #include "ketratooltipctrl.h"
 #include "tarvikgrouplistctrl.h"
 #include "videoslider.h"
+#include "windowmanager.h"
 #include "windowtestutil.h"
 
 using namespace windowtest;
@@ -301,15 +302,9 @@ TEST(MainWindow, FullWindowRoundTrip) {
 
 // The same, and maximising, with a window manager that places and restores windows itself.
 TEST(MainWindow, WindowModesUnderAWindowManager) {
-  QProcess wm;
-  wm.start(QStringLiteral("openbox"), {});  // exits at once when another manager runs
-  ASSERT_TRUE(wm.waitForStarted(10000)) << "openbox is needed";
-  // The manager is ready once it has announced itself on the root window.
-  ASSERT_TRUE(WaitFor([] {
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"});
-    return xprop.waitForFinished(5000) && xprop.readAllStandardOutput().contains("window id");
-  }));
+  WindowManager wm;
+  ASSERT_TRUE(wm.Started()) << "openbox is needed";
+  ASSERT_TRUE(WindowManager::Announced());
   auto w = MakeWindow();
   FullWindowRoundTrip(w);
   ASSERT_TRUE(WaitFor([&] { return w->geometry() == QRect(200, 150, 1000, 700); }));
@@ -320,10 +315,6 @@ TEST(MainWindow, WindowModesUnderAWindowManager) {
   EXPECT_FALSE(w->IsMaximized());
   EXPECT_TRUE(WaitFor([&] { return w->geometry() == QRect(200, 150, 1000, 700); }));
   w.reset();
-  wm.terminate();
-  wm.waitForFinished(10000);
 }
 
 }  // namespace
-
-int main(int argc, char** argv) { return windowtest::RunAll(argc, argv); }

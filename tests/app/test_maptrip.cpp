@@ -144,5 +144,3 @@ TEST(MapTrip, TheWholeTripIsDrawnAndAClickOnItPlaysThere) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) { return RunAll(argc, argv); }

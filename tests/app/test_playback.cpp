@@ -198,7 +198,7 @@ TEST(Playback, SeeksAtOnceExceptWhileDragging) {
   for (int t = 1000; t < 3000; t += 200) w->PostPlayerMessage(WM_PLAYER_TIME, t);
   QCoreApplication::processEvents();
   EXPECT_EQ(w->GetSeekTarget(), 0);
-  QTest::qWait(700);
+  ASSERT_TRUE(WaitClockMoves(*w, 1000));  // two ticks of the seek timer
   EXPECT_EQ(Count(map.statements, "pathdrived_delete()"), 0u);
 }
 
@@ -304,10 +304,12 @@ TEST(Playback, EndOfARecordingShowsTheFirstPicturePausedAtItsStart) {
     // Near the end: the instruments show a late fix.
     ASSERT_TRUE(WaitFor([&] { return w->GetPlayer().GetTime() > 9300; }));
     const Instruments late = ReadInstruments(*w, map);
+    EngineReports paused(WM_PLAYER_STATE, libvlc_Paused);
     ASSERT_TRUE(WaitFor([&] { return w->GetPlayer().GetState() == 4; }, 30000));
     EXPECT_EQ(FileName(w->GetCurrentFile()), c.shownAfter);
-    // Whatever the engine still reports must not move anything.
-    QTest::qWait(700);
+    // Whatever the engine still reports must not move anything: all it reported before the
+    // pause has been handled once the pause's report has.
+    ASSERT_TRUE(WaitFor([&] { return paused.Count() > 0; }));
     EXPECT_EQ(w->GetPlayer().GetState(), 4);
     EXPECT_LT(w->GetPlayer().GetTime(), 500);
     EXPECT_EQ(slider->value(), 0);
@@ -347,8 +349,8 @@ TEST(Playback, CancelledOpenLeavesTheStoppedState) {
   }));
   w->openMode = -1;  // Cancel
   w->OnOpen();
-  // Including what the engine had posted before it stopped.
-  QTest::qWait(500);
+  // Including what the engine had posted before it stopped (its stop returns when it has).
+  ASSERT_TRUE(DeliverPosted());
   EXPECT_FALSE(w->GetPlayer().IsPlaying());
   EXPECT_TRUE(w->IsBackgroundShown());
   EXPECT_FALSE(w->GetControl(IDC_VIDEO)->isVisible());
@@ -397,7 +399,7 @@ TEST(Playback, SnapshotsAtPictureSize) {
   }
   // Paused stays paused. (The engine's pause toggles: wait until the resume above is done.)
   ASSERT_TRUE(WaitFor([&] { return w->GetPlayer().GetState() == 3; }));
-  QTest::qWait(300);
+  ASSERT_TRUE(WaitClockMoves(*w));
   w->OnPlayPause();
   ASSERT_TRUE(WaitFor([&] { return w->GetPlayer().GetState() == 4; }));
   w->snapshotPath = dir.path() + "/paused.png";
@@ -442,7 +444,8 @@ TEST(Playback, SnapshotNeverOverwritesWithoutTheQuestion) {
   ASSERT_EQ(w->boxes.size(), 1u);
   EXPECT_EQ(w->boxes[0].caption, LoadLangString(140));
   EXPECT_NE(w->boxes[0].text.find(existing.toStdString()), std::string::npos);
-  QTest::qWait(500);
+  // A picture asked of the engine would have been taken from the next one it shows.
+  ASSERT_TRUE(WaitClockMoves(*w, 500));
   EXPECT_EQ(tarvik::test::ReadFileText(existing.toStdString()), "keep me");
 
   // Confirmed, the picture replaces the file.
@@ -563,5 +566,3 @@ TEST(Playback, FileCommandsOnTickedTrips) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) { return windowtest::RunAll(argc, argv); }

@@ -110,5 +110,3 @@ TEST(SnapshotCommand, AFailedSaveKeepsTheOldFileAndTellsTheUser) {
     EXPECT_TRUE(w->GetPlayer().IsPlaying()) << "playing resumes after the message";
   }
 }
-
-int main(int argc, char** argv) { return windowtest::RunAll(argc, argv); }

@@ -15,20 +15,25 @@
 #include <filesystem>
 #include <fstream>
 
+#include "democard.h"
+#include "guitestmain.h"
+#include "programtestutil.h"
 #include "runprocess.h"
+
+using tarvik::test::DemoCard;
 
 namespace {
 
-std::string DemoCard() {
-  const std::string card = TARVIK_BINARY_DIR "/tests/app/demo-card";
-  if (std::filesystem::exists(card + "/DCIM")) return card;
-  const std::string tmp = card + ".tmp" + std::to_string(::getpid());
-  const auto r = tarvik::test::RunProcess({TARVIK_BINARY_DIR "/tools/mkcard/mkcard", tmp});
-  EXPECT_EQ(r.status, 0) << r.err;
-  std::error_code ec;
-  std::filesystem::rename(tmp, card, ec);
-  if (ec) std::filesystem::remove_all(tmp, ec);
-  return card;
+// Drives the real program as another process: no display of its own.
+const tarvik::test::GuiTestProgram kProgram(
+    {.application = tarvik::test::GuiTestSetup::Application::Core});
+
+// The process display n's lock file names (0 when there is none).
+long LockHolder(int n) {
+  std::ifstream lock("/tmp/.X" + std::to_string(n) + "-lock");
+  long pid = 0;
+  lock >> pid;
+  return pid;
 }
 
 // Whether display n is held by a running X server: a server killed with SIGKILL leaves its lock
@@ -52,10 +57,11 @@ class OwnXServer {
       if (!m_server.waitForStarted(10000)) return;
       const QDeadlineTimer deadline(20000);
       while (!deadline.hasExpired() && m_server.state() == QProcess::Running) {
-        // Another server may have taken the number first: the answer must come from ours.
+        // Another server may have taken the number first: the answer must come from ours, the
+        // one whose process the display's lock file names.
         if (tarvik::test::RunProcess({"/usr/bin/xdpyinfo", "-display", display.toStdString()})
                     .status == 0 &&
-            m_server.state() == QProcess::Running && !m_server.waitForFinished(200)) {
+            m_server.state() == QProcess::Running && LockHolder(n) == m_server.processId()) {
           m_display = display;
           break;
         }
@@ -109,24 +115,13 @@ TEST(Shutdown, EndsInBoundedTimeWhenTheDisplayGoesAway) {
     ASSERT_FALSE(x.Display().isEmpty()) << "no X server could be started";
     QTemporaryDir home;
     QProcess tarvik;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = programtest::Environment(home.path());
     env.insert("DISPLAY", x.Display());
     env.remove("WAYLAND_DISPLAY");
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.path() + "/config");
-    env.insert("XDG_DATA_HOME", home.path() + "/data");
-    env.insert("XDG_CACHE_HOME", home.path() + "/cache");
-    env.insert("QT_LOGGING_RULES", "tarvik.trace.debug=true");
     tarvik.setProcessEnvironment(env);
-    tarvik.start(TARVIK_BINARY_DIR "/src/app/tarvik", {QString::fromStdString(card)});
+    tarvik.start(programtest::kProgram, {QString::fromStdString(card)});
     ASSERT_TRUE(tarvik.waitForStarted(10000));
-    QByteArray err;
-    const QDeadlineTimer playing(60000);
-    while (!err.contains("libvlc_MediaPlayerPlaying") && !playing.hasExpired() &&
-           tarvik.state() == QProcess::Running) {
-      tarvik.waitForReadyRead(500);
-      err += tarvik.readAllStandardError();
-    }
+    QByteArray err = programtest::ReadUntilPlaying(tarvik);
     ASSERT_TRUE(err.contains("libvlc_MediaPlayerPlaying")) << err.toStdString();
 
     switch (c.step) {
@@ -156,10 +151,4 @@ TEST(Shutdown, EndsInBoundedTimeWhenTheDisplayGoesAway) {
         << err.toStdString();
     EXPECT_FALSE(err.contains("AddressSanitizer")) << err.toStdString();
   }
-}
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  QCoreApplication app(argc, argv);
-  return RUN_ALL_TESTS();
 }

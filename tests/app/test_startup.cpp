@@ -6,29 +6,25 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
 
 #include "appsettingspath.h"
+#include "democard.h"
+#include "guitestmain.h"
+#include "programtestutil.h"
 #include "runprocess.h"
 #include "settings/appsetting.h"
 
+using tarvik::test::DemoCard;
+
 namespace {
 
-std::string DemoCard() {
-  const std::string card = TARVIK_BINARY_DIR "/tests/app/demo-card";
-  if (std::filesystem::exists(card + "/DCIM")) return card;
-  const std::string tmp = card + ".tmp" + std::to_string(::getpid());
-  const auto r = tarvik::test::RunProcess({TARVIK_BINARY_DIR "/tools/mkcard/mkcard", tmp});
-  EXPECT_EQ(r.status, 0) << r.err;
-  std::error_code ec;
-  std::filesystem::rename(tmp, card, ec);
-  if (ec) std::filesystem::remove_all(tmp, ec);
-  return card;
-}
+// Drives the real program as another process: no display of its own.
+const tarvik::test::GuiTestProgram kProgram(
+    {.application = tarvik::test::GuiTestSetup::Application::Core});
 
 unsigned Mode(const std::string& path) {
   struct stat st = {};
@@ -115,7 +111,7 @@ TEST(Program, WithoutADisplayExplainsItselfAndStillAnswersHelpAndVersion) {
     std::vector<std::string> argv = {"/usr/bin/env", "-i", "HOME=" + home.path().toStdString(),
                                      "PATH=/usr/bin:/bin"};
     argv.insert(argv.end(), c.env.begin(), c.env.end());
-    argv.push_back(TARVIK_BINARY_DIR "/src/app/tarvik");
+    argv.push_back(programtest::kProgram);
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     const auto r = tarvik::test::RunProcess(argv);
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
@@ -138,25 +134,12 @@ TEST(Program, OpensTheCardGivenOnTheCommandLineAndClosesCleanly) {
   // A settings file in the working directory, as older versions kept it.
   std::ofstream((home.path() + "/Tarvik.ini").toStdString()) << "[UI]\nMAP=2\n";
   QProcess tarvik;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("HOME", home.path());
-  env.insert("XDG_CONFIG_HOME", home.path() + "/config");
-  env.insert("XDG_DATA_HOME", home.path() + "/data");
-  env.insert("XDG_CACHE_HOME", home.path() + "/cache");
-  env.insert("QT_LOGGING_RULES", "tarvik.trace.debug=true");
-  tarvik.setProcessEnvironment(env);
+  tarvik.setProcessEnvironment(programtest::Environment(home.path()));
   tarvik.setWorkingDirectory(home.path());
-  tarvik.start(TARVIK_BINARY_DIR "/src/app/tarvik", {QString::fromStdString(DemoCard())});
+  tarvik.start(programtest::kProgram, {QString::fromStdString(DemoCard())});
   ASSERT_TRUE(tarvik.waitForStarted(10000));
 
-  QByteArray err;
-  QElapsedTimer clock;
-  clock.start();
-  while (!err.contains("libvlc_MediaPlayerPlaying") && clock.elapsed() < 60000 &&
-         tarvik.state() == QProcess::Running) {
-    tarvik.waitForReadyRead(500);
-    err += tarvik.readAllStandardError();
-  }
+  QByteArray err = programtest::ReadUntilPlaying(tarvik);
   ASSERT_TRUE(err.contains("libvlc_MediaPlayerPlaying")) << err.toStdString();
   // All ten recordings of the card were read, and the first one started.
   EXPECT_EQ(err.count("Parse OK"), 10);
@@ -178,9 +161,3 @@ TEST(Program, OpensTheCardGivenOnTheCommandLineAndClosesCleanly) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  QCoreApplication app(argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -5,13 +5,13 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
 
 #include "appstrings.h"
 #include "fakeviews.h"
+#include "guitestmain.h"
 #include "recording/timeutil.h"
 #include "recordingcard.h"
 #include "recordingwriter.h"
@@ -23,6 +23,12 @@ using namespace tarvik::test;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The dialogs are Qt's own, so the test does not depend on a desktop's file chooser (their first
+// folder is made below the throw-away home's Documents).
+const tarvik::test::GuiTestProgram kProgram({.beforeApplication = [] {
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+}});
 
 class TrackExportCommandsTest : public ::testing::Test {
  protected:
@@ -155,15 +161,3 @@ TEST(TrackExportCommands, ChosenNamesGetTheExtension) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-  QTemporaryDir home;
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-  qputenv("HOME", home.path().toUtf8());  // the dialog's first folder is made below Documents
-  // The dialog is Qt's own, so the test does not depend on a desktop's file chooser.
-  QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-  QApplication app(argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -1,6 +1,5 @@
 // What the main-window test programs share: the real window with its dialogs answered by the
-// test, the demo memory card, and a main() that gives each program its own settings, documents
-// and map profile folders.
+// test, the demo memory card, and the set-up of the shared main() (guitestmain.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,7 +15,8 @@
 #include <vector>
 
 #include "customevents.h"
-#include "leakcheck.h"
+#include "democard.h"
+#include "guitestmain.h"
 #include "mapenvironment.h"
 #include "runprocess.h"
 #include "settings/appsetting.h"
@@ -98,18 +98,7 @@ inline bool WaitFor(const std::function<bool()>& condition, int ms = 20000) {
   return QTest::qWaitFor(condition, ms);
 }
 
-// The demo memory card (three trips, ten real recordings), written once per build folder.
-inline std::string DemoCard() {
-  const std::string card = TARVIK_BINARY_DIR "/tests/app/demo-card";
-  if (std::filesystem::exists(card + "/DCIM")) return card;
-  const std::string tmp = card + ".tmp" + std::to_string(::getpid());
-  const auto r = tarvik::test::RunProcess({TARVIK_BINARY_DIR "/tools/mkcard/mkcard", tmp});
-  EXPECT_EQ(r.status, 0) << r.err;
-  std::error_code ec;
-  std::filesystem::rename(tmp, card, ec);
-  if (ec) std::filesystem::remove_all(tmp, ec);  // another test program was quicker
-  return card;
-}
+using tarvik::test::DemoCard;
 
 // Sends one of the window's events and lets it be handled now.
 inline void Send(QWidget* w, int type, intptr_t wParam = 0) {
@@ -124,28 +113,58 @@ inline bool WaitPlaying(CTarvikDlg& w) {
   });
 }
 
-inline int RunAll(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();  // no display needed
-  static QTemporaryDir home;
-  qputenv("HOME", home.path().toUtf8());
-  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-  qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-  QDir().mkpath(home.path() + "/config");
-  CAppSetting::SetInstancePath((home.path() + "/config/Tarvik.ini").toStdString());
-  // The map page that needs no provider script and no network.
-  CAppSetting::GetInstance().SaveMapKind(2);
-  QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
-  PrepareMapEnvironment();
-  QApplication app(argc, argv);
-  int result;
-  {
-    CMapProfileScope profile;
-    result = RUN_ALL_TESTS();
-  }
-  tarvik::test::KeepRuntimeLoadedLibraries();
-  return result;
+// Waits until the engine's clock has moved ms past where it stands now. The engine plays no
+// faster than real time, so at least that much time has passed and pictures have been shown
+// since: every timer of the window with a shorter period has fired. A check that something does
+// NOT happen waits on it for proof that the moment it is about is over.
+inline bool WaitClockMoves(CTarvikDlg& w, int64_t ms = 1) {
+  const int64_t from = w.GetPlayer().GetTime();
+  return WaitFor([&] { return w.GetPlayer().GetTime() >= from + ms; });
 }
+
+// Counts one kind of the engine's reports (type and value) as the application delivers them,
+// to whichever object takes them. One engine thread's reports arrive in order: once a later
+// one has been delivered, every earlier one has been handled.
+class EngineReports : public QObject {
+ public:
+  EngineReports(int type, intptr_t wParam) : m_type(type), m_wParam(wParam) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  int Count() const { return m_count; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (static_cast<int>(e->type()) == m_type &&
+        static_cast<CTarvikEvent*>(e)->wParam() == m_wParam)
+      ++m_count;
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  const int m_type;
+  const intptr_t m_wParam;
+  int m_count = 0;
+};
+
+// Waits until every event posted so far has been delivered: one posted now comes after them.
+inline bool DeliverPosted() {
+  bool delivered = false;
+  QObject marker;
+  QMetaObject::invokeMethod(
+      &marker, [&] { delivered = true; }, Qt::QueuedConnection);
+  return WaitFor([&] { return delivered; });
+}
+
+// Every window test program: the map page that needs no provider script and no network, the
+// map's environment before the application and its profile around the tests.
+inline const tarvik::test::GuiTestProgram kWindowTestProgram({
+    .beforeApplication =
+        [] {
+          CAppSetting::GetInstance().SaveMapKind(2);
+          QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+          PrepareMapEnvironment();
+        },
+    .withApplication = [] { return std::make_shared<CMapProfileScope>(); },
+});
 
 }  // namespace windowtest

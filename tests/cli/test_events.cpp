@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "democard.h"
 #include "incidents/tripincidents.h"
 #include "recordingwriter.h"
 #include "runprocess.h"
@@ -24,22 +25,8 @@ ProcessResult Cli(std::vector<std::string> args) {
   return RunProcess(args);
 }
 
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-class EventsDemoCard : public ::testing::Test {
+class EventsDemoCard : public DemoCardSuite {
  protected:
-  static void SetUpTestSuite() {
-    s_card = std::make_unique<TempDir>();
-    const ProcessResult r = RunProcess({TARVIK_BINARY_DIR "/tools/mkcard/mkcard", s_card->path()});
-    ASSERT_EQ(r.status, 0) << r.err;
-  }
-  static void TearDownTestSuite() { s_card.reset(); }
-
   void SetUp() override {
     // The programs started read their thresholds from this folder's settings file only.
     ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
@@ -47,14 +34,11 @@ class EventsDemoCard : public ::testing::Test {
   }
   void TearDown() override { ::unsetenv("XDG_CONFIG_HOME"); }
 
-  const std::string& card() const { return s_card->path(); }
   std::string Media(const std::string& name) const { return card() + "/DCIM/100MEDIA/" + name; }
 
-  static std::unique_ptr<TempDir> s_card;
   TempDir config;
   TempDir out;
 };
-std::unique_ptr<TempDir> EventsDemoCard::s_card;
 
 // One JSON object per line: the fields the rows are compared on.
 struct JsonRow {
@@ -179,7 +163,7 @@ TEST_F(EventsDemoCard, ExitCodes) {
       EXPECT_NE(r.err, "") << shown;
     }
   }
-  EXPECT_TRUE(Entries(out.path()).empty());
+  EXPECT_TRUE(FolderEntries(out.path()).empty());
 }
 
 TEST_F(EventsDemoCard, ClipOfAnIncidentAndOfAPosition) {
@@ -210,7 +194,7 @@ TEST_F(EventsDemoCard, ClipOfAnIncidentAndOfAPosition) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("joined from 2 recordings"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("key frame 0.5 s before"), std::string::npos) << r.err;
-  EXPECT_EQ(Entries(out.path()).size(), 6u);
+  EXPECT_EQ(FolderEntries(out.path()).size(), 6u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "commonutil.h"
+#include "democard.h"
 #include "library/trackexport.h"
 #include "recording/timeutil.h"
 #include "recordingcard.h"
@@ -96,35 +97,17 @@ std::vector<std::string> Fields(const std::string& line) {
   return fields;
 }
 
-std::vector<std::string> FolderEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-class ExportDemoCard : public ::testing::Test {
+class ExportDemoCard : public DemoCardSuite {
  protected:
-  static void SetUpTestSuite() {
-    s_card = std::make_unique<TempDir>();
-    const ProcessResult r = RunProcess({TARVIK_BINARY_DIR "/tools/mkcard/mkcard", s_card->path()});
-    ASSERT_EQ(r.status, 0) << r.err;
-  }
-  static void TearDownTestSuite() { s_card.reset(); }
-
   void SetUp() override {
     library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
     ASSERT_EQ(library.Open(card(), ""), 1);
     ASSERT_EQ(library.GetGroups().size(), 3u);
   }
-  const std::string& card() const { return s_card->path(); }
-
-  static std::unique_ptr<TempDir> s_card;
   ScopedTimeZone zone{kZone};  // inherited by every program the test starts
   CVideoMountMgr library;
   TempDir out;
 };
-std::unique_ptr<TempDir> ExportDemoCard::s_card;
 
 TEST_F(ExportDemoCard, TripsAsGpxReadByAPeerWithTheCameraTimes) {
   const ProcessResult r = Cli({"export", "--format", "gpx", "--trip", "--out", out.path(), card()});

@@ -10,32 +10,15 @@
 #include <sstream>
 
 #include "settings/appsetting.h"
-#include "tempdir.h"
+#include "settingsfile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class AppSettingTest : public ::testing::Test {
+class AppSettingTest : public tarvik::test::SettingsFileTest {
  protected:
-  void SetUp() override {
-    dir_ = tmp_.path();
-    ini_ = dir_ + "/Tarvik.ini";
-    key_ = dir_ + "/config/TarvikPlayer/secret.key";
-  }
-
-  void Put(const std::string& content) { std::ofstream(ini_, std::ios::binary) << content; }
-  std::string Get() const {
-    std::ifstream in(ini_, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-
-  tarvik::test::TempDir tmp_;
-  std::string dir_;
-  std::string ini_;
-  std::string key_;
+  const std::string key_ = dir_ + "/config/TarvikPlayer/secret.key";
 };
 
 TEST_F(AppSettingTest, NoFileGivesTheDefaults) {

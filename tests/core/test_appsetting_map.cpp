@@ -8,30 +8,13 @@
 #include <sstream>
 
 #include "settings/appsetting.h"
-#include "tempdir.h"
+#include "settingsfile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class MapSettingTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = tmp_.path();
-    ini_ = dir_ + "/Tarvik.ini";
-  }
-  void Put(const std::string& content) { std::ofstream(ini_, std::ios::binary) << content; }
-  std::string Get() const {
-    std::ifstream in(ini_, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-
-  tarvik::test::TempDir tmp_;
-  std::string dir_;
-  std::string ini_;
-};
+class MapSettingTest : public tarvik::test::SettingsFileTest {};
 
 TEST_F(MapSettingTest, MapKindDefaultsToOpenStreetMapAndKeepsAStoredKind) {
   struct Case {

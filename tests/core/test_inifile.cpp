@@ -8,30 +8,15 @@
 #include <sstream>
 
 #include "settings/inifile.h"
-#include "tempdir.h"
+#include "settingsfile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class IniFileTest : public ::testing::Test {
+class IniFileTest : public tarvik::test::SettingsFileTest {
  protected:
-  void SetUp() override {
-    dir_ = tmp_.path();
-    path_ = dir_ + "/Tarvik.ini";
-  }
-
-  void Put(const std::string& content) { std::ofstream(path_, std::ios::binary) << content; }
-  std::string Get() const {
-    std::ifstream in(path_, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-
-  tarvik::test::TempDir tmp_;
-  std::string dir_;
-  std::string path_;
+  const std::string& path_ = ini_;
 };
 
 TEST_F(IniFileTest, MissingFileGivesDefaultsAndWritingCreatesIt) {

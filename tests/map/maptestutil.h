@@ -1,6 +1,7 @@
 // What the map view tests share: waiting on the event loop, a loopback HTTP server that stands
 // for the map providers, their stub scripts, and a fixture with a real map view on a throw-away
-// settings file. Each test program includes it once and runs RunMapTests from its main().
+// settings file. Including it gives a test program the map's set-up of the shared main()
+// (guitestmain.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@
 #include "browserclient.h"
 #include "cefhtmlmap.h"
 #include "commonutil.h"
-#include "leakcheck.h"
+#include "guitestmain.h"
 #include "mapenvironment.h"
 #include "mappage.h"
 #include "mapschemehandler.h"
@@ -314,30 +315,15 @@ class MapViewTest : public ::testing::Test {
   int m_loads = 0;
 };
 
-// The main() of every map test program: throw-away storage for the map's profile and the
-// settings' key, the map scheme registered before the application exists, a German locale
-// (a decimal comma must change nothing) and the map's profile around the tests.
-inline int RunMapTests(int argc, char** argv) {
-  tarvik::test::KeepRuntimeLoadedLibraries();
-  ::testing::InitGoogleTest(&argc, argv);
-  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();  // no display needed
-  QTemporaryDir home;
-  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-  qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-  // TARVIK_TEST_TRACE=1 shows the map's trace on stderr (outside the cases that capture it).
-  if (qEnvironmentVariableIsSet("TARVIK_TEST_TRACE"))
-    tarvik::SetTraceSink(
-        [](const char*, int, const std::string& text) { std::fputs(text.c_str(), stderr); });
-  PrepareMapEnvironment();
-  QApplication app(argc, argv);
-  std::setlocale(LC_ALL, "de_DE.UTF-8");
-  int result;
-  {
-    CMapProfileScope profile;
-    result = RUN_ALL_TESTS();
-  }
-  return result;
-}
+// Every map test program: the map scheme registered before the application exists, a German
+// locale (a decimal comma must change nothing) and the map's profile around the tests.
+inline const tarvik::test::GuiTestProgram kMapTestProgram({
+    .beforeApplication = [] { PrepareMapEnvironment(); },
+    .withApplication =
+        [] {
+          std::setlocale(LC_ALL, "de_DE.UTF-8");
+          return std::make_shared<CMapProfileScope>();
+        },
+});
 
 }  // namespace maptest

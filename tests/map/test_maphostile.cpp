@@ -245,6 +245,4 @@ TEST_F(MapHostileTest, ATileTemplateTheMapCannotFillNeverCostsTheTrackAndMarker)
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunMapTests(argc, argv); }
-
 #include "test_maphostile.moc"

@@ -268,5 +268,3 @@ TEST(TileSources, SettingsValuesAreSortedOrRefused) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) { return RunMapTests(argc, argv); }

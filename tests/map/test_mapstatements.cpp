@@ -14,6 +14,7 @@
 #include "mapstatements.h"
 #include "proxyconfig.h"
 #include "settings/appsetting.h"
+#include "tempdir.h"
 
 namespace {
 
@@ -267,8 +268,8 @@ TEST(MapSchemeTest, ServesOnlyItsListAndEscapesProviderAddresses) {
 }
 
 TEST(MapHostTest, PageAddressesCarryTheSettingsIntact) {
-  std::string ini = std::filesystem::temp_directory_path() / "tarvik-map-pageurl.ini";
-  std::filesystem::remove(ini);
+  const tarvik::test::TempDir dir;
+  const std::string ini = dir / "Tarvik.ini";
   CAppSetting settings(ini, ini + ".key");
   CCefHtmlMap map(&settings);
   auto item = [](const QUrl& url, const char* key) {
@@ -303,12 +304,11 @@ TEST(MapHostTest, PageAddressesCarryTheSettingsIntact) {
   EXPECT_EQ(item(china, "converter"), "https://p.example/convertor.js");
   EXPECT_TRUE(map.PageUrl(3).isEmpty());
   EXPECT_TRUE(map.PageUrl(-1).isEmpty());
-  std::filesystem::remove(ini);
 }
 
 TEST(MapHostTest, EveryOperationFailsWhileUnattached) {
-  std::string dir = std::filesystem::temp_directory_path() / "tarvik-map-unattached.ini";
-  CAppSetting settings(dir, dir + ".key");
+  const tarvik::test::TempDir dir;
+  CAppSetting settings(dir / "Tarvik.ini", dir / "Tarvik.ini.key");
   CCefHtmlMap map(&settings);
   EXPECT_FALSE(map.Create(nullptr));
   EXPECT_FALSE(map.IsValid());

@@ -389,5 +389,3 @@ TEST_F(MapViewTest, ProxyLoginIsAnsweredOnceAndAWrongPasswordIsNotRetried) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) { return RunMapTests(argc, argv); }

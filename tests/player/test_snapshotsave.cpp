@@ -20,6 +20,7 @@
 #include "runprocess.h"
 #include "smallfilesystem.h"
 #include "snapshotjpeg.h"
+#include "tempdir.h"
 
 using namespace tarvik;
 using namespace tarvik::test;
@@ -117,16 +118,11 @@ bool SaveUnderFileSizeLimit(rlim_t limit, const std::function<bool()>& save) {
 class SnapshotSaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_dir = fs::temp_directory_path() / ("tarvik-snapsave-" + std::to_string(::getpid()));
-    fs::create_directories(m_dir);
     m_engine = (m_dir / "engine.png").string();
     Write(m_engine, Png(64, 48));
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(m_dir, ec);
-  }
-  fs::path m_dir;
+  tarvik::test::TempDir m_tmp;
+  const fs::path m_dir{m_tmp.path()};
   std::string m_engine;
 };
 
@@ -222,9 +218,8 @@ TEST_F(SnapshotSaveTest, AFailedSaveKeepsTheOldFileAndLeavesNothingBehind) {
 }
 
 TEST(SnapshotPicture, CompletenessIsReadFromTheFileEnd) {
-  const fs::path dir =
-      fs::temp_directory_path() / ("tarvik-complete-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const tarvik::test::TempDir tmp;
+  const fs::path dir = tmp.path();
   const Bytes png = Png(4, 4);
   struct Case {
     const char* name;
@@ -245,5 +240,4 @@ TEST(SnapshotPicture, CompletenessIsReadFromTheFileEnd) {
     EXPECT_EQ(IsCompletePicture((dir / c.name).string(), c.jpeg), c.complete) << c.name;
   }
   EXPECT_FALSE(IsCompletePicture((dir / "missing.png").string(), false));
-  fs::remove_all(dir);
 }

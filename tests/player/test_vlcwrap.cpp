@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "playertestutil.h"
+#include "tempdir.h"
 
 namespace tarvik::test {
 namespace {
@@ -26,20 +27,15 @@ class VlcWrapTest : public ::testing::Test {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     m_harness = std::make_unique<PlayerHarness>();
     ASSERT_TRUE(Player().IsLoaded()) << "the system's libvlc.so.5 did not load";
-    m_dir = fs::temp_directory_path() / ("tarvik-player-" + std::to_string(getpid()));
-    fs::create_directories(m_dir);
   }
-  void TearDown() override {
-    m_harness.reset();
-    std::error_code ec;
-    if (!m_dir.empty()) fs::remove_all(m_dir, ec);
-  }
+  void TearDown() override { m_harness.reset(); }
 
   PlayerHarness& H() { return *m_harness; }
   CVlcWrap& Player() { return m_harness->player; }
 
   std::unique_ptr<PlayerHarness> m_harness;
-  fs::path m_dir;
+  tarvik::test::TempDir m_tmp;
+  const fs::path m_dir{m_tmp.path()};
 };
 
 // Sets an environment variable for the life of the object. The engine reads the audio

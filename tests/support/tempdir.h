@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tarvik::test {
 
@@ -18,5 +19,8 @@ class TempDir {
  private:
   std::string m_path;
 };
+
+// The names of what a folder holds, sorted.
+std::vector<std::string> FolderEntries(const std::string& folder);
 
 }  // namespace tarvik::test

@@ -92,5 +92,3 @@ TEST(AboutBox, CaptionInTheInterfaceLanguageVersionTheSameInEvery) {
   EXPECT_FALSE(english.isVisible());
   EXPECT_EQ(english.result(), QDialog::Accepted);
 }
-
-TARVIK_WIDGET_TEST_MAIN

@@ -224,5 +224,3 @@ TEST(ToolTips, RestingMouseShowsTheTipAPressHidesIt) {
   EXPECT_FALSE(tips.IsTipShown());
   Release(owner.button, QPoint(5, 5));
 }
-
-TARVIK_WIDGET_TEST_MAIN

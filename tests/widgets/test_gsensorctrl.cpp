@@ -256,5 +256,3 @@ TEST(GSensorChart, ScreenReaderReadsTheLegendValues) {
   chart.ctrl.SetCurrentTime(30000);
   EXPECT_EQ(chart.ctrl.accessibleName(), "X: 1.0000 G, Y: -1.0000 G, Z: 0.5000 G");
 }
-
-TARVIK_WIDGET_TEST_MAIN

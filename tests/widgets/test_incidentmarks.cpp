@@ -57,5 +57,3 @@ TEST(IncidentMarks, SliderPaintsThemUnderTheThumb) {
 }
 
 }  // namespace
-
-TARVIK_WIDGET_TEST_MAIN

@@ -168,5 +168,3 @@ TEST(PngStatic, LampSaysItsStateInTheInterfaceLanguage) {
   EXPECT_EQ(lamp.accessibleName(), "Keine GPS-Position");
   SetLanguage(0);
 }
-
-TARVIK_WIDGET_TEST_MAIN

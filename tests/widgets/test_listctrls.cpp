@@ -2,14 +2,12 @@
 // shared row texts, padlocks per flags value, check boxes, the current-row mark apart from the
 // selection, double-clicks told to the window, and captions that follow the language.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QHelpEvent>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 #include <vector>
@@ -476,14 +474,3 @@ TEST(ListCtrlLook, NamesAndCaptionsFitTheNarrowestColumns) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-  // The process-wide settings file and key go to a throw-away folder.
-  QTemporaryDir home;
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-  if (::chdir(home.path().toLocal8Bit().constData()) != 0) return 1;
-  QApplication app(argc, argv);
-  return RUN_ALL_TESTS();
-}

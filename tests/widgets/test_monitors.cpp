@@ -45,5 +45,3 @@ TEST(Monitors, AdapterAnswersTheWholeScreenAndFallsBackToThePrimary) {
   EXPECT_FALSE(detached.IsAttached());
   EXPECT_EQ(detached.GetBounds(), primary->geometry());
 }
-
-TARVIK_WIDGET_TEST_MAIN

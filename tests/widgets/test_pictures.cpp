@@ -110,5 +110,3 @@ TEST(Pictures, CompassCardsTurnNorthClockwiseByEighths) {
     }
   }
 }
-
-TARVIK_WIDGET_TEST_MAIN

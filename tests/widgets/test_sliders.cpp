@@ -135,5 +135,3 @@ TEST(Sliders, SeekChannelIsBlackThumbSitsAtTheValue) {
   const QRect rect = seek.slider->ThumbRect();
   EXPECT_EQ(rect.left() + rect.width() / 2, 108);
 }
-
-TARVIK_WIDGET_TEST_MAIN

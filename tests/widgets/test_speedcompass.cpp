@@ -86,5 +86,3 @@ TEST(CompassLook, RepaintAfterATurnMatchesAFreshCompass) {
     EXPECT_EQ(RenderAt(&compass, 2.0), RenderAt(&fresh, 2.0)) << heading;
   }
 }
-
-TARVIK_WIDGET_TEST_MAIN

@@ -1,6 +1,7 @@
-// What the widget test programs share: a QApplication on a display (Xvfb in CI, the offscreen
-// platform when there is none), a settings file of their own, and plain mouse events sent
-// straight to a widget.
+// What the widget test programs share: plain mouse events sent straight to a widget, pictures
+// of it, the interface language. Their main() is the shared one (guitestmain.h): a QApplication
+// on a display (Xvfb in CI, the offscreen platform when there is none) and a settings file of
+// their own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -45,19 +46,4 @@ inline QImage Grab(QWidget* w) { return w->grab().toImage().convertToFormat(QIma
 // Interface language by table index (0 English, 7 German).
 inline void SetLanguage(int index) { CAppSetting::GetInstance().SaveLanguage(index); }
 
-inline int RunAll(int argc, char** argv) {
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
-      !std::getenv("QT_QPA_PLATFORM")) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  }
-  static QTemporaryDir settingsDir;
-  CAppSetting::SetInstancePath(QDir(settingsDir.path()).filePath("Tarvik.ini").toStdString());
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
-
 }  // namespace widgettest
-
-#define TARVIK_WIDGET_TEST_MAIN \
-  int main(int argc, char** argv) { return widgettest::RunAll(argc, argv); }

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "guitestmain.h"
+#include "leakcheck.h"
+#include "settings/appsetting.h"
+#include "tempdir.h"
+#include "trace.h"
+
+namespace tarvik::test {
+
+namespace {
+
+std::optional<GuiTestSetup>& Registered() {
+  static std::optional<GuiTestSetup> setup;
+  return setup;
+}
+
+}  // namespace
+
+GuiTestProgram::GuiTestProgram(GuiTestSetup setup) {
+  if (Registered()) {
+    std::fputs("a test program registers its set-up twice\n", stderr);
+    std::abort();
+  }
+  Registered() = std::move(setup);
+}
+
+int RunGuiTests(int argc, char** argv) {
+  KeepRuntimeLoadedLibraries();
+  ::testing::InitGoogleTest(&argc, argv);
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();  // no display needed
+  const GuiTestSetup setup = Registered().value_or(GuiTestSetup{});
+
+  // Settings, documents, the map's profile and the settings' key: all in a folder of the
+  // program's own, gone after it (static: the settings object writes on its way out).
+  static const TempDir home;
+  qputenv("HOME", home.path().c_str());
+  qputenv("XDG_DATA_HOME", (home / "data").c_str());
+  qputenv("XDG_CACHE_HOME", (home / "cache").c_str());
+  qputenv("XDG_CONFIG_HOME", (home / "config").c_str());
+  QDir().mkpath(QString::fromStdString(home / "config"));
+  CAppSetting::SetInstancePath(home / "config/Tarvik.ini");
+  // TARVIK_TEST_TRACE=1 shows the program's trace on stderr (outside the cases that capture it).
+  if (qEnvironmentVariableIsSet("TARVIK_TEST_TRACE"))
+    SetTraceSink(
+        [](const char*, int, const std::string& text) { std::fputs(text.c_str(), stderr); });
+  // Without any display the offscreen platform; only for this process, not for the programs
+  // a test starts.
+  const bool offscreen = setup.application == GuiTestSetup::Application::Widgets &&
+                         !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+                         !std::getenv("QT_QPA_PLATFORM");
+  if (offscreen) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (setup.beforeApplication) setup.beforeApplication();
+
+  std::unique_ptr<QCoreApplication> app;
+  if (setup.application == GuiTestSetup::Application::Widgets)
+    app = std::make_unique<QApplication>(argc, argv);
+  else
+    app = std::make_unique<QCoreApplication>(argc, argv);
+  if (offscreen) qunsetenv("QT_QPA_PLATFORM");
+  std::shared_ptr<void> kept;
+  if (setup.withApplication) kept = setup.withApplication();
+  const int result = RUN_ALL_TESTS();
+  kept.reset();
+  return result;
+}
+
+}  // namespace tarvik::test
