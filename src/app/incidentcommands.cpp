@@ -195,8 +195,8 @@ bool CIncidentCommands::PlayTripPosition(int group, int64_t tripMs) {
   tarvik::CVlcWrap& player = m_window.GetPlayer();
   const int state = player.GetState();
   const bool running = state == libvlc_Playing || state == libvlc_Paused;
-  if (m_iPendingRecording < 0 && !m_window.IsOpening() && running && library.GetCurrentFile() == recording &&
-      player.GetLength() > 0) {
+  if (m_iPendingRecording < 0 && !m_window.IsOpening() && running &&
+      library.GetCurrentFile() == recording && player.GetLength() > 0) {
     m_window.SeekTo(ms);
     return true;
   }
@@ -226,7 +226,8 @@ void CIncidentCommands::OnPendingSeekTimer() {
     m_timerPendingSeek.stop();
     return;
   }
-  if (m_window.IsOpening() || player.GetState() != libvlc_Playing || player.GetTime() <= 0 || player.GetLength() <= 0)
+  if (m_window.IsOpening() || player.GetState() != libvlc_Playing || player.GetTime() <= 0 ||
+      player.GetLength() <= 0)
     return;
   m_timerPendingSeek.stop();
   m_iPendingRecording = -1;

@@ -87,9 +87,9 @@ class CPlaybackSession : public QObject, public tarvik::IPlayerEventSink {
 
   // ---- starting recordings ----
   struct StartOptions {
-    bool showVideo = true;       // bring the picture up first
-    bool pauseLookFirst = false; // the play button shows "pause" before the engine says so
-    bool rateLabel = true;       // show the rate label for a while
+    bool showVideo = true;        // bring the picture up first
+    bool pauseLookFirst = false;  // the play button shows "pause" before the engine says so
+    bool rateLabel = true;        // show the rate label for a while
   };
   // Selects recording index in the library, loads its telemetry, opens it in the engine and
   // plays it.

@@ -207,8 +207,8 @@ void CTarvikDlg::OnInitDialog() {
   m_ui.groupList->InitList();
   m_ui.fileList->InitList();
 
-  m_videoMountMgr.Init(m_ui.groupList, m_ui.fileList, m_ui.gsensorCtrl, m_pHtmlMap.get(), this, m_ui.compass,
-                       m_ui.speedLabel);
+  m_videoMountMgr.Init(m_ui.groupList, m_ui.fileList, m_ui.gsensorCtrl, m_pHtmlMap.get(), this,
+                       m_ui.compass, m_ui.speedLabel);
   m_videoMountMgr.SetProgressWnd(m_ui.videoStatic);
 
   // Track export: on a trip's context menu, and beside Save KML on its button's menu.
@@ -289,7 +289,8 @@ void CTarvikDlg::ShowProgress(int percent, bool show) {
       // The copy's Cancel sits on the board's right end, wherever the layout put the board.
       const QRect board = m_ui.statusBoard->geometry();
       const int width = std::max(m_ui.btnCancelCopy->sizeHint().width(), board.height() * 3);
-      m_ui.btnCancelCopy->setGeometry(board.right() - width + 1, board.top(), width, board.height());
+      m_ui.btnCancelCopy->setGeometry(board.right() - width + 1, board.top(), width,
+                                      board.height());
       m_ui.btnCancelCopy->show();
       m_ui.btnCancelCopy->raise();
     }
@@ -298,7 +299,9 @@ void CTarvikDlg::ShowProgress(int percent, bool show) {
   }
 }
 
-bool CTarvikDlg::IsBackgroundShown() const { return m_ui.videoStaticBg && m_ui.videoStaticBg->IsShown(); }
+bool CTarvikDlg::IsBackgroundShown() const {
+  return m_ui.videoStaticBg && m_ui.videoStaticBg->IsShown();
+}
 
 void CTarvikDlg::RunAboutBox() {
   CAboutDlg about(this);

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "library/libraryviews.h"
-#include "maptrip.h"
 #include "library/videomountmgr.h"
+#include "maptrip.h"
 #include "playbacksession.h"
 #include "tarvikcontrols.h"
 #include "vlcwrap.h"
@@ -55,7 +55,9 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   void ShowProgress(int percent, bool show) override;
 
   // ---- engine events, on the engine's threads ----
-  void PostPlayerMessage(uint32_t uMsg, uint64_t wParam) { m_session.PostPlayerMessage(uMsg, wParam); }
+  void PostPlayerMessage(uint32_t uMsg, uint64_t wParam) {
+    m_session.PostPlayerMessage(uMsg, wParam);
+  }
 
   // ---- commands ----
   void OnOpen();

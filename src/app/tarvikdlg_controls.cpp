@@ -104,7 +104,7 @@ void CTarvikDlg::CreateControls() {
 
   m_ui.gpsStatic->setGeometry(FromDialogUnits(156, 5, 19, 16));
   m_ui.compass->setGeometry(FromDialogUnits(197, 1, 0, 0).topLeft().x(),
-                         FromDialogUnits(197, 1, 0, 0).topLeft().y(), 32, 32);
+                            FromDialogUnits(197, 1, 0, 0).topLeft().y(), 32, 32);
   m_ui.speedLabel->setGeometry(FromDialogUnits(247, 0, 60, 20));
   m_ui.banner->setGeometry(FromDialogUnits(35, 1, 24, 8));
   m_ui.btnFlip->setGeometry(FromDialogUnits(403, 381, 19, 14));
@@ -148,14 +148,17 @@ void CTarvikDlg::LoadButtonImages() {
   m_ui.btnStop->LoadNormalImage(kStop);
   m_ui.btnFast->LoadNormalImage(kFaster);
   m_ui.btnSlow->LoadNormalImage(kSlower);
-  const std::pair<CGdipButton*, int> lowerLeft[] = {
-      {m_ui.btnConf, kConfig}, {m_ui.btnDel, kDelete},     {m_ui.btnSave, kSaveAs},
-      {m_ui.btnSnap, kSnapshot}, {m_ui.btnOpen, kOpen}};
+  const std::pair<CGdipButton*, int> lowerLeft[] = {{m_ui.btnConf, kConfig},
+                                                    {m_ui.btnDel, kDelete},
+                                                    {m_ui.btnSave, kSaveAs},
+                                                    {m_ui.btnSnap, kSnapshot},
+                                                    {m_ui.btnOpen, kOpen}};
   for (const auto& [b, image] : lowerLeft) {
     b->resize(48, 36);
     b->LoadNormalImage(image);
   }
-  for (CGdipButton* b : {m_ui.btnLoop, m_ui.btnKml, m_ui.btnMapSwitch, m_ui.btnGsrSwitch, m_ui.btnLock})
+  for (CGdipButton* b :
+       {m_ui.btnLoop, m_ui.btnKml, m_ui.btnMapSwitch, m_ui.btnGsrSwitch, m_ui.btnLock})
     b->resize(48, 48);
   m_ui.btnLoop->LoadNormalImage(kAutoPlayNextOn);
   m_ui.btnLoop->LoadAlternateImage(kAutoPlayNextOff);
@@ -187,20 +190,17 @@ void CTarvikDlg::BuildToolTips() {
   m_ui.toolTip->ClearToolImages();
   using namespace windowtext;
   static const std::pair<int, unsigned> kTips[] = {
-      {IDC_ABOUT, kTipAbout},          {IDC_CONF, kTipConfig},
-      {IDC_DEL, kTipDelete},           {IDC_CLOSE, kTipClose},
-      {IDC_FAST, kTipFaster},          {IDC_FLIP, kTipFlip},
-      {IDC_GSR_SWITCH, kTipGsensor},   {IDC_KML, kTipKml},
-      {IDC_LOCK, kTipUnlock},          {IDC_LOOP, kTipAutoPlayNext},
-      {IDC_MAP_SWITCH, kTipMap},       {IDC_MAXIMIZE, kTipMaximize},
-      {IDC_MINIMIZE, kTipMinimize},    {IDC_OPEN, kTipOpen},
-      {IDC_PLAY, kTipPlayPause},       {IDC_SAVE, kTipSaveAs},
-      {IDC_SLOW, kTipSlower},          {IDC_SNAP, kSnapshot}   ,
-      {IDC_STOP, kTipStop},            {IDC_MUTE, kTipMute},
-      {IDC_VOLUME, kTipVolume},        {IDC_SPEED, kTipSpeedUnit},
-      {IDC_SMALL, kTipSmall},          {IDC_MEDIUM, kTipMedium},
+      {IDC_ABOUT, kTipAbout},        {IDC_CONF, kTipConfig},    {IDC_DEL, kTipDelete},
+      {IDC_CLOSE, kTipClose},        {IDC_FAST, kTipFaster},    {IDC_FLIP, kTipFlip},
+      {IDC_GSR_SWITCH, kTipGsensor}, {IDC_KML, kTipKml},        {IDC_LOCK, kTipUnlock},
+      {IDC_LOOP, kTipAutoPlayNext},  {IDC_MAP_SWITCH, kTipMap}, {IDC_MAXIMIZE, kTipMaximize},
+      {IDC_MINIMIZE, kTipMinimize},  {IDC_OPEN, kTipOpen},      {IDC_PLAY, kTipPlayPause},
+      {IDC_SAVE, kTipSaveAs},        {IDC_SLOW, kTipSlower},    {IDC_SNAP, kSnapshot},
+      {IDC_STOP, kTipStop},          {IDC_MUTE, kTipMute},      {IDC_VOLUME, kTipVolume},
+      {IDC_SPEED, kTipSpeedUnit},    {IDC_SMALL, kTipSmall},    {IDC_MEDIUM, kTipMedium},
       {IDC_LARGE, kTipLarge}};
-  for (const auto& [id, text] : kTips) m_ui.toolTip->AddTool(GetControl(id), Lang(text), QRect(), id);
+  for (const auto& [id, text] : kTips)
+    m_ui.toolTip->AddTool(GetControl(id), Lang(text), QRect(), id);
   for (const auto& [id, text] : kTips) m_ui.toolTip->AddToolImage(id, 0, windowimage::kToolTip);
   // The parts without a tip still say what they are.
   m_ui.seekSlider->setAccessibleName(Lang(kPlaybackPosition));
@@ -210,4 +210,3 @@ void CTarvikDlg::BuildToolTips() {
   m_ui.mapHost->setAccessibleName(Lang(kMap));
   m_ui.gpsStatic->UpdateAccessibleText();
 }
-

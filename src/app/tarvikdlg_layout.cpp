@@ -258,9 +258,9 @@ void CTarvikDlg::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
   m_bMovePending = false;
   if (m_ui.speedLabel->geometry().contains(event->position().toPoint())) {
-    QMouseEvent forwarded(QEvent::MouseButtonDblClick,
-                          event->position() - QPointF(m_ui.speedLabel->pos()), event->globalPosition(),
-                          Qt::LeftButton, Qt::LeftButton, event->modifiers());
+    QMouseEvent forwarded(
+        QEvent::MouseButtonDblClick, event->position() - QPointF(m_ui.speedLabel->pos()),
+        event->globalPosition(), Qt::LeftButton, Qt::LeftButton, event->modifiers());
     QCoreApplication::sendEvent(m_ui.speedLabel, &forwarded);
     return;
   }

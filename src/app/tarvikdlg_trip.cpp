@@ -47,8 +47,8 @@ void CTarvikDlg::PlayTripPoint(int file, long long ms) {
     wait->setInterval(50);
     auto tries = std::make_shared<int>(200);  // 10 s at most
     connect(wait, &QTimer::timeout, this, [this, wait, tries, file, target] {
-      const bool ready =
-          !m_session.IsOpening() && m_videoMountMgr.GetCurrentFile() == file && GetPlayer().GetLength() > 0;
+      const bool ready = !m_session.IsOpening() && m_videoMountMgr.GetCurrentFile() == file &&
+                         GetPlayer().GetLength() > 0;
       if (ready) m_session.SetSeekTarget(target);
       if (ready || --*tries <= 0) wait->deleteLater();
       if (ready) wait->stop();

@@ -14,8 +14,8 @@
 #include "windowstrings.h"
 
 void CWindowPlaybackViews::PostEngineMessage(uint32_t msg, uint64_t wParam, uint32_t serial) {
-  QCoreApplication::postEvent(&m_window, new CTarvikEvent(static_cast<int>(msg),
-                                                          static_cast<intptr_t>(wParam), serial));
+  QCoreApplication::postEvent(
+      &m_window, new CTarvikEvent(static_cast<int>(msg), static_cast<intptr_t>(wParam), serial));
 }
 
 void CWindowPlaybackViews::ShowVideo() {
