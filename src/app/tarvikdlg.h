@@ -86,10 +86,11 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   void ToggleFullWindow();
 
   // ---- playback ----
-  void StartRecording(int index, bool showVideo = true);
-  void ShowRateLabel() { m_session.ShowRateLabel(); }
+  // Recording index of the library, from its start.
+  void StartRecording(int index);
+  // A seek by deltaMs from the seek still on its way, or else from the playing time.
   void SeekBy(int64_t deltaMs) { m_session.SeekBy(deltaMs); }
-  // The same to a time in the playing recording (held inside it).
+  // A seek to a time in the playing recording (held inside it).
   void SeekTo(int64_t ms) { m_session.SeekTo(ms); }
   // A recording has been handed to the engine and no playback time has come for it yet.
   bool IsOpening() const { return m_session.IsOpening(); }
@@ -101,7 +102,6 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   // ---- read access for tests and benchmarks ----
   QWidget* GetControl(int id) const { return m_ui.byId.value(id, nullptr); }
   CVideoMountMgr& GetLibrary() { return m_videoMountMgr; }
-  CPlaybackSession& GetSession() { return m_session; }
   tarvik::CVlcWrap& GetPlayer() { return m_session.Player(); }
   CBaseHtmlMap* GetHtmlMap() const { return m_pHtmlMap.get(); }
   CIncidentCommands* GetIncidentCommands() const { return m_pIncidents.get(); }

@@ -15,13 +15,11 @@
 #include "gdipbutton.h"
 #include "gsensorctrl.h"
 #include "ketraconfigdlg.h"
-#include "playbackrules.h"
 #include "settings/appsetting.h"
 #include "tarvikdlg.h"
 #include "tarvikfilelistctrl.h"
 #include "tarvikgrouplistctrl.h"
 #include "trace.h"
-#include "videoslider.h"
 #include "windowimages.h"
 #include "windowstrings.h"
 

@@ -2,25 +2,19 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QMessageBox>
-#include <QThread>
 
 #include "appstrings.h"
 #include "basehtmlmap.h"
 #include "copyworker.h"
 #include "customevents.h"
 #include "gdipbutton.h"
-#include "gsensorctrl.h"
 #include "incidentcommands.h"
 #include "ketratooltipctrl.h"
 #include "myslidercontrol.h"
-#include "playbackrules.h"
-#include "pngstatic.h"
 #include "tarvikdlg.h"
 #include "tarvikfilelistctrl.h"
 #include "tarvikgrouplistctrl.h"
 #include "trace.h"
-#include "videoslider.h"
 #include "windowimages.h"
 #include "windowstrings.h"
 

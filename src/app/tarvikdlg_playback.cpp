@@ -2,17 +2,10 @@
 // playback itself is the session's (playbacksession.cpp).
 #include <QFileInfo>
 
-#include "gdipbutton.h"
-#include "gsensorctrl.h"
-#include "incidentcommands.h"
 #include "mediaopendialog.h"
 #include "playbackrules.h"
-#include "pngstatic.h"
 #include "tarvikdlg.h"
-#include "tarvikfilelistctrl.h"
-#include "tarvikgrouplistctrl.h"
 #include "trace.h"
-#include "videoslider.h"
 #include "videostatic.h"
 
 namespace {
@@ -24,9 +17,7 @@ constexpr CPlaybackSession::StartOptions kStartFirstOpened{.pauseLookFirst = tru
 
 }  // namespace
 
-void CTarvikDlg::StartRecording(int index, bool showVideo) {
-  m_session.StartRecording(index, CPlaybackSession::StartOptions{.showVideo = showVideo});
-}
+void CTarvikDlg::StartRecording(int index) { m_session.StartRecording(index, {}); }
 
 void CTarvikDlg::OnOpen() {
   if (m_videoMountMgr.GetFileCount() != 0 && m_session.IsOpening()) return;
