@@ -107,7 +107,6 @@ class CPlaybackSession : public QObject, public tarvik::IPlayerEventSink {
   void Stop();
   void Faster();
   void Slower();
-  void ShowRateLabel();
   void SetAutoPlayNext(bool on) { m_bAutoPlayNext = on; }
   bool IsAutoPlayNext() const { return m_bAutoPlayNext; }
 
@@ -131,6 +130,8 @@ class CPlaybackSession : public QObject, public tarvik::IPlayerEventSink {
   int GetOpenCountdown() const { return m_nOpenCountdown; }
 
  private:
+  // The rate is written over the picture while it is not the normal one.
+  void ShowRateLabel();
   void OpenInEngine(const std::string& path);
   void LoadRecording(int index);
   void PlayStartStep();
