@@ -195,15 +195,15 @@ bool CIncidentCommands::PlayTripPosition(int group, int64_t tripMs) {
   tarvik::CVlcWrap& player = m_window.GetPlayer();
   const int state = player.GetState();
   const bool running = state == libvlc_Playing || state == libvlc_Paused;
-  if (m_iPendingRecording < 0 && !g_bOpening && running && library.GetCurrentFile() == recording &&
-      player.GetLength() > 0) {
+  if (m_iPendingRecording < 0 && !m_window.IsOpening() && running &&
+      library.GetCurrentFile() == recording && player.GetLength() > 0) {
     m_window.SeekTo(ms);
     return true;
   }
   // Another recording: started as a double-click in the file list starts it (which does
   // nothing while one is still opening), then sought once it plays, since the engine forgets
   // a seek given while it opens.
-  if (g_bOpening) return false;
+  if (m_window.IsOpening()) return false;
   CTarvikEvent open(WM_FILE_DBLCLK, recording);
   QCoreApplication::sendEvent(&m_window, &open);
   if (library.GetCurrentFile() != recording) return false;
@@ -226,7 +226,8 @@ void CIncidentCommands::OnPendingSeekTimer() {
     m_timerPendingSeek.stop();
     return;
   }
-  if (g_bOpening || player.GetState() != 3 || player.GetTime() <= 0 || player.GetLength() <= 0)
+  if (m_window.IsOpening() || player.GetState() != libvlc_Playing || player.GetTime() <= 0 ||
+      player.GetLength() <= 0)
     return;
   m_timerPendingSeek.stop();
   m_iPendingRecording = -1;

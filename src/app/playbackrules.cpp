@@ -24,10 +24,10 @@ int PlayImageSetForState(int state) {
   switch (state) {
     case libvlc_Opening:
     case libvlc_Paused:
-      return 0;
+      return kPlayImageSet;
     case libvlc_Buffering:
     case libvlc_Playing:
-      return 1;
+      return kPauseImageSet;
     default:
       return -1;
   }

@@ -32,8 +32,12 @@ int SliderPosForTime(int64_t ms, int64_t lengthMs);
 // The seek target in ms for slider position pos; 0 stands for "no seek".
 int64_t SeekTargetForPos(int64_t lengthMs, int pos);
 
-// The play button's image set for an engine state: 0 (play) for opening and paused, 1 (pause)
-// for buffering and playing, -1 for states that leave it alone.
+// The play button's two pictures: "play" while nothing plays, "pause" while something does.
+inline constexpr int kPlayImageSet = 0;
+inline constexpr int kPauseImageSet = 1;
+
+// The play button's image set for an engine state: kPlayImageSet for opening and paused,
+// kPauseImageSet for buffering and playing, -1 for states that leave it alone.
 int PlayImageSetForState(int state);
 
 // A chosen file's folder and name, split at the last "/". A file at the root keeps "/" as its

@@ -1,96 +1,36 @@
-// CTarvikDlg: the program's only window. It owns the playback engine, the recording library, the
-// map view and every control, and is where they meet: button clicks, list double-clicks and
-// slider moves arrive as commands and events, engine events arrive posted from the engine's
-// threads, periodic work runs on its timers.
+// CTarvikDlg: the program's only window. It owns the recording library, the playback session
+// (the engine and everything about playing), the map view and every control, and is where they
+// meet: button clicks, list double-clicks and slider moves arrive as commands and events, engine
+// events arrive posted from the engine's threads and go on to the session.
 #pragma once
 
-#include <QHash>
 #include <QPixmap>
 #include <QRect>
 #include <QTimer>
 #include <QWidget>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "library/libraryviews.h"
-#include "maptrip.h"
 #include "library/videomountmgr.h"
-#include "seekflight.h"
-#include "vlceventadapter.h"
+#include "maptrip.h"
+#include "playbacksession.h"
+#include "tarvikcontrols.h"
 #include "vlcwrap.h"
 #include "windowlayout.h"
+#include "windowplaybackviews.h"
 
 class CAppSetting;
 class CCopyWorker;
-class QPushButton;
 class CBaseHtmlMap;
 class CTrackExportCommands;
-class CGdipButton;
-class CGSensorCtrl;
 class CIncidentCommands;
-class CKetraToolTipCtrl;
-class CMySliderControl;
-class CPngCompassStatic;
-class CPngStatic;
-class CSpeedLabelStatic;
-class CStatusBoardStatic;
-class CTarvikFileListCtrl;
-class CTarvikGroupListCtrl;
-class CVideoSlider;
-class CVideoStatic;
-class CVideoStaticBg;
-
-// A recording has been handed to the engine and no playback time has come for it yet. Written by
-// the engine's threads too.
-extern std::atomic<int> g_bOpening;
 
 // The window's saved placement fitted into the available area of the screen it lies on.
 QRect SavedWindowRect(CAppSetting& settings);
 
-// Control ids of the window.
-enum TarvikControlId : int {
-  IDC_MAXIMIZE = 4,
-  IDC_OPEN = 1001,
-  IDC_VIDEO = 1002,
-  IDC_GSENSOR = 1003,
-  IDC_MAP = 1004,
-  IDC_SAVE = 1005,
-  IDC_SNAP = 1006,
-  IDC_VIDEO_BG = 1007,
-  IDC_SEEK = 1008,
-  IDC_GPS = 1010,
-  IDC_DEL = 1013,
-  IDC_CONF = 1014,
-  IDC_PLAY = 1015,
-  IDC_STOP = 1016,
-  IDC_FAST = 1017,
-  IDC_SLOW = 1018,
-  IDC_VOLUME = 1019,
-  IDC_LOOP = 1021,
-  IDC_FLIP = 1022,
-  IDC_KML = 1023,
-  IDC_MAP_SWITCH = 1024,
-  IDC_GSR_SWITCH = 1025,
-  IDC_LOCK = 1026,
-  IDC_FILE_LIST = 1027,
-  IDC_GROUP_LIST = 1028,
-  IDC_MINIMIZE = 1044,
-  IDC_CLOSE = 1045,
-  IDC_MUTE = 1046,
-  IDC_LOGO = 1050,
-  IDC_SMALL = 1052,
-  IDC_COMPASS = 1055,
-  IDC_SPEED = 1056,
-  IDC_MEDIUM = 1059,
-  IDC_LARGE = 1060,
-  IDC_STATUS_BOARD = 1061,
-  IDC_BANNER = 1064,
-  IDC_ABOUT = 57670,
-};
-
-class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventSink {
+class CTarvikDlg : public QWidget, public IMainWnd {
   Q_OBJECT
 
  public:
@@ -115,14 +55,16 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   void ShowProgress(int percent, bool show) override;
 
   // ---- engine events, on the engine's threads ----
-  void PostPlayerMessage(uint32_t uMsg, uint64_t wParam) override;
+  void PostPlayerMessage(uint32_t uMsg, uint64_t wParam) {
+    m_session.PostPlayerMessage(uMsg, wParam);
+  }
 
   // ---- commands ----
   void OnOpen();
   void OnPlayPause();
   void OnStop();
-  void OnFaster();
-  void OnSlower();
+  void OnFaster() { m_session.Faster(); }
+  void OnSlower() { m_session.Slower(); }
   void OnSnapshot();
   void OnSaveAs();
   // A copy started by OnSaveAs runs on its own thread until it ends or is cancelled.
@@ -144,36 +86,39 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   void ToggleFullWindow();
 
   // ---- playback ----
-  void StartRecording(int index, bool showVideo = true);
-  void ShowRateLabel();
-  void SeekBy(int64_t deltaMs);
-  // The same to a time in the playing recording (held inside it).
-  void SeekTo(int64_t ms);
+  // Recording index of the library, from its start.
+  void StartRecording(int index);
+  // A seek by deltaMs from the seek still on its way, or else from the playing time.
+  void SeekBy(int64_t deltaMs) { m_session.SeekBy(deltaMs); }
+  // A seek to a time in the playing recording (held inside it).
+  void SeekTo(int64_t ms) { m_session.SeekTo(ms); }
+  // A recording has been handed to the engine and no playback time has come for it yet.
+  bool IsOpening() const { return m_session.IsOpening(); }
 
   // ---- layout ----
   void RelayoutControls(int width, int height);
   void FitVideo();
 
   // ---- read access for tests and benchmarks ----
-  QWidget* GetControl(int id) const { return m_controls.value(id, nullptr); }
+  QWidget* GetControl(int id) const { return m_ui.byId.value(id, nullptr); }
   CVideoMountMgr& GetLibrary() { return m_videoMountMgr; }
-  tarvik::CVlcWrap& GetPlayer() { return *m_vlcPlayer; }
+  tarvik::CVlcWrap& GetPlayer() { return m_session.Player(); }
   CBaseHtmlMap* GetHtmlMap() const { return m_pHtmlMap.get(); }
   CIncidentCommands* GetIncidentCommands() const { return m_pIncidents.get(); }
   const WindowLayout& GetLayout() const { return m_layout; }
-  int GetPlayRateIdx() const { return m_iPlayRateIdx; }
-  int64_t GetSeekTarget() const { return m_llSeekTarget.load(); }
+  int GetPlayRateIdx() const { return m_session.GetPlayRateIdx(); }
+  int64_t GetSeekTarget() const { return m_session.GetSeekTarget(); }
   // The seek handed to the engine that has not landed yet; 0 when none.
-  int64_t GetSeekInFlight() const { return m_seekFlight.Target(); }
+  int64_t GetSeekInFlight() const { return m_session.GetSeekInFlight(); }
   bool IsFullWindow() const { return m_bFullWindow; }
   bool IsMaximized() const { return m_bMaximized; }
   bool IsMapEnabled() const { return m_bMapEnable; }
   bool IsGsensorEnabled() const { return m_bGsensorEnable; }
-  bool IsAutoPlayNext() const { return m_bAutoPlayNext; }
+  bool IsAutoPlayNext() const { return m_session.IsAutoPlayNext(); }
   bool IsBackgroundShown() const;
   const QString& GetTitle() const { return m_strTitle; }
-  const std::string& GetCurrentFile() const { return m_strCurFile; }
-  int GetOpenCountdown() const { return m_nOpenCountdown; }
+  const std::string& GetCurrentFile() const { return m_session.GetCurrentFile(); }
+  int GetOpenCountdown() const { return m_session.GetOpenCountdown(); }
   // The normal-mode rectangle the window would save now (not the monitor's while maximised or
   // in full-window mode).
   QRect GetNormalRect() const;
@@ -207,11 +152,13 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
  private:
   friend class CTarvikDlgTestAccess;
 
-  // Construction and initialisation (tarvikdlg.cpp).
+  // The controls (tarvikdlg_controls.cpp).
   void CreateControls();
   void LoadButtonImages();
   void ShowAutoPlayNextState();
   void BuildToolTips();
+
+  // Initialisation, the map's set-up, menus, boxes and saving (tarvikdlg.cpp).
   void ApplyMapSwitch(bool enable);
   void StartMapPageTimer();
   void OnMapPageTimer();
@@ -223,33 +170,15 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   // Messages and timers (tarvikdlg_messages.cpp).
   bool HandleTarvikEvent(int type, intptr_t wParam, intptr_t lParam);
   bool HandleHotKey(QKeyEvent* event);
-  void OnPlayerError(intptr_t wParam);
   void OnLanguageChanged();
-  void OnPlayerState(int state);
-  void OnPlayerTime(int64_t ms);
-  void OnPlayerEnd();
-  void OnGroupDblClk(int group);
-  void OnFileDblClk(int index);
   void OnMapKindChanged();
   void OnVolumeSlider();
-  void OnSeekSlider(bool fromDrag);
-  void OnSeekTimer();
-  void SeekNow(int64_t target);
-  void OnOpenCountdownTimer();
-  void OnRateLabelTimer();
-  void OnOpeningTimer();
 
-  // Playback (tarvikdlg_playback.cpp).
-  void ShowVideo();
-  void ShowBackground();
-  void PlayStartStep();
-  void ShowFirstPicture();
-  void SyncInstruments(int64_t ms);
-  void OpenInEngine(const std::string& path);
+  // Opening and starting recordings (tarvikdlg_playback.cpp).
+  void OnGroupDblClk(int group);
+  void OnFileDblClk(int index);
   void OpenFolderOrDisk(int mode, const std::string& path);
   void OpenSingleFile(const std::string& path);
-  void SetGpsLamp(bool active);
-  void StartOpeningGuard();
 
   // Layout and full window (tarvikdlg_layout.cpp, tarvikdlg_fullwindow.cpp).
   void ApplyShape();
@@ -267,33 +196,16 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   bool m_bMaximized = false;
   bool m_bFullWindow = false;
   bool m_bMinimized = false;
-  int m_nRateLabelRepeat = 10;
-  int m_nSavedTop = 0;
-  int m_nSavedLeft = 0;
-  int m_nSavedWidth = 0;
-  int m_nSavedHeight = 0;
-  int m_iPlayRateIdx = 7;
-  bool m_bAutoPlayNext = true;
+  QRect m_rcSaved;  // the normal rectangle kept while maximised or in full-window mode
   bool m_bMapEnable = true;
   bool m_bGsensorEnable = true;
   int m_iMapKind = 0;
-  int m_iOpenMode = 0;
-  std::string m_strCurFile;
-  std::string m_strSource;
-  int m_iPendingFile = -1;
-  int m_nOpenCountdown = 0;
-  // A recording shown paused at its first picture. libvlc ignores a pause while the media is
-  // still opening, so its first "playing" gives the pause (PausePending); then, until playback
-  // goes on, the slider stays at the start whatever time the engine reports (Shown).
-  enum class FirstPicture { None, PausePending, Shown };
-  FirstPicture m_firstPicture = FirstPicture::None;
 
   // Layout.
   WindowLayout m_layout;
   int m_nMapWidth = kDefaultMapWidth;
   int m_nMapHeight = kDefaultMapHeight;
   int m_nGroupListHeight = kDefaultGroupListHeight;
-  int m_nChartHeight = 100;
   bool m_bSizing = false;
   bool m_bMapSplitDrag = false;
   bool m_bListSplitDrag = false;
@@ -308,8 +220,14 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   QRect m_rcBeforeFullWindow;
   bool m_bMaximizedBeforeFullWindow = false;
 
+  // ---- controls (children of this window) ----
+  TarvikControls m_ui;
+  CCopyWorker* m_copyWorker = nullptr;  // made by the first copy
+
   // ---- owned objects ----
   CVideoMountMgr m_videoMountMgr;
+  CWindowPlaybackViews m_views{*this, m_ui};
+  CPlaybackSession m_session;  // after the library and the views it uses
   std::unique_ptr<CBaseHtmlMap> m_pHtmlMap;
   // The whole trip on the map and a click on it (tarvikdlg_trip.cpp).
   std::unique_ptr<CMapTrip> m_pMapTrip;
@@ -317,66 +235,10 @@ class CTarvikDlg : public QWidget, public IMainWnd, public tarvik::IPlayerEventS
   void PlayTripPoint(int file, long long ms);
   std::unique_ptr<CTrackExportCommands> m_pTrackExport;
   std::unique_ptr<CIncidentCommands> m_pIncidents;
-  // A seek waiting for timer 103 while the slider's thumb is dragged; read by the engine's
-  // threads, which report no time while it is set.
-  std::atomic<int64_t> m_llSeekTarget{0};
-  CSeekFlight m_seekFlight;
-  // Bumped by every open of a recording in the engine; engine events carry the value of their
-  // time, so that an end or time of an earlier recording is recognised and dropped.
-  std::atomic<uint32_t> m_uMediaSerial{0};
-  tarvik::CVlcEventAdapter m_eventAdapter;
-  std::unique_ptr<tarvik::CVlcWrap> m_vlcPlayer;  // after the adapter: destroyed before it
-
-  // ---- controls (children of this window) ----
-  QHash<int, QWidget*> m_controls;
-  CGdipButton* m_btnOpen = nullptr;
-  CGdipButton* m_btnSave = nullptr;
-  CGdipButton* m_btnSnap = nullptr;
-  CGdipButton* m_btnDel = nullptr;
-  CGdipButton* m_btnConf = nullptr;
-  CGdipButton* m_btnPlay = nullptr;
-  CGdipButton* m_btnStop = nullptr;
-  CGdipButton* m_btnFast = nullptr;
-  CGdipButton* m_btnSlow = nullptr;
-  CGdipButton* m_btnLoop = nullptr;
-  CGdipButton* m_btnFlip = nullptr;
-  CGdipButton* m_btnKml = nullptr;
-  CGdipButton* m_btnMapSwitch = nullptr;
-  CGdipButton* m_btnGsrSwitch = nullptr;
-  CGdipButton* m_btnLock = nullptr;
-  CGdipButton* m_btnMinimize = nullptr;
-  CGdipButton* m_btnClose = nullptr;
-  CGdipButton* m_btnMaximize = nullptr;
-  CGdipButton* m_btnAbout = nullptr;
-  CGdipButton* m_btnMute = nullptr;
-  CGdipButton* m_btnSmall = nullptr;
-  CGdipButton* m_btnMedium = nullptr;
-  CGdipButton* m_btnLarge = nullptr;
-  CVideoStatic* m_videoStatic = nullptr;
-  CVideoStaticBg* m_videoStaticBg = nullptr;
-  CGSensorCtrl* m_gsensorCtrl = nullptr;
-  QWidget* m_mapHost = nullptr;
-  CVideoSlider* m_seekSlider = nullptr;
-  CMySliderControl* m_volumeSlider = nullptr;
-  CPngStatic* m_gpsStatic = nullptr;
-  CPngStatic* m_logo = nullptr;
-  CPngStatic* m_banner = nullptr;
-  CPngCompassStatic* m_compass = nullptr;
-  CSpeedLabelStatic* m_speedLabel = nullptr;
-  CStatusBoardStatic* m_statusBoard = nullptr;
-  CCopyWorker* m_copyWorker = nullptr;     // made by the first copy
-  QPushButton* m_btnCancelCopy = nullptr;  // over the board's right end while copying
-  CTarvikGroupListCtrl* m_groupList = nullptr;
-  CTarvikFileListCtrl* m_fileList = nullptr;
-  CKetraToolTipCtrl* m_toolTip = nullptr;
 
   // ---- timers ----
-  QTimer m_timerFullWindowKey;  // 100
-  QTimer m_timerRateLabel;      // 102
-  QTimer m_timerSeek;           // 103
-  QTimer m_timerOpenCountdown;  // 105
-  QTimer m_timerOpening;        // 106
-  QTimer m_timerMapPage;        // 107
+  QTimer m_timerFullWindowKey;  // brings the window to the front once it is full screen
+  QTimer m_timerMapPage;        // loads the map page a moment after its kind is chosen
 
   bool m_bSaveFailTraced = false;
   QPixmap m_titleCache;

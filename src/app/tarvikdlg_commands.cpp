@@ -15,18 +15,15 @@
 #include "gdipbutton.h"
 #include "gsensorctrl.h"
 #include "ketraconfigdlg.h"
-#include "playbackrules.h"
 #include "settings/appsetting.h"
 #include "tarvikdlg.h"
 #include "tarvikfilelistctrl.h"
 #include "tarvikgrouplistctrl.h"
 #include "trace.h"
-#include "videoslider.h"
+#include "windowimages.h"
 #include "windowstrings.h"
 
 namespace {
-
-constexpr unsigned kIdSnapshotFailed = 300;
 
 // Which of the two snapshot formats a path names; a path without a known suffix gets the one of
 // the chosen filter.
@@ -49,57 +46,14 @@ static void NothingTickedBox(CTarvikDlg& dlg) {
   dlg.MessageBox(LangStd(windowtext::kNoneSelected), LangStd(windowtext::kSelectionCaption), MsgBoxButtons::Ok, MsgBoxIcon::None);
 }
 
-void CTarvikDlg::OnPlayPause() {
-  m_llSeekTarget = 0;
-  m_gsensorCtrl->SetIdle(false);
-  if (m_videoMountMgr.GetFileCount() == 0) {
-    m_btnPlay->SetImageSet(0);
-    return;
-  }
-  if (m_vlcPlayer->IsPlaying()) {
-    m_vlcPlayer->Pause();
-  } else {
-    m_firstPicture = FirstPicture::None;
-    ShowVideo();
-    m_vlcPlayer->Play();
-    PlayStartStep();
-  }
-  TRACE("STATUS %d\n", m_vlcPlayer->GetState());
-}
+void CTarvikDlg::OnPlayPause() { m_session.PlayPause(); }
 
-void CTarvikDlg::OnStop() {
-  m_llSeekTarget = 0;
-  m_firstPicture = FirstPicture::None;
-  m_btnPlay->SetImageSet(0);
-  m_vlcPlayer->Stop();
-  // What the engine posted before it stopped (a "playing", a time) must not undo what follows.
-  ++m_uMediaSerial;
-  m_seekFlight.Clear();
-  m_iPlayRateIdx = kDefaultPlayRateIdx;
-  m_vlcPlayer->SetRate(1.0f);
-  m_seekSlider->setValue(0);
-  m_gsensorCtrl->SetCurrentTime(0);
-  m_gsensorCtrl->SetIdle(true);
-  ShowBackground();
-  TRACE("STATUS %d\n", m_vlcPlayer->GetState());
-}
-
-void CTarvikDlg::OnFaster() {
-  m_iPlayRateIdx = StepPlayRate(m_iPlayRateIdx, +1);
-  m_vlcPlayer->SetRate(static_cast<float>(kPlayRates[m_iPlayRateIdx].dblRate));
-  ShowRateLabel();
-}
-
-void CTarvikDlg::OnSlower() {
-  m_iPlayRateIdx = StepPlayRate(m_iPlayRateIdx, -1);
-  m_vlcPlayer->SetRate(static_cast<float>(kPlayRates[m_iPlayRateIdx].dblRate));
-  ShowRateLabel();
-}
+void CTarvikDlg::OnStop() { m_session.Stop(); }
 
 void CTarvikDlg::OnSnapshot() {
   if (m_videoMountMgr.GetFileCount() == 0) return NoFilesBox(*this);
-  const bool resume = m_vlcPlayer->IsPlaying();
-  if (resume) m_vlcPlayer->Pause();
+  const bool resume = GetPlayer().IsPlaying();
+  if (resume) GetPlayer().Pause();
   const QString path = AskSnapshotPath();
   std::string error;
   if (!path.isEmpty()) {
@@ -107,18 +61,18 @@ void CTarvikDlg::OnSnapshot() {
     // miss one, and the user would find no file. It is asked again for up to three seconds.
     QElapsedTimer asking;
     asking.start();
-    int result = m_vlcPlayer->TakeSnapshot(path.toStdString(), &error);
+    int result = GetPlayer().TakeSnapshot(path.toStdString(), &error);
     while (result != 0 && asking.elapsed() < 3000)
-      result = m_vlcPlayer->TakeSnapshot(path.toStdString(), &error);
+      result = GetPlayer().TakeSnapshot(path.toStdString(), &error);
     if (result != 0) {
       TRACE("snapshot to %s failed: %s\n", path.toUtf8().constData(), error.c_str());
       // The old file, if any, is still there; the user learns that nothing new was saved.
-      const std::string text = SubstitutePath(LangStd(kIdSnapshotFailed),
+      const std::string text = SubstitutePath(LangStd(windowtext::kSnapshotFailed),
                                               QDir::toNativeSeparators(path).toStdString());
       MessageBox(text + "\n" + error, LangStd(windowtext::kWarning), MsgBoxButtons::Ok, MsgBoxIcon::Warning);
     }
   }
-  if (resume) m_vlcPlayer->Play();
+  if (resume) GetPlayer().Play();
 }
 
 QString CTarvikDlg::AskSnapshotPath() {
@@ -149,7 +103,7 @@ void CTarvikDlg::OnSaveAs() {
   if (IsCopyRunning()) return;  // one copy at a time; its board is showing
   OnStop();
   std::string folder;
-  if (!AskCopyFolder(folder)) return ShowBackground();
+  if (!AskCopyFolder(folder)) return m_views.ShowBackground();
   const QFileInfo info(QString::fromStdString(folder));
   CopyPlan plan;
   if (!info.exists() || !info.isDir()) {
@@ -162,29 +116,29 @@ void CTarvikDlg::OnSaveAs() {
       connect(m_copyWorker, &CCopyWorker::progress, this,
               [this](int percent) { ShowProgress(percent, true); });
       connect(m_copyWorker, &CCopyWorker::finished, this, [this] {
-        m_btnCancelCopy->hide();
+        m_ui.btnCancelCopy->hide();
         m_videoMountMgr.FinishCopy(m_copyWorker->Outcome());
-        ShowBackground();
+        m_views.ShowBackground();
       });
-      m_btnCancelCopy = new QPushButton(Lang(windowtext::kCancel), this);
-      m_btnCancelCopy->setAccessibleName(Lang(windowtext::kCancel));
+      m_ui.btnCancelCopy = new QPushButton(Lang(windowtext::kCancel), this);
+      m_ui.btnCancelCopy->setAccessibleName(Lang(windowtext::kCancel));
       // Above the board, which is a native window over the picture.
-      m_btnCancelCopy->setAttribute(Qt::WA_NativeWindow);
-      connect(m_btnCancelCopy, &QAbstractButton::clicked, this, &CTarvikDlg::OnCancelCopy);
+      m_ui.btnCancelCopy->setAttribute(Qt::WA_NativeWindow);
+      connect(m_ui.btnCancelCopy, &QAbstractButton::clicked, this, &CTarvikDlg::OnCancelCopy);
     }
-    m_btnCancelCopy->setEnabled(true);
+    m_ui.btnCancelCopy->setEnabled(true);
     m_copyWorker->Start(std::move(plan));
     ShowProgress(0, true);
     return;
   }
-  ShowBackground();
+  m_views.ShowBackground();
 }
 
 bool CTarvikDlg::IsCopyRunning() const { return m_copyWorker && m_copyWorker->IsRunning(); }
 
 void CTarvikDlg::OnCancelCopy() {
   if (!IsCopyRunning()) return;
-  m_btnCancelCopy->setEnabled(false);  // the copy stops within one chunk
+  m_ui.btnCancelCopy->setEnabled(false);  // the copy stops within one chunk
   m_copyWorker->Cancel();
 }
 
@@ -198,7 +152,7 @@ bool CTarvikDlg::AskCopyFolder(std::string& folder) {
 void CTarvikDlg::OnDelete() {
   if (m_videoMountMgr.GetFileCount() == 0) return NoFilesBox(*this);
   OnStop();
-  ShowBackground();
+  m_views.ShowBackground();
   if (MessageBox(LangStd(windowtext::kDeleteQuestion), LangStd(windowtext::kDeleteCaption), MsgBoxButtons::OkCancel, MsgBoxIcon::Warning) !=
       MsgBoxResult::Ok)
     return;
@@ -258,21 +212,24 @@ void CTarvikDlg::OnMapSwitch() {
 
 void CTarvikDlg::OnGsensorSwitch() {
   m_bGsensorEnable = !m_bGsensorEnable;
-  m_gsensorCtrl->setVisible(m_bGsensorEnable);
+  m_ui.gsensorCtrl->setVisible(m_bGsensorEnable);
   RelayoutControls(m_nClientWidth, m_nClientHeight);
   TraceSettingsWrite(CAppSetting::GetInstance().SaveGsensorEnable(m_bGsensorEnable));
 }
 
 void CTarvikDlg::OnAutoPlayNext() {
-  m_bAutoPlayNext = !m_bAutoPlayNext;
+  m_session.SetAutoPlayNext(!m_session.IsAutoPlayNext());
   ShowAutoPlayNextState();
 }
 
 // The normal picture (the green loop) stands for "on", the alternate (struck through) for "off".
 // Set from the state after every click rather than flipped with it, so the two never part.
-void CTarvikDlg::ShowAutoPlayNextState() { m_btnLoop->SetImageSet(m_bAutoPlayNext ? 0 : 1); }
+void CTarvikDlg::ShowAutoPlayNextState() {
+  m_ui.btnLoop->SetImageSet(m_session.IsAutoPlayNext() ? windowimage::kNormalSet
+                                                       : windowimage::kAlternateSet);
+}
 
-void CTarvikDlg::OnMute() { m_vlcPlayer->SetMute(m_btnMute->IsAlternateShown()); }
+void CTarvikDlg::OnMute() { GetPlayer().SetMute(m_ui.btnMute->IsAlternateShown()); }
 
 void CTarvikDlg::OnMinimize() {
   m_bMinimized = true;

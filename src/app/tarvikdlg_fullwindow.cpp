@@ -18,16 +18,16 @@ void CTarvikDlg::SetFullWindowControls(bool show) {
       IDC_COMPASS,    IDC_SPEED,    IDC_SMALL, IDC_MEDIUM, IDC_LARGE};
   for (int id : kControls)
     if (QWidget* w = GetControl(id)) w->setVisible(show);
-  m_gsensorCtrl->setVisible(show && m_bGsensorEnable);
+  m_ui.gsensorCtrl->setVisible(show && m_bGsensorEnable);
   GetControl(IDC_FLIP)->hide();
   GetControl(IDC_ABOUT)->hide();
   GetControl(IDC_STATUS_BOARD)->hide();
   if (show && m_bMapEnable) {
-    m_mapHost->show();
+    m_ui.mapHost->show();
     if (m_pHtmlMap) m_pHtmlMap->ShowWindow(1);
   } else if (!show) {
     // Left one pixel in size rather than hidden, so the page keeps running.
-    m_mapHost->setGeometry(0, 0, 1, 1);
+    m_ui.mapHost->setGeometry(0, 0, 1, 1);
     if (m_pHtmlMap && m_pHtmlMap->IsValid()) m_pHtmlMap->MoveWindow(QRect(0, 0, 1, 1), true);
   }
 }
@@ -35,11 +35,11 @@ void CTarvikDlg::SetFullWindowControls(bool show) {
 void CTarvikDlg::ToggleFullWindow() {
   if (m_videoMountMgr.GetFileCount() == 0) return;
   // Stopped playback stays stopped: playing behind a hidden picture would give sound only.
-  const bool resume = m_vlcPlayer->IsPlaying() && !m_vlcPlayer->IsPaused();
-  if (resume) m_vlcPlayer->Pause();
+  const bool resume = GetPlayer().IsPlaying() && !GetPlayer().IsPaused();
+  if (resume) GetPlayer().Pause();
   if (m_bFullWindow) {
     m_bFullWindow = false;
-    m_videoStaticBg->SetEdge(true);
+    m_ui.videoStaticBg->SetEdge(true);
     SetFullWindowControls(true);
     setWindowState(windowState() & ~Qt::WindowFullScreen);
     // Back to the exact rectangle and mode the window had: a maximised window stays maximised,
@@ -54,18 +54,13 @@ void CTarvikDlg::ToggleFullWindow() {
   } else {
     m_rcBeforeFullWindow = geometry();
     m_bMaximizedBeforeFullWindow = m_bMaximized;
-    if (!m_bMaximized) {
-      m_nSavedTop = y();
-      m_nSavedLeft = x();
-      m_nSavedWidth = width();
-      m_nSavedHeight = height();
-    }
+    if (!m_bMaximized) m_rcSaved = geometry();
     QRect monitor = MonitorRect();
-    TRACE("st = %X\n", static_cast<unsigned>(m_videoStatic->windowFlags()));
+    TRACE("st = %X\n", static_cast<unsigned>(m_ui.videoStatic->windowFlags()));
     m_bFullWindow = true;
     m_bMaximized = false;
     SetFullWindowControls(false);
-    m_videoStaticBg->SetEdge(false);
+    m_ui.videoStaticBg->SetEdge(false);
     // The whole monitor, even when the window already covers it: the layout below is redone
     // whether the size changes or not, and a window manager that remembers a shortened
     // rectangle would give that one back on the way out.
@@ -75,7 +70,7 @@ void CTarvikDlg::ToggleFullWindow() {
     ApplyShape();
     if (QWidget* play = GetControl(IDC_PLAY)) play->setFocus();
     m_timerFullWindowKey.start();
-    m_videoStatic->update();
+    m_ui.videoStatic->update();
   }
-  if (resume) m_vlcPlayer->Play();
+  if (resume) GetPlayer().Play();
 }

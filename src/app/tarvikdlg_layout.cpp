@@ -26,9 +26,9 @@ void CTarvikDlg::PlaceControl(int id, const QRect& rect) {
 }
 
 void CTarvikDlg::RelayoutControls(int width, int height) {
-  if (!m_videoStaticBg) return;
+  if (!m_ui.videoStaticBg) return;
   if (m_bFullWindow) {
-    m_videoStaticBg->setGeometry(0, 0, width, height);
+    m_ui.videoStaticBg->setGeometry(0, 0, width, height);
     FitVideo();
     return;
   }
@@ -40,8 +40,8 @@ void CTarvikDlg::RelayoutControls(int width, int height) {
   in.groupListHeight = m_nGroupListHeight;
   in.mapEnabled = m_bMapEnable;
   in.gsensorEnabled = m_bGsensorEnable;
-  in.chartHeight = m_gsensorCtrl->height();
-  in.currentMapLeft = m_mapHost->x();
+  in.chartHeight = m_ui.gsensorCtrl->height();
+  in.currentMapLeft = m_ui.mapHost->x();
   in.previousMapSplit = m_layout.mapSplit;
   m_layout = ComputeWindowLayout(in);
   const WindowLayout& l = m_layout;
@@ -54,7 +54,7 @@ void CTarvikDlg::RelayoutControls(int width, int height) {
   PlaceControl(IDC_MEDIUM, l.medium);
   PlaceControl(IDC_SMALL, l.small);
 
-  m_mapHost->setGeometry(l.map);
+  m_ui.mapHost->setGeometry(l.map);
   if (m_pHtmlMap && m_pHtmlMap->IsValid()) m_pHtmlMap->MoveWindow(l.map, true);
   PlaceControl(IDC_FILE_LIST, l.fileList);
   PlaceControl(IDC_SEEK, l.seekSlider);
@@ -79,18 +79,18 @@ void CTarvikDlg::RelayoutControls(int width, int height) {
   PlaceControl(IDC_GSR_SWITCH, l.gsensorSwitch);
   PlaceControl(IDC_LOCK, l.unlock);
 
-  m_videoStaticBg->setGeometry(l.video);
+  m_ui.videoStaticBg->setGeometry(l.video);
   FitVideo();
 }
 
 void CTarvikDlg::FitVideo() {
-  QRect r = m_videoStaticBg->geometry();
+  QRect r = m_ui.videoStaticBg->geometry();
   if (!m_bFullWindow) r.adjust(kVideoEdge, kVideoEdge, -kVideoEdge, -kVideoEdge);
   int width = 0;
   int height = 0;
   if (m_videoMountMgr.GetResolution(width, height)) r = FitVideoRect(r, width, height);
-  m_videoStatic->setGeometry(r);
-  m_videoStatic->update();
+  m_ui.videoStatic->setGeometry(r);
+  m_ui.videoStatic->update();
 }
 
 void CTarvikDlg::ApplyShape() {
@@ -198,12 +198,12 @@ void CTarvikDlg::mouseMoveEvent(QMouseEvent* event) {
     setCursor(Qt::SizeVerCursor);
     m_nGroupListHeight = m_nClientHeight - p.y() - 74;
     RelayoutControls(m_nClientWidth, m_nClientHeight);
-    m_gsensorCtrl->update();
+    m_ui.gsensorCtrl->update();
   } else if (m_bColumnSplitDrag) {
     setCursor(Qt::SizeHorCursor);
     m_nMapWidth = m_nClientWidth - p.x() - 10;
     RelayoutControls(m_nClientWidth, m_nClientHeight);
-    m_gsensorCtrl->update();
+    m_ui.gsensorCtrl->update();
   } else if (m_bMoving && (event->buttons() & Qt::LeftButton)) {
     move(event->globalPosition().toPoint() - m_moveOffset);
   } else if (m_bMovePending && (event->buttons() & Qt::LeftButton)) {
@@ -257,11 +257,11 @@ void CTarvikDlg::mouseReleaseEvent(QMouseEvent* event) {
 void CTarvikDlg::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
   m_bMovePending = false;
-  if (m_speedLabel->geometry().contains(event->position().toPoint())) {
-    QMouseEvent forwarded(QEvent::MouseButtonDblClick,
-                          event->position() - QPointF(m_speedLabel->pos()), event->globalPosition(),
-                          Qt::LeftButton, Qt::LeftButton, event->modifiers());
-    QCoreApplication::sendEvent(m_speedLabel, &forwarded);
+  if (m_ui.speedLabel->geometry().contains(event->position().toPoint())) {
+    QMouseEvent forwarded(
+        QEvent::MouseButtonDblClick, event->position() - QPointF(m_ui.speedLabel->pos()),
+        event->globalPosition(), Qt::LeftButton, Qt::LeftButton, event->modifiers());
+    QCoreApplication::sendEvent(m_ui.speedLabel, &forwarded);
     return;
   }
   if (!m_bFullWindow) ToggleMaximize();
@@ -277,13 +277,10 @@ void CTarvikDlg::contextMenuEvent(QContextMenuEvent* event) {
 void CTarvikDlg::ToggleMaximize() {
   if (m_bFullWindow) return;
   if (m_bMaximized) {
-    setGeometry(m_nSavedLeft, m_nSavedTop, m_nSavedWidth, m_nSavedHeight);
+    setGeometry(m_rcSaved);
     m_bMaximized = false;
   } else {
-    m_nSavedLeft = x();
-    m_nSavedTop = y();
-    m_nSavedWidth = width();
-    m_nSavedHeight = height();
+    m_rcSaved = geometry();
     m_bMaximized = true;
     setGeometry(MonitorRect());
   }

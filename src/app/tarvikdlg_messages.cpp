@@ -2,32 +2,21 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QMessageBox>
-#include <QThread>
 
 #include "appstrings.h"
 #include "basehtmlmap.h"
 #include "copyworker.h"
 #include "customevents.h"
 #include "gdipbutton.h"
-#include "gsensorctrl.h"
 #include "incidentcommands.h"
 #include "ketratooltipctrl.h"
 #include "myslidercontrol.h"
-#include "playbackrules.h"
-#include "pngstatic.h"
 #include "tarvikdlg.h"
 #include "tarvikfilelistctrl.h"
 #include "tarvikgrouplistctrl.h"
 #include "trace.h"
-#include "videoslider.h"
+#include "windowimages.h"
 #include "windowstrings.h"
-
-void CTarvikDlg::PostPlayerMessage(uint32_t uMsg, uint64_t wParam) {
-  QCoreApplication::postEvent(
-      this, new CTarvikEvent(static_cast<int>(uMsg), static_cast<intptr_t>(wParam),
-                             m_uMediaSerial.load()));
-}
 
 bool CTarvikDlg::event(QEvent* e) {
   const int type = static_cast<int>(e->type());
@@ -35,37 +24,17 @@ bool CTarvikDlg::event(QEvent* e) {
     const auto* te = static_cast<CTarvikEvent*>(e);
     if (HandleTarvikEvent(type, te->wParam(), te->lParam())) return true;
   }
-  if (e->type() == QEvent::MouseButtonPress && m_toolTip) m_toolTip->RelayMouseEvent(e);
+  if (e->type() == QEvent::MouseButtonPress && m_ui.toolTip) m_ui.toolTip->RelayMouseEvent(e);
   return QWidget::event(e);
 }
 
 bool CTarvikDlg::HandleTarvikEvent(int type, intptr_t wParam, intptr_t lParam) {
   switch (type) {
-    case WM_PLAYER_ERROR:
-      OnPlayerError(wParam);
-      return true;
     case WM_LANGUAGE_CHANGED:
       OnLanguageChanged();
       return true;
     case WM_TOGGLE_FULL_WINDOW:
       ToggleFullWindow();
-      return true;
-    case WM_GPS_NOFIX:
-      SetGpsLamp(false);
-      return true;
-    case WM_PLAYER_STATE:
-      // A state of a playback that has since been stopped or replaced says nothing about now
-      // (and only the recording shown paused at its start may be paused by its "playing").
-      if (static_cast<uint32_t>(lParam) == m_uMediaSerial.load())
-        OnPlayerState(static_cast<int>(wParam));
-      return true;
-    case WM_PLAYER_TIME:
-      // A time of a recording the user has already left is of no use.
-      if (static_cast<uint32_t>(lParam) == m_uMediaSerial.load()) OnPlayerTime(wParam);
-      return true;
-    case WM_PLAYER_END:
-      // A late end of an earlier recording must not skip the one just chosen.
-      if (static_cast<uint32_t>(lParam) == m_uMediaSerial.load()) OnPlayerEnd();
       return true;
     case WM_GROUP_DBLCLK:
       OnGroupDblClk(static_cast<int>(wParam));
@@ -80,25 +49,18 @@ bool CTarvikDlg::HandleTarvikEvent(int type, intptr_t wParam, intptr_t lParam) {
       OnVolumeSlider();
       return true;
     case WM_SEEK_SLIDER:
-      OnSeekSlider(true);
+      m_session.SeekToSlider(true);
       return true;
     default:
-      return false;
+      // The engine's messages carry the serial of the recording they were posted for.
+      return m_session.OnEngineMessage(type, static_cast<uint64_t>(wParam),
+                                       static_cast<uint32_t>(lParam));
   }
 }
 
-void CTarvikDlg::OnPlayerError(intptr_t wParam) {
-  // Nothing will report a time for this recording any more.
-  g_bOpening = 0;
-  m_timerOpening.stop();
-  if (wParam != 1) return;
-  MessageBox(LangStd(windowtext::kPlayerError), QCoreApplication::applicationName().toStdString(), MsgBoxButtons::Ok,
-             MsgBoxIcon::Warning);
-}
-
 void CTarvikDlg::OnLanguageChanged() {
-  m_groupList->UpdateColumnText();
-  m_fileList->UpdateColumnText();
+  m_ui.groupList->UpdateColumnText();
+  m_ui.fileList->UpdateColumnText();
   m_strTitle = Lang(windowtext::kTitle);
   m_nTitleFontSize = 24;
   update();
@@ -108,25 +70,6 @@ void CTarvikDlg::OnLanguageChanged() {
   if (m_pIncidents) m_pIncidents->OnLanguageChanged();
 }
 
-void CTarvikDlg::OnPlayerState(int state) {
-  if (state == libvlc_Playing && m_firstPicture == FirstPicture::PausePending) {
-    // The recording shown paused at its start: libvlc ignored the pause while it was opening.
-    // By the time the pause is taken the engine may have gone a little way, or have drawn no
-    // picture of this recording yet (the host would keep the last one of the recording before):
-    // the seek back to the start makes it draw the first one, paused.
-    m_firstPicture = FirstPicture::Shown;
-    m_vlcPlayer->Pause();
-    m_vlcPlayer->SetTime(0);
-    m_seekSlider->setValue(0);
-    m_btnPlay->SetImageSet(0);
-    return;
-  }
-  // A late "playing" of the first picture's start must not show "pause" on the button.
-  if (m_firstPicture == FirstPicture::Shown && state == libvlc_Playing) return;
-  const int set = PlayImageSetForState(state);
-  if (set >= 0) m_btnPlay->SetImageSet(set);
-}
-
 void CTarvikDlg::OnMapKindChanged() {
   m_iMapKind = CAppSetting::GetInstance().ReadMapKind();
   if (m_pHtmlMap) m_pHtmlMap->SetMapType(m_iMapKind);
@@ -134,66 +77,17 @@ void CTarvikDlg::OnMapKindChanged() {
 }
 
 void CTarvikDlg::OnVolumeSlider() {
-  const int v = m_volumeSlider->value();
+  const int v = m_ui.volumeSlider->value();
   TRACE("Vol = %d\n", 2 * v);
-  m_vlcPlayer->SetVolume(v);
+  GetPlayer().SetVolume(v);
 }
 
-void CTarvikDlg::OnSeekSlider(bool fromDrag) {
-  const int64_t length = m_vlcPlayer->GetLength();
-  const int pos = m_seekSlider->value();
-  const int64_t target = SeekTargetForPos(length, pos);
-  TRACE("m_vlcPlayer.SetTime %d \n", pos);
-  // The map, chart and instruments follow the thumb.
-  if (fromDrag) SyncInstruments(target);
-  // While the thumb is dragged the seeks are coalesced, one per tick of timer 103; the release
-  // seeks at once.
-  if (m_seekSlider->IsDragging())
-    m_llSeekTarget = target;
-  else
-    SeekNow(target);
-}
-
-void CTarvikDlg::OnSeekTimer() {
-  const int64_t target = m_llSeekTarget.load();
-  if (target != 0) SeekNow(target);
-}
-
-// 0 stands for "no seek".
-void CTarvikDlg::SeekNow(int64_t target) {
-  m_llSeekTarget = 0;
-  if (target == 0) return;
-  m_firstPicture = FirstPicture::None;
-  m_vlcPlayer->SetTime(target);
-  m_videoMountMgr.DrawDrivenPath(static_cast<uint32_t>(target));
-  m_seekFlight.Start(target);
-}
-
-void CTarvikDlg::OnOpenCountdownTimer() {
-  if (m_nOpenCountdown == 0 || m_nOpenCountdown == -1) return;
-  --m_nOpenCountdown;
-  if (m_nOpenCountdown == 0 && m_iPendingFile != -1) StartRecording(m_iPendingFile);
-}
-
-void CTarvikDlg::OnRateLabelTimer() {
-  ShowRateLabel();
-  if (m_nRateLabelRepeat > 0)
-    --m_nRateLabelRepeat;
-  else
-    m_timerRateLabel.stop();
-}
-
-void CTarvikDlg::OnOpeningTimer() {
-  g_bOpening = 0;
-  m_timerOpening.stop();
-}
-
-// Keys are taken before any control sees them, as the window's message pre-translation did:
-// the lists must not eat Space or the arrows.
+// Keys are taken before any control of the window sees them: the lists must not eat Space or
+// the arrows.
 bool CTarvikDlg::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
       static_cast<QWidget*>(watched)->window() == this) {
-    if (m_toolTip) m_toolTip->RelayMouseEvent(event);
+    if (m_ui.toolTip) m_ui.toolTip->RelayMouseEvent(event);
     if (HandleHotKey(static_cast<QKeyEvent*>(event))) return true;
   }
   return QWidget::eventFilter(watched, event);
@@ -227,7 +121,8 @@ bool CTarvikDlg::HandleHotKey(QKeyEvent* event) {
       ToggleFullWindow();
       return true;
     case Qt::Key_M:
-      m_btnMute->SetImageSet(m_btnMute->IsAlternateShown() ? 0 : 1);
+      m_ui.btnMute->SetImageSet(m_ui.btnMute->IsAlternateShown() ? windowimage::kNormalSet
+                                                                 : windowimage::kAlternateSet);
       OnMute();
       return true;
     default:
@@ -244,8 +139,6 @@ void CTarvikDlg::closeEvent(QCloseEvent* event) {
   SaveWindowRectNow();
   // A running copy stops within one chunk and removes its partial file.
   if (m_copyWorker) m_copyWorker->CancelAndWait();
-  m_vlcPlayer->Stop();
-  m_timerSeek.stop();
-  m_timerOpenCountdown.stop();
+  m_session.Close();
   event->accept();
 }

@@ -16,7 +16,7 @@ void CTarvikDlg::SetUpMapTrip() {
   if (!map) return;
   CMapTrip::Hooks hooks;
   hooks.mapShown = [this] { return m_bMapEnable; };
-  hooks.kmh = [this] { return !m_speedLabel || m_speedLabel->IsKmh(); };
+  hooks.kmh = [this] { return !m_ui.speedLabel || m_ui.speedLabel->IsKmh(); };
   hooks.play = [this](int file, long long ms) { PlayTripPoint(file, ms); };
   hooks.incidents = [this](int group) {
     return m_pIncidents ? m_pIncidents->GetTripIncidents(group) : std::vector<Incident>{};
@@ -39,24 +39,22 @@ void CTarvikDlg::SetUpMapTrip() {
 // Another recording starts as a double-click on it would; the time is asked for once it plays
 // (opening a recording drops any seek asked for before).
 void CTarvikDlg::PlayTripPoint(int file, long long ms) {
-  if (g_bOpening || file < 0 || file >= m_videoMountMgr.GetFileCount()) return;
+  if (m_session.IsOpening() || file < 0 || file >= m_videoMountMgr.GetFileCount()) return;
   const int64_t target = std::max<long long>(1, ms);
-  if (file != m_videoMountMgr.GetCurrentFile() || m_vlcPlayer->GetLength() <= 0) {
+  if (file != m_videoMountMgr.GetCurrentFile() || GetPlayer().GetLength() <= 0) {
     OnFileDblClk(file);
     auto* wait = new QTimer(this);
     wait->setInterval(50);
     auto tries = std::make_shared<int>(200);  // 10 s at most
     connect(wait, &QTimer::timeout, this, [this, wait, tries, file, target] {
-      const bool ready =
-          !g_bOpening && m_videoMountMgr.GetCurrentFile() == file && m_vlcPlayer->GetLength() > 0;
-      if (ready)
-        m_llSeekTarget =
-            std::min<int64_t>(target, std::max<int64_t>(1, m_vlcPlayer->GetLength() - 500));
+      const bool ready = !m_session.IsOpening() && m_videoMountMgr.GetCurrentFile() == file &&
+                         GetPlayer().GetLength() > 0;
+      if (ready) m_session.SetSeekTarget(target);
       if (ready || --*tries <= 0) wait->deleteLater();
       if (ready) wait->stop();
     });
     wait->start();
     return;
   }
-  m_llSeekTarget = std::min<int64_t>(target, std::max<int64_t>(1, m_vlcPlayer->GetLength() - 500));
+  m_session.SetSeekTarget(target);
 }

@@ -159,7 +159,7 @@ TEST(MainWindow, WorksWithoutTheEngine) {
   EXPECT_EQ(w->GetLibrary().GetGroups().size(), 3u);
   EXPECT_EQ(w->GetLibrary().GetFileCount(), 10);
   // Nothing will ever report a time, so nothing may wait for one.
-  EXPECT_EQ(g_bOpening.load(), 0);
+  EXPECT_FALSE(w->IsOpening());
   Send(w.get(), WM_FILE_DBLCLK, 3);
   EXPECT_EQ(w->GetLibrary().GetCurrentFile(), 3);
   EXPECT_EQ(w->boxes.size(), 1u);

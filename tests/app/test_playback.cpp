@@ -364,7 +364,7 @@ TEST(Playback, SecondDoubleClickIsIgnoredUntilTheFirstTime) {
   w->OpenPath(QString::fromStdString(DemoCard()));
   ASSERT_TRUE(WaitPlaying(*w));
   Send(w.get(), WM_FILE_DBLCLK, 2);
-  EXPECT_EQ(g_bOpening.load(), 1);
+  EXPECT_TRUE(w->IsOpening());
   Send(w.get(), WM_FILE_DBLCLK, 5);
   Send(w.get(), WM_GROUP_DBLCLK, 2);
   EXPECT_EQ(FileName(w->GetCurrentFile()), "FILG0003.MP4");

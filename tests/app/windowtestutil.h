@@ -26,8 +26,7 @@
 class CTarvikDlgTestAccess {
  public:
   static bool MapPageTimerActive(const CTarvikDlg& w) { return w.m_timerMapPage.isActive(); }
-  static bool RateLabelTimerActive(const CTarvikDlg& w) { return w.m_timerRateLabel.isActive(); }
-  static uint32_t MediaSerial(const CTarvikDlg& w) { return w.m_uMediaSerial.load(); }
+  static uint32_t MediaSerial(const CTarvikDlg& w) { return w.m_session.GetMediaSerial(); }
 };
 
 namespace windowtest {
@@ -109,7 +108,8 @@ inline void Send(QWidget* w, int type, intptr_t wParam = 0) {
 // Waits until the engine reports playback time for the recording started last.
 inline bool WaitPlaying(CTarvikDlg& w) {
   return WaitFor([&] {
-    return g_bOpening.load() == 0 && w.GetPlayer().GetState() == 3 && w.GetPlayer().GetTime() > 0;
+    return !w.IsOpening() && w.GetPlayer().GetState() == libvlc_Playing &&
+           w.GetPlayer().GetTime() > 0;
   });
 }
 

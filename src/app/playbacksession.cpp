@@ -1,0 +1,337 @@
+#include "playbacksession.h"
+
+#include <algorithm>
+
+#include "library/videomountmgr.h"
+#include "playbackrules.h"
+#include "trace.h"
+
+CPlaybackSession::CPlaybackSession(const char* engineLibrary, CVideoMountMgr& library,
+                                   IPlaybackViews& views)
+    : m_library(library),
+      m_views(views),
+      m_iPlayRateIdx(kDefaultPlayRateIdx),
+      m_eventAdapter(*this, m_llSeekTarget, m_bOpening),
+      m_player(std::make_unique<tarvik::CVlcWrap>(engineLibrary)) {
+  m_timerRateLabel.setInterval(300);
+  m_timerSeek.setInterval(500);
+  m_timerOpenCountdown.setInterval(100);
+  m_timerOpening.setInterval(100000);
+  connect(&m_timerRateLabel, &QTimer::timeout, this, &CPlaybackSession::OnRateLabelTimer);
+  connect(&m_timerSeek, &QTimer::timeout, this, &CPlaybackSession::OnSeekTimer);
+  connect(&m_timerOpenCountdown, &QTimer::timeout, this, &CPlaybackSession::OnOpenCountdownTimer);
+  connect(&m_timerOpening, &QTimer::timeout, this, &CPlaybackSession::EndOpening);
+}
+
+CPlaybackSession::~CPlaybackSession() { ReleaseEngine(); }
+
+bool CPlaybackSession::AttachEngine() {
+  if (!m_player->IsLoaded()) return false;
+  m_player->AttachEvents(&tarvik::CVlcEventAdapter::OnVlcEvent, &m_eventAdapter);
+  m_iPlayRateIdx = kDefaultPlayRateIdx;
+  m_player->SetRate(1.0f);
+  return true;
+}
+
+void CPlaybackSession::StartTimers() {
+  m_timerSeek.start();
+  m_timerOpenCountdown.start();
+}
+
+void CPlaybackSession::Close() {
+  if (m_player) m_player->Stop();
+  m_timerSeek.stop();
+  m_timerOpenCountdown.stop();
+}
+
+void CPlaybackSession::ReleaseEngine() {
+  m_timerSeek.stop();
+  m_timerOpenCountdown.stop();
+  m_player.reset();
+}
+
+// ---- engine events ----
+
+void CPlaybackSession::PostPlayerMessage(uint32_t msg, uint64_t wParam) {
+  m_views.PostEngineMessage(msg, wParam, m_uMediaSerial.load());
+}
+
+bool CPlaybackSession::OnEngineMessage(int msg, uint64_t wParam, uint32_t serial) {
+  // A state, time or end of a playback that has since been stopped or replaced says nothing
+  // about now: a late end of an earlier recording must not skip the one just chosen, and only
+  // the recording shown paused at its start may be paused by its "playing".
+  const bool current = serial == m_uMediaSerial.load();
+  switch (msg) {
+    case WM_PLAYER_ERROR:
+      OnPlayerError(wParam);
+      return true;
+    case WM_GPS_NOFIX:
+      m_views.SetGpsLamp(false);
+      return true;
+    case WM_PLAYER_STATE:
+      if (current) OnPlayerState(static_cast<int>(wParam));
+      return true;
+    case WM_PLAYER_TIME:
+      if (current) OnPlayerTime(static_cast<int64_t>(wParam));
+      return true;
+    case WM_PLAYER_END:
+      if (current) OnPlayerEnd();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CPlaybackSession::OnPlayerError(uint64_t code) {
+  // Nothing will report a time for this recording any more.
+  EndOpening();
+  if (code == 1) m_views.ShowPlayerError();
+}
+
+void CPlaybackSession::OnPlayerState(int state) {
+  if (state == libvlc_Playing && m_firstPicture == FirstPicture::PausePending) {
+    // The recording shown paused at its start: libvlc ignored the pause while it was opening.
+    // By the time the pause is taken the engine may have gone a little way, or have drawn no
+    // picture of this recording yet (the host would keep the last one of the recording before):
+    // the seek back to the start makes it draw the first one, paused.
+    m_firstPicture = FirstPicture::Shown;
+    m_player->Pause();
+    m_player->SetTime(0);
+    m_views.SetSliderPos(0);
+    m_views.SetPlayButtonImageSet(kPlayImageSet);
+    return;
+  }
+  // A late "playing" of the first picture's start must not show "pause" on the button.
+  if (m_firstPicture == FirstPicture::Shown && state == libvlc_Playing) return;
+  const int set = PlayImageSetForState(state);
+  if (set >= 0) m_views.SetPlayButtonImageSet(set);
+}
+
+void CPlaybackSession::OnPlayerTime(int64_t ms) {
+  // A time from before the seek just made would throw everything back for a moment.
+  if (!m_seekFlight.Accept(ms)) return;
+  SyncInstruments(ms);
+  // The first picture is on its way to a pause at the start, or shown there: the slider stays
+  // at the start.
+  if (m_firstPicture != FirstPicture::None) return;
+  const int pos = SliderPosForTime(ms, m_player->GetLength());
+  if (!m_views.IsSliderDragging() && m_views.SliderPos() != pos) m_views.SetSliderPos(pos);
+}
+
+void CPlaybackSession::OnPlayerEnd() {
+  if (!m_bAutoPlayNext) {
+    m_player->Stop();
+    ShowFirstPicture();
+    m_views.SetChartTime(0);
+    return;
+  }
+  const int next = m_library.GetNextFile();
+  if (next == -1) {
+    // The last one: back to the first recording, shown paused at its start.
+    m_player->Stop();
+    LoadRecording(0);
+    ShowFirstPicture();
+    return;
+  }
+  StartRecording(next, StartOptions{.showVideo = false});
+}
+
+void CPlaybackSession::ShowFirstPicture() {
+  // libvlc ignores a pause while the media is still opening: the pause is given when the media
+  // first reports playing (OnPlayerState).
+  m_player->Play();
+  m_firstPicture = FirstPicture::PausePending;
+  m_views.SetSliderPos(0);
+  // The instruments show the start at once: its first fix, or no fix when it has none there.
+  SyncInstruments(0);
+}
+
+// The library moves the chart, the map and the instruments to the time; the lamp says whether
+// it had a fix there.
+void CPlaybackSession::SyncInstruments(int64_t ms) {
+  const bool fix = m_library.SyncToTime(ms, m_views.IsChartShown(), m_views.IsMapShown()) != 0;
+  m_views.SetGpsLamp(fix);
+}
+
+// ---- starting recordings ----
+
+void CPlaybackSession::OpenInEngine(const std::string& path) {
+  // Every event the engine posts from now on belongs to this recording.
+  ++m_uMediaSerial;
+  m_firstPicture = FirstPicture::None;
+  m_seekFlight.Clear();
+  m_strCurFile = path;
+  // Qt re-creates the window's native windows when it first hosts the map's page; the engine
+  // must always get the video host's window of the moment.
+  m_player->SetHwnd(m_views.VideoWindow());
+  m_player->Open(path);
+  m_views.RecordingOpened();
+}
+
+void CPlaybackSession::LoadRecording(int index) {
+  m_library.SelectFile(index);
+  m_library.LoadFileData(index);
+  OpenInEngine(m_library.GetFilePath(index));
+  m_views.FitVideo();
+}
+
+void CPlaybackSession::StartRecording(int index, const StartOptions& options) {
+  if (options.showVideo) m_views.ShowVideo();
+  LoadRecording(index);
+  if (options.pauseLookFirst) m_views.SetPlayButtonImageSet(kPauseImageSet);
+  m_player->Play();
+  if (options.rateLabel) PlayStartStep();
+}
+
+void CPlaybackSession::QueueStart(int index) {
+  m_iPendingFile = index;
+  m_nOpenCountdown = 5;
+}
+
+void CPlaybackSession::OnOpenCountdownTimer() {
+  if (m_nOpenCountdown == 0 || m_nOpenCountdown == -1) return;
+  --m_nOpenCountdown;
+  if (m_nOpenCountdown == 0 && m_iPendingFile != -1) StartRecording(m_iPendingFile, {});
+}
+
+void CPlaybackSession::StartOpeningGuard() {
+  // Without an engine no time will ever clear the flag.
+  if (!m_player->IsLoaded()) return;
+  m_bOpening = 1;
+  m_timerOpening.start();
+}
+
+void CPlaybackSession::EndOpening() {
+  m_bOpening = 0;
+  m_timerOpening.stop();
+}
+
+// ---- commands ----
+
+void CPlaybackSession::PlayPause() {
+  m_llSeekTarget = 0;
+  m_views.SetChartIdle(false);
+  if (m_library.GetFileCount() == 0) {
+    m_views.SetPlayButtonImageSet(kPlayImageSet);
+    return;
+  }
+  if (m_player->IsPlaying()) {
+    m_player->Pause();
+  } else {
+    m_firstPicture = FirstPicture::None;
+    m_views.ShowVideo();
+    m_player->Play();
+    PlayStartStep();
+  }
+  TRACE("STATUS %d\n", m_player->GetState());
+}
+
+void CPlaybackSession::Stop() {
+  m_llSeekTarget = 0;
+  m_firstPicture = FirstPicture::None;
+  m_views.SetPlayButtonImageSet(kPlayImageSet);
+  m_player->Stop();
+  // What the engine posted before it stopped (a "playing", a time) must not undo what follows.
+  ++m_uMediaSerial;
+  m_seekFlight.Clear();
+  m_iPlayRateIdx = kDefaultPlayRateIdx;
+  m_player->SetRate(1.0f);
+  m_views.SetSliderPos(0);
+  m_views.SetChartTime(0);
+  m_views.SetChartIdle(true);
+  m_views.ShowBackground();
+  TRACE("STATUS %d\n", m_player->GetState());
+}
+
+void CPlaybackSession::Faster() {
+  m_iPlayRateIdx = StepPlayRate(m_iPlayRateIdx, +1);
+  m_player->SetRate(static_cast<float>(kPlayRates[m_iPlayRateIdx].dblRate));
+  ShowRateLabel();
+}
+
+void CPlaybackSession::Slower() {
+  m_iPlayRateIdx = StepPlayRate(m_iPlayRateIdx, -1);
+  m_player->SetRate(static_cast<float>(kPlayRates[m_iPlayRateIdx].dblRate));
+  ShowRateLabel();
+}
+
+// The rate is written over the picture while it is not the normal one.
+void CPlaybackSession::ShowRateLabel() {
+  TRACE("m_iPlayRateIdx %d\n", m_iPlayRateIdx);
+  const PlayRate& rate = kPlayRates[m_iPlayRateIdx];
+  const int enable = rate.dblRate == 1.0 ? 0 : 1;
+  int width = 0;
+  int height = 0;
+  if (m_library.GetResolution(width, height) == 0) height = 0;
+  m_player->SetMarquee(0, 0, rate.pszLabel, RateLabelSize(height), 255, 0xff00ff00, -1, enable);
+}
+
+// The engine drops the label while a recording starts; it is given again for a few seconds.
+void CPlaybackSession::PlayStartStep() {
+  ShowRateLabel();
+  m_nRateLabelRepeat = 10;
+  m_timerRateLabel.start();
+}
+
+void CPlaybackSession::OnRateLabelTimer() {
+  ShowRateLabel();
+  if (m_nRateLabelRepeat > 0)
+    --m_nRateLabelRepeat;
+  else
+    m_timerRateLabel.stop();
+}
+
+// ---- seeking ----
+
+void CPlaybackSession::SeekBy(int64_t deltaMs) {
+  if (m_library.GetFileCount() == 0) return;
+  const int64_t length = m_player->GetLength();
+  if (length <= 0) return;
+  // Presses in quick succession add up from the seek still on its way.
+  int64_t base = m_seekFlight.Target();
+  if (base == 0) base = m_llSeekTarget != 0 ? m_llSeekTarget.load() : m_player->GetTime();
+  SeekTo(base + deltaMs);
+}
+
+void CPlaybackSession::SeekTo(int64_t ms) {
+  if (m_library.GetFileCount() == 0) return;
+  const int64_t length = m_player->GetLength();
+  if (length <= 0) return;
+  // 0 means "no seek", so the start of the recording is asked for as its first millisecond.
+  const int64_t target = std::clamp<int64_t>(ms, 1, std::max<int64_t>(1, length - 500));
+  m_views.SetSliderPos(SliderPosForTime(target, length));
+  SyncInstruments(target);
+  SeekNow(target);
+}
+
+void CPlaybackSession::SeekToSlider(bool fromDrag) {
+  const int64_t length = m_player->GetLength();
+  const int pos = m_views.SliderPos();
+  const int64_t target = SeekTargetForPos(length, pos);
+  TRACE("m_vlcPlayer.SetTime %d \n", pos);
+  // The map, chart and instruments follow the thumb.
+  if (fromDrag) SyncInstruments(target);
+  if (m_views.IsSliderDragging())
+    m_llSeekTarget = target;
+  else
+    SeekNow(target);
+}
+
+void CPlaybackSession::SetSeekTarget(int64_t ms) {
+  m_llSeekTarget = std::min<int64_t>(ms, std::max<int64_t>(1, m_player->GetLength() - 500));
+}
+
+void CPlaybackSession::OnSeekTimer() {
+  const int64_t target = m_llSeekTarget.load();
+  if (target != 0) SeekNow(target);
+}
+
+// 0 stands for "no seek".
+void CPlaybackSession::SeekNow(int64_t target) {
+  m_llSeekTarget = 0;
+  if (target == 0) return;
+  m_firstPicture = FirstPicture::None;
+  m_player->SetTime(target);
+  m_library.DrawDrivenPath(static_cast<uint32_t>(target));
+  m_seekFlight.Start(target);
+}

@@ -1,0 +1,181 @@
+// CPlaybackSession: playing the library's recordings in the engine. It owns the engine and its
+// event adapter, starts a recording, plays, pauses, stops, changes the rate and seeks, takes the
+// engine's posted events on the user-interface thread and hands every playback time to the
+// library, which moves the chart, the map and the instruments. What it shows in the window's own
+// controls goes through IPlaybackViews.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "seekflight.h"
+#include "vlceventadapter.h"
+#include "vlcwrap.h"
+
+class CVideoMountMgr;
+
+// The window's side of playback. Everything but PostEngineMessage is called on the
+// user-interface thread.
+class IPlaybackViews {
+ public:
+  // Called on the engine's threads: queue the message for the user-interface thread, which hands
+  // it back with CPlaybackSession::OnEngineMessage together with serial. Must not wait.
+  virtual void PostEngineMessage(uint32_t msg, uint64_t wParam, uint32_t serial) = 0;
+
+  // The picture instead of the background, and back; each does nothing when already so.
+  virtual void ShowVideo() = 0;
+  virtual void ShowBackground() = 0;
+  // Fits the picture to the current recording's size.
+  virtual void FitVideo() = 0;
+  // The native window the engine draws into, as it is now.
+  virtual std::uintptr_t VideoWindow() = 0;
+
+  // kPlayImageSet or kPauseImageSet (playbackrules.h).
+  virtual void SetPlayButtonImageSet(int set) = 0;
+  virtual void SetGpsLamp(bool active) = 0;
+
+  // The seek slider, 0..1000.
+  virtual int SliderPos() const = 0;
+  virtual void SetSliderPos(int pos) = 0;
+  virtual bool IsSliderDragging() const = 0;
+
+  // The G-sensor chart's cursor and its idle look.
+  virtual void SetChartTime(int ms) = 0;
+  virtual void SetChartIdle(bool idle) = 0;
+  // Whether the library should move the chart and the map for a time.
+  virtual bool IsChartShown() const = 0;
+  virtual bool IsMapShown() const = 0;
+
+  // A recording has just been handed to the engine.
+  virtual void RecordingOpened() = 0;
+  // The engine could not play the recording.
+  virtual void ShowPlayerError() = 0;
+
+ protected:
+  ~IPlaybackViews() = default;
+};
+
+class CPlaybackSession : public QObject, public tarvik::IPlayerEventSink {
+ public:
+  // engineLibrary: the engine's shared library. library and views must outlive the session.
+  CPlaybackSession(const char* engineLibrary, CVideoMountMgr& library, IPlaybackViews& views);
+  ~CPlaybackSession() override;
+
+  tarvik::CVlcWrap& Player() { return *m_player; }
+  const tarvik::CVlcWrap& Player() const { return *m_player; }
+
+  // Wires the engine's events to the session and sets the normal rate; false when the engine's
+  // library could not be loaded.
+  bool AttachEngine();
+  // Starts the periodic work: the coalesced slider seek and the countdown of a queued start.
+  void StartTimers();
+  // The window is closing: the engine stops and so does the periodic work.
+  void Close();
+  // Destroys the engine now; its threads post to the views, which may be going.
+  void ReleaseEngine();
+
+  // ---- engine events ----
+  // On the engine's threads: stamps the message with the current recording's serial.
+  void PostPlayerMessage(uint32_t msg, uint64_t wParam) override;
+  // On the user-interface thread: one message posted by PostPlayerMessage. False for a message
+  // that is not the engine's.
+  bool OnEngineMessage(int msg, uint64_t wParam, uint32_t serial);
+
+  // ---- starting recordings ----
+  struct StartOptions {
+    bool showVideo = true;        // bring the picture up first
+    bool pauseLookFirst = false;  // the play button shows "pause" before the engine says so
+    bool rateLabel = true;        // show the rate label for a while
+  };
+  // Selects recording index in the library, loads its telemetry, opens it in the engine and
+  // plays it.
+  void StartRecording(int index, const StartOptions& options);
+  // Recording index starts when the countdown (StartTimers) runs out, half a second from now.
+  void QueueStart(int index);
+  // A recording is being opened: no other may be started until its first playback time comes
+  // (or the guard's time runs out).
+  void StartOpeningGuard();
+  void EndOpening();
+  bool IsOpening() const { return m_bOpening.load() != 0; }
+
+  // ---- commands ----
+  void PlayPause();
+  void Stop();
+  void Faster();
+  void Slower();
+  void SetAutoPlayNext(bool on) { m_bAutoPlayNext = on; }
+  bool IsAutoPlayNext() const { return m_bAutoPlayNext; }
+
+  // ---- seeking ----
+  void SeekBy(int64_t deltaMs);
+  // To a time in the playing recording, held inside it.
+  void SeekTo(int64_t ms);
+  // The slider has moved: while its thumb is dragged the seeks are coalesced, one per tick of
+  // the seek timer; the release seeks at once. fromDrag: the instruments follow the thumb.
+  void SeekToSlider(bool fromDrag);
+  // A seek carried out by the next tick of the seek timer (held inside the recording); 0 clears
+  // a waiting one.
+  void SetSeekTarget(int64_t ms);
+
+  // ---- read access ----
+  int GetPlayRateIdx() const { return m_iPlayRateIdx; }
+  int64_t GetSeekTarget() const { return m_llSeekTarget.load(); }
+  int64_t GetSeekInFlight() const { return m_seekFlight.Target(); }
+  uint32_t GetMediaSerial() const { return m_uMediaSerial.load(); }
+  const std::string& GetCurrentFile() const { return m_strCurFile; }
+  int GetOpenCountdown() const { return m_nOpenCountdown; }
+
+ private:
+  // The rate is written over the picture while it is not the normal one.
+  void ShowRateLabel();
+  void OpenInEngine(const std::string& path);
+  void LoadRecording(int index);
+  void PlayStartStep();
+  void OnPlayerState(int state);
+  void OnPlayerTime(int64_t ms);
+  void OnPlayerEnd();
+  void OnPlayerError(uint64_t code);
+  void ShowFirstPicture();
+  void SyncInstruments(int64_t ms);
+  void SeekNow(int64_t target);
+  void OnSeekTimer();
+  void OnOpenCountdownTimer();
+  void OnRateLabelTimer();
+
+  CVideoMountMgr& m_library;
+  IPlaybackViews& m_views;
+
+  int m_iPlayRateIdx;
+  int m_nRateLabelRepeat = 10;
+  bool m_bAutoPlayNext = true;
+  std::string m_strCurFile;
+  int m_iPendingFile = -1;
+  int m_nOpenCountdown = 0;
+  // A recording shown paused at its first picture. libvlc ignores a pause while the media is
+  // still opening, so its first "playing" gives the pause (PausePending); then, until playback
+  // goes on, the slider stays at the start whatever time the engine reports (Shown).
+  enum class FirstPicture { None, PausePending, Shown };
+  FirstPicture m_firstPicture = FirstPicture::None;
+
+  QTimer m_timerRateLabel;      // repeats the rate label while the picture settles
+  QTimer m_timerSeek;           // carries out the slider's coalesced seek
+  QTimer m_timerOpenCountdown;  // counts down to a queued start
+  QTimer m_timerOpening;        // ends the opening guard when no playback time ever comes
+
+  // A seek waiting for the seek timer while the slider's thumb is dragged; read by the engine's
+  // threads, which report no time while it is set.
+  std::atomic<int64_t> m_llSeekTarget{0};
+  // A recording has been handed to the engine and no playback time has come for it yet. Cleared
+  // by the engine's threads too.
+  std::atomic<int> m_bOpening{0};
+  CSeekFlight m_seekFlight;
+  // Bumped by every open of a recording in the engine; engine events carry the value of their
+  // time, so that an end or time of an earlier recording is recognised and dropped.
+  std::atomic<uint32_t> m_uMediaSerial{0};
+  tarvik::CVlcEventAdapter m_eventAdapter;
+  std::unique_ptr<tarvik::CVlcWrap> m_player;  // after the adapter: destroyed before it
+};

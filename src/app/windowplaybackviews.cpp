@@ -1,0 +1,65 @@
+#include "windowplaybackviews.h"
+
+#include <QCoreApplication>
+
+#include "appstrings.h"
+#include "customevents.h"
+#include "gdipbutton.h"
+#include "gsensorctrl.h"
+#include "incidentcommands.h"
+#include "pngstatic.h"
+#include "tarvikdlg.h"
+#include "videoslider.h"
+#include "videostatic.h"
+#include "windowstrings.h"
+
+void CWindowPlaybackViews::PostEngineMessage(uint32_t msg, uint64_t wParam, uint32_t serial) {
+  QCoreApplication::postEvent(
+      &m_window, new CTarvikEvent(static_cast<int>(msg), static_cast<intptr_t>(wParam), serial));
+}
+
+void CWindowPlaybackViews::ShowVideo() {
+  if (!m_ui.videoStaticBg->IsShown()) return;
+  m_ui.videoStaticBg->SetShown(false);
+  m_ui.videoStatic->show();
+}
+
+void CWindowPlaybackViews::ShowBackground() {
+  if (m_ui.videoStaticBg->IsShown()) return;
+  m_ui.videoStaticBg->SetShown(true);
+  m_ui.videoStatic->hide();
+}
+
+void CWindowPlaybackViews::FitVideo() { m_window.FitVideo(); }
+
+std::uintptr_t CWindowPlaybackViews::VideoWindow() { return m_ui.videoStatic->GetNativeWindow(); }
+
+void CWindowPlaybackViews::SetPlayButtonImageSet(int set) { m_ui.btnPlay->SetImageSet(set); }
+
+void CWindowPlaybackViews::SetGpsLamp(bool active) {
+  if (m_ui.gpsStatic->IsActive() != active) m_ui.gpsStatic->SetActive(active);
+}
+
+int CWindowPlaybackViews::SliderPos() const { return m_ui.seekSlider->value(); }
+
+void CWindowPlaybackViews::SetSliderPos(int pos) { m_ui.seekSlider->setValue(pos); }
+
+bool CWindowPlaybackViews::IsSliderDragging() const { return m_ui.seekSlider->IsDragging(); }
+
+void CWindowPlaybackViews::SetChartTime(int ms) { m_ui.gsensorCtrl->SetCurrentTime(ms); }
+
+void CWindowPlaybackViews::SetChartIdle(bool idle) { m_ui.gsensorCtrl->SetIdle(idle); }
+
+bool CWindowPlaybackViews::IsChartShown() const { return m_window.IsGsensorEnabled(); }
+
+bool CWindowPlaybackViews::IsMapShown() const { return m_window.IsMapEnabled(); }
+
+void CWindowPlaybackViews::RecordingOpened() {
+  if (CIncidentCommands* incidents = m_window.GetIncidentCommands()) incidents->OnRecordingOpened();
+}
+
+void CWindowPlaybackViews::ShowPlayerError() {
+  m_window.MessageBox(LangStd(windowtext::kPlayerError),
+                      QCoreApplication::applicationName().toStdString(), MsgBoxButtons::Ok,
+                      MsgBoxIcon::Warning);
+}

@@ -1,0 +1,36 @@
+// CWindowPlaybackViews: the main window's controls as the playback session sees them (the
+// picture and its background, the play button, the GPS lamp, the seek slider, the chart), and
+// the window's event queue the engine's messages travel through.
+#pragma once
+
+#include "playbacksession.h"
+
+class CTarvikDlg;
+struct TarvikControls;
+
+class CWindowPlaybackViews final : public IPlaybackViews {
+ public:
+  CWindowPlaybackViews(CTarvikDlg& window, TarvikControls& controls)
+      : m_window(window), m_ui(controls) {}
+
+  void PostEngineMessage(uint32_t msg, uint64_t wParam, uint32_t serial) override;
+  void ShowVideo() override;
+  void ShowBackground() override;
+  void FitVideo() override;
+  std::uintptr_t VideoWindow() override;
+  void SetPlayButtonImageSet(int set) override;
+  void SetGpsLamp(bool active) override;
+  int SliderPos() const override;
+  void SetSliderPos(int pos) override;
+  bool IsSliderDragging() const override;
+  void SetChartTime(int ms) override;
+  void SetChartIdle(bool idle) override;
+  bool IsChartShown() const override;
+  bool IsMapShown() const override;
+  void RecordingOpened() override;
+  void ShowPlayerError() override;
+
+ private:
+  CTarvikDlg& m_window;
+  TarvikControls& m_ui;
+};

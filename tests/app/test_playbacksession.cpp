@@ -1,0 +1,190 @@
+// The playback session without the main window: the real engine plays the demo card's
+// recordings, its events cross the thread boundary on the test message queue, and the session
+// takes them on this thread and drives the library (chart, map, instruments) and its own views.
+#include <QWidget>
+#include <chrono>
+#include <optional>
+
+#include "fakeviews.h"
+#include "library/videomountmgr.h"
+#include "playbackrules.h"
+#include "playbacksession.h"
+#include "playermessagequeue.h"
+#include "windowtestutil.h"
+
+using namespace windowtest;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The session's views as plain values. The engine's messages go on the test queue; the serial
+// rides in the upper half of wParam (every engine word fits the lower half).
+class RecordingViews final : public IPlaybackViews {
+ public:
+  explicit RecordingViews(tarvik::CPlayerMessageQueue& queue) : m_queue(queue) {}
+
+  void PostEngineMessage(uint32_t msg, uint64_t wParam, uint32_t serial) override {
+    m_queue.PostPlayerMessage(msg, (static_cast<uint64_t>(serial) << 32) | (wParam & 0xffffffffu));
+  }
+  void ShowVideo() override { videoShown = true; }
+  void ShowBackground() override { videoShown = false; }
+  void FitVideo() override {}
+  std::uintptr_t VideoWindow() override { return picture.winId(); }
+  void SetPlayButtonImageSet(int set) override { playSet = set; }
+  void SetGpsLamp(bool active) override { lamp = active; }
+  int SliderPos() const override { return slider; }
+  void SetSliderPos(int pos) override { slider = pos; }
+  bool IsSliderDragging() const override { return false; }
+  void SetChartTime(int) override {}
+  void SetChartIdle(bool) override {}
+  bool IsChartShown() const override { return chartShown; }
+  bool IsMapShown() const override { return mapShown; }
+  void RecordingOpened() override { ++opened; }
+  void ShowPlayerError() override { ++errors; }
+
+  QWidget picture;
+  bool videoShown = false;
+  int playSet = -1;
+  std::optional<bool> lamp;
+  int slider = 0;
+  bool chartShown = true;
+  bool mapShown = true;
+  int opened = 0;
+  int errors = 0;
+
+ private:
+  tarvik::CPlayerMessageQueue& m_queue;
+};
+
+struct SessionFixture {
+  tarvik::CPlayerMessageQueue queue;
+  tarvik::test::FakeViews libraryViews;
+  CVideoMountMgr library;
+  RecordingViews views{queue};
+  CPlaybackSession session{tarvik::CVlcWrap::kDefaultLibrary, library, views};
+  int64_t lastTime = -1;  // the last playback time handed to the session
+  int ends = 0;           // ends of a recording handed to the session
+
+  SessionFixture() {
+    views.picture.resize(320, 180);
+    views.picture.show();
+    libraryViews.Attach(library);
+    library.Open(DemoCard(), std::string());
+  }
+
+  // Hands the queued engine messages to the session, as the window's event loop does, until
+  // done() holds (or a generous bound runs out).
+  bool Pump(const std::function<bool()>& done, std::chrono::milliseconds bound = 20s) {
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      QCoreApplication::processEvents();
+      if (auto post = queue.Take(20ms)) Deliver(*post);
+    }
+    return true;
+  }
+  void Deliver(const tarvik::PlayerPost& post) {
+    const uint64_t wParam = post.wParam & 0xffffffffu;
+    if (post.uMsg == WM_PLAYER_TIME) lastTime = static_cast<int64_t>(wParam);
+    if (post.uMsg == WM_PLAYER_END) ++ends;
+    session.OnEngineMessage(static_cast<int>(post.uMsg), wParam,
+                            static_cast<uint32_t>(post.wParam >> 32));
+  }
+  // The last time the chart was moved to, -1 when never.
+  int ChartTime() const {
+    const auto& calls = libraryViews.chart.calls;
+    for (auto it = calls.rbegin(); it != calls.rend(); ++it)
+      if (it->rfind("SetCurrentTime(", 0) == 0) return std::stoi(it->substr(15));
+    return -1;
+  }
+};
+
+TEST(PlaybackSession, EngineTimesMoveTheLibraryAndTheViews) {
+  SessionFixture f;
+  ASSERT_EQ(f.library.GetFileCount(), 10);
+  ASSERT_TRUE(f.session.AttachEngine());
+  f.session.StartOpeningGuard();
+  f.session.StartRecording(1, {});  // the card's first recording starts without a position
+  EXPECT_TRUE(f.session.IsOpening());
+  EXPECT_TRUE(f.views.videoShown);
+  EXPECT_EQ(f.views.opened, 1);
+  EXPECT_EQ(f.library.GetCurrentFile(), 1);
+
+  // A second of playback: the first time ends the opening, and every time reaches the chart, the
+  // map and the slider.
+  ASSERT_TRUE(f.Pump([&] { return f.lastTime > 1000; }));
+  EXPECT_FALSE(f.session.IsOpening());
+  EXPECT_EQ(f.views.playSet, kPauseImageSet);
+  EXPECT_EQ(f.ChartTime(), f.lastTime);
+  EXPECT_EQ(f.views.slider, SliderPosForTime(f.lastTime, f.session.Player().GetLength()));
+  EXPECT_GT(f.views.slider, 0);
+  EXPECT_EQ(f.views.lamp, std::optional<bool>(true));
+  EXPECT_FALSE(f.libraryViews.map.moves.empty());
+  EXPECT_FALSE(f.libraryViews.main.speed.speeds.empty());
+
+  // With the map and the chart switched off they are left alone.
+  f.views.chartShown = f.views.mapShown = false;
+  f.libraryViews.map.Reset();
+  const int chartBefore = f.ChartTime();
+  const int64_t from = f.lastTime;
+  ASSERT_TRUE(f.Pump([&] { return f.lastTime > from + 500; }));
+  EXPECT_TRUE(f.libraryViews.map.moves.empty());
+  EXPECT_EQ(f.ChartTime(), chartBefore);
+  EXPECT_EQ(f.views.slider, SliderPosForTime(f.lastTime, f.session.Player().GetLength()));
+  f.session.Stop();
+}
+
+// What the engine posted for a playback that has since been stopped must not move anything.
+TEST(PlaybackSession, TimesOfAStoppedPlaybackAreDropped) {
+  SessionFixture f;
+  ASSERT_TRUE(f.session.AttachEngine());
+  f.session.StartRecording(2, {});
+  std::optional<tarvik::PlayerPost> late;
+  ASSERT_TRUE(f.Pump([&] {
+    if (f.lastTime <= 500) return false;
+    late = f.queue.Take(2s);  // a time still queued when the user stops
+    return late && late->uMsg == WM_PLAYER_TIME;
+  }));
+  f.session.Stop();
+  EXPECT_EQ(f.views.slider, 0);
+  EXPECT_FALSE(f.views.videoShown);
+  const size_t chartCalls = f.libraryViews.chart.calls.size();
+  f.Deliver(*late);
+  EXPECT_EQ(f.views.slider, 0);
+  EXPECT_EQ(f.libraryViews.chart.calls.size(), chartCalls);
+}
+
+// The end of the last recording brings the first back, paused at its start; without playing on,
+// the recording that ended is shown paused at its start.
+TEST(PlaybackSession, EndOfRecordingShowsTheFirstPicturePaused) {
+  struct Case {
+    const char* name;
+    bool autoPlayNext;
+    int recording;
+    int shownAfter;
+  };
+  const Case cases[] = {
+      {"last recording, playing on", true, 9, 0},
+      {"playing on switched off", false, 4, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionFixture f;
+    ASSERT_TRUE(f.session.AttachEngine());
+    f.session.SetAutoPlayNext(c.autoPlayNext);
+    f.session.StartRecording(c.recording, {});
+    ASSERT_TRUE(f.Pump([&] { return f.lastTime > 0; }));
+    f.session.SeekTo(f.session.Player().GetLength());  // held half a second before the end
+    ASSERT_TRUE(f.Pump([&] { return f.ends > 0; }));
+    // Paused at the start once the engine has opened it again.
+    ASSERT_TRUE(f.Pump([&] { return f.session.Player().GetState() == libvlc_Paused; }));
+    EXPECT_EQ(f.library.GetCurrentFile(), c.shownAfter);
+    EXPECT_EQ(f.views.slider, 0);
+    EXPECT_EQ(f.views.playSet, kPlayImageSet);
+    f.session.Stop();
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return RunAll(argc, argv); }
