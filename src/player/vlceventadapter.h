@@ -1,6 +1,6 @@
 // CVlcEventAdapter: the owner's engine-event callback. It turns libvlc's player events into the
-// main window's WM_PLAYER_* and WM_GPS_NOFIX messages (core/windowmessages.h) and clears the two
-// words it shares with the window.
+// playback session's WM_PLAYER_* and WM_GPS_NOFIX messages (core/windowmessages.h) and clears
+// the two words it shares with the session.
 #pragma once
 
 #include <vlc/vlc.h>  // types only
@@ -27,8 +27,8 @@ class IPlayerEventSink {
 // destroyed after it.
 class CVlcEventAdapter {
  public:
-  // llSeekTarget: the window's pending seek target in ms (0 = none). bOpening: the process-wide
-  // file-opening flag.
+  // llSeekTarget: the session's pending seek target in ms (0 = none). bOpening: the session's
+  // file-opening flag (a recording handed to the engine, no playback time for it yet).
   CVlcEventAdapter(IPlayerEventSink& sink, std::atomic<int64_t>& llSeekTarget,
                    std::atomic<int>& bOpening)
       : m_sink(sink), m_llSeekTarget(llSeekTarget), m_bOpening(bOpening) {}

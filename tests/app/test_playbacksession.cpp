@@ -187,4 +187,3 @@ TEST(PlaybackSession, EndOfRecordingShowsTheFirstPicturePaused) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunAll(argc, argv); }
