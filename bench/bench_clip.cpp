@@ -11,7 +11,7 @@
 
 #include "camerarecording.h"
 #include "clip/ffmpegremuxer.h"
-#include "clips/clipsaver.h"
+#include "core/clips/clipsaver.h"
 #include "runprocess.h"
 
 using namespace tarvik::test;

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "incidents/tripincidents.h"
-#include "recording/timeutil.h"
+#include "core/incidents/tripincidents.h"
+#include "core/recording/timeutil.h"
 #include "recordingcard.h"
 #include "recordingwriter.h"
 #include "runprocess.h"

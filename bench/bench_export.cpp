@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "library/trackexport.h"
-#include "recording/timeutil.h"
+#include "core/library/trackexport.h"
+#include "core/recording/timeutil.h"
 #include "recordingcard.h"
 #include "recordingwriter.h"
 #include "runprocess.h"

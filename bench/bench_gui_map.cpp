@@ -7,9 +7,9 @@
 #include <QTimer>
 #include <chrono>
 
-#include "commonutil.h"
+#include "core/commonutil.h"
+#include "map/mapstatements.h"
 #include "maprig.h"
-#include "mapstatements.h"
 
 using namespace benchmap;
 

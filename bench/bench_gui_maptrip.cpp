@@ -11,10 +11,10 @@
 #include <chrono>
 #include <cmath>
 
+#include "core/settings/tilesource.h"
+#include "map/mapstatements.h"
+#include "map/tilestore.h"
 #include "maprig.h"
-#include "mapstatements.h"
-#include "settings/tilesource.h"
-#include "tilestore.h"
 
 using namespace benchmap;
 

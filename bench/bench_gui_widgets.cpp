@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "gdipbutton.h"
-#include "gsensorctrl.h"
-#include "speedlabelstatic.h"
+#include "widgets/gdipbutton.h"
+#include "widgets/gsensorctrl.h"
+#include "widgets/speedlabelstatic.h"
 
 namespace {
 

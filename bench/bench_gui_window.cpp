@@ -19,12 +19,12 @@
 #include <map>
 #include <vector>
 
-#include "customevents.h"
-#include "mapenvironment.h"
+#include "app/tarvikdlg.h"
+#include "core/settings/appsetting.h"
+#include "map/mapenvironment.h"
 #include "recordingcard.h"
-#include "settings/appsetting.h"
-#include "tarvikdlg.h"
-#include "videoslider.h"
+#include "widgets/customevents.h"
+#include "widgets/videoslider.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <memory>
 #include <string>
 
+#include "core/library/videomountmgr.h"
+#include "core/recording/timeutil.h"
 #include "fakeviews.h"
 #include "recordingcard.h"
 #include "recordingwriter.h"
 #include "runprocess.h"
-#include "recording/timeutil.h"
-#include "library/videomountmgr.h"
 
 using namespace tarvik::test;
 

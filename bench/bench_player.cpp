@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "ffmpegclip.h"
-#include "playermessagequeue.h"
-#include "vlceventadapter.h"
-#include "vlcwrap.h"
+#include "player/playermessagequeue.h"
+#include "player/vlceventadapter.h"
+#include "player/vlcwrap.h"
 
 namespace {
 

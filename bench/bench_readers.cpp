@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/recording/tarvikvideoparser.h"
 #include "recordingwriter.h"
 #include "runprocess.h"
-#include "recording/tarvikvideoparser.h"
 
 using namespace tarvik::test;
 

@@ -14,12 +14,12 @@
 #include <functional>
 #include <memory>
 
-#include "browserclient.h"
-#include "cefhtmlmap.h"
-#include "mapenvironment.h"
-#include "mappage.h"
-#include "mapschemehandler.h"
-#include "settings/appsetting.h"
+#include "core/settings/appsetting.h"
+#include "map/browserclient.h"
+#include "map/cefhtmlmap.h"
+#include "map/mapenvironment.h"
+#include "map/mappage.h"
+#include "map/mapschemehandler.h"
 
 namespace benchmap {
 

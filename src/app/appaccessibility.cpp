@@ -1,4 +1,4 @@
-#include "appaccessibility.h"
+#include "app/appaccessibility.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,4 +1,4 @@
-#include "applicationlook.h"
+#include "app/applicationlook.h"
 
 #include <QApplication>
 #include <QPalette>

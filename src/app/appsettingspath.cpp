@@ -1,13 +1,13 @@
-#include "appsettingspath.h"
+#include "app/appsettingspath.h"
 
 #include <QStandardPaths>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "settings/appsetting.h"
-#include "settings/inifile.h"
-#include "trace.h"
+#include "core/settings/appsetting.h"
+#include "core/settings/inifile.h"
+#include "core/trace.h"
 
 std::string UserSettingsPath(const std::string& configHome) {
   return configHome + "/TarvikPlayer/Tarvik.ini";

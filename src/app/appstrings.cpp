@@ -1,4 +1,4 @@
-#include "appstrings.h"
+#include "app/appstrings.h"
 
 std::string SubstitutePath(const std::string& text, const std::string& value) {
   const size_t at = text.find("%s");

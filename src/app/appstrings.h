@@ -4,7 +4,7 @@
 #include <QString>
 #include <string>
 
-#include "settings/appsetting.h"
+#include "core/settings/appsetting.h"
 
 inline QString Lang(unsigned id) { return QString::fromStdString(LoadLangString(id)); }
 inline std::string LangStd(unsigned id) { return LoadLangString(id); }

@@ -1,4 +1,4 @@
-#include "clipsavecommand.h"
+#include "app/clipsavecommand.h"
 
 #include <QDir>
 #include <QMetaObject>
@@ -6,12 +6,12 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "appstrings.h"
+#include "app/appstrings.h"
+#include "app/folderdialog.h"
 #include "clip/ffmpegremuxer.h"
-#include "folderdialog.h"
-#include "library/libraryviews.h"
-#include "library/trackformat.h"
-#include "library/videomountmgr.h"
+#include "core/library/libraryviews.h"
+#include "core/library/trackformat.h"
+#include "core/library/videomountmgr.h"
 
 namespace {
 

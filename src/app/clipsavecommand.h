@@ -11,8 +11,8 @@
 #include <memory>
 #include <thread>
 
-#include "clips/clipplan.h"
-#include "clips/clipsaver.h"
+#include "core/clips/clipplan.h"
+#include "core/clips/clipsaver.h"
 
 class QWidget;
 class CVideoMountMgr;

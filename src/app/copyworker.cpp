@@ -1,4 +1,4 @@
-#include "copyworker.h"
+#include "app/copyworker.h"
 
 #include <QMetaObject>
 #include <QPointer>

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <thread>
 
-#include "library/copyplan.h"
+#include "core/library/copyplan.h"
 
 class CCopyWorker : public QObject {
   Q_OBJECT

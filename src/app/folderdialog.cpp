@@ -1,4 +1,4 @@
-#include "folderdialog.h"
+#include "app/folderdialog.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,17 +1,17 @@
-#include "incidentcommands.h"
+#include "app/incidentcommands.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 
-#include "appstrings.h"
-#include "clipsavecommand.h"
-#include "customevents.h"
-#include "gsensorctrl.h"
-#include "incidents/tripincidents.h"
-#include "incidentsdialog.h"
-#include "settings/appsetting.h"
-#include "tarvikdlg.h"
-#include "videoslider.h"
+#include "app/appstrings.h"
+#include "app/clipsavecommand.h"
+#include "app/incidentsdialog.h"
+#include "app/tarvikdlg.h"
+#include "core/incidents/tripincidents.h"
+#include "core/settings/appsetting.h"
+#include "widgets/customevents.h"
+#include "widgets/gsensorctrl.h"
+#include "widgets/videoslider.h"
 
 namespace {
 

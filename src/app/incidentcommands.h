@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "incidentmarks.h"
-#include "incidents/incident.h"
+#include "core/incidents/incident.h"
+#include "widgets/incidentmarks.h"
 
 class CTarvikDlg;
 class CClipSaveCommand;

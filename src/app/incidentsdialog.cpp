@@ -1,4 +1,4 @@
-#include "incidentsdialog.h"
+#include "app/incidentsdialog.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "appstrings.h"
-#include "incidentmarks.h"
-#include "library/trackformat.h"
-#include "library/videomountmgr.h"
-#include "recording/timeutil.h"
+#include "app/appstrings.h"
+#include "core/library/trackformat.h"
+#include "core/library/videomountmgr.h"
+#include "core/recording/timeutil.h"
+#include "widgets/incidentmarks.h"
 
 namespace {
 

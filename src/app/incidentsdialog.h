@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "incidents/incident.h"
+#include "core/incidents/incident.h"
 
 class QPushButton;
 class QTreeWidget;

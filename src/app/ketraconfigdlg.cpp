@@ -1,4 +1,4 @@
-#include "ketraconfigdlg.h"
+#include "app/ketraconfigdlg.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -18,9 +18,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "customevents.h"
-#include "settings/appsetting.h"
-#include "settings/tilesource.h"
+#include "core/settings/appsetting.h"
+#include "core/settings/tilesource.h"
+#include "widgets/customevents.h"
 
 namespace {
 

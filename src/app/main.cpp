@@ -14,15 +14,15 @@
 #include <string>
 #include <string_view>
 
-#include "appaccessibility.h"
-#include "applicationlook.h"
-#include "appsettingspath.h"
-#include "imageresource.h"
-#include "mapenvironment.h"
-#include "qttranslations.h"
-#include "shutdownguard.h"
-#include "tarvikdlg.h"
-#include "trace.h"
+#include "app/appaccessibility.h"
+#include "app/applicationlook.h"
+#include "app/appsettingspath.h"
+#include "app/qttranslations.h"
+#include "app/shutdownguard.h"
+#include "app/tarvikdlg.h"
+#include "core/trace.h"
+#include "map/mapenvironment.h"
+#include "widgets/imageresource.h"
 
 namespace {
 

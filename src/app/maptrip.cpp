@@ -1,14 +1,14 @@
-#include "maptrip.h"
+#include "app/maptrip.h"
 
 #include <cmath>
 
-#include "basehtmlmap.h"
-#include "cefhtmlmap.h"
-#include "commonutil.h"
-#include "library/videomountmgr.h"
-#include "mapstatements.h"
-#include "recording/telemetryblocks.h"
-#include "trace.h"
+#include "core/commonutil.h"
+#include "core/library/videomountmgr.h"
+#include "core/recording/telemetryblocks.h"
+#include "core/trace.h"
+#include "map/basehtmlmap.h"
+#include "map/cefhtmlmap.h"
+#include "map/mapstatements.h"
 
 CMapTrip::CMapTrip(CCefHtmlMap& map, CVideoMountMgr& library, Hooks hooks)
     : m_map(map), m_library(library), m_hooks(std::move(hooks)) {}

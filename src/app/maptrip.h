@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "incidents/incident.h"
-#include "mapstatements.h"
+#include "core/incidents/incident.h"
+#include "map/mapstatements.h"
 
 class CCefHtmlMap;
 class CVideoMountMgr;

@@ -1,4 +1,4 @@
-#include "mediaopendialog.h"
+#include "app/mediaopendialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -10,9 +10,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "applicationlook.h"
-#include "folderdialog.h"
-#include "settings/appsetting.h"
+#include "app/applicationlook.h"
+#include "app/folderdialog.h"
+#include "core/settings/appsetting.h"
 
 namespace {
 constexpr unsigned kIdTitle = 104;

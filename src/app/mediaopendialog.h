@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "volumelist.h"
+#include "app/volumelist.h"
 
 class CAppSetting;
 class QComboBox;

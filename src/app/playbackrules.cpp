@@ -1,4 +1,4 @@
-#include "playbackrules.h"
+#include "app/playbackrules.h"
 
 #include <vlc/vlc.h>  // the player states
 

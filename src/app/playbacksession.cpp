@@ -1,10 +1,10 @@
-#include "playbacksession.h"
+#include "app/playbacksession.h"
 
 #include <algorithm>
 
-#include "library/videomountmgr.h"
-#include "playbackrules.h"
-#include "trace.h"
+#include "app/playbackrules.h"
+#include "core/library/videomountmgr.h"
+#include "core/trace.h"
 
 CPlaybackSession::CPlaybackSession(const char* engineLibrary, CVideoMountMgr& library,
                                    IPlaybackViews& views)

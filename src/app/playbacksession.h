@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "seekflight.h"
-#include "vlceventadapter.h"
-#include "vlcwrap.h"
+#include "app/seekflight.h"
+#include "player/vlceventadapter.h"
+#include "player/vlcwrap.h"
 
 class CVideoMountMgr;
 

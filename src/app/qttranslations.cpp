@@ -1,4 +1,4 @@
-#include "qttranslations.h"
+#include "app/qttranslations.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -7,9 +7,9 @@
 #include <QTranslator>
 #include <cstring>
 
-#include "customevents.h"
-#include "settings/appsetting.h"
-#include "settings/language.h"
+#include "core/settings/appsetting.h"
+#include "core/settings/language.h"
+#include "widgets/customevents.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "seekflight.h"
+#include "app/seekflight.h"
 
 void CSeekFlight::Start(int64_t target, Clock::time_point now) {
   m_target = target;

@@ -1,4 +1,4 @@
-#include "shutdownguard.h"
+#include "app/shutdownguard.h"
 
 #include <poll.h>
 #include <signal.h>

@@ -1,6 +1,6 @@
 // CTarvikDlg: construction, initialisation, the map's set-up, menus, boxes and saving the
 // placement.
-#include "tarvikdlg.h"
+#include "app/tarvikdlg.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -11,33 +11,33 @@
 #include <algorithm>
 #include <climits>
 
-#include "aboutdlg.h"
-#include "appstrings.h"
-#include "basehtmlmap.h"
-#include "cefhtmlmap.h"
-#include "gdipbutton.h"
-#include "gsensorctrl.h"
-#include "imageresource.h"
-#include "incidentcommands.h"
-#include "ketratooltipctrl.h"
-#include "monitors.h"
-#include "multimonitor.h"
-#include "myslidercontrol.h"
-#include "playbackrules.h"
-#include "pngcompassstatic.h"
-#include "pngstatic.h"
-#include "settings/appsetting.h"
-#include "settings/inifile.h"
-#include "speedlabelstatic.h"
-#include "statusboardstatic.h"
-#include "tarvikfilelistctrl.h"
-#include "tarvikgrouplistctrl.h"
-#include "trace.h"
-#include "trackexportcommands.h"
-#include "videoslider.h"
-#include "videostatic.h"
-#include "windowimages.h"
-#include "windowstrings.h"
+#include "app/aboutdlg.h"
+#include "app/appstrings.h"
+#include "app/incidentcommands.h"
+#include "app/monitor.h"
+#include "app/monitors.h"
+#include "app/playbackrules.h"
+#include "app/trackexportcommands.h"
+#include "app/windowimages.h"
+#include "app/windowstrings.h"
+#include "core/settings/appsetting.h"
+#include "core/settings/inifile.h"
+#include "core/trace.h"
+#include "map/basehtmlmap.h"
+#include "map/cefhtmlmap.h"
+#include "widgets/gdipbutton.h"
+#include "widgets/gsensorctrl.h"
+#include "widgets/imageresource.h"
+#include "widgets/ketratooltipctrl.h"
+#include "widgets/myslidercontrol.h"
+#include "widgets/pngcompassstatic.h"
+#include "widgets/pngstatic.h"
+#include "widgets/speedlabelstatic.h"
+#include "widgets/statusboardstatic.h"
+#include "widgets/tarvikfilelistctrl.h"
+#include "widgets/tarvikgrouplistctrl.h"
+#include "widgets/videoslider.h"
+#include "widgets/videostatic.h"
 
 namespace {
 

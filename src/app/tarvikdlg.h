@@ -12,14 +12,14 @@
 #include <memory>
 #include <string>
 
-#include "library/libraryviews.h"
-#include "library/videomountmgr.h"
-#include "maptrip.h"
-#include "playbacksession.h"
-#include "tarvikcontrols.h"
-#include "vlcwrap.h"
-#include "windowlayout.h"
-#include "windowplaybackviews.h"
+#include "app/maptrip.h"
+#include "app/playbacksession.h"
+#include "app/tarvikcontrols.h"
+#include "app/windowlayout.h"
+#include "app/windowplaybackviews.h"
+#include "core/library/libraryviews.h"
+#include "core/library/videomountmgr.h"
+#include "player/vlcwrap.h"
 
 class CAppSetting;
 class CCopyWorker;

@@ -8,20 +8,20 @@
 #include <QPushButton>
 #include <QStandardPaths>
 
-#include "appstrings.h"
-#include "basehtmlmap.h"
-#include "copyworker.h"
-#include "folderdialog.h"
-#include "gdipbutton.h"
-#include "gsensorctrl.h"
-#include "ketraconfigdlg.h"
-#include "settings/appsetting.h"
-#include "tarvikdlg.h"
-#include "tarvikfilelistctrl.h"
-#include "tarvikgrouplistctrl.h"
-#include "trace.h"
-#include "windowimages.h"
-#include "windowstrings.h"
+#include "app/appstrings.h"
+#include "app/copyworker.h"
+#include "app/folderdialog.h"
+#include "app/ketraconfigdlg.h"
+#include "app/tarvikdlg.h"
+#include "app/windowimages.h"
+#include "app/windowstrings.h"
+#include "core/settings/appsetting.h"
+#include "core/trace.h"
+#include "map/basehtmlmap.h"
+#include "widgets/gdipbutton.h"
+#include "widgets/gsensorctrl.h"
+#include "widgets/tarvikfilelistctrl.h"
+#include "widgets/tarvikgrouplistctrl.h"
 
 namespace {
 

@@ -1,22 +1,22 @@
 // CTarvikDlg: making the controls, their pictures and their tooltips.
 #include <QPushButton>
 
-#include "appstrings.h"
-#include "gdipbutton.h"
-#include "gsensorctrl.h"
-#include "ketratooltipctrl.h"
-#include "myslidercontrol.h"
-#include "pngcompassstatic.h"
-#include "pngstatic.h"
-#include "speedlabelstatic.h"
-#include "statusboardstatic.h"
-#include "tarvikdlg.h"
-#include "tarvikfilelistctrl.h"
-#include "tarvikgrouplistctrl.h"
-#include "videoslider.h"
-#include "videostatic.h"
-#include "windowimages.h"
-#include "windowstrings.h"
+#include "app/appstrings.h"
+#include "app/tarvikdlg.h"
+#include "app/windowimages.h"
+#include "app/windowstrings.h"
+#include "widgets/gdipbutton.h"
+#include "widgets/gsensorctrl.h"
+#include "widgets/ketratooltipctrl.h"
+#include "widgets/myslidercontrol.h"
+#include "widgets/pngcompassstatic.h"
+#include "widgets/pngstatic.h"
+#include "widgets/speedlabelstatic.h"
+#include "widgets/statusboardstatic.h"
+#include "widgets/tarvikfilelistctrl.h"
+#include "widgets/tarvikgrouplistctrl.h"
+#include "widgets/videoslider.h"
+#include "widgets/videostatic.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // CTarvikDlg: full-window video mode, in which the window covers its monitor and shows only the
 // picture.
-#include "basehtmlmap.h"
-#include "gdipbutton.h"
-#include "gsensorctrl.h"
-#include "tarvikdlg.h"
-#include "tarvikfilelistctrl.h"
-#include "tarvikgrouplistctrl.h"
-#include "trace.h"
-#include "videostatic.h"
+#include "app/tarvikdlg.h"
+#include "core/trace.h"
+#include "map/basehtmlmap.h"
+#include "widgets/gdipbutton.h"
+#include "widgets/gsensorctrl.h"
+#include "widgets/tarvikfilelistctrl.h"
+#include "widgets/tarvikgrouplistctrl.h"
+#include "widgets/videostatic.h"
 
 void CTarvikDlg::SetFullWindowControls(bool show) {
   static const int kControls[] = {

@@ -8,18 +8,18 @@
 #include <QPainter>
 #include <QWindow>
 
-#include "appstrings.h"
-#include "basehtmlmap.h"
-#include "glowtext.h"
-#include "gsensorctrl.h"
-#include "monitors.h"
-#include "multimonitor.h"
-#include "speedlabelstatic.h"
-#include "tarvikdlg.h"
-#include "tarvikfilelistctrl.h"
-#include "tarvikgrouplistctrl.h"
-#include "videostatic.h"
-#include "windowstrings.h"
+#include "app/appstrings.h"
+#include "app/monitor.h"
+#include "app/monitors.h"
+#include "app/tarvikdlg.h"
+#include "app/windowstrings.h"
+#include "map/basehtmlmap.h"
+#include "widgets/glowtext.h"
+#include "widgets/gsensorctrl.h"
+#include "widgets/speedlabelstatic.h"
+#include "widgets/tarvikfilelistctrl.h"
+#include "widgets/tarvikgrouplistctrl.h"
+#include "widgets/videostatic.h"
 
 void CTarvikDlg::PlaceControl(int id, const QRect& rect) {
   if (QWidget* w = GetControl(id)) w->setGeometry(rect);

@@ -3,20 +3,20 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 
-#include "appstrings.h"
-#include "basehtmlmap.h"
-#include "copyworker.h"
-#include "customevents.h"
-#include "gdipbutton.h"
-#include "incidentcommands.h"
-#include "ketratooltipctrl.h"
-#include "myslidercontrol.h"
-#include "tarvikdlg.h"
-#include "tarvikfilelistctrl.h"
-#include "tarvikgrouplistctrl.h"
-#include "trace.h"
-#include "windowimages.h"
-#include "windowstrings.h"
+#include "app/appstrings.h"
+#include "app/copyworker.h"
+#include "app/incidentcommands.h"
+#include "app/tarvikdlg.h"
+#include "app/windowimages.h"
+#include "app/windowstrings.h"
+#include "core/trace.h"
+#include "map/basehtmlmap.h"
+#include "widgets/customevents.h"
+#include "widgets/gdipbutton.h"
+#include "widgets/ketratooltipctrl.h"
+#include "widgets/myslidercontrol.h"
+#include "widgets/tarvikfilelistctrl.h"
+#include "widgets/tarvikgrouplistctrl.h"
 
 bool CTarvikDlg::event(QEvent* e) {
   const int type = static_cast<int>(e->type());

@@ -2,11 +2,11 @@
 // playback itself is the session's (playbacksession.cpp).
 #include <QFileInfo>
 
-#include "mediaopendialog.h"
-#include "playbackrules.h"
-#include "tarvikdlg.h"
-#include "trace.h"
-#include "videostatic.h"
+#include "app/mediaopendialog.h"
+#include "app/playbackrules.h"
+#include "app/tarvikdlg.h"
+#include "core/trace.h"
+#include "widgets/videostatic.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "appstrings.h"
-#include "cefhtmlmap.h"
-#include "incidentcommands.h"
-#include "speedlabelstatic.h"
-#include "tarvikdlg.h"
-#include "trace.h"
-#include "vlcwrap.h"
+#include "app/appstrings.h"
+#include "app/incidentcommands.h"
+#include "app/tarvikdlg.h"
+#include "core/trace.h"
+#include "map/cefhtmlmap.h"
+#include "player/vlcwrap.h"
+#include "widgets/speedlabelstatic.h"
 
 void CTarvikDlg::SetUpMapTrip() {
   auto* map = dynamic_cast<CCefHtmlMap*>(m_pHtmlMap.get());

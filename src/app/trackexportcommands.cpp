@@ -1,4 +1,4 @@
-#include "trackexportcommands.h"
+#include "app/trackexportcommands.h"
 
 #include <QApplication>
 #include <QDir>
@@ -6,9 +6,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include "appstrings.h"
-#include "library/libraryviews.h"
-#include "library/videomountmgr.h"
+#include "app/appstrings.h"
+#include "core/library/libraryviews.h"
+#include "core/library/videomountmgr.h"
 
 namespace {
 

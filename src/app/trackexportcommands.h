@@ -20,7 +20,7 @@
 
 #include <QString>
 
-#include "library/trackexport.h"
+#include "core/library/trackexport.h"
 
 class QWidget;
 class CVideoMountMgr;

@@ -1,4 +1,4 @@
-#include "volumelist.h"
+#include "app/volumelist.h"
 
 #include <pwd.h>
 #include <unistd.h>

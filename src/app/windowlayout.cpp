@@ -1,4 +1,4 @@
-#include "windowlayout.h"
+#include "app/windowlayout.h"
 
 #include <QPainterPath>
 #include <QPolygon>

@@ -1,17 +1,17 @@
-#include "windowplaybackviews.h"
+#include "app/windowplaybackviews.h"
 
 #include <QCoreApplication>
 
-#include "appstrings.h"
-#include "customevents.h"
-#include "gdipbutton.h"
-#include "gsensorctrl.h"
-#include "incidentcommands.h"
-#include "pngstatic.h"
-#include "tarvikdlg.h"
-#include "videoslider.h"
-#include "videostatic.h"
-#include "windowstrings.h"
+#include "app/appstrings.h"
+#include "app/incidentcommands.h"
+#include "app/tarvikdlg.h"
+#include "app/windowstrings.h"
+#include "widgets/customevents.h"
+#include "widgets/gdipbutton.h"
+#include "widgets/gsensorctrl.h"
+#include "widgets/pngstatic.h"
+#include "widgets/videoslider.h"
+#include "widgets/videostatic.h"
 
 void CWindowPlaybackViews::PostEngineMessage(uint32_t msg, uint64_t wParam, uint32_t serial) {
   QCoreApplication::postEvent(

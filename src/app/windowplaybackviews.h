@@ -3,7 +3,7 @@
 // the window's event queue the engine's messages travel through.
 #pragma once
 
-#include "playbacksession.h"
+#include "app/playbacksession.h"
 
 class CTarvikDlg;
 struct TarvikControls;

@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "cli/commands.h"
+#include "cli/incidentinput.h"
+#include "cli/jsonout.h"
+#include "cli/options.h"
+#include "cli/pathargs.h"
 #include "clip/ffmpegremuxer.h"
-#include "clips/clipsaver.h"
-#include "commands.h"
-#include "incidentinput.h"
-#include "jsonout.h"
-#include "options.h"
-#include "pathargs.h"
+#include "core/clips/clipsaver.h"
 
 namespace {
 

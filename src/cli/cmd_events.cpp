@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "incidentinput.h"
-#include "jsonout.h"
-#include "library/trackformat.h"
-#include "options.h"
-#include "pathargs.h"
-#include "recording/timeutil.h"
+#include "cli/commands.h"
+#include "cli/incidentinput.h"
+#include "cli/jsonout.h"
+#include "cli/options.h"
+#include "cli/pathargs.h"
+#include "core/library/trackformat.h"
+#include "core/recording/timeutil.h"
 
 namespace {
 

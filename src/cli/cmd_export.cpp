@@ -4,11 +4,11 @@
 #include <set>
 #include <string>
 
-#include "commands.h"
-#include "jsonout.h"
-#include "options.h"
-#include "pathargs.h"
-#include "library/trackexport.h"
+#include "cli/commands.h"
+#include "cli/jsonout.h"
+#include "cli/options.h"
+#include "cli/pathargs.h"
+#include "core/library/trackexport.h"
 
 namespace {
 

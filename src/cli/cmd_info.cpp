@@ -2,12 +2,12 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "commands.h"
-#include "options.h"
-#include "jsonout.h"
-#include "recording/resolutiondef.h"
-#include "recording/timeutil.h"
-#include "recordinginput.h"
+#include "cli/commands.h"
+#include "cli/jsonout.h"
+#include "cli/options.h"
+#include "cli/recordinginput.h"
+#include "core/recording/resolutiondef.h"
+#include "core/recording/timeutil.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <string>
 
-#include "commands.h"
-#include "jsonout.h"
-#include "options.h"
-#include "pathargs.h"
-#include "library/videomountmgr.h"
+#include "cli/commands.h"
+#include "cli/jsonout.h"
+#include "cli/options.h"
+#include "cli/pathargs.h"
+#include "core/library/videomountmgr.h"
 
 int RunKml(const Args& args) {
   std::vector<std::string> files;

@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "commands.h"
-#include "options.h"
-#include "jsonout.h"
-#include "library/listrowtext.h"
-#include "library/videomountmgr.h"
-#include "settings/language.h"
+#include "cli/commands.h"
+#include "cli/jsonout.h"
+#include "cli/options.h"
+#include "core/library/listrowtext.h"
+#include "core/library/videomountmgr.h"
+#include "core/settings/language.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "commands.h"
-#include "options.h"
-#include "commonutil.h"
-#include "jsonout.h"
-#include "recording/telemetry.h"
-#include "recordinginput.h"
+#include "cli/commands.h"
+#include "cli/jsonout.h"
+#include "cli/options.h"
+#include "cli/recordinginput.h"
+#include "core/commonutil.h"
+#include "core/recording/telemetry.h"
 
 namespace {
 

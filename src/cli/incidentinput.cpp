@@ -1,9 +1,9 @@
-#include "incidentinput.h"
+#include "cli/incidentinput.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "settings/appsetting.h"
+#include "core/settings/appsetting.h"
 
 IncidentThresholds UserIncidentThresholds() {
   std::string base;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "incidents/tripincidents.h"
-#include "library/videomountmgr.h"
+#include "core/incidents/tripincidents.h"
+#include "core/library/videomountmgr.h"
 
 // The thresholds of the user's settings file ($XDG_CONFIG_HOME/TarvikPlayer/Tarvik.ini, or
 // ~/.config/...), the player's file; the defaults when it is missing. Never written.

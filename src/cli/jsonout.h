@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "escaping.h"  // JsonString
+#include "core/escaping.h"  // JsonString
 
 // ',"pathHex":"<the path's bytes in hex>"' when JsonString cannot carry the path byte for byte
 // (a name in another encoding than UTF-8), so a reader can still find the file; else empty.

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "commands.h"
-#include "jsonout.h"
+#include "cli/commands.h"
+#include "cli/jsonout.h"
 
 namespace {
 void Usage(FILE* out) {

@@ -1,8 +1,8 @@
-#include "options.h"
+#include "cli/options.h"
 
 #include <cstdio>
 
-#include "jsonout.h"
+#include "cli/jsonout.h"
 
 int ParseArgs(const char* command, const Args& args, const std::vector<CliOption>& options,
               std::vector<std::string>& operands) {

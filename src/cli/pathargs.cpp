@@ -1,4 +1,4 @@
-#include "pathargs.h"
+#include "cli/pathargs.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

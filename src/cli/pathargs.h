@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "library/videomountmgr.h"
+#include "core/library/videomountmgr.h"
 
 // Opens a folder (scanned like a memory card) or a single recording into library. Empty when
 // it worked; the reason otherwise.

@@ -1,9 +1,9 @@
-#include "recordinginput.h"
+#include "cli/recordinginput.h"
 
 #include <cstring>
 
-#include "recording/parserfile.h"
-#include "recording/tarvikvideoparser.h"
+#include "core/recording/parserfile.h"
+#include "core/recording/tarvikvideoparser.h"
 
 RecordingInput ReadRecording(const std::string& path) {
   RecordingInput in;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "recording/gpsinfo.h"
+#include "core/recording/gpsinfo.h"
 
 struct RecordingInput {
   std::string path;

@@ -5,7 +5,7 @@
 // the previous one's last picture ended.
 #pragma once
 
-#include "clips/clipremuxer.h"
+#include "core/clips/clipremuxer.h"
 
 class CFfmpegRemuxer : public IClipRemuxer {
  public:

@@ -1,4 +1,4 @@
-#include "commonutil.h"
+#include "core/commonutil.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "recording/gpsinfo.h"
-#include "trace.h"
+#include "core/recording/gpsinfo.h"
+#include "core/trace.h"
 
 namespace {
 

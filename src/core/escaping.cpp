@@ -1,4 +1,4 @@
-#include "escaping.h"
+#include "core/escaping.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
-#include "basehtmlmap.h"
+#include "map/basehtmlmap.h"
 
-#include "mapstatements.h"
-#include "trace.h"
+#include "core/trace.h"
+#include "map/mapstatements.h"
 
 bool CBaseHtmlMap::LoadGoogleMaps(const std::string& url, const std::string& language) {
   if (!IsCreated()) return false;

@@ -17,7 +17,7 @@
 #include <QWidget>
 #include <string>
 
-#include "mapstatements.h"
+#include "map/mapstatements.h"
 
 class CBaseHtmlMap : public CStatementMap {
  public:

@@ -1,4 +1,4 @@
-#include "browserclient.h"
+#include "map/browserclient.h"
 
 #include <QChildEvent>
 #include <QContextMenuEvent>
@@ -14,11 +14,11 @@
 #include <QWebEngineView>
 #include <QWidget>
 
-#include "mapenvironment.h"
-#include "mappage.h"
-#include "maprequestinterceptor.h"
-#include "mapstatements.h"
-#include "trace.h"
+#include "core/trace.h"
+#include "map/mapenvironment.h"
+#include "map/mappage.h"
+#include "map/maprequestinterceptor.h"
+#include "map/mapstatements.h"
 
 namespace {
 

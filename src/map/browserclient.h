@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "mapbridge.h"
-#include "proxyconfig.h"
+#include "map/mapbridge.h"
+#include "map/proxyconfig.h"
 
 class QWebChannel;
 class QWebEngineProfile;

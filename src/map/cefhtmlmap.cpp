@@ -1,17 +1,17 @@
-#include "cefhtmlmap.h"
+#include "map/cefhtmlmap.h"
 
 #include <QWebEngineView>
 
-#include "browserclient.h"
-#include "commonutil.h"
-#include "mapenvironment.h"
-#include "mapschemehandler.h"
-#include "mapstatements.h"
-#include "proxyconfig.h"
-#include "settings/appsetting.h"
-#include "settings/tilesource.h"
-#include "tilestore.h"
-#include "trace.h"
+#include "core/commonutil.h"
+#include "core/settings/appsetting.h"
+#include "core/settings/tilesource.h"
+#include "core/trace.h"
+#include "map/browserclient.h"
+#include "map/mapenvironment.h"
+#include "map/mapschemehandler.h"
+#include "map/mapstatements.h"
+#include "map/proxyconfig.h"
+#include "map/tilestore.h"
 
 namespace {
 

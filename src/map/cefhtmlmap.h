@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "basehtmlmap.h"
+#include "map/basehtmlmap.h"
 
 class CAppSetting;
 class CBrowserClient;

@@ -1,8 +1,8 @@
-#include "mapbridge.h"
+#include "map/mapbridge.h"
 
 #include <QFile>
 
-#include "trace.h"
+#include "core/trace.h"
 
 QString MakeBridgeReply(const QVariant& result) {
   if (!result.isValid() || result.isNull()) return QStringLiteral("DONE");

@@ -1,4 +1,4 @@
-#include "mapenvironment.h"
+#include "map/mapenvironment.h"
 
 #include <unistd.h>
 
@@ -9,8 +9,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineUrlScheme>
 
-#include "mapschemehandler.h"
-#include "trace.h"
+#include "core/trace.h"
+#include "map/mapschemehandler.h"
 
 namespace {
 

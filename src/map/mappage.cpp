@@ -1,11 +1,11 @@
-#include "mappage.h"
+#include "map/mappage.h"
 
 #include <QAuthenticator>
 #include <QWebEngineCertificateError>
 #include <QWebEngineNewWindowRequest>
 
-#include "mapenvironment.h"
-#include "trace.h"
+#include "core/trace.h"
+#include "map/mapenvironment.h"
 
 namespace {
 

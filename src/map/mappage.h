@@ -7,7 +7,7 @@
 #include <QString>
 #include <QWebEnginePage>
 
-#include "proxyconfig.h"
+#include "map/proxyconfig.h"
 
 class CMapPage : public QWebEnginePage {
   Q_OBJECT

@@ -1,7 +1,7 @@
-#include "maprequestinterceptor.h"
+#include "map/maprequestinterceptor.h"
 
-#include "mapenvironment.h"
-#include "trace.h"
+#include "core/trace.h"
+#include "map/mapenvironment.h"
 
 CMapRequestInterceptor::CMapRequestInterceptor(QObject* parent)
     : QWebEngineUrlRequestInterceptor(parent) {}

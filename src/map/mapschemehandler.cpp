@@ -1,14 +1,14 @@
-#include "mapschemehandler.h"
+#include "map/mapschemehandler.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QUrlQuery>
 #include <QWebEngineUrlRequestJob>
 
-#include "mapenvironment.h"
-#include "mapstatements.h"
-#include "tilestore.h"
-#include "trace.h"
+#include "core/trace.h"
+#include "map/mapenvironment.h"
+#include "map/mapstatements.h"
+#include "map/tilestore.h"
 
 namespace {
 

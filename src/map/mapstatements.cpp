@@ -1,4 +1,4 @@
-#include "mapstatements.h"
+#include "map/mapstatements.h"
 
 #include <cctype>
 #include <charconv>

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "escaping.h"  // JsStringLiteral
-#include "library/libraryviews.h"
+#include "core/escaping.h"  // JsStringLiteral
+#include "core/library/libraryviews.h"
 
 // "movpos(%f, %f)" with decimal degrees.
 std::string FormatMovPos(double latitude, double longitude);

@@ -1,4 +1,4 @@
-#include "proxyconfig.h"
+#include "map/proxyconfig.h"
 
 #include <QHostAddress>
 

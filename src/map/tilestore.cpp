@@ -1,4 +1,4 @@
-#include "tilestore.h"
+#include "map/tilestore.h"
 
 #include <sqlite3.h>
 
@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QTextDocumentFragment>
 
-#include "trace.h"
+#include "core/trace.h"
 
 namespace {
 

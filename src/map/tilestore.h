@@ -7,7 +7,7 @@
 #include <QString>
 #include <memory>
 
-#include "settings/tilesource.h"
+#include "core/settings/tilesource.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -1,4 +1,4 @@
-#include "playermessagequeue.h"
+#include "player/playermessagequeue.h"
 
 namespace tarvik {
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <optional>
 
-#include "vlceventadapter.h"
+#include "player/vlceventadapter.h"
 
 namespace tarvik {
 

@@ -1,4 +1,4 @@
-#include "snapshotjpeg.h"
+#include "player/snapshotjpeg.h"
 
 #include <fcntl.h>
 #include <jpeglib.h>
@@ -15,8 +15,8 @@
 #include <cstring>
 #include <vector>
 
-#include "library/fileoperations.h"
-#include "settings/appsetting.h"
+#include "core/library/fileoperations.h"
+#include "core/settings/appsetting.h"
 
 namespace tarvik {
 namespace {

@@ -1,6 +1,6 @@
-#include "vlceventadapter.h"
+#include "player/vlceventadapter.h"
 
-#include "trace.h"
+#include "core/trace.h"
 
 namespace tarvik {
 

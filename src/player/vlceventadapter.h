@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "windowmessages.h"
+#include "core/windowmessages.h"
 
 namespace tarvik {
 

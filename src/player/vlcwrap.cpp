@@ -1,4 +1,4 @@
-#include "vlcwrap.h"
+#include "player/vlcwrap.h"
 
 #include <dlfcn.h>
 #include <stdlib.h>
@@ -11,9 +11,9 @@
 #include <fstream>
 #include <system_error>
 
-#include "settings/appsetting.h"
-#include "snapshotjpeg.h"
-#include "trace.h"
+#include "core/settings/appsetting.h"
+#include "core/trace.h"
+#include "player/snapshotjpeg.h"
 
 // The table names two functions libvlc marks deprecated; they are still exported and are what the
 // wrapper offers.

@@ -5,7 +5,7 @@
 #include <QEvent>
 #include <cstdint>
 
-#include "windowmessages.h"
+#include "core/windowmessages.h"
 
 
 class CTarvikEvent : public QEvent {

@@ -1,10 +1,10 @@
-#include "gdipbutton.h"
+#include "widgets/gdipbutton.h"
 
 #include <QEnterEvent>
 #include <QPainter>
 
-#include "imagelooks.h"
-#include "imageresource.h"
+#include "widgets/imagelooks.h"
+#include "widgets/imageresource.h"
 
 ButtonLooks RenderButtonLooks(int normalId, int alternateId, QSize size, qreal dpr) {
   ButtonLooks looks;

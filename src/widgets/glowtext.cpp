@@ -1,4 +1,4 @@
-#include "glowtext.h"
+#include "widgets/glowtext.h"
 
 #include <QFont>
 #include <QFontMetricsF>

@@ -1,10 +1,10 @@
-#include "gsensorchart.h"
+#include "widgets/gsensorchart.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "library/libraryviews.h"  // ChartWindowMode
+#include "core/library/libraryviews.h"  // ChartWindowMode
 
 namespace gsensorchart {
 

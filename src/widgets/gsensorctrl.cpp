@@ -1,4 +1,4 @@
-#include "gsensorctrl.h"
+#include "widgets/gsensorctrl.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "gsensorchart.h"
+#include "widgets/gsensorchart.h"
 
 using namespace gsensorchart;
 

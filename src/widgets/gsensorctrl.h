@@ -10,8 +10,8 @@
 #include <array>
 #include <vector>
 
-#include "incidentmarks.h"
-#include "library/libraryviews.h"
+#include "core/library/libraryviews.h"
+#include "widgets/incidentmarks.h"
 
 class CGSensorCtrl : public QWidget, public IGSensorCtrl {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "imagelooks.h"
+#include "widgets/imagelooks.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "imageresource.h"
+#include "widgets/imageresource.h"
 
 #include <QFile>
 #include <QHash>

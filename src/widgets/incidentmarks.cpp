@@ -1,4 +1,4 @@
-#include "incidentmarks.h"
+#include "widgets/incidentmarks.h"
 
 #include <cmath>
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <vector>
 
-#include "incidents/incident.h"
+#include "core/incidents/incident.h"
 
 // One mark: an incident's position in the playing recording.
 struct IncidentMark {

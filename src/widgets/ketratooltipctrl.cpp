@@ -1,4 +1,4 @@
-#include "ketratooltipctrl.h"
+#include "widgets/ketratooltipctrl.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "imageresource.h"
+#include "widgets/imageresource.h"
 
 namespace {
 constexpr int kMargin = 6;

@@ -1,8 +1,8 @@
-#include "myslidercontrol.h"
+#include "widgets/myslidercontrol.h"
 
 #include <QPainter>
 
-#include "customevents.h"
+#include "widgets/customevents.h"
 
 CMySliderControl::CMySliderControl(QWidget* parent)
     : COwnerDrawSlider(WM_VOLUME_SLIDER, QColor(255, 0, 0), QColor(170, 0, 0), parent) {}

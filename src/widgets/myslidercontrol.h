@@ -2,7 +2,7 @@
 // tells its parent WM_VOLUME_SLIDER on every drag move and on release.
 #pragma once
 
-#include "ownerdrawslider.h"
+#include "widgets/ownerdrawslider.h"
 
 class CMySliderControl : public COwnerDrawSlider {
   Q_OBJECT

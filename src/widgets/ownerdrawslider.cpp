@@ -1,11 +1,11 @@
-#include "ownerdrawslider.h"
+#include "widgets/ownerdrawslider.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 
-#include "customevents.h"
+#include "widgets/customevents.h"
 
 namespace {
 // Distance of the channel's ends from the control's sides: the thumb's centre never comes

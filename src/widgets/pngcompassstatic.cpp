@@ -1,9 +1,9 @@
-#include "pngcompassstatic.h"
+#include "widgets/pngcompassstatic.h"
 
 #include <QPainter>
 
-#include "imagelooks.h"
-#include "imageresource.h"
+#include "widgets/imagelooks.h"
+#include "widgets/imageresource.h"
 
 int CompassImageIndex(int headingDegrees, int imageCount) {
   if (imageCount <= 0) return 0;

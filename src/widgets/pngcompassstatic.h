@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "library/libraryviews.h"
+#include "core/library/libraryviews.h"
 
 // The 1-based picture index for a heading (degrees, any integer) with imageCount pictures
 // dividing the circle; 0 when there are no pictures.

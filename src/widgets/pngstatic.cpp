@@ -1,10 +1,10 @@
-#include "pngstatic.h"
+#include "widgets/pngstatic.h"
 
 #include <QPainter>
 
-#include "imagelooks.h"
-#include "imageresource.h"
-#include "settings/appsetting.h"
+#include "core/settings/appsetting.h"
+#include "widgets/imagelooks.h"
+#include "widgets/imageresource.h"
 
 CPngStatic::CPngStatic(QWidget* parent) : QWidget(parent) {}
 

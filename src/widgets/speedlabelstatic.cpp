@@ -1,11 +1,11 @@
-#include "speedlabelstatic.h"
+#include "widgets/speedlabelstatic.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTransform>
 #include <cstdint>
 
-#include "glowtext.h"
+#include "widgets/glowtext.h"
 
 CSpeedLabelStatic::CSpeedLabelStatic(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);

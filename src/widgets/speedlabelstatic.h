@@ -6,7 +6,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "library/libraryviews.h"
+#include "core/library/libraryviews.h"
 
 class QPainter;
 

@@ -1,9 +1,9 @@
-#include "statusboardstatic.h"
+#include "widgets/statusboardstatic.h"
 
 #include <QPainter>
 #include <algorithm>
 
-#include "imageresource.h"
+#include "widgets/imageresource.h"
 
 CStatusBoardStatic::CStatusBoardStatic(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);

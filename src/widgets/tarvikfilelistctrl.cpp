@@ -1,7 +1,7 @@
-#include "tarvikfilelistctrl.h"
+#include "widgets/tarvikfilelistctrl.h"
 
-#include "customevents.h"
-#include "library/listrowtext.h"
+#include "core/library/listrowtext.h"
+#include "widgets/customevents.h"
 
 CTarvikFileListCtrl::CTarvikFileListCtrl(QWidget* parent)
     : CTarvikListCtrl(WM_FILE_DBLCLK, parent) {}

@@ -1,7 +1,7 @@
 // The recording list: one row per recording of the library, in library order.
 #pragma once
 
-#include "tarvikgrouplistctrl.h"
+#include "widgets/tarviklistctrl.h"
 
 class CTarvikFileListCtrl : public CTarvikListCtrl, public IFileListCtrl {
   Q_OBJECT

@@ -1,8 +1,8 @@
-#include "videoslider.h"
+#include "widgets/videoslider.h"
 
 #include <QPainter>
 
-#include "customevents.h"
+#include "widgets/customevents.h"
 
 CVideoSlider::CVideoSlider(QWidget* parent)
     : COwnerDrawSlider(WM_SEEK_SLIDER, QColor(100, 250, 100), QColor(240, 0, 180), parent) {

@@ -3,8 +3,8 @@
 // in the channel in their kind's colour.
 #pragma once
 
-#include "incidentmarks.h"
-#include "ownerdrawslider.h"
+#include "widgets/incidentmarks.h"
+#include "widgets/ownerdrawslider.h"
 
 class CVideoSlider : public COwnerDrawSlider {
   Q_OBJECT

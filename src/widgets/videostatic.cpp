@@ -1,11 +1,11 @@
-#include "videostatic.h"
+#include "widgets/videostatic.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "customevents.h"
-#include "glowtext.h"
+#include "widgets/customevents.h"
+#include "widgets/glowtext.h"
 
 namespace {
 

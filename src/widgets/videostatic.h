@@ -7,7 +7,7 @@
 #include <QElapsedTimer>
 #include <QWidget>
 
-#include "library/libraryviews.h"
+#include "core/library/libraryviews.h"
 
 class CVideoStatic : public QWidget, public IScanCountDisplay {
   Q_OBJECT

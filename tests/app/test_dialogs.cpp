@@ -22,16 +22,16 @@
 #include <fstream>
 #include <sstream>
 
-#include "aboutdlg.h"
-#include "applicationlook.h"
-#include "customevents.h"
-#include "folderdialog.h"
+#include "app/aboutdlg.h"
+#include "app/applicationlook.h"
+#include "app/folderdialog.h"
+#include "app/ketraconfigdlg.h"
+#include "app/mediaopendialog.h"
+#include "app/qttranslations.h"
+#include "app/volumelist.h"
+#include "core/settings/appsetting.h"
 #include "guitestmain.h"
-#include "ketraconfigdlg.h"
-#include "mediaopendialog.h"
-#include "qttranslations.h"
-#include "settings/appsetting.h"
-#include "volumelist.h"
+#include "widgets/customevents.h"
 
 namespace fs = std::filesystem;
 
@@ -829,3 +829,31 @@ TEST_F(SettingsFixture, EveryDialogIsDarkInEnglishAndGerman) {
 }
 
 }  // namespace
+
+TEST(AboutBox, CaptionInTheInterfaceLanguageVersionTheSameInEvery) {
+  EXPECT_EQ(AboutVersionLine("1.7"), "Tarvik, Version 1.7.0.0");
+  EXPECT_EQ(AboutVersionLine("0.1.0"), "Tarvik, Version 0.1.0.0");
+  EXPECT_EQ(AboutVersionLine("2.3.4.5.6"), "Tarvik, Version 2.3.4.5");
+
+  CAppSetting::GetInstance().SaveLanguage(0);
+  CAboutDlg english;
+  EXPECT_EQ(english.windowTitle(), "&About Tarvik...");
+  EXPECT_TRUE(english.GetVersionText().startsWith("Tarvik, Version "));
+  EXPECT_EQ(english.GetNoticeText(), "Player for dash-camera recordings");
+  EXPECT_FALSE(english.windowIcon().isNull());
+  auto* ok = english.findChild<QPushButton*>("ok");
+  ASSERT_NE(ok, nullptr);
+  EXPECT_EQ(ok->text(), "OK");
+
+  CAppSetting::GetInstance().SaveLanguage(7);
+  CAboutDlg german;
+  EXPECT_EQ(german.windowTitle(), QString::fromUtf8("&\u00DCber Tarvik\u2026"));
+  EXPECT_EQ(german.GetVersionText(), english.GetVersionText());
+  EXPECT_EQ(german.GetNoticeText(), "Wiedergabe von Dashcam-Aufnahmen");
+  CAppSetting::GetInstance().SaveLanguage(0);
+
+  english.show();
+  ok->click();
+  EXPECT_FALSE(english.isVisible());
+  EXPECT_EQ(english.result(), QDialog::Accepted);
+}

@@ -13,14 +13,14 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "appstrings.h"
-#include "clipsavecommand.h"
-#include "gsensorctrl.h"
-#include "incidentcommands.h"
-#include "incidentmarks.h"
-#include "incidentsdialog.h"
-#include "tarvikgrouplistctrl.h"
-#include "videoslider.h"
+#include "app/appstrings.h"
+#include "app/clipsavecommand.h"
+#include "app/incidentcommands.h"
+#include "app/incidentsdialog.h"
+#include "widgets/gsensorctrl.h"
+#include "widgets/incidentmarks.h"
+#include "widgets/tarvikgrouplistctrl.h"
+#include "widgets/videoslider.h"
 #include "windowmanager.h"
 #include "windowtestutil.h"
 

@@ -6,11 +6,11 @@
 #include <QScreen>
 #include <QTreeWidget>
 
-#include "gdipbutton.h"
-#include "gsensorctrl.h"
-#include "ketratooltipctrl.h"
-#include "tarvikgrouplistctrl.h"
-#include "videoslider.h"
+#include "widgets/gdipbutton.h"
+#include "widgets/gsensorctrl.h"
+#include "widgets/ketratooltipctrl.h"
+#include "widgets/tarvikgrouplistctrl.h"
+#include "widgets/videoslider.h"
 #include "windowmanager.h"
 #include "windowtestutil.h"
 

@@ -7,12 +7,12 @@
 #include <QWebEngineView>
 #include <cmath>
 
-#include "browserclient.h"
-#include "cefhtmlmap.h"
-#include "commonutil.h"
-#include "incidentcommands.h"
-#include "mappage.h"
-#include "recording/telemetryblocks.h"
+#include "app/incidentcommands.h"
+#include "core/commonutil.h"
+#include "core/recording/telemetryblocks.h"
+#include "map/browserclient.h"
+#include "map/cefhtmlmap.h"
+#include "map/mappage.h"
 #include "windowtestutil.h"
 
 using namespace windowtest;

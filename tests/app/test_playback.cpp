@@ -12,16 +12,16 @@
 #include <fstream>
 
 #include "fakeviews.h"
-#include "gdipbutton.h"
-#include "gsensorctrl.h"
-#include "pngcompassstatic.h"
-#include "pngstatic.h"
 #include "recordingcard.h"
-#include "speedlabelstatic.h"
-#include "statusboardstatic.h"
-#include "tarvikfilelistctrl.h"
-#include "tarvikgrouplistctrl.h"
-#include "videoslider.h"
+#include "widgets/gdipbutton.h"
+#include "widgets/gsensorctrl.h"
+#include "widgets/pngcompassstatic.h"
+#include "widgets/pngstatic.h"
+#include "widgets/speedlabelstatic.h"
+#include "widgets/statusboardstatic.h"
+#include "widgets/tarvikfilelistctrl.h"
+#include "widgets/tarvikgrouplistctrl.h"
+#include "widgets/videoslider.h"
 #include "windowtestutil.h"
 
 using namespace windowtest;

@@ -5,11 +5,11 @@
 #include <chrono>
 #include <optional>
 
+#include "app/playbackrules.h"
+#include "app/playbacksession.h"
+#include "core/library/videomountmgr.h"
 #include "fakeviews.h"
-#include "library/videomountmgr.h"
-#include "playbackrules.h"
-#include "playbacksession.h"
-#include "playermessagequeue.h"
+#include "player/playermessagequeue.h"
 #include "windowtestutil.h"
 
 using namespace windowtest;

@@ -9,8 +9,8 @@
 
 #include "recordingcard.h"
 #include "smallfilesystem.h"
-#include "statusboardstatic.h"
-#include "tarvikgrouplistctrl.h"
+#include "widgets/statusboardstatic.h"
+#include "widgets/tarvikgrouplistctrl.h"
 #include "windowtestutil.h"
 
 using namespace windowtest;

@@ -2,7 +2,7 @@
 // to a seek target.
 #include <gtest/gtest.h>
 
-#include "seekflight.h"
+#include "app/seekflight.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "appsettingspath.h"
+#include "app/appsettingspath.h"
+#include "core/settings/appsetting.h"
 #include "democard.h"
 #include "guitestmain.h"
 #include "programtestutil.h"
 #include "runprocess.h"
-#include "settings/appsetting.h"
 
 using tarvik::test::DemoCard;
 

@@ -9,15 +9,15 @@
 #include <filesystem>
 #include <functional>
 
-#include "appstrings.h"
+#include "app/appstrings.h"
+#include "app/trackexportcommands.h"
+#include "core/recording/timeutil.h"
 #include "fakeviews.h"
 #include "guitestmain.h"
-#include "recording/timeutil.h"
 #include "recordingcard.h"
 #include "recordingwriter.h"
 #include "runprocess.h"
 #include "tracecapture.h"
-#include "trackexportcommands.h"
 
 using namespace tarvik::test;
 namespace fs = std::filesystem;

@@ -2,8 +2,8 @@
 // window's outline, and the small playback decisions the window takes.
 #include <gtest/gtest.h>
 
-#include "playbackrules.h"
-#include "windowlayout.h"
+#include "app/playbackrules.h"
+#include "app/windowlayout.h"
 
 namespace {
 

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "customevents.h"
+#include "app/tarvikdlg.h"
+#include "core/settings/appsetting.h"
 #include "democard.h"
 #include "guitestmain.h"
-#include "mapenvironment.h"
+#include "map/mapenvironment.h"
 #include "runprocess.h"
-#include "settings/appsetting.h"
-#include "tarvikdlg.h"
+#include "widgets/customevents.h"
 
 // Reaches the window's private state the tests need to see (timers, the shown picture).
 class CTarvikDlgTestAccess {

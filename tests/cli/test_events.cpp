@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/incidents/tripincidents.h"
 #include "democard.h"
-#include "incidents/tripincidents.h"
 #include "recordingwriter.h"
 #include "runprocess.h"
 

@@ -8,10 +8,10 @@
 #include <memory>
 #include <sstream>
 
-#include "commonutil.h"
+#include "core/commonutil.h"
+#include "core/library/trackexport.h"
+#include "core/recording/timeutil.h"
 #include "democard.h"
-#include "library/trackexport.h"
-#include "recording/timeutil.h"
 #include "recordingcard.h"
 #include "recordingwriter.h"
 #include "runprocess.h"

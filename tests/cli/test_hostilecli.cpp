@@ -10,7 +10,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "recording/timeutil.h"
+#include "core/recording/timeutil.h"
 #include "recordingcard.h"
 #include "recordingwriter.h"
 #include "runprocess.h"

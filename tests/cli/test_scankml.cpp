@@ -6,10 +6,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/recording/timeutil.h"
 #include "recordingcard.h"
 #include "recordingwriter.h"
 #include "runprocess.h"
-#include "recording/timeutil.h"
 #include "tracecapture.h"
 
 using namespace tarvik::test;

@@ -13,8 +13,8 @@
 
 #include "camerarecording.h"
 #include "clip/ffmpegremuxer.h"
-#include "clips/clipsaver.h"
-#include "recording/timeutil.h"
+#include "core/clips/clipsaver.h"
+#include "core/recording/timeutil.h"
 #include "recordingcard.h"
 #include "runprocess.h"
 

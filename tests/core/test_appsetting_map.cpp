@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "settings/appsetting.h"
+#include "core/settings/appsetting.h"
 #include "settingsfile.h"
 
 namespace fs = std::filesystem;

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/recording/tarvikaviparser.h"
 #include "recordingwriter.h"
-#include "recording/tarvikaviparser.h"
 #include "tracecapture.h"
 
 using namespace tarvik::test;

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "commonutil.h"
-#include "recording/resolutiondef.h"
-#include "recording/timeutil.h"
+#include "core/commonutil.h"
+#include "core/recording/resolutiondef.h"
+#include "core/recording/timeutil.h"
 #include "recordingwriter.h"
 #include "tracecapture.h"
 

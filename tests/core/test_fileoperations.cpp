@@ -10,14 +10,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/library/fileoperations.h"
+#include "core/library/videomountmgr.h"
+#include "core/recording/timeutil.h"
+#include "core/settings/appsetting.h"
 #include "fakeviews.h"
-#include "library/fileoperations.h"
-#include "library/videomountmgr.h"
-#include "recording/timeutil.h"
 #include "recordingcard.h"
 #include "recordingwriter.h"
 #include "runprocess.h"
-#include "settings/appsetting.h"
 #include "tracecapture.h"
 
 using namespace tarvik::test;

@@ -23,18 +23,18 @@
 #include <map>
 #include <set>
 
+#include "core/library/fileoperations.h"
+#include "core/library/videomountmgr.h"
+#include "core/recording/parserfile.h"
+#include "core/recording/tarvikvideoparser.h"
+#include "core/recording/timeutil.h"
+#include "core/settings/appsetting.h"
+#include "core/settings/inifile.h"
+#include "core/settings/secretstore.h"
 #include "fakeviews.h"
-#include "library/fileoperations.h"
-#include "library/videomountmgr.h"
-#include "recording/parserfile.h"
-#include "recording/tarvikvideoparser.h"
-#include "recording/timeutil.h"
 #include "recordingcard.h"
 #include "recordingwriter.h"
 #include "runprocess.h"
-#include "settings/appsetting.h"
-#include "settings/inifile.h"
-#include "settings/secretstore.h"
 #include "smallfilesystem.h"
 #include "tracecapture.h"
 

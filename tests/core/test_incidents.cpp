@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "incidents/incidentdetector.h"
-#include "incidents/tripincidents.h"
-#include "recording/timeutil.h"
+#include "core/incidents/incidentdetector.h"
+#include "core/incidents/tripincidents.h"
+#include "core/recording/timeutil.h"
+#include "core/settings/appsetting.h"
+#include "core/settings/language.h"
 #include "recordingcard.h"
 #include "recordingwriter.h"
-#include "settings/appsetting.h"
-#include "settings/language.h"
 
 using namespace tarvik::test;
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "settings/inifile.h"
+#include "core/settings/inifile.h"
 #include "settingsfile.h"
 
 namespace fs = std::filesystem;

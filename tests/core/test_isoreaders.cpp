@@ -4,9 +4,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/recording/tarvik3gpparser.h"
+#include "core/recording/tarvikisomediaparser.h"
 #include "recordingwriter.h"
-#include "recording/tarvik3gpparser.h"
-#include "recording/tarvikmp4parser.h"
 #include "tracecapture.h"
 
 using namespace tarvik::test;

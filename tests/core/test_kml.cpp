@@ -9,8 +9,8 @@
 #include <sstream>
 #include <vector>
 
-#include "library/kml.h"
-#include "trace.h"
+#include "core/library/kml.h"
+#include "core/trace.h"
 #include "tempdir.h"
 
 namespace fs = std::filesystem;

@@ -6,8 +6,8 @@
 #include <map>
 #include <set>
 
-#include "settings/appsetting.h"
-#include "settings/language.h"
+#include "core/settings/appsetting.h"
+#include "core/settings/language.h"
 #include "tempdir.h"
 
 namespace fs = std::filesystem;

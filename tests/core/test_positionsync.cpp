@@ -5,12 +5,12 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/library/videomountmgr.h"
+#include "core/recording/timeutil.h"
 #include "fakeviews.h"
 #include "recordingcard.h"
 #include "recordingwriter.h"
-#include "recording/timeutil.h"
 #include "tracecapture.h"
-#include "library/videomountmgr.h"
 
 using namespace tarvik::test;
 

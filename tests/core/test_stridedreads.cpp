@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "recording/parserfile.h"
-#include "recording/tarvikvideoparser.h"
-#include "recording/telemetryblocks.h"
+#include "core/recording/parserfile.h"
+#include "core/recording/tarvikvideoparser.h"
+#include "core/recording/telemetryblocks.h"
 #include "recordingwriter.h"
 #include "runprocess.h"
 

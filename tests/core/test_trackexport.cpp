@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "core/library/gpxwriter.h"
+#include "core/library/trackcsv.h"
+#include "core/library/trackexport.h"
+#include "core/library/trackformat.h"
+#include "core/recording/timeutil.h"
 #include "fakeviews.h"
-#include "library/gpxwriter.h"
-#include "library/trackcsv.h"
-#include "library/trackexport.h"
-#include "library/trackformat.h"
-#include "recording/timeutil.h"
 #include "recordingcard.h"
 #include "recordingwriter.h"
 #include "runprocess.h"

@@ -28,16 +28,16 @@
 #include <functional>
 #include <memory>
 
-#include "browserclient.h"
-#include "cefhtmlmap.h"
-#include "commonutil.h"
+#include "core/commonutil.h"
+#include "core/settings/appsetting.h"
+#include "core/trace.h"
 #include "guitestmain.h"
-#include "mapenvironment.h"
-#include "mappage.h"
-#include "mapschemehandler.h"
-#include "mapstatements.h"
-#include "settings/appsetting.h"
-#include "trace.h"
+#include "map/browserclient.h"
+#include "map/cefhtmlmap.h"
+#include "map/mapenvironment.h"
+#include "map/mappage.h"
+#include "map/mapschemehandler.h"
+#include "map/mapstatements.h"
 #include "tracecapture.h"
 
 using tarvik::test::TraceCapture;

@@ -7,9 +7,9 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "core/settings/tilesource.h"
+#include "map/tilestore.h"
 #include "maptestutil.h"
-#include "settings/tilesource.h"
-#include "tilestore.h"
 
 using namespace maptest;
 

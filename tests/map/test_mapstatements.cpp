@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "cefhtmlmap.h"
-#include "mapbridge.h"
-#include "mapschemehandler.h"
-#include "mapstatements.h"
-#include "proxyconfig.h"
-#include "settings/appsetting.h"
+#include "core/settings/appsetting.h"
+#include "map/cefhtmlmap.h"
+#include "map/mapbridge.h"
+#include "map/mapschemehandler.h"
+#include "map/mapstatements.h"
+#include "map/proxyconfig.h"
 #include "tempdir.h"
 
 namespace {

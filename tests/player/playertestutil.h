@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "ffmpegclip.h"
-#include "playermessagequeue.h"
-#include "vlceventadapter.h"
-#include "vlcwrap.h"
+#include "player/playermessagequeue.h"
+#include "player/vlceventadapter.h"
+#include "player/vlcwrap.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // Sanitizer runs only: no library is ever unloaded. The engine's plug-ins and the GL driver they

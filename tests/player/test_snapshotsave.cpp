@@ -17,9 +17,9 @@
 #include <iterator>
 #include <set>
 
+#include "player/snapshotjpeg.h"
 #include "runprocess.h"
 #include "smallfilesystem.h"
-#include "snapshotjpeg.h"
 #include "tempdir.h"
 
 using namespace tarvik;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "playermessagequeue.h"
-#include "trace.h"
-#include "vlceventadapter.h"
+#include "core/trace.h"
+#include "player/playermessagequeue.h"
+#include "player/vlceventadapter.h"
 
 namespace tarvik {
 

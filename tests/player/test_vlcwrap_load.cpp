@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "trace.h"
-#include "vlcwrap.h"
+#include "core/trace.h"
+#include "player/vlcwrap.h"
 
 namespace tarvik {
 namespace {

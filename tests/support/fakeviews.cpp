@@ -1,6 +1,6 @@
 #include "fakeviews.h"
 
-#include "library/videomountmgr.h"
+#include "core/library/videomountmgr.h"
 
 namespace tarvik::test {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "library/libraryviews.h"
-#include "library/listrowtext.h"
-#include "mapstatements.h"
+#include "core/library/libraryviews.h"
+#include "core/library/listrowtext.h"
+#include "map/mapstatements.h"
 
 class CVideoMountMgr;
 

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <optional>
 
+#include "core/settings/appsetting.h"
+#include "core/trace.h"
 #include "guitestmain.h"
 #include "leakcheck.h"
-#include "settings/appsetting.h"
 #include "tempdir.h"
-#include "trace.h"
 
 namespace tarvik::test {
 

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "recording/tarvikvideoparser.h"
-#include "recording/timeutil.h"
+#include "core/recording/tarvikvideoparser.h"
+#include "core/recording/timeutil.h"
 
 namespace tarvik::test {
 

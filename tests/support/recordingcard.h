@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/library/videomountmgr.h"
 #include "recordingwriter.h"
-#include "library/videomountmgr.h"
 
 namespace tarvik::test {
 

@@ -10,7 +10,7 @@
 
 #include "tempdir.h"  // TempDir, which the recording tests write into
 
-#include "recording/gpsinfo.h"
+#include "core/recording/gpsinfo.h"
 
 namespace tarvik::test {
 

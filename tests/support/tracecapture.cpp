@@ -4,7 +4,7 @@
 #include <ctime>
 #include <mutex>
 
-#include "trace.h"
+#include "core/trace.h"
 
 namespace tarvik::test {
 namespace {

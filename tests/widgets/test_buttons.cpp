@@ -5,9 +5,9 @@
 #include <QEnterEvent>
 #include <QHelpEvent>
 
-#include "gdipbutton.h"
-#include "imagelooks.h"
-#include "ketratooltipctrl.h"
+#include "widgets/gdipbutton.h"
+#include "widgets/imagelooks.h"
+#include "widgets/ketratooltipctrl.h"
 #include "widgettestutil.h"
 
 using namespace widgettest;

@@ -7,8 +7,8 @@
 #include <limits>
 #include <vector>
 
-#include "gsensorchart.h"
-#include "gsensorctrl.h"
+#include "widgets/gsensorchart.h"
+#include "widgets/gsensorctrl.h"
 #include "widgettestutil.h"
 
 using namespace widgettest;

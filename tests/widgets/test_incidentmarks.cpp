@@ -2,8 +2,8 @@
 // paints them in the kind's colour under the thumb.
 #include <QImage>
 
-#include "incidentmarks.h"
-#include "videoslider.h"
+#include "widgets/incidentmarks.h"
+#include "widgets/videoslider.h"
 #include "widgettestutil.h"
 
 namespace {

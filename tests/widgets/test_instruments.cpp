@@ -5,10 +5,10 @@
 #include <climits>
 #include <cstdlib>
 
-#include "imageresource.h"
-#include "pngcompassstatic.h"
-#include "pngstatic.h"
-#include "speedlabelstatic.h"
+#include "widgets/imageresource.h"
+#include "widgets/pngcompassstatic.h"
+#include "widgets/pngstatic.h"
+#include "widgets/speedlabelstatic.h"
 #include "widgettestutil.h"
 
 using namespace widgettest;

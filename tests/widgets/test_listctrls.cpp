@@ -12,11 +12,11 @@
 #include <QToolTip>
 #include <vector>
 
-#include "customevents.h"
-#include "library/listrowtext.h"
-#include "settings/appsetting.h"
-#include "tarvikfilelistctrl.h"
-#include "tarvikgrouplistctrl.h"
+#include "core/library/listrowtext.h"
+#include "core/settings/appsetting.h"
+#include "widgets/customevents.h"
+#include "widgets/tarvikfilelistctrl.h"
+#include "widgets/tarvikgrouplistctrl.h"
 
 namespace {
 

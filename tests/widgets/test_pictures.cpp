@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "imageresource.h"
+#include "widgets/imageresource.h"
 #include "widgettestutil.h"
 
 namespace {

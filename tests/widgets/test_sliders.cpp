@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "customevents.h"
-#include "myslidercontrol.h"
-#include "videoslider.h"
+#include "widgets/customevents.h"
+#include "widgets/myslidercontrol.h"
+#include "widgets/videoslider.h"
 #include "widgettestutil.h"
 
 using namespace widgettest;

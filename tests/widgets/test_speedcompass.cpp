@@ -5,8 +5,8 @@
 #include <QImage>
 #include <QPainter>
 
-#include "pngcompassstatic.h"
-#include "speedlabelstatic.h"
+#include "widgets/pngcompassstatic.h"
+#include "widgets/speedlabelstatic.h"
 #include "widgettestutil.h"
 
 using namespace widgettest;

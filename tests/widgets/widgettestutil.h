@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "settings/appsetting.h"
+#include "core/settings/appsetting.h"
 
 namespace widgettest {
 

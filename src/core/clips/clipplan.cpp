@@ -1,8 +1,8 @@
-#include "clips/clipplan.h"
+#include "core/clips/clipplan.h"
 
 #include <algorithm>
 
-#include "recording/timeutil.h"
+#include "core/recording/timeutil.h"
 
 ClipPlan PlanClip(const CVideoMountMgr& library, const ClipRequest& request) {
   ClipPlan plan;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "library/videomountmgr.h"
+#include "core/library/videomountmgr.h"
 
 struct ClipRequest {
   int iRecording = -1;         // library index

@@ -1,4 +1,4 @@
-#include "clips/clipsaver.h"
+#include "core/clips/clipsaver.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,14 +9,14 @@
 #include <cstring>
 #include <vector>
 
-#include "incidents/tripincidents.h"
-#include "library/fileoperations.h"
-#include "library/gpxwriter.h"
-#include "library/trackcsv.h"
-#include "library/trackexport.h"
-#include "library/trackformat.h"
-#include "library/trackwriter.h"
-#include "trace.h"
+#include "core/incidents/tripincidents.h"
+#include "core/library/fileoperations.h"
+#include "core/library/gpxwriter.h"
+#include "core/library/trackcsv.h"
+#include "core/library/trackexport.h"
+#include "core/library/trackformat.h"
+#include "core/library/trackwriter.h"
+#include "core/trace.h"
 
 namespace {
 

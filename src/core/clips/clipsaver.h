@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "clips/clipplan.h"
-#include "clips/clipremuxer.h"
-#include "library/videomountmgr.h"
+#include "core/clips/clipplan.h"
+#include "core/clips/clipremuxer.h"
+#include "core/library/videomountmgr.h"
 
 struct ClipResult {
   bool ok = false;

@@ -1,4 +1,4 @@
-#include "incidents/incident.h"
+#include "core/incidents/incident.h"
 
 namespace {
 // String-table ids of the kinds' display names, in IncidentKind order.

@@ -1,4 +1,4 @@
-#include "incidents/incidentdetector.h"
+#include "core/incidents/incidentdetector.h"
 
 #include <algorithm>
 #include <array>

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "incidents/incident.h"
-#include "incidents/incidentthresholds.h"
-#include "recording/gpsinfo.h"
+#include "core/incidents/incident.h"
+#include "core/incidents/incidentthresholds.h"
+#include "core/recording/gpsinfo.h"
 
 // The telemetry of one recording, as the readers give it.
 struct RecordingTelemetry {

@@ -1,8 +1,8 @@
-#include "incidents/tripincidents.h"
+#include "core/incidents/tripincidents.h"
 
 #include <algorithm>
 
-#include "recording/telemetry.h"
+#include "core/recording/telemetry.h"
 
 bool IsLockedRecording(const _IMAGEFILES& file) {
   return (file.byFlags & (kFlagEvent | kFlagReadOnly)) != 0;

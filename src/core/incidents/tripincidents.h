@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "incidents/incidentdetector.h"
-#include "library/videomountmgr.h"
+#include "core/incidents/incidentdetector.h"
+#include "core/library/videomountmgr.h"
 
 // The telemetry of recording index, with its rates, range, duration and lock state. False,
 // with the reason in error, when the index does not exist or the file cannot be read; a

@@ -1,4 +1,4 @@
-#include "library/copyplan.h"
+#include "core/library/copyplan.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "commonutil.h"
-#include "library/fileoperations.h"
-#include "trace.h"
+#include "core/commonutil.h"
+#include "core/library/fileoperations.h"
+#include "core/trace.h"
 
 namespace {
 

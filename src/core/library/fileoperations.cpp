@@ -1,4 +1,4 @@
-#include "library/fileoperations.h"
+#include "core/library/fileoperations.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "commonutil.h"
-#include "settings/appsetting.h"
+#include "core/commonutil.h"
+#include "core/settings/appsetting.h"
 
 namespace {
 

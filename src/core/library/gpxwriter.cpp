@@ -1,6 +1,6 @@
-#include "library/gpxwriter.h"
+#include "core/library/gpxwriter.h"
 
-#include "library/trackformat.h"
+#include "core/library/trackformat.h"
 
 void CGpxWriter::Begin(std::string& out, const std::string& title) {
   m_nPoints = 0;

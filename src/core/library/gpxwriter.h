@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "library/trackwriter.h"
+#include "core/library/trackwriter.h"
 
 class CGpxWriter : public CTrackWriter {
  public:

@@ -1,10 +1,10 @@
-#include "library/kml.h"
+#include "core/library/kml.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "library/trackformat.h"
-#include "trace.h"
+#include "core/library/trackformat.h"
+#include "core/trace.h"
 
 CKml::~CKml() {
   if (m_pFile) std::fclose(m_pFile);

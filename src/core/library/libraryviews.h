@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "recording/gpsinfo.h"
+#include "core/recording/gpsinfo.h"
 
 // What both list views share: rows are appended by the library in its own order, so row i is
 // group i (group list) or recording i (file list).

@@ -1,9 +1,9 @@
-#include "library/listrowtext.h"
+#include "core/library/listrowtext.h"
 
 #include <cinttypes>
 #include <cstdio>
 
-#include "recording/timeutil.h"
+#include "core/recording/timeutil.h"
 
 namespace {
 constexpr uint64_t kMiB = 1048576;

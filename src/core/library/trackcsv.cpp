@@ -1,6 +1,6 @@
-#include "library/trackcsv.h"
+#include "core/library/trackcsv.h"
 
-#include "library/trackformat.h"
+#include "core/library/trackformat.h"
 
 std::string CTrackCsv::Field(const std::string& text) {
   std::string value = ValidUtf8(text);

@@ -4,7 +4,7 @@
 // map skips; "valid" says which rows are points of the track.
 #pragma once
 
-#include "library/trackwriter.h"
+#include "core/library/trackwriter.h"
 
 class CTrackCsv : public CTrackWriter {
  public:

@@ -1,4 +1,4 @@
-#include "library/trackexport.h"
+#include "core/library/trackexport.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,14 +9,14 @@
 #include <cstring>
 #include <memory>
 
-#include "library/fileoperations.h"
-#include "library/gpxwriter.h"
-#include "library/kml.h"
-#include "library/trackcsv.h"
-#include "recording/tarvikvideoparser.h"
-#include "recording/telemetryblocks.h"
-#include "recording/timeutil.h"
-#include "trace.h"
+#include "core/library/fileoperations.h"
+#include "core/library/gpxwriter.h"
+#include "core/library/kml.h"
+#include "core/library/trackcsv.h"
+#include "core/recording/tarvikvideoparser.h"
+#include "core/recording/telemetryblocks.h"
+#include "core/recording/timeutil.h"
+#include "core/trace.h"
 
 namespace {
 

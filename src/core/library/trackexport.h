@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "library/videomountmgr.h"
+#include "core/library/videomountmgr.h"
 
 enum class TrackFormat { Gpx, Csv, Kml };
 

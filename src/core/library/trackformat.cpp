@@ -1,4 +1,4 @@
-#include "library/trackformat.h"
+#include "core/library/trackformat.h"
 
 #include <charconv>
 #include <ctime>

@@ -1,11 +1,11 @@
-#include "library/trackwriter.h"
+#include "core/library/trackwriter.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "commonutil.h"
-#include "library/trackformat.h"
-#include "recording/timeutil.h"
+#include "core/commonutil.h"
+#include "core/library/trackformat.h"
+#include "core/recording/timeutil.h"
 
 bool FixUtcTime(const GpsInfo& fix, bool utcTimes, int64_t& utc) {
   if (fix.byYear == 0) return false;

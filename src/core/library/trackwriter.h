@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "recording/gpsinfo.h"
+#include "core/recording/gpsinfo.h"
 
 // The fixes of one recording, in stored order.
 struct TrackRecording {

@@ -1,6 +1,6 @@
 // The library model: opening a folder tree or a file, the naming rule, sorting, grouping into
 // trips, filling the two lists and the current recording.
-#include "library/videomountmgr.h"
+#include "core/library/videomountmgr.h"
 
 #include <sys/stat.h>
 
@@ -8,11 +8,11 @@
 #include <cinttypes>
 #include <tuple>
 
-#include "recording/resolutiondef.h"
-#include "recording/tarvikvideoparser.h"
-#include "recording/timeutil.h"
-#include "settings/appsetting.h"
-#include "trace.h"
+#include "core/recording/resolutiondef.h"
+#include "core/recording/tarvikvideoparser.h"
+#include "core/recording/timeutil.h"
+#include "core/settings/appsetting.h"
+#include "core/trace.h"
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "commonutil.h"
-#include "library/copyplan.h"
-#include "library/libraryviews.h"
-#include "recording/gpsinfo.h"
+#include "core/commonutil.h"
+#include "core/library/copyplan.h"
+#include "core/library/libraryviews.h"
+#include "core/recording/gpsinfo.h"
 
 // byFlags bits of a recording and of a group.
 enum : uint8_t {

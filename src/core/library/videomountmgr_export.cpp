@@ -1,6 +1,6 @@
 // Reading a recording's telemetry for the exports, apart from the current recording.
-#include "library/videomountmgr.h"
-#include "recording/telemetry.h"
+#include "core/library/videomountmgr.h"
+#include "core/recording/telemetry.h"
 
 int CVideoMountMgr::ReadGpsFixes(int index, std::vector<GpsInfo>& fixes, std::string& error) const {
   fixes.clear();

@@ -6,13 +6,13 @@
 #include <cerrno>
 #include <cstring>
 
-#include "library/fileoperations.h"
-#include "library/kml.h"
-#include "library/trackexport.h"
-#include "library/videomountmgr.h"
-#include "recording/timeutil.h"
-#include "settings/appsetting.h"
-#include "trace.h"
+#include "core/library/fileoperations.h"
+#include "core/library/kml.h"
+#include "core/library/trackexport.h"
+#include "core/library/videomountmgr.h"
+#include "core/recording/timeutil.h"
+#include "core/settings/appsetting.h"
+#include "core/trace.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "library/videomountmgr.h"
-#include "recording/telemetry.h"
-#include "trace.h"
+#include "core/library/videomountmgr.h"
+#include "core/recording/telemetry.h"
+#include "core/trace.h"
 
 std::vector<GeoPoint> CVideoMountMgr::FixPoints(size_t count) const {
   std::vector<GeoPoint> points;

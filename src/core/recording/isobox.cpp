@@ -1,6 +1,6 @@
-#include "recording/isobox.h"
+#include "core/recording/isobox.h"
 
-#include "trace.h"
+#include "core/trace.h"
 
 uint32_t BigEndian32(const uint8_t* p) {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];

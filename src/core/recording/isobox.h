@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "recording/parserfile.h"
+#include "core/recording/parserfile.h"
 
 // Reads the header at position; position becomes the payload start. Returns the type and the
 // payload length (size - 8, in 32-bit arithmetic). Bytes missing at the end of the file read

@@ -1,4 +1,4 @@
-#include "recording/parserfile.h"
+#include "core/recording/parserfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "commonutil.h"
+#include "core/commonutil.h"
 
 namespace {
 constexpr size_t kBufferCapacity = 64 * 1024;

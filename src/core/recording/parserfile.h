@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "recording/gpsinfo.h"
+#include "core/recording/gpsinfo.h"
 
 // A read error (not a short read at the end) while walking a file.
 class CParserFileError : public std::runtime_error {

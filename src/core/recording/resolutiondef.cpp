@@ -1,6 +1,6 @@
-#include "recording/resolutiondef.h"
+#include "core/recording/resolutiondef.h"
 
-#include "trace.h"
+#include "core/trace.h"
 
 namespace {
 struct ResolutionRow {

@@ -1,4 +1,4 @@
-#include "recording/tarvik3gpparser.h"
+#include "core/recording/tarvik3gpparser.h"
 
 int CTarvik3gpParser::LoadFromm_file(const std::string& path) {
   return RunParse(path, "CTarvik3gpParser", [this] { return Walk(); });

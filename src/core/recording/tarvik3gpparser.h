@@ -1,7 +1,7 @@
 // Reader of MOV and 3GP recordings (every name that is neither .MP4 nor .AVI).
 #pragma once
 
-#include "recording/tarvikmp4parser.h"
+#include "core/recording/tarvikisomediaparser.h"
 
 class CTarvik3gpParser : public CTarvikIsoMediaParser {
  public:

@@ -1,10 +1,10 @@
-#include "recording/tarvikaviparser.h"
+#include "core/recording/tarvikaviparser.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "recording/isobox.h"
-#include "trace.h"
+#include "core/recording/isobox.h"
+#include "core/trace.h"
 
 namespace {
 constexpr uint32_t kRiff = FourCC("RIFF");

@@ -2,7 +2,7 @@
 // whose movie list runs past the end of the file (cut short by power loss).
 #pragma once
 
-#include "recording/tarvikvideoparser.h"
+#include "core/recording/tarvikvideoparser.h"
 
 class CTarvikAviParser : public CTarvikVideoParser {
  public:

@@ -1,15 +1,15 @@
-#include "recording/tarvikvideoparser.h"
+#include "core/recording/tarvikvideoparser.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
-#include "recording/tarvik3gpparser.h"
-#include "recording/tarvikaviparser.h"
-#include "recording/tarvikmp4parser.h"
-#include "recording/timeutil.h"
-#include "trace.h"
+#include "core/recording/tarvik3gpparser.h"
+#include "core/recording/tarvikaviparser.h"
+#include "core/recording/tarvikisomediaparser.h"
+#include "core/recording/timeutil.h"
+#include "core/trace.h"
 
 CTarvikVideoParser::CTarvikVideoParser() = default;
 CTarvikVideoParser::~CTarvikVideoParser() = default;

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "recording/gpsinfo.h"
-#include "recording/parserfile.h"
+#include "core/recording/gpsinfo.h"
+#include "core/recording/parserfile.h"
 
 class CTarvikVideoParser {
  public:

@@ -1,7 +1,7 @@
-#include "recording/telemetry.h"
+#include "core/recording/telemetry.h"
 
-#include "recording/parserfile.h"
-#include "trace.h"
+#include "core/recording/parserfile.h"
+#include "core/trace.h"
 
 void SetTelemetryRates(const VideoFileInfo& info, Telemetry& out) {
   out.dblGpsRate = GpsRateOf(info);

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "recording/gpsinfo.h"
-#include "recording/telemetryblocks.h"
+#include "core/recording/gpsinfo.h"
+#include "core/recording/telemetryblocks.h"
 
 struct Telemetry {
   std::vector<GpsInfo> fixes;

@@ -1,10 +1,10 @@
-#include "recording/telemetryblocks.h"
+#include "core/recording/telemetryblocks.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "recording/isobox.h"
-#include "recording/tarvikvideoparser.h"
+#include "core/recording/isobox.h"
+#include "core/recording/tarvikvideoparser.h"
 
 namespace {
 bool PastEnd(const CParserFile& file, uint64_t offset, uint64_t size) {

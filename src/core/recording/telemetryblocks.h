@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "recording/gpsinfo.h"
-#include "recording/parserfile.h"
+#include "core/recording/gpsinfo.h"
+#include "core/recording/parserfile.h"
 
 enum class TelemetryBlock {
   Absent,   // size 0: the recording has no such block

@@ -1,4 +1,4 @@
-#include "recording/timeutil.h"
+#include "core/recording/timeutil.h"
 
 #include <ctime>
 

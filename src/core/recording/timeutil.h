@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "recording/gpsinfo.h"
+#include "core/recording/gpsinfo.h"
 
 bool IsValidDateTime(int year, int month, int day, int hour, int minute, int second);
 

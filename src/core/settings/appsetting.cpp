@@ -1,4 +1,4 @@
-#include "settings/appsetting.h"
+#include "core/settings/appsetting.h"
 
 #include <unistd.h>
 
@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "settings/tilesource.h"
-#include "trace.h"
+#include "core/settings/tilesource.h"
+#include "core/trace.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <mutex>
 #include <string>
 
-#include "incidents/incidentthresholds.h"
-#include "settings/inifile.h"
-#include "settings/language.h"
-#include "settings/secretstore.h"
+#include "core/incidents/incidentthresholds.h"
+#include "core/settings/inifile.h"
+#include "core/settings/language.h"
+#include "core/settings/secretstore.h"
 
 // A window's screen rectangle; right and bottom are exclusive.
 struct WindowRect {

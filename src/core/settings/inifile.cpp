@@ -1,4 +1,4 @@
-#include "settings/inifile.h"
+#include "core/settings/inifile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "commonutil.h"
-#include "escaping.h"
-#include "trace.h"
+#include "core/commonutil.h"
+#include "core/escaping.h"
+#include "core/trace.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "settings/language.h"
+#include "core/settings/language.h"
 
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string_view>
 
-#include "settings/stringtables.h"
-#include "trace.h"
+#include "core/settings/stringtables.h"
+#include "core/trace.h"
 
 namespace {
 

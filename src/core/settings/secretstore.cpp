@@ -1,4 +1,4 @@
-#include "settings/secretstore.h"
+#include "core/settings/secretstore.h"
 
 #include <fcntl.h>
 #include <sodium.h>
@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "commonutil.h"
-#include "trace.h"
+#include "core/commonutil.h"
+#include "core/trace.h"
 
 namespace {
 

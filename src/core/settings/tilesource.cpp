@@ -1,4 +1,4 @@
-#include "settings/tilesource.h"
+#include "core/settings/tilesource.h"
 
 #include <algorithm>
 

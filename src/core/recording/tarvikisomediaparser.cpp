@@ -1,12 +1,12 @@
-#include "recording/tarvikmp4parser.h"
+#include "core/recording/tarvikisomediaparser.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "recording/isobox.h"
-#include "recording/timeutil.h"
-#include "trace.h"
+#include "core/recording/isobox.h"
+#include "core/recording/timeutil.h"
+#include "core/trace.h"
 
 namespace {
 constexpr uint32_t kFtyp = FourCC("ftyp");

@@ -1,11 +1,7 @@
-// The copy progress board and the about box.
+// The copy progress board.
 #include <gtest/gtest.h>
 
-#include <QLabel>
-#include <QPushButton>
-
-#include "aboutdlg.h"
-#include "statusboardstatic.h"
+#include "widgets/statusboardstatic.h"
 #include "widgettestutil.h"
 
 using namespace widgettest;
@@ -65,30 +61,3 @@ TEST(StatusBoard, PatternFillsTheFinishedPartAndTheRestStaysDark) {
   EXPECT_EQ(image.pixel(20, 4) | 0xFF000000, qRgb(0, 128, 0));
 }
 
-TEST(AboutBox, CaptionInTheInterfaceLanguageVersionTheSameInEvery) {
-  EXPECT_EQ(AboutVersionLine("1.7"), "Tarvik, Version 1.7.0.0");
-  EXPECT_EQ(AboutVersionLine("0.1.0"), "Tarvik, Version 0.1.0.0");
-  EXPECT_EQ(AboutVersionLine("2.3.4.5.6"), "Tarvik, Version 2.3.4.5");
-
-  SetLanguage(0);
-  CAboutDlg english;
-  EXPECT_EQ(english.windowTitle(), "&About Tarvik...");
-  EXPECT_TRUE(english.GetVersionText().startsWith("Tarvik, Version "));
-  EXPECT_EQ(english.GetNoticeText(), "Player for dash-camera recordings");
-  EXPECT_FALSE(english.windowIcon().isNull());
-  auto* ok = english.findChild<QPushButton*>("ok");
-  ASSERT_NE(ok, nullptr);
-  EXPECT_EQ(ok->text(), "OK");
-
-  SetLanguage(7);
-  CAboutDlg german;
-  EXPECT_EQ(german.windowTitle(), QString::fromUtf8("&\u00DCber Tarvik\u2026"));
-  EXPECT_EQ(german.GetVersionText(), english.GetVersionText());
-  EXPECT_EQ(german.GetNoticeText(), "Wiedergabe von Dashcam-Aufnahmen");
-  SetLanguage(0);
-
-  english.show();
-  ok->click();
-  EXPECT_FALSE(english.isVisible());
-  EXPECT_EQ(english.result(), QDialog::Accepted);
-}

@@ -1,4 +1,4 @@
-#include "aboutdlg.h"
+#include "app/aboutdlg.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QStringList>
 
-#include "imageresource.h"
-#include "settings/appsetting.h"
+#include "core/settings/appsetting.h"
+#include "widgets/imageresource.h"
 
 #ifndef TARVIK_VERSION
 #define TARVIK_VERSION "0.0.0"

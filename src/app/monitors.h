@@ -6,7 +6,7 @@
 #include <QRect>
 #include <vector>
 
-#include "multimonitor.h"
+#include "app/monitor.h"
 
 class QWidget;
 

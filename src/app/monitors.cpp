@@ -1,4 +1,4 @@
-#include "monitors.h"
+#include "app/monitors.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -3,9 +3,10 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 
-#include "monitors.h"
-#include "widgettestutil.h"
+#include "app/monitors.h"
+#include "guitestmain.h"
 
 TEST(Monitors, LargestOverlapElseNearestDisplay) {
   // A second display left of the main one, so its coordinates are negative.

@@ -3,7 +3,7 @@
 // same walk without track counting and with H.264 sample entries only.
 #pragma once
 
-#include "recording/tarvikvideoparser.h"
+#include "core/recording/tarvikvideoparser.h"
 
 class CTarvikIsoMediaParser : public CTarvikVideoParser {
  public:
