@@ -23,6 +23,11 @@ void CTarvikDlg::SetUpMapTrip() {
   };
   hooks.kindName = [](IncidentKind kind) { return LangStd(IncidentKindStringId(kind)); };
   m_pMapTrip = std::make_unique<CMapTrip>(*map, m_videoMountMgr, std::move(hooks));
+  // The route's legend speaks the speed read-out's unit, switched by a click on it.
+  if (m_ui.speedLabel)
+    connect(m_ui.speedLabel, &CSpeedLabelStatic::UnitChanged, this, [this] {
+      if (m_pMapTrip) m_pMapTrip->Update();
+    });
   map->SetTrackStartedHook([this] {
     if (m_pMapTrip) m_pMapTrip->Update();
   });

@@ -39,6 +39,7 @@ void CSpeedLabelStatic::ToggleUnit() {
   m_bKmh = !m_bKmh;
   UpdateText();
   update();
+  emit UnitChanged();
 }
 
 void CSpeedLabelStatic::PaintLook(QPainter& painter) const {

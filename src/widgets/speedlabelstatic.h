@@ -27,6 +27,10 @@ class CSpeedLabelStatic : public QWidget, public ISpeedLabelStatic {
   // What a reader of the screen sees: speed and unit, empty while the speed is not valid.
   QString GetShownText() const;
 
+ signals:
+  // A click switched the unit.
+  void UnitChanged();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;

@@ -101,6 +101,21 @@ TEST(MapTrip, TheWholeTripIsDrawnAndAClickOnItPlaysThere) {
   // Pause, so the map stays where it is, and click on a fix of another recording of the trip.
   w->OnPlayPause();
   ASSERT_TRUE(WaitFor([&] { return w->GetPlayer().GetState() == 4; }));
+  // A click on the speed read-out switches its unit; the legend follows at once (paused, no
+  // other recording comes to send the trip again), and back.
+  QWidget* speed = w->GetControl(IDC_SPEED);
+  ASSERT_NE(speed, nullptr);
+  // Two points apart, so that the second click is not taken for a double-click.
+  int dx = -speed->width() / 4;
+  for (const char* unit : {"mph", "km/h"}) {
+    const QPoint speedAt = speed->mapToGlobal(speed->rect().center() + QPoint(dx, 0));
+    dx = -dx;
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(speedAt.x()),
+                       QString::number(speedAt.y()), QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(WaitFor([&] { return Trip(*map)["legend"].toString().startsWith(unit); }))
+        << unit << ": " << Trip(*map)["legend"].toString().toStdString();
+  }
   const Place* target = nullptr;
   QPoint at;
   const QSize size = map->GetView()->size();
