@@ -13,6 +13,10 @@ cmake --build "$BUILD" -j"$(nproc)"
 # inside the engine library, not in code built here.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:new_delete_type_mismatch=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}
+# Without a session bus, D-Bus forks its launcher from a process that already runs threads; under
+# the sanitizers that child can spin for ever on an allocator lock another thread held at the fork
+# (seen as map tests that time out). Point D-Bus at no bus instead, which it gives up on at once.
+export DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexistent}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" --timeout 900
