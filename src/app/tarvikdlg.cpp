@@ -135,6 +135,9 @@ void CTarvikDlg::ShowKmlMenu(const QPoint& pos) {
 }
 
 CTarvikDlg::~CTarvikDlg() {
+  // Tearing down the map moves the focus and sends events through the application: they must
+  // not reach this window's key filter while its parts are going.
+  qApp->removeEventFilter(this);
   // A clip still being written is cancelled (and its files removed) before anything goes.
   m_pIncidents.reset();
   // The engine's threads post to this window: they must be gone before it is.
@@ -153,7 +156,8 @@ void CTarvikDlg::OnInitDialog() {
   if (!m_bGsensorEnable) m_ui.gsensorCtrl->hide();
 
   if (!m_session.AttachEngine()) {
-    MessageBox(LangStd(windowtext::kEngineMissing), LangStd(windowtext::kWarning), MsgBoxButtons::Ok, MsgBoxIcon::Warning);
+    MessageBox(LangStd(windowtext::kEngineMissing), LangStd(windowtext::kWarning),
+               MsgBoxButtons::Ok, MsgBoxIcon::Warning);
   }
 
   m_ui.seekSlider->setRange(0, 1000);
@@ -245,7 +249,8 @@ void CTarvikDlg::StartMapPageTimer() {
 void CTarvikDlg::OnMapPageTimer() {
   m_timerMapPage.stop();
   if (!m_pHtmlMap || !m_pHtmlMap->IsCreated()) return;
-  if (!m_pHtmlMap->LoadGoogleMaps(CAppSetting::GetInstance().ReadGoogleUrl(), LoadLangString(windowtext::kLocaleCode)))
+  if (!m_pHtmlMap->LoadGoogleMaps(CAppSetting::GetInstance().ReadGoogleUrl(),
+                                  LoadLangString(windowtext::kLocaleCode)))
     TRACE("the map script address is not an http(s) address; the map page is not loaded\n");
 }
 
@@ -273,7 +278,8 @@ MsgBoxResult CTarvikDlg::MessageBox(const std::string& text, const std::string& 
                   QMessageBox::NoButton, this);
   box.setTextFormat(Qt::PlainText);
   QPushButton* ok = box.addButton(Lang(windowtext::kOk), QMessageBox::AcceptRole);
-  if (buttons == MsgBoxButtons::OkCancel) box.addButton(Lang(windowtext::kCancel), QMessageBox::RejectRole);
+  if (buttons == MsgBoxButtons::OkCancel)
+    box.addButton(Lang(windowtext::kCancel), QMessageBox::RejectRole);
   box.setDefaultButton(ok);
   box.exec();
   return box.clickedButton() == static_cast<QAbstractButton*>(ok) ? MsgBoxResult::Ok

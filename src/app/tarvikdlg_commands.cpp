@@ -39,11 +39,13 @@ QString WithSnapshotSuffix(const QString& path, bool pngFilter) {
 
 // Texts of the boxes the commands show.
 static void NoFilesBox(CTarvikDlg& dlg) {
-  dlg.MessageBox(LangStd(windowtext::kNoFiles), LangStd(windowtext::kSelectionOk), MsgBoxButtons::Ok, MsgBoxIcon::None);
+  dlg.MessageBox(LangStd(windowtext::kNoFiles), LangStd(windowtext::kSelectionOk),
+                 MsgBoxButtons::Ok, MsgBoxIcon::None);
 }
 
 static void NothingTickedBox(CTarvikDlg& dlg) {
-  dlg.MessageBox(LangStd(windowtext::kNoneSelected), LangStd(windowtext::kSelectionCaption), MsgBoxButtons::Ok, MsgBoxIcon::None);
+  dlg.MessageBox(LangStd(windowtext::kNoneSelected), LangStd(windowtext::kSelectionCaption),
+                 MsgBoxButtons::Ok, MsgBoxIcon::None);
 }
 
 void CTarvikDlg::OnPlayPause() { m_session.PlayPause(); }
@@ -69,7 +71,8 @@ void CTarvikDlg::OnSnapshot() {
       // The old file, if any, is still there; the user learns that nothing new was saved.
       const std::string text = SubstitutePath(LangStd(windowtext::kSnapshotFailed),
                                               QDir::toNativeSeparators(path).toStdString());
-      MessageBox(text + "\n" + error, LangStd(windowtext::kWarning), MsgBoxButtons::Ok, MsgBoxIcon::Warning);
+      MessageBox(text + "\n" + error, LangStd(windowtext::kWarning), MsgBoxButtons::Ok,
+                 MsgBoxIcon::Warning);
     }
   }
   if (resume) GetPlayer().Play();
@@ -90,10 +93,10 @@ QString CTarvikDlg::AskSnapshotPath() {
     const QString path = WithSnapshotSuffix(dialog.selectedFiles().first(),
                                             dialog.selectedNameFilter() == filters[1]);
     if (!QFileInfo::exists(path)) return path;
-    const std::string question =
-        SubstitutePath(LangStd(windowtext::kOverwriteQuestion), QDir::toNativeSeparators(path).toStdString());
-    if (MessageBox(question, LangStd(windowtext::kOverwriteCaption), MsgBoxButtons::OkCancel, MsgBoxIcon::Warning) ==
-        MsgBoxResult::Ok)
+    const std::string question = SubstitutePath(LangStd(windowtext::kOverwriteQuestion),
+                                                QDir::toNativeSeparators(path).toStdString());
+    if (MessageBox(question, LangStd(windowtext::kOverwriteCaption), MsgBoxButtons::OkCancel,
+                   MsgBoxIcon::Warning) == MsgBoxResult::Ok)
       return path;
   }
 }
@@ -107,7 +110,8 @@ void CTarvikDlg::OnSaveAs() {
   const QFileInfo info(QString::fromStdString(folder));
   CopyPlan plan;
   if (!info.exists() || !info.isDir()) {
-    MessageBox(LangStd(windowtext::kFolderMissing), LangStd(windowtext::kWarning), MsgBoxButtons::Ok, MsgBoxIcon::Warning);
+    MessageBox(LangStd(windowtext::kFolderMissing), LangStd(windowtext::kWarning),
+               MsgBoxButtons::Ok, MsgBoxIcon::Warning);
   } else if (m_videoMountMgr.PlanCopy(folder, plan) == 0) {
     NothingTickedBox(*this);
   } else {
@@ -153,8 +157,8 @@ void CTarvikDlg::OnDelete() {
   if (m_videoMountMgr.GetFileCount() == 0) return NoFilesBox(*this);
   OnStop();
   m_views.ShowBackground();
-  if (MessageBox(LangStd(windowtext::kDeleteQuestion), LangStd(windowtext::kDeleteCaption), MsgBoxButtons::OkCancel, MsgBoxIcon::Warning) !=
-      MsgBoxResult::Ok)
+  if (MessageBox(LangStd(windowtext::kDeleteQuestion), LangStd(windowtext::kDeleteCaption),
+                 MsgBoxButtons::OkCancel, MsgBoxIcon::Warning) != MsgBoxResult::Ok)
     return;
   TRACE("Delete files\n");
   if (m_videoMountMgr.DeleteCheckedFiles() == 0) NothingTickedBox(*this);
@@ -173,17 +177,17 @@ void CTarvikDlg::OnSaveKml() {
   if (!CAppSetting::GetKmlFolder(documents, folder)) {
     // Nothing is written when the folder cannot be made; the user hears where it should be.
     const std::string where = folder.empty() ? documents + "/Tarvik/KML/" : folder;
-    MessageBox(SubstitutePath(LangStd(windowtext::kKmlNotSaved), where), LangStd(windowtext::kSaveKml), MsgBoxButtons::Ok,
-               MsgBoxIcon::Warning);
+    MessageBox(SubstitutePath(LangStd(windowtext::kKmlNotSaved), where),
+               LangStd(windowtext::kSaveKml), MsgBoxButtons::Ok, MsgBoxIcon::Warning);
     return;
   }
   std::string path;
   if (m_videoMountMgr.SaveKml(folder, path) != 0)
-    MessageBox(SubstitutePath(LangStd(windowtext::kKmlSaved), path), LangStd(windowtext::kSaveKml), MsgBoxButtons::Ok,
-               MsgBoxIcon::None);
+    MessageBox(SubstitutePath(LangStd(windowtext::kKmlSaved), path), LangStd(windowtext::kSaveKml),
+               MsgBoxButtons::Ok, MsgBoxIcon::None);
   else
-    MessageBox(SubstitutePath(LangStd(windowtext::kKmlNotSaved), path), LangStd(windowtext::kSaveKml), MsgBoxButtons::Ok,
-               MsgBoxIcon::Warning);
+    MessageBox(SubstitutePath(LangStd(windowtext::kKmlNotSaved), path),
+               LangStd(windowtext::kSaveKml), MsgBoxButtons::Ok, MsgBoxIcon::Warning);
 }
 
 void CTarvikDlg::OnConfig() {
