@@ -1,5 +1,5 @@
+#include "core/recording/tarvikisomediaparser.h"
 #include "fuzzinput.h"
-#include "recording/tarvikisomediaparser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   return ParseFuzzInput<CTarvikMp4Parser>(data, size, "FILE0001.MP4");

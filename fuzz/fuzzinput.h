@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "recording/parserfile.h"
-#include "recording/telemetryblocks.h"
+#include "core/recording/parserfile.h"
+#include "core/recording/telemetryblocks.h"
 
 template <typename Parser>
 int ParseFuzzInput(const uint8_t* data, size_t size, const char* fileName) {
