@@ -45,8 +45,11 @@ void CPlaybackSession::Close() {
 }
 
 void CPlaybackSession::ReleaseEngine() {
+  // No periodic work once the engine is gone: most of it talks to the engine.
+  m_timerRateLabel.stop();
   m_timerSeek.stop();
   m_timerOpenCountdown.stop();
+  m_timerOpening.stop();
   m_player.reset();
 }
 
@@ -243,14 +246,12 @@ void CPlaybackSession::Stop() {
   TRACE("STATUS %d\n", m_player->GetState());
 }
 
-void CPlaybackSession::Faster() {
-  m_iPlayRateIdx = StepPlayRate(m_iPlayRateIdx, +1);
-  m_player->SetRate(static_cast<float>(kPlayRates[m_iPlayRateIdx].dblRate));
-  ShowRateLabel();
-}
+void CPlaybackSession::Faster() { StepRate(+1); }
 
-void CPlaybackSession::Slower() {
-  m_iPlayRateIdx = StepPlayRate(m_iPlayRateIdx, -1);
+void CPlaybackSession::Slower() { StepRate(-1); }
+
+void CPlaybackSession::StepRate(int step) {
+  m_iPlayRateIdx = StepPlayRate(m_iPlayRateIdx, step);
   m_player->SetRate(static_cast<float>(kPlayRates[m_iPlayRateIdx].dblRate));
   ShowRateLabel();
 }

@@ -130,6 +130,8 @@ class CPlaybackSession : public QObject, public tarvik::IPlayerEventSink {
   int GetOpenCountdown() const { return m_nOpenCountdown; }
 
  private:
+  // One step up (+1) or down (-1) the rate table.
+  void StepRate(int step);
   // The rate is written over the picture while it is not the normal one.
   void ShowRateLabel();
   void OpenInEngine(const std::string& path);
