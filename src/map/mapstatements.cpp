@@ -4,8 +4,6 @@
 #include <charconv>
 #include <cstdio>
 
-std::string FormatTripEnd(int current, const std::string& unit);
-
 std::string FormatFixed6(double value) {
   char buf[330];
   auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
@@ -36,6 +34,10 @@ bool IsHttpUrl(const std::string& url) {
 }
 
 namespace {
+
+std::string FormatTripEnd(int current, const std::string& unit) {
+  return "trip_end(" + std::to_string(current) + "," + JsStringLiteral(unit) + ")";
+}
 
 bool IsLanguageCode(const std::string& code) {
   if (code.empty() || code.size() > 16) return false;
@@ -111,10 +113,6 @@ std::vector<std::string> BuildTripStatements(const std::string& key,
   }
   out.push_back(FormatTripEnd(current, unit));
   return out;
-}
-
-std::string FormatTripEnd(int current, const std::string& unit) {
-  return "trip_end(" + std::to_string(current) + "," + JsStringLiteral(unit) + ")";
 }
 
 std::string FormatTripCurrent(int current, const std::string& unit) {
