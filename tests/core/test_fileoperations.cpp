@@ -394,3 +394,46 @@ TEST_F(FileOpsTest, KmlThatCannotBeFinishedLeavesTheEarlierExport) {
 }
 
 }  // namespace
+
+// ---- modes of the files written for the user ----
+
+// Copies, exports, clips and snapshots all come into being through these three steps; each
+// must leave a file as the user's umask says, not the private mode of a temporary file.
+TEST(UserFileModeTest, FilesWrittenForTheUserFollowTheUmask) {
+  TempDir dir;
+  const std::string source = dir / "source.bin";
+  { std::ofstream(source) << "data"; }
+  const std::string locked = dir / "locked.bin";
+  { std::ofstream(locked) << "data"; }
+  ::chmod(locked.c_str(), 0444);
+  for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
+    SCOPED_TRACE(mask);
+    const mode_t old = ::umask(mask);
+    const mode_t expected = 0666 & ~mask;
+    std::string error;
+
+    const std::string copy = dir / "copy.bin";
+    ASSERT_TRUE(CopyFileReplacing(source, copy, error, CopyControl{})) << error;
+    const std::string lockedCopy = dir / "locked-copy.bin";
+    ASSERT_TRUE(CopyFileReplacing(locked, lockedCopy, error, CopyControl{})) << error;
+    const std::string written = dir / "written.bin";
+    ASSERT_TRUE(WriteFileReplacing(written, "x", 1, error, nullptr)) << error;
+    const std::string exported = dir / "export.gpx";
+    const std::string temp = CreateTempFileBeside(exported, error);
+    ASSERT_FALSE(temp.empty()) << error;
+    ASSERT_TRUE(CommitTempFile(temp, exported, error)) << error;
+    ::umask(old);
+
+    EXPECT_EQ(UserFileMode(), 0666 & ~old);
+    struct stat lockedSt {};
+    ASSERT_EQ(::stat(lockedCopy.c_str(), &lockedSt), 0);
+    EXPECT_EQ(lockedSt.st_mode & 0777, expected & ~0222) << "a locked recording's copy stays locked";
+    fs::remove(lockedCopy);
+    for (const std::string& path : {copy, written, exported}) {
+      struct stat st {};
+      ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+      EXPECT_EQ(st.st_mode & 0777, expected) << path;
+      fs::remove(path);
+    }
+  }
+}
