@@ -277,6 +277,17 @@ MsgBoxResult CTarvikDlg::MessageBox(const std::string& text, const std::string& 
                   QString::fromStdString(caption), QString::fromStdString(text),
                   QMessageBox::NoButton, this);
   box.setTextFormat(Qt::PlainText);
+  if (buttons == MsgBoxButtons::YesNoCancel) {
+    QPushButton* yes = box.addButton(Lang(windowtext::kYes), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(Lang(windowtext::kNo), QMessageBox::NoRole);
+    box.addButton(Lang(windowtext::kCancel), QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.exec();
+    const QAbstractButton* clicked = box.clickedButton();
+    return clicked == yes ? MsgBoxResult::Yes
+           : clicked == no ? MsgBoxResult::No
+                           : MsgBoxResult::Cancel;
+  }
   QPushButton* ok = box.addButton(Lang(windowtext::kOk), QMessageBox::AcceptRole);
   if (buttons == MsgBoxButtons::OkCancel)
     box.addButton(Lang(windowtext::kCancel), QMessageBox::RejectRole);
