@@ -12,3 +12,8 @@ inline std::string LangStd(unsigned id) { return LoadLangString(id); }
 // The text of a string-table entry with its one "%s" replaced by value. The entry is never used
 // as a format: a path with "%" in it, or a translation without "%s", cannot go wrong.
 std::string SubstitutePath(const std::string& text, const std::string& value);
+
+// A menu entry's text as a window caption: without its mnemonic marks ("&&" stays a plain
+// "&") and without the trailing ellipsis that promises a dialog. "&About Tarvik..." → "About
+// Tarvik".
+QString CaptionText(const QString& menuText);

@@ -39,7 +39,7 @@ QString WithSnapshotSuffix(const QString& path, bool pngFilter) {
 
 // Texts of the boxes the commands show.
 static void NoFilesBox(CTarvikDlg& dlg) {
-  dlg.MessageBox(LangStd(windowtext::kNoFiles), LangStd(windowtext::kSelectionOk),
+  dlg.MessageBox(LangStd(windowtext::kNoFiles), LangStd(windowtext::kTitle),
                  MsgBoxButtons::Ok, MsgBoxIcon::None);
 }
 

@@ -22,7 +22,6 @@ inline constexpr unsigned kNoFiles = 136;             // "No files in list."
 inline constexpr unsigned kOverwriteCaption = 140;    // "Confirm to overwrite the file."
 inline constexpr unsigned kOverwriteQuestion = 141;   // "File "%s" is already exist. ..."
 inline constexpr unsigned kSelectionCaption = 144;    // "Confirm file selection"
-inline constexpr unsigned kSelectionOk = 145;         // "OK"
 inline constexpr unsigned kTitle = 146;               // "Tarvik Player"
 inline constexpr unsigned kSnapshot = 180;            // "Snapshot"
 inline constexpr unsigned kLocaleCode = 211;          // "en": the language's code
