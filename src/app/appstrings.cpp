@@ -2,6 +2,9 @@
 
 #include <QRegularExpression>
 
+#include "app/qttranslations.h"
+#include "core/settings/language.h"
+
 std::string SubstitutePath(const std::string& text, const std::string& value) {
   const size_t at = text.find("%s");
   if (at == std::string::npos) return text + " " + value;
@@ -26,4 +29,16 @@ QString CaptionText(const QString& menuTextIn) {
   else if (caption.endsWith(QChar(0x2026)))
     caption.chop(1);
   return caption.trimmed();
+}
+
+QLocale InterfaceLocale() {
+  const LanguageEntry* entry = GetLanguageEntry(CAppSetting::GetInstance().GetLanguageIndex());
+  const QString name = CQtTranslations::LocaleName(entry ? entry->code : "ENG");
+  return name.isEmpty() ? QLocale(QLocale::English) : QLocale(name);
+}
+
+QString LocalNumber(double value, int decimals) {
+  QLocale locale = InterfaceLocale();
+  locale.setNumberOptions(QLocale::OmitGroupSeparator);
+  return locale.toString(value, 'f', decimals);
 }
