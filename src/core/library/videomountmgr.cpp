@@ -3,16 +3,130 @@
 #include "core/library/videomountmgr.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
+#include <cstring>
+#include <ctime>
 #include <tuple>
 
+#include "core/library/channelpairing.h"
 #include "core/recording/resolutiondef.h"
 #include "core/recording/tarvikvideoparser.h"
 #include "core/recording/timeutil.h"
 #include "core/settings/appsetting.h"
 #include "core/trace.h"
+
+namespace {
+
+enum class Container { Unknown, Iso, Riff };
+
+struct Sniff {
+  bool opened = false;
+  int error = 0;  // errno when not opened
+  uint64_t size = 0;
+  Container container = Container::Unknown;
+};
+
+// What the first bytes say: an ISO media box at the start, or a RIFF AVI header. Opens regular
+// files only, so a FIFO or a device named like a recording is never waited on or read.
+Sniff SniffFile(const std::string& path) {
+  Sniff sniff;
+  struct stat st {};
+  const int fd = OpenRegularFile(path, &st);
+  if (fd < 0) {
+    sniff.error = errno;
+    return sniff;
+  }
+  sniff.opened = true;
+  sniff.size = static_cast<uint64_t>(st.st_size);
+  uint8_t head[12] = {};
+  const ssize_t n = ::pread(fd, head, sizeof head, 0);
+  ::close(fd);
+  if (n >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "AVI ", 4) == 0) {
+    sniff.container = Container::Riff;
+  } else if (n >= 8) {
+    static const char* const kFirstBoxes[] = {"ftyp", "moov", "mdat", "free",
+                                              "skip", "wide", "pnot", "uuid"};
+    for (const char* type : kFirstBoxes)
+      if (std::memcmp(head + 4, type, 4) == 0) sniff.container = Container::Iso;
+  }
+  return sniff;
+}
+
+bool IsReadOnlyFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR);
+}
+
+bool HasTelemetry(const VideoFileInfo& info) {
+  return info.uiGpsSize > 0 || info.uiGpsCount > 0 || info.uiGsensorSize > 0;
+}
+
+// Runs the reader on a file whose container is known. A recording whose picture and length
+// were read but whose telemetry the reader refused plays without telemetry: its blocks are
+// cleared so that nothing reads them. False when the container itself cannot be read.
+bool ReadRecording(CTarvikVideoParser& parser, const std::string& path, _IMAGEFILES& file) {
+  parser.SetVideoInfo(&file.info);
+  if (parser.LoadFromm_file(path) == 0) return true;
+  VideoFileInfo& info = file.info;
+  if (info.usWidth == 0 || info.usHeight == 0 || info.uiDurationMs == 0) {
+    info = VideoFileInfo{};
+    return false;
+  }
+  file.bTelemetryDamaged = HasTelemetry(info) || info.ullGpsOffset != 0;
+  info.ullGpsOffset = info.ullGsensorOffset = 0;
+  info.uiGpsSize = info.uiGsensorSize = info.uiGpsCount = 0;
+  return true;
+}
+
+// The start of a record from the chain of sources; info.tmBegin follows it.
+void SetStartTime(_IMAGEFILES& file, int64_t modifiedSeconds) {
+  StartTimeInputs in;
+  if (file.info.tmBegin != 0) in.cameraMs = file.info.tmBegin * 1000;
+  in.fileName = file.strFileName;
+  in.modifiedMs = modifiedSeconds * 1000;
+  in.nowMs = static_cast<int64_t>(std::time(nullptr)) * 1000;
+  const StartTime start = ChooseStartTime(in);
+  file.llStartMs = start.ms;
+  file.startSource = start.source;
+  if (start.source == StartSource::None) {
+    file.info.tmBegin = 0;
+  } else {
+    file.info.tmBegin = start.ms >= 0 ? start.ms / 1000 : -((-start.ms + 999) / 1000);
+  }
+}
+
+// The channel, mode and the lock/event mark another camera family writes into the name.
+void ApplyNameReading(_IMAGEFILES& file) {
+  const NameReading reading = ReadRecordingName(file.strSubFolder, file.strFileName);
+  file.channel = reading.channel;
+  file.mode = reading.mode;
+  if (IsKeptMode(reading.mode) && !(file.byFlags & kFlagEvent)) {
+    file.byFlags |= kFlagEvent;
+    file.bFamilyMark = true;
+  }
+}
+
+}  // namespace
+
+const char* DamageReasonText(DamageReason reason) {
+  switch (reason) {
+    case DamageReason::Empty:
+      return "empty file";
+    case DamageReason::NotARecording:
+      return "not a recording";
+    case DamageReason::CutShort:
+      return "damaged or cut short";
+    case DamageReason::Unreadable:
+      return "cannot be read";
+    case DamageReason::None:
+      break;
+  }
+  return nullptr;
+}
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
@@ -48,6 +162,7 @@ int CVideoMountMgr::SetProgressWnd(IScanCountDisplay* display) {
 }
 
 int CVideoMountMgr::Clear() {
+  m_scanReport = ScanReport{};
   m_vecFiles.clear();
   m_vecGroups.clear();
   m_vecNodes.clear();
@@ -74,6 +189,7 @@ int CVideoMountMgr::Open(const std::string& path, const std::string& name) {
     return 0;
   }
   if (!m_vecFiles.empty()) {
+    PairChannelFiles();
     SortFiles();
     RebuildGroups();
   }
@@ -81,29 +197,77 @@ int CVideoMountMgr::Open(const std::string& path, const std::string& name) {
 }
 
 void CVideoMountMgr::AddFolderEntry(const std::string& root, const std::string& subFolder,
-                                    const std::string& name, const FindData&, int isDirectory,
+                                    const std::string& name, const FindData& entry, int isDirectory,
                                     void* library) {
   if (isDirectory) return;
   auto* self = static_cast<CVideoMountMgr*>(library);
-  const std::string folder = JoinPath(root, subFolder);
-  bool event = false;
-  bool readOnly = false;
-  if (IsValidFileName(folder, name, event, readOnly)) {
-    _IMAGEFILES file;
-    file.strRoot = root;
-    file.strSubFolder = subFolder;
-    file.strFileName = name;
-    auto parser = CreateVideoParser(name);
-    parser->SetVideoInfo(&file.info);
-    if (event) file.byFlags |= kFlagEvent;
-    if (readOnly) file.byFlags |= kFlagReadOnly;
-    if (parser->LoadFromm_file(JoinPath(folder, name)) == 0) {
-      TRACE("Parse OK \n");
-      self->m_vecFiles.push_back(std::move(file));
+  _IMAGEFILES file;
+  ScanReport& report = self->m_scanReport;
+  ++report.examined;
+  const bool listed = self->ReadScannedFile(root, subFolder, name, entry, file);
+  if (!listed || file.IsDamaged()) {
+    if (report.firstName.empty()) {
+      report.firstName = subFolder + name;
+      report.firstReason = listed ? file.damage : DamageReason::NotARecording;
     }
+    ++(listed ? report.damaged : report.skipped);
+  }
+  if (listed) {
+    TRACE(file.IsDamaged() ? "Damaged: %s\n" : "Parse OK \n", DamageReasonText(file.damage));
+    self->m_vecFiles.push_back(std::move(file));
   }
   if (self->m_pProgressWnd) self->m_pProgressWnd->SetCount(self->m_nScanCount);
   ++self->m_nScanCount;
+}
+
+bool CVideoMountMgr::ReadScannedFile(const std::string& root, const std::string& subFolder,
+                                     const std::string& name, const FindData& entry,
+                                     _IMAGEFILES& file) {
+  const std::string folder = JoinPath(root, subFolder);
+  const std::string path = JoinPath(folder, name);
+  bool event = false;
+  bool readOnly = false;
+  // A name of our camera's rule, or a recording's extension, is listed even when the file
+  // turns out damaged; anything else only when its content is a recording.
+  const bool cameraName = IsValidFileName(folder, name, event, readOnly);
+  const bool recordingName = cameraName || HasRecordingExtension(name);
+  const Sniff sniff = SniffFile(path);
+  if (!sniff.opened) {
+    // FIFOs, devices, folders and links to nothing are no files of the card.
+    if (sniff.error != EACCES && sniff.error != EPERM && sniff.error != EIO) return false;
+    if (!recordingName) return false;
+    file.damage = DamageReason::Unreadable;
+  } else if (sniff.container == Container::Unknown && !recordingName) {
+    return false;
+  }
+  file.strRoot = root;
+  file.strSubFolder = subFolder;
+  file.strFileName = name;
+  if (cameraName && event) file.byFlags |= kFlagEvent;
+  if (IsReadOnlyFile(path)) file.byFlags |= kFlagReadOnly;
+  ApplyNameReading(file);
+
+  if (!file.IsDamaged()) {
+    if (sniff.size == 0) {
+      file.damage = DamageReason::Empty;
+    } else if (sniff.container == Container::Unknown) {
+      file.damage = DamageReason::NotARecording;
+    } else {
+      // The content decides the reader; the name still tells MP4 from MOV/3GP, as it decides
+      // how the telemetry is read later.
+      const bool riff = sniff.container == Container::Riff;
+      const bool aviName = ContainerForFileName(name) == VideoContainer::Avi;
+      auto parser = riff ? CreateVideoParser("x.AVI")
+                         : CreateVideoParser(aviName ? std::string("x.MOV") : name);
+      if (!ReadRecording(*parser, path, file)) file.damage = DamageReason::CutShort;
+    }
+  }
+  if (file.IsDamaged()) {
+    file.byFlags |= kFlagDamaged;
+    file.info.ullFileSize = sniff.size;
+  }
+  SetStartTime(file, entry.mtime);
+  return true;
 }
 
 bool CVideoMountMgr::IsValidFileName(const std::string& folder, const std::string& name,
@@ -135,10 +299,9 @@ int CVideoMountMgr::AddFile(const std::string& folder, const std::string& name) 
 
   auto parser = CreateVideoParser(name);
   CFileStatus status{};
-  parser->SetVideoInfo(&file.info);
   parser->SetFileStatus(&status);
   if (name.size() >= 4 && name[3] == 'G') file.byFlags |= kFlagEvent;
-  if (parser->LoadFromm_file(path) != 0) {
+  if (!ReadRecording(*parser, path, file)) {
     if (m_pMainWnd)
       ShowMessage(LoadLangString(kIdNoGpsCannotPlay), kIdCaptionWarning, MsgBoxButtons::Ok,
                   MsgBoxIcon::None);
@@ -146,6 +309,8 @@ int CVideoMountMgr::AddFile(const std::string& folder, const std::string& name) 
   }
   TRACE("Parse OK \n");
   if (status.m_attribute & kAttrReadOnly) file.byFlags |= kFlagReadOnly;
+  ApplyNameReading(file);
+  SetStartTime(file, status.m_mtime);
   m_vecFiles.push_back(std::move(file));
   return 1;
 }
@@ -236,7 +401,63 @@ int CVideoMountMgr::GetCurrentFile() {
 }
 
 int CVideoMountMgr::GetNextFile() const {
-  return m_iCurFile >= 0 && m_iCurFile + 1 < GetFileCount() ? m_iCurFile + 1 : -1;
+  if (m_iCurFile < 0) return -1;
+  for (int i = m_iCurFile + 1; i < GetFileCount(); ++i)
+    if (!m_vecFiles[i].IsDamaged()) return i;
+  return -1;
+}
+
+void CVideoMountMgr::PairChannelFiles() {
+  std::vector<ChannelCandidate> candidates(m_vecFiles.size());
+  for (size_t i = 0; i < m_vecFiles.size(); ++i) {
+    const _IMAGEFILES& f = m_vecFiles[i];
+    // A damaged file stands alone: it cannot be played as the picture of a moment.
+    if (f.IsDamaged() || f.llStartMs == kNoStartTime) continue;
+    candidates[i] = {f.channel, f.mode, ReadRecordingName(f.strSubFolder, f.strFileName).pairKey,
+                     f.llStartMs};
+  }
+  std::vector<_IMAGEFILES> rows;
+  rows.reserve(m_vecFiles.size());
+  for (const ChannelSet& set : PairChannels(candidates)) {
+    _IMAGEFILES row = std::move(m_vecFiles[set.row]);
+    for (int c : set.channels) {
+      _IMAGEFILES& other = m_vecFiles[c];
+      row.byFlags |= other.byFlags & (kFlagEvent | kFlagReadOnly);
+      if (row.iTelemetryChannel < 0 && !HasTelemetry(row.info) && HasTelemetry(other.info))
+        row.iTelemetryChannel = static_cast<int>(row.vecChannels.size());
+      row.vecChannels.push_back({std::move(other.strSubFolder), std::move(other.strFileName),
+                                 other.channel, other.byFlags, other.llStartMs, other.info});
+    }
+    rows.push_back(std::move(row));
+  }
+  m_vecFiles = std::move(rows);
+}
+
+std::vector<std::string> CVideoMountMgr::GetChannelPaths(int index) const {
+  std::vector<std::string> paths;
+  if (index < 0 || index >= GetFileCount()) return paths;
+  const _IMAGEFILES& file = m_vecFiles[index];
+  for (const ChannelFile& c : file.vecChannels)
+    paths.push_back(JoinPath(JoinPath(file.strRoot, c.strSubFolder), c.strFileName));
+  return paths;
+}
+
+bool CVideoMountMgr::GetTelemetrySource(int index, std::string& path, std::string& fileName,
+                                        VideoFileInfo& info) const {
+  if (index < 0 || index >= GetFileCount()) return false;
+  const _IMAGEFILES& file = m_vecFiles[index];
+  if (file.iTelemetryChannel < 0 ||
+      file.iTelemetryChannel >= static_cast<int>(file.vecChannels.size())) {
+    path = GetFilePath(index);
+    fileName = file.strFileName;
+    info = file.info;
+    return true;
+  }
+  const ChannelFile& c = file.vecChannels[file.iTelemetryChannel];
+  path = JoinPath(JoinPath(file.strRoot, c.strSubFolder), c.strFileName);
+  fileName = c.strFileName;
+  info = c.info;
+  return true;
 }
 
 std::string CVideoMountMgr::GetFilePath(int index) const {
