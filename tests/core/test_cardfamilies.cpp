@@ -348,6 +348,48 @@ TEST_F(CardTest, TelemetryComesFromTheFrontOrTheFirstChannelThatHasAny) {
   EXPECT_EQ(path, dir / "20260101_120100_NF.mp4");
   EXPECT_EQ(library.GetChannelPaths(1), std::vector<std::string>{dir / "20260101_120100_NR.mp4"});
   EXPECT_FALSE(library.GetTelemetrySource(2, path, name, info));
+
+  // The exports read the track where it is.
+  std::vector<TelemetryFix> fixes;
+  std::string error;
+  ASSERT_EQ(library.ReadGpsFixes(0, fixes, error), 1) << error;
+  EXPECT_EQ(fixes.size(), 1u);
+}
+
+TEST_F(CardTest, FileOperationsTakeEveryChannelOfATrip) {
+  Write("Movie/2026_0101_120000_0001F.MP4");
+  Write("Movie/2026_0101_120000_0001R.MP4");
+  Write("RO/2026_0101_130000_0002F.MP4");
+  ::chmod((dir / "Movie/2026_0101_120000_0001R.MP4").c_str(), 0444);
+  ASSERT_EQ(library.Open(dir.path(), ""), 1);
+  ASSERT_EQ(library.GetFileCount(), 2);
+  EXPECT_EQ(library.GetFiles()[0].byFlags, kFlagReadOnly) << "the rear's manual lock shows";
+  EXPECT_EQ(library.GetFiles()[1].byFlags, kFlagEvent);
+
+  TempDir copies;
+  views.groups.Tick({0, 1});
+  ASSERT_EQ(library.CopyCheckedFiles(copies.path()), 1);
+  for (const char* rel : {"Movie/2026_0101_120000_0001F.MP4", "Movie/2026_0101_120000_0001R.MP4",
+                          "RO/2026_0101_130000_0002F.MP4"})
+    EXPECT_TRUE(fs::exists(copies / rel)) << rel;
+
+  // The rear is unlocked with its front; the camera's locked folder cannot be undone by a
+  // rename and is reported, the file left as it is.
+  ASSERT_EQ(library.UnlockCheckedFiles(), 1);
+  EXPECT_EQ(library.GetFiles()[0].byFlags, 0);
+  EXPECT_EQ(::access((dir / "Movie/2026_0101_120000_0001R.MP4").c_str(), W_OK), 0);
+  EXPECT_EQ(library.GetFiles()[1].byFlags, kFlagEvent);
+  EXPECT_TRUE(fs::exists(dir / "RO/2026_0101_130000_0002F.MP4"));
+  ASSERT_EQ(views.main.messages.size(), 1u);
+  EXPECT_NE(views.main.messages[0].text.find(dir / "RO/2026_0101_130000_0002F.MP4"),
+            std::string::npos);
+
+  views.groups.Tick({0});
+  views.groups.checked.erase(1);
+  ASSERT_EQ(library.DeleteCheckedFiles(), 1);
+  EXPECT_FALSE(fs::exists(dir / "Movie/2026_0101_120000_0001F.MP4"));
+  EXPECT_FALSE(fs::exists(dir / "Movie/2026_0101_120000_0001R.MP4"));
+  ASSERT_EQ(library.GetFileCount(), 1);
 }
 
 TEST_F(CardTest, DamagedRecordingsAreListedWithTheReason) {

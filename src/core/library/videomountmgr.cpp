@@ -422,6 +422,9 @@ void CVideoMountMgr::PairChannelFiles() {
     _IMAGEFILES row = std::move(m_vecFiles[set.row]);
     for (int c : set.channels) {
       _IMAGEFILES& other = m_vecFiles[c];
+      // The moment is locked when any of its files is; a mark that is not the front's own
+      // fourth letter cannot be renamed away.
+      if (!(row.byFlags & kFlagEvent) && (other.byFlags & kFlagEvent)) row.bFamilyMark = true;
       row.byFlags |= other.byFlags & (kFlagEvent | kFlagReadOnly);
       if (row.iTelemetryChannel < 0 && !HasTelemetry(row.info) && HasTelemetry(other.info))
         row.iTelemetryChannel = static_cast<int>(row.vecChannels.size());

@@ -39,6 +39,31 @@ void AddFailure(std::string& list, const std::string& line) {
   list += line;
 }
 
+// Deletes one recording file of the card opened at root; true when it is gone (also when it
+// had vanished already), else the failure is added to failed.
+bool RemoveFile(const std::string& path, const std::string& root, const std::string& outsideText,
+                std::string& failed) {
+  // Only the entry itself: for a link that is the link, and its target is not touched.
+  struct stat st {};
+  const bool gone = IsGone(path, st);
+  // A folder link on the card may lead anywhere; what lies outside is not ours to delete.
+  if (!gone && !IsEntryInsideFolder(path, root)) {
+    TRACE("File %s lies outside %s; not removed\n", path.c_str(), root.c_str());
+    AddFailure(failed, path + " " + outsideText);
+    return false;
+  }
+  std::string error;
+  const bool wasReadOnly = !gone && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
+  if (wasReadOnly) SetReadOnlyFile(path, false, error);
+  // A file that vanished since the scan (or with its whole card) is as good as removed.
+  if (gone || ::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+  TRACE("File %20s cannot be removed\n", path.c_str());
+  AddFailure(failed, path);
+  // The recording stays, and so does its manual lock.
+  if (wasReadOnly) SetReadOnlyFile(path, true, error);
+  return false;
+}
+
 }  // namespace
 
 bool CVideoMountMgr::IsInsideRoot(int index) const {
@@ -51,27 +76,24 @@ int CVideoMountMgr::DeleteCheckedFiles() {
   int deleted = 0;
   bool currentDeleted = false;
   std::string failed;
+  const std::string outside = LoadLangString(kIdOutsideRootLeftAlone);
   // Last to first, so that removing a recording never shifts an index still to be visited.
   for (int g = static_cast<int>(m_vecGroups.size()) - 1; g >= 0; --g) {
     const CGroupListNode& group = m_vecGroups[g];
     if (!group.bChecked) continue;
     for (int i = group.iFirstFile + group.nFiles - 1; i >= group.iFirstFile; --i) {
-      const std::string path = GetFilePath(i);
-      // Only the entry itself: for a link that is the link, and its target is not touched.
-      struct stat st {};
-      const bool gone = IsGone(path, st);
-      // A folder link on the card may lead anywhere; what lies outside is not ours to delete.
-      if (!gone && !IsInsideRoot(i)) {
-        TRACE("File %s lies outside %s; not removed\n", path.c_str(),
-              m_vecFiles[i].strRoot.c_str());
-        AddFailure(failed, path + " " + LoadLangString(kIdOutsideRootLeftAlone));
-        continue;
+      _IMAGEFILES& file = m_vecFiles[i];
+      // The other channels of the moment go with it; one that stays keeps its place.
+      for (size_t c = file.vecChannels.size(); c-- > 0;) {
+        const ChannelFile& channel = file.vecChannels[c];
+        const std::string channelPath =
+            JoinPath(JoinPath(file.strRoot, channel.strSubFolder), channel.strFileName);
+        if (RemoveFile(channelPath, file.strRoot, outside, failed))
+          file.vecChannels.erase(file.vecChannels.begin() + static_cast<long>(c));
       }
-      std::string error;
-      const bool wasReadOnly = !gone && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
-      if (wasReadOnly) SetReadOnlyFile(path, false, error);
-      // A file that vanished since the scan (or with its whole card) is as good as removed.
-      if (gone || ::unlink(path.c_str()) == 0 || errno == ENOENT) {
+      if (file.iTelemetryChannel >= static_cast<int>(file.vecChannels.size()))
+        file.iTelemetryChannel = -1;
+      if (RemoveFile(GetFilePath(i), file.strRoot, outside, failed)) {
         ++deleted;
         m_vecFiles.erase(m_vecFiles.begin() + i);
         m_vecNodes.erase(m_vecNodes.begin() + i);
@@ -79,11 +101,6 @@ int CVideoMountMgr::DeleteCheckedFiles() {
         if (i < m_iCurFile) --m_iCurFile;
         if (i == m_iDataFile) m_iDataFile = -1;
         if (i < m_iDataFile) --m_iDataFile;
-      } else {
-        TRACE("File %20s cannot be removed\n", path.c_str());
-        AddFailure(failed, path);
-        // The recording stays, and so does its manual lock.
-        if (wasReadOnly) SetReadOnlyFile(path, true, error);
       }
     }
   }
@@ -150,7 +167,29 @@ int CVideoMountMgr::UnlockCheckedFiles() {
           ok = false;
         }
       }
-      if (file.byFlags & kFlagEvent) {
+      for (ChannelFile& channel : file.vecChannels) {
+        if (!(channel.byFlags & kFlagReadOnly)) continue;
+        const std::string channelPath =
+            JoinPath(JoinPath(file.strRoot, channel.strSubFolder), channel.strFileName);
+        if (!IsEntryInsideFolder(channelPath, file.strRoot)) {
+          AddFailure(failed, channelPath + " " + LoadLangString(kIdOutsideRootLeftAlone));
+        } else if (SetReadOnlyFile(channelPath, false, error)) {
+          channel.byFlags &= ~kFlagReadOnly;
+        } else {
+          AddFailure(failed, channelPath);
+        }
+      }
+      // Manual locks of the channels decide the row's padlock together with its own.
+      if (!(file.byFlags & kFlagReadOnly)) {
+        for (const ChannelFile& channel : file.vecChannels)
+          file.byFlags |= channel.byFlags & kFlagReadOnly;
+      }
+      if ((file.byFlags & kFlagEvent) && file.bFamilyMark) {
+        // Another camera's mark lies in the folder or the name's mode; guessing a new name
+        // could clash with the camera's own, so the recording stays locked and is reported.
+        TRACE("File %s is kept by its camera's mark\n", path.c_str());
+        ok = false;
+      } else if (file.byFlags & kFlagEvent) {
         std::string newName = file.strFileName;
         newName[3] = '_';
         const std::string folder = JoinPath(file.strRoot, file.strSubFolder);
@@ -186,16 +225,23 @@ int CVideoMountMgr::PlanCopy(const std::string& destination, CopyPlan& plan) {
     if (!group.bChecked) continue;
     for (int i = group.iFirstFile; i < group.iFirstFile + group.nFiles; ++i) {
       const _IMAGEFILES& file = m_vecFiles[i];
-      CopyJob job;
-      job.source = GetFilePath(i);
-      job.target = JoinPath(JoinPath(destination, file.strSubFolder), file.strFileName);
-      // Every question before the copy starts: the copy then runs without the user.
-      if (FileExists(job.target)) {
-        job.keep = ShowMessage(FormatText(LoadLangString(kIdAskOverwrite), job.target),
-                               kIdCaptionConfirmOverwrite, MsgBoxButtons::OkCancel,
-                               MsgBoxIcon::None) != MsgBoxResult::Ok;
+      // The recording, then the other channels of its moment.
+      std::vector<std::pair<std::string, std::string>> parts = {
+          {file.strSubFolder, file.strFileName}};
+      for (const ChannelFile& channel : file.vecChannels)
+        parts.emplace_back(channel.strSubFolder, channel.strFileName);
+      for (const auto& [subFolder, name] : parts) {
+        CopyJob job;
+        job.source = JoinPath(JoinPath(file.strRoot, subFolder), name);
+        job.target = JoinPath(JoinPath(destination, subFolder), name);
+        // Every question before the copy starts: the copy then runs without the user.
+        if (FileExists(job.target)) {
+          job.keep = ShowMessage(FormatText(LoadLangString(kIdAskOverwrite), job.target),
+                                 kIdCaptionConfirmOverwrite, MsgBoxButtons::OkCancel,
+                                 MsgBoxIcon::None) != MsgBoxResult::Ok;
+        }
+        plan.jobs.push_back(std::move(job));
       }
-      plan.jobs.push_back(std::move(job));
     }
   }
   return 1;
