@@ -23,37 +23,75 @@ namespace {
 
 enum class Container { Unknown, Iso, Riff };
 
-struct Sniff {
+// What the scan learns of one file: whether it opens, what container it holds and, for a
+// readable recording, what the reader found and the times the start rules need.
+struct FileProbe {
   bool opened = false;
   int error = 0;  // errno when not opened
   uint64_t size = 0;
+  int64_t modified = 0;  // s since 1970
   Container container = Container::Unknown;
+  bool readable = false;          // the picture and the length were read
+  bool telemetryDamaged = false;  // the reader refused the telemetry it found
+  VideoFileInfo info{};           // the reader's; no telemetry blocks when it refused them
+  int64_t cameraStart = 0;        // the camera's own start, s since 1970; 0 none
+  int64_t creationMs = kNoStartTime;
+  int64_t firstUtcMs = kNoStartTime;
+  int64_t firstUtcMediaMs = 0;
 };
 
-// What the first bytes say: an ISO media box at the start, or a RIFF AVI header. Opens regular
-// files only, so a FIFO or a device named like a recording is never waited on or read.
-Sniff SniffFile(const std::string& path) {
-  Sniff sniff;
+bool HasTelemetry(const VideoFileInfo& info) {
+  return info.uiGpsSize > 0 || info.uiGpsCount > 0 || info.uiGsensorSize > 0;
+}
+
+// The first bytes decide the container: an ISO media box at the start, or a RIFF AVI header;
+// then the reader for that container reads it (the name still tells MP4 from MOV/3GP, as it
+// decides how the camera's telemetry is read later). Opens regular files only, so a FIFO or a
+// device named like a recording is never waited on or read. A recording whose picture and
+// length were read but whose telemetry the reader refused plays without telemetry.
+FileProbe ProbeFile(const std::string& path, const std::string& name) {
+  FileProbe probe;
   struct stat st {};
   const int fd = OpenRegularFile(path, &st);
   if (fd < 0) {
-    sniff.error = errno;
-    return sniff;
+    probe.error = errno;
+    return probe;
   }
-  sniff.opened = true;
-  sniff.size = static_cast<uint64_t>(st.st_size);
+  probe.opened = true;
+  probe.size = static_cast<uint64_t>(st.st_size);
+  probe.modified = st.st_mtime;
   uint8_t head[12] = {};
   const ssize_t n = ::pread(fd, head, sizeof head, 0);
   ::close(fd);
   if (n >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "AVI ", 4) == 0) {
-    sniff.container = Container::Riff;
+    probe.container = Container::Riff;
   } else if (n >= 8) {
     static const char* const kFirstBoxes[] = {"ftyp", "moov", "mdat", "free",
                                               "skip", "wide", "pnot", "uuid"};
     for (const char* type : kFirstBoxes)
-      if (std::memcmp(head + 4, type, 4) == 0) sniff.container = Container::Iso;
+      if (std::memcmp(head + 4, type, 4) == 0) probe.container = Container::Iso;
   }
-  return sniff;
+  if (probe.container == Container::Unknown) return probe;
+
+  const bool aviName = ContainerForFileName(name) == VideoContainer::Avi;
+  auto parser = probe.container == Container::Riff
+                    ? CreateVideoParser("x.AVI")
+                    : CreateVideoParser(aviName ? std::string("x.MOV") : name);
+  VideoFileInfo& info = probe.info;
+  parser->SetVideoInfo(&info);
+  const bool sound = parser->LoadFromm_file(path) == 0;
+  probe.readable = sound || (info.usWidth != 0 && info.usHeight != 0 && info.uiDurationMs != 0);
+  if (!probe.readable) {
+    info = VideoFileInfo{};
+    return probe;
+  }
+  if (!sound) {
+    probe.telemetryDamaged = HasTelemetry(info) || info.ullGpsOffset != 0;
+    info.ullGpsOffset = info.ullGsensorOffset = 0;
+    info.uiGpsSize = info.uiGsensorSize = info.uiGpsCount = 0;
+  }
+  probe.cameraStart = info.tmBegin;
+  return probe;
 }
 
 bool IsReadOnlyFile(const std::string& path) {
@@ -61,33 +99,15 @@ bool IsReadOnlyFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR);
 }
 
-bool HasTelemetry(const VideoFileInfo& info) {
-  return info.uiGpsSize > 0 || info.uiGpsCount > 0 || info.uiGsensorSize > 0;
-}
-
-// Runs the reader on a file whose container is known. A recording whose picture and length
-// were read but whose telemetry the reader refused plays without telemetry: its blocks are
-// cleared so that nothing reads them. False when the container itself cannot be read.
-bool ReadRecording(CTarvikVideoParser& parser, const std::string& path, _IMAGEFILES& file) {
-  parser.SetVideoInfo(&file.info);
-  if (parser.LoadFromm_file(path) == 0) return true;
-  VideoFileInfo& info = file.info;
-  if (info.usWidth == 0 || info.usHeight == 0 || info.uiDurationMs == 0) {
-    info = VideoFileInfo{};
-    return false;
-  }
-  file.bTelemetryDamaged = HasTelemetry(info) || info.ullGpsOffset != 0;
-  info.ullGpsOffset = info.ullGsensorOffset = 0;
-  info.uiGpsSize = info.uiGsensorSize = info.uiGpsCount = 0;
-  return true;
-}
-
 // The start of a record from the chain of sources; info.tmBegin follows it.
-void SetStartTime(_IMAGEFILES& file, int64_t modifiedSeconds) {
+void SetStartTime(_IMAGEFILES& file, const FileProbe& probe) {
   StartTimeInputs in;
-  if (file.info.tmBegin != 0) in.cameraMs = file.info.tmBegin * 1000;
+  if (probe.cameraStart != 0) in.cameraMs = probe.cameraStart * 1000;
+  in.firstFixUtcMs = probe.firstUtcMs;
+  in.firstFixMediaMs = probe.firstUtcMediaMs;
+  in.creationMs = probe.creationMs;
   in.fileName = file.strFileName;
-  in.modifiedMs = modifiedSeconds * 1000;
+  if (probe.opened) in.modifiedMs = probe.modified * 1000;
   in.nowMs = static_cast<int64_t>(std::time(nullptr)) * 1000;
   const StartTime start = ChooseStartTime(in);
   file.llStartMs = start.ms;
@@ -197,14 +217,14 @@ int CVideoMountMgr::Open(const std::string& path, const std::string& name) {
 }
 
 void CVideoMountMgr::AddFolderEntry(const std::string& root, const std::string& subFolder,
-                                    const std::string& name, const FindData& entry, int isDirectory,
+                                    const std::string& name, const FindData&, int isDirectory,
                                     void* library) {
   if (isDirectory) return;
   auto* self = static_cast<CVideoMountMgr*>(library);
   _IMAGEFILES file;
   ScanReport& report = self->m_scanReport;
   ++report.examined;
-  const bool listed = self->ReadScannedFile(root, subFolder, name, entry, file);
+  const bool listed = self->ReadScannedFile(root, subFolder, name, file);
   if (!listed || file.IsDamaged()) {
     if (report.firstName.empty()) {
       report.firstName = subFolder + name;
@@ -221,8 +241,7 @@ void CVideoMountMgr::AddFolderEntry(const std::string& root, const std::string& 
 }
 
 bool CVideoMountMgr::ReadScannedFile(const std::string& root, const std::string& subFolder,
-                                     const std::string& name, const FindData& entry,
-                                     _IMAGEFILES& file) {
+                                     const std::string& name, _IMAGEFILES& file) {
   const std::string folder = JoinPath(root, subFolder);
   const std::string path = JoinPath(folder, name);
   bool event = false;
@@ -231,42 +250,34 @@ bool CVideoMountMgr::ReadScannedFile(const std::string& root, const std::string&
   // turns out damaged; anything else only when its content is a recording.
   const bool cameraName = IsValidFileName(folder, name, event, readOnly);
   const bool recordingName = cameraName || HasRecordingExtension(name);
-  const Sniff sniff = SniffFile(path);
-  if (!sniff.opened) {
+  const FileProbe probe = ProbeFile(path, name);
+  if (!probe.opened) {
     // FIFOs, devices, folders and links to nothing are no files of the card.
-    if (sniff.error != EACCES && sniff.error != EPERM && sniff.error != EIO) return false;
+    if (probe.error != EACCES && probe.error != EPERM && probe.error != EIO) return false;
     if (!recordingName) return false;
     file.damage = DamageReason::Unreadable;
-  } else if (sniff.container == Container::Unknown && !recordingName) {
+  } else if (probe.container == Container::Unknown && !recordingName) {
     return false;
+  } else if (probe.size == 0) {
+    file.damage = DamageReason::Empty;
+  } else if (probe.container == Container::Unknown) {
+    file.damage = DamageReason::NotARecording;
+  } else if (!probe.readable) {
+    file.damage = DamageReason::CutShort;
   }
   file.strRoot = root;
   file.strSubFolder = subFolder;
   file.strFileName = name;
+  file.info = probe.info;
+  file.bTelemetryDamaged = probe.telemetryDamaged;
   if (cameraName && event) file.byFlags |= kFlagEvent;
   if (IsReadOnlyFile(path)) file.byFlags |= kFlagReadOnly;
   ApplyNameReading(file);
-
-  if (!file.IsDamaged()) {
-    if (sniff.size == 0) {
-      file.damage = DamageReason::Empty;
-    } else if (sniff.container == Container::Unknown) {
-      file.damage = DamageReason::NotARecording;
-    } else {
-      // The content decides the reader; the name still tells MP4 from MOV/3GP, as it decides
-      // how the telemetry is read later.
-      const bool riff = sniff.container == Container::Riff;
-      const bool aviName = ContainerForFileName(name) == VideoContainer::Avi;
-      auto parser = riff ? CreateVideoParser("x.AVI")
-                         : CreateVideoParser(aviName ? std::string("x.MOV") : name);
-      if (!ReadRecording(*parser, path, file)) file.damage = DamageReason::CutShort;
-    }
-  }
   if (file.IsDamaged()) {
     file.byFlags |= kFlagDamaged;
-    file.info.ullFileSize = sniff.size;
+    file.info.ullFileSize = probe.size;
   }
-  SetStartTime(file, entry.mtime);
+  SetStartTime(file, probe);
   return true;
 }
 
@@ -297,20 +308,20 @@ int CVideoMountMgr::AddFile(const std::string& folder, const std::string& name) 
   const std::string path = JoinPath(folder, name);
   if (!FileExists(path)) throw CFindFilesError{};
 
-  auto parser = CreateVideoParser(name);
-  CFileStatus status{};
-  parser->SetFileStatus(&status);
   if (name.size() >= 4 && name[3] == 'G') file.byFlags |= kFlagEvent;
-  if (!ReadRecording(*parser, path, file)) {
+  const FileProbe probe = ProbeFile(path, name);
+  if (!probe.readable) {
     if (m_pMainWnd)
       ShowMessage(LoadLangString(kIdNoGpsCannotPlay), kIdCaptionWarning, MsgBoxButtons::Ok,
                   MsgBoxIcon::None);
     return 0;
   }
   TRACE("Parse OK \n");
-  if (status.m_attribute & kAttrReadOnly) file.byFlags |= kFlagReadOnly;
+  file.info = probe.info;
+  file.bTelemetryDamaged = probe.telemetryDamaged;
+  if (IsReadOnlyFile(path)) file.byFlags |= kFlagReadOnly;
   ApplyNameReading(file);
-  SetStartTime(file, status.m_mtime);
+  SetStartTime(file, probe);
   m_vecFiles.push_back(std::move(file));
   return 1;
 }

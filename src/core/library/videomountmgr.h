@@ -197,7 +197,7 @@ class CVideoMountMgr {
   void ResetInstruments();
   // Reads one file of a folder scan into a record; false when it is no recording at all.
   bool ReadScannedFile(const std::string& root, const std::string& subFolder,
-                       const std::string& name, const FindData& entry, _IMAGEFILES& file);
+                       const std::string& name, _IMAGEFILES& file);
   // Folds the channels of one moment into the record of its front file.
   void PairChannelFiles();
   // The fix shown at a media time, -1 for none; and how long the last fix holds.
