@@ -446,6 +446,23 @@ TEST_F(CardTest, DamagedRecordingsAreListedWithTheReason) {
   EXPECT_EQ(report.damaged, 3);
   EXPECT_EQ(report.skipped, 1);
 
+  // The file list gets the reason as a note and greys the damaged rows.
+  struct NoteList : FakeFileList {
+    void SetRowNote(int row, const std::string& note, bool greyed) override {
+      notes.push_back(std::to_string(row) + (greyed ? " greyed " : " ") + note);
+    }
+    std::vector<std::string> notes;
+  } list;
+  CVideoMountMgr other;
+  other.Init(nullptr, &list, nullptr, nullptr, nullptr);
+  ASSERT_EQ(other.Open(dir.path(), ""), 1);
+  EXPECT_EQ(list.notes, (std::vector<std::string>{
+                            "0 greyed Damaged: the recording is cut short or broken",
+                            "1 greyed Damaged: the file is empty",
+                            "2 greyed Damaged: the file is not a recording",
+                            "4 The telemetry of this recording is damaged; it plays without map, "
+                            "speed and chart."}));
+
   // Playing on never lands on a damaged recording.
   ASSERT_EQ(library.SelectFile(3), 1);
   EXPECT_EQ(library.GetNextFile(), 4);

@@ -402,6 +402,25 @@ void CVideoMountMgr::FillLists() {
     m_pFileList->AddFileItem(node.iGroup, node.iIndexInGroup, file.strRoot + file.strSubFolder,
                              file.strFileName, file.info.tmBegin, file.info.uiDurationMs,
                              file.info.ullFileSize, file.byFlags);
+    unsigned note = 0;
+    switch (file.damage) {
+      case DamageReason::Empty:
+        note = kIdDamagedEmpty;
+        break;
+      case DamageReason::NotARecording:
+        note = kIdDamagedNotARecording;
+        break;
+      case DamageReason::CutShort:
+        note = kIdDamagedCutShort;
+        break;
+      case DamageReason::Unreadable:
+        note = kIdDamagedUnreadable;
+        break;
+      case DamageReason::None:
+        if (file.bTelemetryDamaged) note = kIdTelemetryDamaged;
+        break;
+    }
+    if (note != 0) m_pFileList->SetRowNote(node.iFile, LoadLangString(note), file.IsDamaged());
   }
 }
 

@@ -221,7 +221,20 @@ class CVideoMountMgr {
   static constexpr unsigned kIdDeleteFailed = 215;  // "%s": the list of files
   static constexpr unsigned kIdUnlockFailed = 216;  // "%s": the list of files
   static constexpr unsigned kIdOutsideRootLeftAlone = 217;
+  // The notes of damaged recordings in the file list, by DamageReason, and of a recording that
+  // plays without its damaged telemetry.
+  static constexpr unsigned kIdDamagedEmpty = 600;
+  static constexpr unsigned kIdDamagedNotARecording = 601;
+  static constexpr unsigned kIdDamagedCutShort = 602;
+  static constexpr unsigned kIdDamagedUnreadable = 603;
+  static constexpr unsigned kIdTelemetryDamaged = 604;
 
+ public:
+  // "Files that could not be read: %s. They are listed greyed." for the window to say after
+  // opening a card, with GetScanReport().damaged.
+  static constexpr unsigned kIdUnreadFilesListed = 605;
+
+ private:
   std::vector<_IMAGEFILES> m_vecFiles;
   std::vector<CGroupListNode> m_vecGroups;
   std::vector<CFileListNode> m_vecNodes;
