@@ -384,12 +384,35 @@ TEST_F(CardTest, FileOperationsTakeEveryChannelOfATrip) {
   EXPECT_NE(views.main.messages[0].text.find(dir / "RO/2026_0101_130000_0002F.MP4"),
             std::string::npos);
 
+  // To the trash, the rear with its front.
+  TempDir data;
+  ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+  views.groups.checked.clear();
   views.groups.Tick({0});
-  views.groups.checked.erase(1);
-  ASSERT_EQ(library.DeleteCheckedFiles(), 1);
+  ASSERT_EQ(library.TrashCheckedFiles(), 1);
+  ::unsetenv("XDG_DATA_HOME");
   EXPECT_FALSE(fs::exists(dir / "Movie/2026_0101_120000_0001F.MP4"));
   EXPECT_FALSE(fs::exists(dir / "Movie/2026_0101_120000_0001R.MP4"));
+  EXPECT_TRUE(fs::exists(data / "Trash/files/2026_0101_120000_0001R.MP4"));
+  EXPECT_TRUE(fs::exists(data / "Trash/files/2026_0101_120000_0001F.MP4"));
   ASSERT_EQ(library.GetFileCount(), 1);
+
+  // For good, when the channel cannot go, the moment stays listed with it.
+  Write("Movie/2026_0101_140000_0004F.MP4");
+  Write("Elsewhere/2026_0101_140000_0004R.MP4");
+  ASSERT_EQ(library.Open(dir.path(), ""), 1);
+  ASSERT_EQ(library.GetFileCount(), 2);
+  ASSERT_EQ(library.GetChannelPaths(1).size(), 1u);
+  ::chmod((dir / "Elsewhere").c_str(), 0555);
+  views.groups.checked.clear();
+  views.groups.Tick({1});
+  ASSERT_EQ(library.DeleteCheckedFiles(), 1);
+  ::chmod((dir / "Elsewhere").c_str(), 0755);
+  if (::geteuid() != 0) {
+    EXPECT_TRUE(fs::exists(dir / "Movie/2026_0101_140000_0004F.MP4"));
+    ASSERT_EQ(library.GetFileCount(), 2);
+    EXPECT_EQ(library.GetChannelPaths(1).size(), 1u);
+  }
 }
 
 TEST_F(CardTest, DamagedRecordingsAreListedWithTheReason) {
