@@ -15,6 +15,7 @@
 #include "core/library/channelpairing.h"
 #include "core/recording/resolutiondef.h"
 #include "core/recording/tarvikvideoparser.h"
+#include "core/recording/telemetryreaders.h"
 #include "core/recording/timeutil.h"
 #include "core/settings/appsetting.h"
 #include "core/trace.h"
@@ -32,6 +33,7 @@ struct FileProbe {
   int64_t modified = 0;  // s since 1970
   Container container = Container::Unknown;
   bool readable = false;          // the picture and the length were read
+  std::string telemetry;          // the layout of its telemetry ("none": it has none)
   bool telemetryDamaged = false;  // the reader refused the telemetry it found
   VideoFileInfo info{};           // the reader's; no telemetry blocks when it refused them
   int64_t cameraStart = 0;        // the camera's own start, s since 1970; 0 none
@@ -40,16 +42,13 @@ struct FileProbe {
   int64_t firstUtcMediaMs = 0;
 };
 
-bool HasTelemetry(const VideoFileInfo& info) {
-  return info.uiGpsSize > 0 || info.uiGpsCount > 0 || info.uiGsensorSize > 0;
-}
+bool HasTelemetry(const std::string& layout) { return !layout.empty() && layout != "none"; }
 
-// The first bytes decide the container: an ISO media box at the start, or a RIFF AVI header;
-// then the reader for that container reads it (the name still tells MP4 from MOV/3GP, as it
-// decides how the camera's telemetry is read later). Opens regular files only, so a FIFO or a
-// device named like a recording is never waited on or read. A recording whose picture and
-// length were read but whose telemetry the reader refused plays without telemetry.
-FileProbe ProbeFile(const std::string& path, const std::string& name) {
+// Opens regular files only, so a FIFO or a device named like a recording is never waited on
+// or read; then the readers' probe recognises the container by its content, reads the header
+// walk, the camera's own layouts and the first timed fix of any other. A recording whose picture
+// and length were read but whose camera telemetry the camera's reader refused plays without it.
+FileProbe ProbeFile(const std::string& path) {
   FileProbe probe;
   struct stat st {};
   const int fd = OpenRegularFile(path, &st);
@@ -57,40 +56,32 @@ FileProbe ProbeFile(const std::string& path, const std::string& name) {
     probe.error = errno;
     return probe;
   }
+  ::close(fd);
   probe.opened = true;
   probe.size = static_cast<uint64_t>(st.st_size);
   probe.modified = st.st_mtime;
-  uint8_t head[12] = {};
-  const ssize_t n = ::pread(fd, head, sizeof head, 0);
-  ::close(fd);
-  if (n >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "AVI ", 4) == 0) {
-    probe.container = Container::Riff;
-  } else if (n >= 8) {
-    static const char* const kFirstBoxes[] = {"ftyp", "moov", "mdat", "free",
-                                              "skip", "wide", "pnot", "uuid"};
-    for (const char* type : kFirstBoxes)
-      if (std::memcmp(head + 4, type, 4) == 0) probe.container = Container::Iso;
-  }
-  if (probe.container == Container::Unknown) return probe;
+  if (probe.size == 0) return probe;
 
-  const bool aviName = ContainerForFileName(name) == VideoContainer::Avi;
-  auto parser = probe.container == Container::Riff
-                    ? CreateVideoParser("x.AVI")
-                    : CreateVideoParser(aviName ? std::string("x.MOV") : name);
-  VideoFileInfo& info = probe.info;
-  parser->SetVideoInfo(&info);
-  const bool sound = parser->LoadFromm_file(path) == 0;
-  probe.readable = sound || (info.usWidth != 0 && info.usHeight != 0 && info.uiDurationMs != 0);
-  if (!probe.readable) {
-    info = VideoFileInfo{};
-    return probe;
-  }
-  if (!sound) {
-    probe.telemetryDamaged = HasTelemetry(info) || info.ullGpsOffset != 0;
+  const RecordingProbe read = ProbeRecording(path);
+  if (read.container == ContainerKind::IsoMedia) probe.container = Container::Iso;
+  if (read.container == ContainerKind::Riff) probe.container = Container::Riff;
+  probe.readable = !read.telemetry.empty();
+  if (!probe.readable) return probe;
+  probe.info = read.info;
+  probe.telemetry = read.telemetry;
+  if (read.telemetry == "camera" && read.cameraResult != 0) {
+    probe.telemetryDamaged = true;
+    probe.telemetry = "none";
+    VideoFileInfo& info = probe.info;
     info.ullGpsOffset = info.ullGsensorOffset = 0;
     info.uiGpsSize = info.uiGsensorSize = info.uiGpsCount = 0;
   }
-  probe.cameraStart = info.tmBegin;
+  probe.cameraStart = read.cameraStart;
+  if (read.creationTime != 0) probe.creationMs = read.creationTime * 1000;
+  if (read.firstUtcMs != kNoUtc) {
+    probe.firstUtcMs = read.firstUtcMs;
+    probe.firstUtcMediaMs = read.firstUtcMediaMs;
+  }
   return probe;
 }
 
@@ -250,7 +241,7 @@ bool CVideoMountMgr::ReadScannedFile(const std::string& root, const std::string&
   // turns out damaged; anything else only when its content is a recording.
   const bool cameraName = IsValidFileName(folder, name, event, readOnly);
   const bool recordingName = cameraName || HasRecordingExtension(name);
-  const FileProbe probe = ProbeFile(path, name);
+  const FileProbe probe = ProbeFile(path);
   if (!probe.opened) {
     // FIFOs, devices, folders and links to nothing are no files of the card.
     if (probe.error != EACCES && probe.error != EPERM && probe.error != EIO) return false;
@@ -269,6 +260,7 @@ bool CVideoMountMgr::ReadScannedFile(const std::string& root, const std::string&
   file.strSubFolder = subFolder;
   file.strFileName = name;
   file.info = probe.info;
+  file.strTelemetry = probe.telemetry;
   file.bTelemetryDamaged = probe.telemetryDamaged;
   if (cameraName && event) file.byFlags |= kFlagEvent;
   if (IsReadOnlyFile(path)) file.byFlags |= kFlagReadOnly;
@@ -309,7 +301,7 @@ int CVideoMountMgr::AddFile(const std::string& folder, const std::string& name) 
   if (!FileExists(path)) throw CFindFilesError{};
 
   if (name.size() >= 4 && name[3] == 'G') file.byFlags |= kFlagEvent;
-  const FileProbe probe = ProbeFile(path, name);
+  const FileProbe probe = ProbeFile(path);
   if (!probe.readable) {
     if (m_pMainWnd)
       ShowMessage(LoadLangString(kIdNoGpsCannotPlay), kIdCaptionWarning, MsgBoxButtons::Ok,
@@ -318,6 +310,7 @@ int CVideoMountMgr::AddFile(const std::string& folder, const std::string& name) 
   }
   TRACE("Parse OK \n");
   file.info = probe.info;
+  file.strTelemetry = probe.telemetry;
   file.bTelemetryDamaged = probe.telemetryDamaged;
   if (IsReadOnlyFile(path)) file.byFlags |= kFlagReadOnly;
   ApplyNameReading(file);
@@ -456,10 +449,12 @@ void CVideoMountMgr::PairChannelFiles() {
       // fourth letter cannot be renamed away.
       if (!(row.byFlags & kFlagEvent) && (other.byFlags & kFlagEvent)) row.bFamilyMark = true;
       row.byFlags |= other.byFlags & (kFlagEvent | kFlagReadOnly);
-      if (row.iTelemetryChannel < 0 && !HasTelemetry(row.info) && HasTelemetry(other.info))
+      if (row.iTelemetryChannel < 0 && !HasTelemetry(row.strTelemetry) &&
+          HasTelemetry(other.strTelemetry))
         row.iTelemetryChannel = static_cast<int>(row.vecChannels.size());
       row.vecChannels.push_back({std::move(other.strSubFolder), std::move(other.strFileName),
-                                 other.channel, other.byFlags, other.llStartMs, other.info});
+                                 other.channel, other.byFlags, other.llStartMs, other.info,
+                                 std::move(other.strTelemetry)});
     }
     rows.push_back(std::move(row));
   }

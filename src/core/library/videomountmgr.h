@@ -48,6 +48,7 @@ struct ChannelFile {
   uint8_t byFlags = 0;
   int64_t llStartMs = kNoStartTime;
   VideoFileInfo info{};
+  std::string strTelemetry;  // the layout of its telemetry; "none" or empty: it has none
 };
 
 // One opened recording.
@@ -68,6 +69,8 @@ struct _IMAGEFILES {
   // letter: unlocking cannot undo such a mark by renaming.
   bool bFamilyMark = false;
   DamageReason damage = DamageReason::None;
+  // The layout of its telemetry (the readers' id); "none" or empty (damaged) when it has none.
+  std::string strTelemetry;
   // The media plays, but its telemetry blocks are damaged: they are left out (info holds none).
   bool bTelemetryDamaged = false;
   // The other channels of this moment, front first; this record is the front when there is one.
