@@ -263,7 +263,7 @@ bool CVideoMountMgr::ReadScannedFile(const std::string& root, const std::string&
   file.strTelemetry = probe.telemetry;
   file.bTelemetryDamaged = probe.telemetryDamaged;
   if (cameraName && event) file.byFlags |= kFlagEvent;
-  if (IsReadOnlyFile(path)) file.byFlags |= kFlagReadOnly;
+  if (cameraName ? readOnly : IsReadOnlyFile(path)) file.byFlags |= kFlagReadOnly;
   ApplyNameReading(file);
   if (file.IsDamaged()) {
     file.byFlags |= kFlagDamaged;
