@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <ctime>
 #include <filesystem>
 
 #include "core/library/channelpairing.h"
@@ -329,6 +330,51 @@ TEST_F(CardTest, StartsWithoutANameTimeComeFromTheFileTime) {
                                               "GX030001.MP4 - [] G0 12:02:00 0"}));
   EXPECT_EQ(library.GetFiles()[0].startSource, StartSource::FileTime);
   EXPECT_EQ(library.GetFiles()[0].llStartMs, t0 * 1000);
+}
+
+// A recording of another camera with no clock of the camera's own: the container's creation
+// time when it is plausible, else the name, else the file time.
+TEST_F(CardTest, StartsFromTheContainerTheNameOrTheFileTime) {
+  constexpr uint64_t kFrom1904 = 2082844800;
+  const int64_t created = 1767240000;  // 2026-01-01 04:00:00 UTC
+  const auto write = [&](const std::string& name, uint64_t creation1904) {
+    Bytes mvhd;
+    mvhd.Be32(0).Be32(static_cast<uint32_t>(creation1904)).Be32(0).Be32(1000).Be32(60000);
+    mvhd.Zeros(80);
+    WriteBytes(dir / name, Ftyp() +
+                               Box("moov", Box("mvhd", mvhd) + VideoTrak(1280, 720, 1000, 60000)) +
+                               Box("mdat", Bytes().Zeros(64)));
+  };
+  write("clip.mp4", created + kFrom1904);
+  write("VID_20260101_130000.mp4", 0);  // 1904: no time
+  write("unset.mp4", kFrom1904);        // 1970: no time
+  write("ahead.mp4", static_cast<uint64_t>(std::time(nullptr)) + 5 * 86400 + kFrom1904);
+  const struct utimbuf old { created + 7200, created + 7200 };
+  for (const char* name : {"unset.mp4", "ahead.mp4"})
+    ASSERT_EQ(::utime((dir / name).c_str(), &old), 0);
+
+  ASSERT_EQ(library.Open(dir.path(), ""), 1);
+  ASSERT_EQ(library.GetFileCount(), 4);
+  struct Expect {
+    const char* name;
+    int64_t startS;
+    StartSource source;
+  };
+  const Expect expected[] = {
+      {"clip.mp4", created, StartSource::Container},
+      {"VID_20260101_130000.mp4", created + 3600, StartSource::FileName},  // 13:00 at UTC+8
+      {"ahead.mp4", created + 7200, StartSource::FileTime},
+      {"unset.mp4", created + 7200, StartSource::FileTime},
+  };
+  for (int i = 0; i < 4; ++i) {
+    const _IMAGEFILES& f = library.GetFiles()[i];
+    SCOPED_TRACE(f.strFileName);
+    EXPECT_EQ(f.strFileName, expected[i].name);
+    EXPECT_EQ(f.info.tmBegin, expected[i].startS);
+    EXPECT_EQ(f.startSource, expected[i].source);
+    EXPECT_FALSE(f.IsDamaged());
+    EXPECT_EQ(f.strTelemetry, "none");
+  }
 }
 
 TEST_F(CardTest, TelemetryComesFromTheFrontOrTheFirstChannelThatHasAny) {
