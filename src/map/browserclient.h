@@ -17,6 +17,7 @@ class QWebChannel;
 class QWebEngineProfile;
 class QWidget;
 class CMapPage;
+class CMapRequestInterceptor;
 
 class CBrowserClient : public QObject {
   Q_OBJECT
@@ -39,6 +40,9 @@ class CBrowserClient : public QObject {
   // Loads a page. Statements queued before are dropped (they were meant for the page being
   // left); statements queued from now on run once the new page has loaded.
   void LoadURL(const QUrl& url);
+  // The addresses the settings name for the map (tiles, provider scripts): the only ones on this
+  // machine or its network the page may reach.
+  void SetNamedAddresses(const QStringList& addresses);
   // Queues one statement; the queue runs as one script per event-loop turn, in order.
   void ExecuteJavaScript(const std::string& statement);
 
@@ -71,6 +75,7 @@ class CBrowserClient : public QObject {
   QPointer<QWebEngineView> m_pDevTools;
   CMapPage* m_pPage = nullptr;
   QWebChannel* m_pChannel = nullptr;
+  CMapRequestInterceptor* m_pInterceptor = nullptr;
   CMapBridge* m_pBridge = nullptr;
   std::vector<std::string> m_queue;
   bool m_bFlushPosted = false;

@@ -90,6 +90,13 @@ bool CCefHtmlMap::SetMapType(int kind) {
     return false;
   }
   m_iMapType = kind;
+  QStringList named = {QString::fromStdString(m_settings.ReadGoogleUrl()),
+                       QString::fromStdString(m_settings.ReadChinaUrl()),
+                       QString::fromStdString(m_settings.ReadChinaConverterUrl())};
+  TileSource tiles;
+  ParseTileSource(m_settings.ReadOsmTileUrl(), tiles);
+  if (tiles.kind == TileSourceKind::kOnline) named << QString::fromStdString(tiles.value);
+  m_pClient->SetNamedAddresses(named);
   m_pClient->LoadURL(url);
   return true;
 }
