@@ -66,6 +66,7 @@ bool CBrowserClient::CreateBrowser(QWidget* host, QWebEngineProfile* profile) {
 
   connect(m_pPage, &QWebEnginePage::loadStarted, this, [this] { m_bLoading = true; });
   connect(m_pPage, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+    if (m_bHeld) return;  // the page being left; the coming one is not asked for yet
     m_bLoading = false;
     if (!m_queue.empty()) Flush();
     emit loadFinished(ok);
@@ -113,9 +114,17 @@ void CBrowserClient::SetNamedAddresses(const QStringList& addresses) {
   if (m_pInterceptor) m_pInterceptor->SetNamedAddresses(addresses);
 }
 
-void CBrowserClient::LoadURL(const QUrl& url) {
+void CBrowserClient::HoldForLoad() {
   if (!m_pPage) return;
   m_queue.clear();
+  m_bLoading = true;
+  m_bHeld = true;
+}
+
+void CBrowserClient::LoadURL(const QUrl& url) {
+  if (!m_pPage) return;
+  if (!m_bHeld) m_queue.clear();
+  m_bHeld = false;
   m_bLoading = true;
   m_pPage->load(url);
 }

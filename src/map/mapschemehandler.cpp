@@ -1,7 +1,9 @@
 #include "map/mapschemehandler.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 #include <QUrlQuery>
 #include <QWebEngineUrlRequestJob>
 
@@ -78,13 +80,23 @@ QByteArray ProviderScripts(const QUrlQuery& query) {
 
 }  // namespace
 
-CMapSchemeHandler::CMapSchemeHandler(QObject* parent) : QWebEngineUrlSchemeHandler(parent) {}
+CMapSchemeHandler::CMapSchemeHandler(QObject* parent) : QWebEngineUrlSchemeHandler(parent) {
+  // One file answers one query at a time; a second thread keeps a page's pages and files
+  // apart from a slow tile.
+  m_tilePool.setMaxThreadCount(2);
+}
+
+CMapSchemeHandler::~CMapSchemeHandler() {
+  m_tilePool.clear();
+  m_tilePool.waitForDone();
+}
 
 void CMapSchemeHandler::SetLeafletDirectory(const QString& dir) { g_strLeafletDir = dir; }
 
 QString CMapSchemeHandler::LeafletDirectory() { return g_strLeafletDir; }
 
 void CMapSchemeHandler::SetTileStore(std::shared_ptr<CTileStore> store) {
+  if (g_tileStore && g_tileStore != store) g_tileStore->Cancel();
   g_tileStore = std::move(store);
 }
 
@@ -134,7 +146,37 @@ void CMapSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
     return;
   }
-  MapSchemeReply reply = Resolve(job->requestUrl());
+  const QUrl url = job->requestUrl();
+  int z, x, y;
+  if (url.scheme() == QLatin1String(kMapScheme) && url.host() == QLatin1String(kMapHost) &&
+      ParseTilePath(url.path(QUrl::FullyEncoded), z, x, y)) {
+    std::shared_ptr<CTileStore> store = g_tileStore;
+    if (!store) {
+      job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+      return;
+    }
+    // The job goes away when the page cancels the request; it is only looked at on this thread.
+    QPointer<QWebEngineUrlRequestJob> pending(job);
+    m_tilePool.start([pending, store, z, x, y] {
+      auto reply = std::make_shared<MapSchemeReply>();
+      reply->found = store->Tile(z, x, y, reply->body, reply->mimeType);
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [pending, reply] {
+            if (!pending) return;
+            if (!reply->found) {
+              pending->fail(QWebEngineUrlRequestJob::UrlNotFound);
+              return;
+            }
+            auto* buffer = new QBuffer(pending.data());
+            buffer->setData(reply->body);
+            pending->reply(reply->mimeType, buffer);
+          },
+          Qt::QueuedConnection);
+    });
+    return;
+  }
+  MapSchemeReply reply = Resolve(url);
   if (!reply.found) {
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     return;
