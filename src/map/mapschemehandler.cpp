@@ -17,26 +17,6 @@ namespace {
 QString g_strLeafletDir = QStringLiteral("/usr/share/javascript/leaflet");
 std::shared_ptr<CTileStore> g_tileStore;
 
-// "/tiles/<z>/<x>/<y>" with each number of ASCII digits only and of a sane length.
-bool ParseTilePath(const QString& path, int& z, int& x, int& y) {
-  static const QLatin1String prefix("/tiles/");
-  if (!path.startsWith(prefix)) return false;
-  const QStringList parts = path.mid(prefix.size()).split(QLatin1Char('/'));
-  if (parts.size() != 3) return false;
-  int values[3];
-  for (int i = 0; i < 3; ++i) {
-    const QString& part = parts[i];
-    if (part.isEmpty() || part.size() > 8) return false;
-    for (QChar c : part)
-      if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-    values[i] = part.toInt();
-  }
-  z = values[0];
-  x = values[1];
-  y = values[2];
-  return true;
-}
-
 struct Entry {
   const char* path;    // address path
   const char* source;  // resource path, or file name below the Leaflet folder

@@ -64,6 +64,25 @@ QByteArray TileMimeType(const QByteArray& data) {
   return QByteArray();
 }
 
+bool ParseTilePath(const QString& path, int& z, int& x, int& y) {
+  static const QLatin1String prefix("/tiles/");
+  if (!path.startsWith(prefix)) return false;
+  const QStringList parts = path.mid(prefix.size()).split(QLatin1Char('/'));
+  if (parts.size() != 3) return false;
+  int values[3];
+  for (int i = 0; i < 3; ++i) {
+    const QString& part = parts[i];
+    if (part.isEmpty() || part.size() > 8) return false;
+    for (QChar c : part)
+      if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    values[i] = part.toInt();
+  }
+  z = values[0];
+  x = values[1];
+  y = values[2];
+  return true;
+}
+
 CTileStore::~CTileStore() {
   std::lock_guard lock(m_mutex);
   if (m_tileQuery) sqlite3_finalize(m_tileQuery);

@@ -89,3 +89,7 @@ class CTileStore {
 
 // The type of a tile image from its first bytes; empty when it is none of PNG, JPEG or WebP.
 QByteArray TileMimeType(const QByteArray& data);
+
+// The tile an address path of the map scheme asks for: "/tiles/<z>/<x>/<y>" with each number of
+// ASCII digits only and of a sane length; false for any other path.
+bool ParseTilePath(const QString& path, int& z, int& x, int& y);
