@@ -45,7 +45,7 @@ QString LangText(unsigned id) { return QString::fromStdString(LoadLangString(id)
 CCefHtmlMap::CCefHtmlMap(CAppSetting* settings)
     : m_settings(settings ? *settings : CAppSetting::GetInstance()) {}
 
-CCefHtmlMap::~CCefHtmlMap() = default;
+CCefHtmlMap::~CCefHtmlMap() { CMapSchemeHandler::SetTileFailureHook(nullptr); }
 
 bool CCefHtmlMap::Create(QWidget* host) {
   if (m_pHostWnd) return true;
@@ -58,6 +58,14 @@ bool CCefHtmlMap::Create(QWidget* host) {
   m_pHostWnd = host;
   QObject::connect(m_pClient.get(), &CBrowserClient::loadFinished, host, [this](bool) {
     if (m_pageLoaded) m_pageLoaded();
+  });
+  // Offline tiles that stop answering mid-way: the page says so, as it would had they never
+  // answered.
+  CMapSchemeHandler::SetTileFailureHook([this] {
+    if (m_iMapType != kOsmMap) return;
+    RunScript(FormatShowNotice(
+        (LangText(kOfflineMapUnreadableText) + QLatin1Char(' ') + LangText(kOfflineMapNoAnswerText))
+            .toStdString()));
   });
   ApplyProxy();
   return true;

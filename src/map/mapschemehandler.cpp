@@ -16,6 +16,8 @@ namespace {
 
 QString g_strLeafletDir = QStringLiteral("/usr/share/javascript/leaflet");
 std::shared_ptr<CTileStore> g_tileStore;
+std::function<void()> g_tileFailureHook;
+std::weak_ptr<CTileStore> g_failureTold;  // the store whose failure the hook has heard of
 
 struct Entry {
   const char* path;    // address path
@@ -82,6 +84,10 @@ void CMapSchemeHandler::SetTileStore(std::shared_ptr<CTileStore> store) {
 
 std::shared_ptr<CTileStore> CMapSchemeHandler::TileStore() { return g_tileStore; }
 
+void CMapSchemeHandler::SetTileFailureHook(std::function<void()> hook) {
+  g_tileFailureHook = std::move(hook);
+}
+
 MapSchemeReply CMapSchemeHandler::Resolve(const QUrl& url) {
   MapSchemeReply reply;
   if (url.scheme() != QLatin1String(kMapScheme) || url.host() != QLatin1String(kMapHost))
@@ -142,7 +148,12 @@ void CMapSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
       reply->found = store->Tile(z, x, y, reply->body, reply->mimeType);
       QMetaObject::invokeMethod(
           QCoreApplication::instance(),
-          [pending, reply] {
+          [pending, reply, store] {
+            if (!reply->found && store == g_tileStore && g_failureTold.lock() != store &&
+                !store->Failure().isEmpty()) {
+              g_failureTold = store;
+              if (g_tileFailureHook) g_tileFailureHook();
+            }
             if (!pending) return;
             if (!reply->found) {
               pending->fail(QWebEngineUrlRequestJob::UrlNotFound);

@@ -8,6 +8,7 @@
 #include <QThreadPool>
 #include <QUrl>
 #include <QWebEngineUrlSchemeHandler>
+#include <functional>
 #include <memory>
 
 class CTileStore;
@@ -36,6 +37,9 @@ class CMapSchemeHandler : public QWebEngineUrlSchemeHandler {
   // null. A store replaced is cancelled: a query of it still running stops at once.
   static void SetTileStore(std::shared_ptr<CTileStore> store);
   static std::shared_ptr<CTileStore> TileStore();
+  // Called on the user-interface thread once the current offline tiles stop answering (the
+  // store's Failure() says why); none when null.
+  static void SetTileFailureHook(std::function<void()> hook);
 
   // The reply for a "tarvik://map/..." address; found false for anything not on the list.
   static MapSchemeReply Resolve(const QUrl& url);

@@ -498,6 +498,19 @@ TEST_F(MapOfflineTest, AHostileOrLockedFileNeverHoldsUpThePage) {
                 .toInt(),
             1);
 
+  // A file that answers at first and then stops: the page says so when it happens.
+  const QString later = m_dir.filePath("later.mbtiles");
+  WriteDatabase(later, QByteArray(kPlainTables) +
+                           "CREATE TABLE metadata (name TEXT, value TEXT);"
+                           "INSERT INTO metadata VALUES ('minzoom', '0'), ('maxzoom', '1');"
+                           "CREATE VIEW tiles AS SELECT zoom_level, tile_column, tile_row, CASE "
+                           "WHEN zoom_level = 1 THEN " +
+                           kEndless + " ELSE tile_data END AS tile_data FROM t;");
+  ASSERT_TRUE(m_settings->SaveOsmTileUrl("mbtiles:" + later.toStdString()));
+  Load(CBaseHtmlMap::kOsmMap);
+  s = WaitState([](const QVariantMap& s) { return !s["notice"].toString().isEmpty(); });
+  EXPECT_EQ(s["notice"].toString().toStdString(), LoadLangString(361) + " " + LoadLangString(371));
+
   const QString locked = m_dir.filePath("locked.mbtiles");
   WriteMBTiles(locked, "Locked Tiles");
   sqlite3* writer = nullptr;
