@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/recording/gpsinfo.h"
+#include "core/recording/telemetryfix.h"
 
 // What both list views share: rows are appended by the library in its own order, so row i is
 // group i (group list) or recording i (file list).
@@ -54,7 +55,7 @@ class IGSensorCtrl {
   virtual ~IGSensorCtrl() = default;
   virtual void ClearData() = 0;
   // False, and nothing added, when count is 0.
-  virtual bool AddSamples(const GSensorSample* samples, size_t count) = 0;
+  virtual bool AddSamples(const GSensorPoint* samples, size_t count) = 0;
   virtual void UpdateTimeBase() = 0;
   virtual void SetSampleRate(double samplesPerMs) = 0;
   // A range of 0 stands for 8 G.
@@ -105,9 +106,9 @@ class ICompassStatic {
   virtual int SetImageIndex(int index) = 0;  // 0 = base image, no heading known
 };
 
-enum class MsgBoxButtons { Ok, OkCancel };
+enum class MsgBoxButtons { Ok, OkCancel, YesNoCancel };
 enum class MsgBoxIcon { None, Warning };
-enum class MsgBoxResult { Ok, Cancel };
+enum class MsgBoxResult { Ok, Cancel, Yes, No };
 
 // The main window as the library sees it: owner of message boxes and of the copy progress bar
 // (CTarvikDlg).

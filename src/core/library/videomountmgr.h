@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@
 #include "core/library/copyplan.h"
 #include "core/library/libraryviews.h"
 #include "core/recording/gpsinfo.h"
+#include "core/recording/telemetryfix.h"
+
+struct stat;
 
 // byFlags bits of a recording and of a group.
 enum : uint8_t {
@@ -101,6 +105,10 @@ class CVideoMountMgr {
   // end. Deleting the current recording clears it (GetCurrentFile() is then -1) with its
   // telemetry; the others keep their place.
   int DeleteCheckedFiles();
+  // Delete as the window offers it: asks (and asks apart about locked recordings), moves the
+  // ticked trips' recordings to the desktop's trash, and deletes for good only what no trash
+  // can take, after a question that says it cannot be undone. 0 when nothing is ticked.
+  int TrashCheckedFiles();
   int UnlockCheckedFiles();
   int CopyCheckedFiles(const std::string& destination);
   // CopyCheckedFiles in three steps, for a copy that runs on another thread: the plan of the
@@ -120,17 +128,20 @@ class CVideoMountMgr {
   const std::vector<_IMAGEFILES>& GetFiles() const { return m_vecFiles; }
   const std::vector<CGroupListNode>& GetGroups() const { return m_vecGroups; }
   const std::vector<CFileListNode>& GetNodes() const { return m_vecNodes; }
-  const std::vector<GpsInfo>& GetGpsInfo() const { return m_vecGpsInfo; }
-  const std::vector<GSensorSample>& GetGSensorData() const { return m_vecGSensorData; }
+  const std::vector<TelemetryFix>& GetGpsInfo() const { return m_vecGpsInfo; }
+  const std::vector<GSensorPoint>& GetGSensorData() const { return m_vecGSensorData; }
   int GetCurrentGroup() const { return m_iCurGroup; }
   // The GPS fixes of recording index, read from its file as LoadFileData reads them but leaving
   // the current recording and its telemetry alone (videomountmgr_export.cpp). 0, with the reason
   // in error, when the index does not exist or the file cannot be read; a GPS block reaching
   // past the end of the file reads as no fixes, as it does for playback.
-  int ReadGpsFixes(int index, std::vector<GpsInfo>& fixes, std::string& error) const;
+  int ReadGpsFixes(int index, std::vector<TelemetryFix>& fixes, std::string& error) const;
 
  private:
   void ResetInstruments();
+  // The fix shown at a media time, -1 for none; and how long the last fix holds.
+  long FixIndexAt(int64_t ms) const;
+  double FixPeriodMs() const;
   // Clears the current recording and its telemetry from the library and the views.
   void ForgetCurrentFile();
   // False when recording index is reached through a link that leads out of its root.
@@ -139,6 +150,15 @@ class CVideoMountMgr {
   std::vector<GeoPoint> FixPoints(size_t count) const;
   MsgBoxResult ShowMessage(const std::string& text, unsigned captionId, MsgBoxButtons buttons,
                            MsgBoxIcon icon);
+  // The recordings of the ticked trips (by index), how many and how many carry a lock.
+  std::vector<char> CheckedRecordings(int* count, int* locked) const;
+  enum class RemoveResult { Removed, Kept, Failed };
+  using RemoveStep = std::function<RemoveResult(int index, const std::string& path,
+                                                const struct stat& st)>;
+  // Removes the picked recordings that remove says are gone, from the lists as well, and
+  // reports the failed ones once; the number removed.
+  int RemoveRecordings(const std::vector<char>& picked, const RemoveStep& remove);
+  RemoveResult DeleteForGood(const std::string& path, const struct stat& st);
 
   // String-table ids of the library's messages and their captions.
   static constexpr unsigned kIdCaptionWarning = 131;
@@ -149,6 +169,10 @@ class CVideoMountMgr {
   static constexpr unsigned kIdDeleteFailed = 215;  // "%s": the list of files
   static constexpr unsigned kIdUnlockFailed = 216;  // "%s": the list of files
   static constexpr unsigned kIdOutsideRootLeftAlone = 217;
+  static constexpr unsigned kIdCaptionDelete = 128;
+  static constexpr unsigned kIdAskTrash = 560;          // "%s": how many recordings
+  static constexpr unsigned kIdAskTrashLocked = 561;    // "%s": how many of them are locked
+  static constexpr unsigned kIdAskDeleteForGood = 562;  // "%s": how many, "%s": why
 
   std::vector<_IMAGEFILES> m_vecFiles;
   std::vector<CGroupListNode> m_vecGroups;
@@ -164,8 +188,8 @@ class CVideoMountMgr {
   IScanCountDisplay* m_pProgressWnd = nullptr;
 
   // The current recording's telemetry, kept until the next LoadFileData.
-  std::vector<GpsInfo> m_vecGpsInfo;
-  std::vector<GSensorSample> m_vecGSensorData;
+  std::vector<TelemetryFix> m_vecGpsInfo;
+  std::vector<GSensorPoint> m_vecGSensorData;
   double m_dblGpsRate = 1;
 
   int m_nScanCount = 0;
