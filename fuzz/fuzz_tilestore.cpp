@@ -110,6 +110,8 @@ void Check(bool condition) {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   // The attribution's HTML is read through Qt's text document, which wants an application.
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // Qt's own notes (no runtime folder, fonts) are no findings.
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
   static QGuiApplication app(*argc, *argv);
   MakeRoot();
   std::atexit(&RemoveRoot);
