@@ -11,6 +11,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "map/maprequestinterceptor.h"
 #include "maptestutil.h"
 
 using namespace maptest;
@@ -259,6 +260,53 @@ TEST_F(MapHostileTest, NoMapPageReadsLocalFilesOrLocalServicesTheSettingsDoNotNa
   EXPECT_EQ(WaitState([](const QVariantMap& s) { return s["pathCount"].toInt() == 1; })["pathCount"]
                 .toInt(),
             1);
+}
+
+// Which hosts count as this machine or its network (reachable only when the settings name
+// them), and what an origin is.
+TEST(MapRequests, LocalNetworkHostsAndOrigins) {
+  const struct {
+    const char* host;
+    bool local;
+  } hosts[] = {
+      {"127.0.0.1", true},
+      {"127.255.0.9", true},
+      {"0.0.0.0", true},
+      {"10.1.2.3", true},
+      {"172.16.0.1", true},
+      {"172.31.255.255", true},
+      {"172.15.255.255", false},
+      {"172.32.0.1", false},
+      {"192.168.1.1", true},
+      {"192.169.1.1", false},
+      {"169.254.10.10", true},
+      {"100.64.0.1", true},
+      {"100.128.0.1", false},
+      {"8.8.8.8", false},
+      {"::1", true},
+      {"[::1]", true},
+      {"::", true},
+      {"fe80::1", true},
+      {"fd12:3456::1", true},
+      {"2001:db8::1", false},
+      {"::ffff:192.168.0.1", true},
+      {"::ffff:8.8.8.8", false},
+      {"localhost", true},
+      {"LOCALHOST.", true},
+      {"tiles.localhost", true},
+      {"printer.local", true},
+      {"intranet", true},
+      {"tile.example.org", false},
+      {"localhost.example.org", false},
+  };
+  for (const auto& h : hosts)
+    EXPECT_EQ(CMapRequestInterceptor::IsLocalNetworkHost(QString::fromLatin1(h.host)), h.local)
+        << h.host;
+  EXPECT_EQ(CMapRequestInterceptor::OriginOf(QUrl("http://127.0.0.1/a")), "http://127.0.0.1:80");
+  EXPECT_EQ(CMapRequestInterceptor::OriginOf(QUrl("HTTPS://Tiles.Local/a")),
+            "https://tiles.local:443");
+  EXPECT_EQ(CMapRequestInterceptor::OriginOf(QUrl("http://[::1]:8080/")), "http://::1:8080");
+  EXPECT_EQ(CMapRequestInterceptor::OriginOf(QUrl("file:///etc/hostname")), "");
 }
 
 int Count(const std::string& text, const std::string& what) {
