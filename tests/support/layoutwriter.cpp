@@ -172,18 +172,24 @@ Bytes FreeGpsBlock(const LayoutFix& f, FreeGpsRecord record) {
 }
 
 Layout FreeGps(const LayoutSpec& s) {
-  Assembly a;
+  // Blocks at the 32 KiB steps of the file, as the cameras write them, media data between.
+  const Bytes ftyp = Ftyp("isom");
+  const uint64_t spacing =
+      std::max<uint64_t>(0x8000, (s.freeGpsSpacing + 0x7fff) / 0x8000 * 0x8000);
+  uint64_t at = ftyp.size() + 8;
+  Layout mdat;
   std::vector<std::pair<uint32_t, uint32_t>> list;
-  // Blocks at the 32 KiB steps of the file, as the cameras write them.
+  uint64_t next = (at + 0x7fff) / 0x8000 * 0x8000;
+  mdat.push_back({Bytes(), next - at});
+  at = next;
   for (const LayoutFix& f : s.fixes) {
-    const uint64_t here = a.MdatPayloadAt() + a.mdat.size();
-    const uint64_t at = (here + 0x7fff) / 0x8000 * 0x8000;
-    a.mdat.Zeros(at - here);
-    const uint32_t offset = a.Add(FreeGpsBlock(f, s.freeGpsRecord));
-    a.mdat.Zeros(0x8000 - 0xb0);
-    list.push_back({offset, 0x8000});
+    const Bytes block = FreeGpsBlock(f, s.freeGpsRecord);
+    list.push_back({static_cast<uint32_t>(at), 0x8000});
+    mdat.push_back({block, spacing - block.size()});
+    at += spacing;
   }
-  a.mdatHole = s.mediaBytes;
+  mdat.push_back({Bytes(), s.mediaBytes});
+  at += s.mediaBytes;
   Bytes moov = Mvhd(s) + VideoTrack(s);
   if (s.freeGpsIndexed) {
     Bytes gps;
@@ -191,7 +197,12 @@ Layout FreeGps(const LayoutSpec& s) {
     for (auto [offset, size] : list) gps.Be32(offset).Be32(size);
     moov.Append(Box("gps ", gps));
   }
-  return a.Finish(Box("moov", moov));
+  Bytes head = ftyp;
+  head.Be32(static_cast<uint32_t>(at - ftyp.size())).Raw("mdat", 4);
+  Layout out{{head, 0}};
+  out.insert(out.end(), mdat.begin(), mdat.end());
+  out.push_back({Box("moov", moov), 0});
+  return out;
 }
 
 }  // namespace

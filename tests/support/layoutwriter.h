@@ -36,6 +36,9 @@ struct LayoutSpec {
   bool freeGpsIndexed = true;
   FreeGpsRecord freeGpsRecord = FreeGpsRecord::Floats;
   uint64_t mediaBytes = 0;  // extra media data in mdat (a hole when written sparse)
+  // freegps: bytes from one block to the next (media data between them, written as a hole);
+  // rounded up to the 32 KiB steps. 0 puts them one step apart.
+  uint64_t freeGpsSpacing = 0;
   // gpmf: GPS9 instead of GPS5
   bool gps9 = false;
   // iso6709: loci instead of ©xyz

@@ -303,7 +303,8 @@ bool ReadNmeaBox(ReaderInput& in, Telemetry& out) {
         }
         chunk.clear();
       };
-      const auto text = ReadPayload(in.file, c, 16 << 20);
+      // For the start time the first lines are enough.
+      const auto text = ReadPayload(in.file, c, in.firstTimedFixOnly ? 1024 : 16 << 20);
       EachLine(reinterpret_cast<const char*>(text.data()), text.size(),
                [&](const char* b, const char* e) {
                  const char* body = b;

@@ -155,7 +155,7 @@ RecordingProbe ProbeRecording(const std::string& path) {
   // The first timed fix, for the start time: a camera recording has its own start already.
   if (p.telemetry != "camera" && p.telemetry != "none") {
     Telemetry t;
-    if (ReadProbedTelemetry(path, p, t, true)) {
+    if (ReadWith(*FindTelemetryReader(p.telemetry), file, index, path, true, t)) {
       for (const TelemetryFix& f : t.fixes)
         if (HasUtc(f)) {
           p.firstUtcMs = f.utcMs;
@@ -184,12 +184,24 @@ bool ReadProbedTelemetry(const std::string& path, const RecordingProbe& probe, T
   CParserFile file;
   out.bOpened = file.Open(path, out.error);
   if (!out.bOpened) return false;
+  MediaIndex index;
+  try {
+    BuildMediaIndex(file, index);
+  } catch (const CParserFileError& e) {
+    out.error = e.what();
+    return false;
+  }
+  return ReadWith(*reader, file, index, path, firstTimedFixOnly, out);
+}
+
+bool ReadWith(const TelemetryReader& reader, CParserFile& file, const MediaIndex& index,
+              const std::string& path, bool firstTimedFixOnly, Telemetry& out) {
+  out.layout = reader.id;
+  out.bOpened = true;
   bool ok = false;
   try {
-    MediaIndex index;
-    BuildMediaIndex(file, index);
     ReaderInput in{file, index, path, firstTimedFixOnly};
-    ok = reader->read(in, out);
+    ok = reader.read(in, out);
   } catch (const CParserFileError& e) {
     out.error = e.what();
     ok = false;

@@ -57,6 +57,10 @@ RecordingProbe ProbeRecording(const std::string& path);
 bool ReadProbedTelemetry(const std::string& path, const RecordingProbe& probe, Telemetry& out,
                          bool firstTimedFixOnly = false);
 
+// One reader over an open file and its index; the rates from the fixes' own times.
+bool ReadWith(const TelemetryReader& reader, CParserFile& file, const MediaIndex& index,
+              const std::string& path, bool firstTimedFixOnly, Telemetry& out);
+
 // ---- helpers the readers share ----
 // Fixes per second from the fixes' own times (1 with fewer than two).
 double RateOfFixes(const std::vector<TelemetryFix>& fixes);
