@@ -233,6 +233,46 @@ TEST(LayoutReaders, SidecarAndNone) {
   EXPECT_EQ(again.layout, "none");
 }
 
+// The camera's fifth-track layout is taken only from a track that holds 32-byte fixes of no
+// other kind: a text or metadata track in fifth place is no GPS track.
+TEST(LayoutReaders, FifthTrackIsFixesOnlyWhenItHoldsThem) {
+  struct Case {
+    const char* what;
+    const char* handler;
+    const char* entry;
+    bool fixes;
+  };
+  const Case cases[] = {
+      {"the camera's own track", nullptr, nullptr, true},
+      {"a metadata track of the camera's own layout", "meta", "gps ", true},
+      {"a text track", "text", "tx3g", false},
+      {"a subtitle track", "sbtl", nullptr, false},
+      {"another layout's metadata track", "meta", "gpmd", false},
+      {"camera-motion metadata", "meta", "camm", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    RecordingSpec recipe;
+    recipe.gpsLayout = GpsLayout::GpsTrack;
+    for (int i = 0; i < 4; ++i) {
+      GpsInfo fix = MakeFix(48.1 + i * 1e-4, 11.5, 500, 50, 90, true);
+      SetTrackTime(fix, {2026, 1, 1, 12, 0, i});
+      recipe.fixes.push_back(fix);
+    }
+    recipe.gpsTrackHandler = c.handler;
+    recipe.gpsTrackEntry = c.entry;
+    const std::string path = dir / "FILE0001.MP4";
+    WriteLayout(path, IsoRecording(recipe));
+    RecordingProbe probe;
+    const Telemetry t = Read(path, &probe);
+    EXPECT_EQ(t.fixes.size(), c.fixes ? 4u : 0u);
+    // Without the fixes there is no start time from them either (the 1999 of before).
+    EXPECT_EQ(probe.cameraStart != 0, c.fixes);
+    EXPECT_EQ(probe.cameraResult == 0, c.fixes);
+  }
+}
+
 // Sentences the parser must take or leave.
 TEST(LayoutReaders, NmeaSentencesTakenAndLeft) {
   struct Case {
