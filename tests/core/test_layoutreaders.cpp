@@ -222,6 +222,12 @@ TEST(LayoutReaders, SidecarAndNone) {
   }
   EXPECT_EQ(probe.firstUtcMs, kT0 + 250);
 
+  // A text track of subtitles is no NMEA track.
+  LayoutSpec subtitles = Spec(3);
+  subtitles.subtitle = "Day one, leaving town";
+  WriteLayout(dir / "SUBS.MP4", LayoutRecording(LayoutKind::NmeaTrack, subtitles));
+  EXPECT_EQ(ProbeRecording(dir / "SUBS.MP4").telemetry, "none");
+
   const Telemetry none = Read(dir / "PLAIN.MP4", &probe);
   EXPECT_EQ(probe.telemetry, "none");
   EXPECT_EQ(probe.info.uiDurationMs, 4000u);

@@ -385,7 +385,7 @@ Layout LayoutRecording(LayoutKind kind, const LayoutSpec& s) {
     case LayoutKind::NmeaTrack: {
       std::vector<uint32_t> offsets, sizes;
       for (const LayoutFix& f : fixes) {
-        const std::string text = NmeaSentences({f});
+        const std::string text = s.subtitle.empty() ? NmeaSentences({f}) : s.subtitle;
         Bytes p;
         p.Be16(static_cast<uint16_t>(text.size())).Text(text);
         offsets.push_back(a.Add(p));

@@ -43,6 +43,8 @@ struct LayoutSpec {
   bool gps9 = false;
   // iso6709: loci instead of ©xyz
   bool loci = false;
+  // nmea-track: this text in every sample instead of the sentences (a subtitle track)
+  std::string subtitle;
 };
 
 enum class LayoutKind { FreeGps, Gpmf, Camm, NmeaTrack, NmeaBox, Iso6709, Plain };

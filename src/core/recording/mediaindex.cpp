@@ -16,7 +16,7 @@ constexpr uint32_t kMoov = FourCC("moov"), kTrak = FourCC("trak"), kMdia = FourC
                    kVide = FourCC("vide"), kSoun = FourCC("soun");
 constexpr int64_t kEpoch1904 = 2082844800;  // seconds from 1904 to 1970
 // Tables larger than this are not believed (a damaged size field).
-constexpr uint32_t kMaxSamples = 1u << 22;
+constexpr uint32_t kMaxSamples = 1u << 21;
 
 bool IsVisualEntry(uint32_t type) {
   for (const char* v : {"avc1", "avc3", "hvc1", "hev1", "mp4v", "jpeg", "mjpa", "mjpb", "av01",

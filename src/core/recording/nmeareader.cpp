@@ -224,6 +224,7 @@ bool ReadNmeaTrack(ReaderInput& in, Telemetry& out) {
     if (!IsTextTrack(t)) continue;
     bool any = false;
     for (const MediaSample& s : t.samples) {
+      if (in.firstTimedFixOnly && &s - t.samples.data() >= static_cast<long>(kProbeSamples)) break;
       const std::string text = SampleText(in.file, s);
       std::vector<TelemetryFix> fixes;
       ParseNmea(text.data(), text.size(), fixes);

@@ -140,29 +140,32 @@ RecordingProbe ProbeRecording(const std::string& path) {
     p.error = "not a readable recording";
     return p;
   }
-  if (p.telemetry.empty()) {
-    for (const TelemetryReader& r : TelemetryReaders()) {
-      if (std::strcmp(r.id, "camera") == 0) continue;
-      if (r.probe(index, path)) {
-        p.telemetry = r.id;
+  if (!p.telemetry.empty()) return p;
+  // The first reader whose probe takes the recording and whose first samples hold telemetry (a
+  // text track may hold subtitles, a metadata track another maker's payload); the first timed
+  // fix it finds gives the start time.
+  for (const TelemetryReader& r : TelemetryReaders()) {
+    if (std::strcmp(r.id, "camera") == 0) continue;
+    bool takes = r.probe(index, path);
+    // GPS blocks in mdat without their list: a look at the first steps of mdat finds them.
+    if (!takes && std::strcmp(r.id, "freegps") == 0)
+      takes = FreeGpsScanFinds(file, index, kFreeGpsScanProbes);
+    if (!takes) continue;
+    if (std::strcmp(r.id, "none") == 0) {
+      p.telemetry = r.id;
+      break;
+    }
+    Telemetry t;
+    if (!ReadWith(r, file, index, path, true, t) || (t.fixes.empty() && t.samples.empty()))
+      continue;
+    p.telemetry = r.id;
+    for (const TelemetryFix& f : t.fixes)
+      if (HasUtc(f)) {
+        p.firstUtcMs = f.utcMs;
+        p.firstUtcMediaMs = f.timeMs;
         break;
       }
-    }
-    // GPS blocks in mdat without their list: a look at the first steps of mdat finds them.
-    if (p.telemetry == "none" && FreeGpsScanFinds(file, index, kFreeGpsScanProbes))
-      p.telemetry = "freegps";
-  }
-  // The first timed fix, for the start time: a camera recording has its own start already.
-  if (p.telemetry != "camera" && p.telemetry != "none") {
-    Telemetry t;
-    if (ReadWith(*FindTelemetryReader(p.telemetry), file, index, path, true, t)) {
-      for (const TelemetryFix& f : t.fixes)
-        if (HasUtc(f)) {
-          p.firstUtcMs = f.utcMs;
-          p.firstUtcMediaMs = f.timeMs;
-          break;
-        }
-    }
+    break;
   }
   return p;
 }

@@ -17,7 +17,8 @@ struct ReaderInput {
   CParserFile& file;
   const MediaIndex& index;
   const std::string& path;
-  // Only the first fix that carries UTC is wanted (for the start time): a reader may stop there.
+  // Only the first fix that carries UTC is wanted (for the start time): a reader may stop there,
+  // and looks no further than its first kProbeSamples samples.
   bool firstTimedFixOnly = false;
 };
 
