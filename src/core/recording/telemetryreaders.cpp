@@ -194,7 +194,11 @@ bool ReadProbedTelemetry(const std::string& path, const RecordingProbe& probe, T
     out.error = e.what();
     return false;
   }
-  return ReadWith(*reader, file, index, path, firstTimedFixOnly, out);
+  const bool ok = ReadWith(*reader, file, index, path, firstTimedFixOnly, out);
+  // One position for the whole recording (a pin, no track): it holds from start to end.
+  if (out.fixes.size() == 1 && probe.info.uiDurationMs > 0)
+    out.dblGpsRate = 1000.0 / std::max<uint32_t>(probe.info.uiDurationMs, 1000);
+  return ok;
 }
 
 bool ReadWith(const TelemetryReader& reader, CParserFile& file, const MediaIndex& index,
