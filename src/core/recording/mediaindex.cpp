@@ -148,10 +148,10 @@ struct Walker {
     }
     if (runs.empty()) runs.push_back({1, 1});
     size_t sample = 0;
+    size_t run = 0;  // the run chunk c + 1 falls in; runs are in chunk order
     for (size_t c = 0; c < chunks.size() && sample < sizes.size(); ++c) {
-      uint32_t per = 1;
-      for (const Run& r : runs)
-        if (r.firstChunk <= c + 1) per = r.perChunk;
+      while (run + 1 < runs.size() && runs[run + 1].firstChunk <= c + 1) ++run;
+      const uint32_t per = runs[run].firstChunk <= c + 1 ? runs[run].perChunk : 1;
       uint64_t at = chunks[c];
       for (uint32_t k = 0; k < per && sample < sizes.size(); ++k, ++sample) {
         t.samples.push_back({at, sizes[sample], 0, 0});
