@@ -16,6 +16,7 @@
 #include "core/recording/timeutil.h"
 #include "core/settings/appsetting.h"
 #include "core/settings/language.h"
+#include "incidentreference.h"
 #include "recordingcard.h"
 #include "recordingwriter.h"
 
@@ -448,6 +449,101 @@ TEST(IncidentNoise, RoughRoadAndJitteryGpsStayQuiet) {
     const auto found = DetectIncidents(trip, IncidentThresholds{});
     EXPECT_TRUE(found.empty()) << "gravity axis " << gravity << ": " << Describe(found);
   }
+}
+
+// Random trips: driving with jumps in speed and heading, invalid fixes and corrupt headings,
+// knocks and long pushes on a camera mounted any way round, telemetry running past the end of
+// some recordings, gaps without G-sensor data, locks. The running-window search must find
+// exactly what the pair-by-pair rules find.
+std::vector<RecordingTelemetry> RandomTrip(Lcg& rng) {
+  auto pick = [&](int n) { return static_cast<int>((rng.Next() + 1) / 2 * n) % n; };
+  std::vector<RecordingTelemetry> trip(1 + pick(5));
+  const int gravity = pick(3);
+  const bool sameIndex = pick(6) == 0;  // tests that leave every index at -1
+  int speed = 40 + pick(40), heading = pick(180) * 2;
+  for (size_t k = 0; k < trip.size(); ++k) {
+    RecordingTelemetry& r = trip[k];
+    r.iRecording = sameIndex ? -1 : static_cast<int>(k);
+    r.uiDurationMs = pick(8) == 0 ? 0 : static_cast<uint32_t>(2000 + pick(40) * 500);
+    const int gpsRates[] = {0, 1, 5, 10};
+    r.dblGpsRate = gpsRates[pick(4)];
+    const int sampleRates[] = {0, 10, 25};
+    r.dblGsensorRate = sampleRates[pick(3)];
+    r.dblGsensorRange = 2 << pick(3);
+    r.bLocked = pick(5) == 0;
+    const double seconds = (r.uiDurationMs ? r.uiDurationMs : 20000) / 1000.0;
+    // Up to half again as much telemetry as media.
+    const int fixes = static_cast<int>(seconds * (r.dblGpsRate > 0 ? r.dblGpsRate : 1) *
+                                       (1 + (pick(3) == 0 ? 0.5 : 0)));
+    for (int i = 0; i < fixes; ++i) {
+      speed = std::clamp(speed + (pick(12) == 0 ? pick(41) - 20 : pick(5) - 2), 0, 150);
+      heading = (heading + 360 + (pick(10) == 0 ? pick(181) - 90 : pick(9) - 4)) % 360;
+      GpsInfo f = MakeFix(48.1, 11.5, 500, speed, heading, pick(15) != 0);
+      if (pick(20) == 0) f.byDirection = static_cast<uint8_t>(180 + pick(76));
+      r.fixes.push_back(f);
+    }
+    if (pick(6) == 0) continue;  // no G-sensor data
+    const int samples = static_cast<int>(seconds * (r.dblGsensorRate > 0 ? r.dblGsensorRate : 10) *
+                                         (1 + (pick(3) == 0 ? 0.5 : 0)));
+    const int perG = static_cast<int>(128 / r.dblGsensorRange);
+    int push = 0, pushAxis = 0, pushCounts = 0;
+    for (int i = 0; i < samples; ++i) {
+      GSensorSample s{0, 0, 0};
+      for (int a = 0; a < 3; ++a) Axis(s, a) = static_cast<int8_t>(pick(5) - 2);
+      Axis(s, gravity) = static_cast<int8_t>(Axis(s, gravity) + perG);
+      if (push == 0 && pick(40) == 0) {
+        push = 1 + pick(8);
+        pushAxis = pick(3);
+        pushCounts = (pick(2) ? 1 : -1) * (perG / 4 + pick(perG));
+      }
+      if (push > 0) {
+        --push;
+        Axis(s, pushAxis) =
+            static_cast<int8_t>(std::clamp(Axis(s, pushAxis) + pushCounts, -128, 127));
+      }
+      if (pick(60) == 0)
+        Axis(s, pick(3)) = static_cast<int8_t>(pick(2) ? 127 - pick(40) : -128 + pick(40));
+      r.samples.push_back(s);
+    }
+  }
+  return trip;
+}
+
+TEST(IncidentSearch, RunningWindowsFindWhatPairByPairRulesFind) {
+  Lcg rng{20240506u};
+  size_t incidents = 0;
+  for (int round = 0; round < 400; ++round) {
+    const std::vector<RecordingTelemetry> trip = RandomTrip(rng);
+    IncidentThresholds t;
+    if (round % 2) {  // other windows and thresholds, inside the ranges the settings allow
+      t.iSpeedWindowMs = 500 + (round % 7) * 500;
+      t.iSwerveWindowMs = 1000 + (round % 5) * 1000;
+      t.iImpactWindowMs = 100 + (round % 3) * 100;
+      t.iHorizontalMs = 200 + (round % 4) * 100;
+      t.dblSwerveDeg = 20 + round % 50;
+      t.dblSpeedChangeKmh = 5 + round % 10;
+    }
+    const std::vector<Incident> expected = incidentreference::DetectIncidents(trip, t);
+    const std::vector<Incident> found = DetectIncidents(trip, t);
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_EQ(found.size(), expected.size())
+        << "found " << Describe(found) << "\nexpected " << Describe(expected);
+    for (size_t i = 0; i < found.size(); ++i) {
+      const Incident& a = found[i];
+      const Incident& b = expected[i];
+      EXPECT_EQ(a.kind, b.kind) << i;
+      EXPECT_EQ(a.iRecording, b.iRecording) << i;
+      EXPECT_EQ(a.llMs, b.llMs) << i;
+      EXPECT_EQ(a.llTripMs, b.llTripMs) << i;
+      EXPECT_EQ(a.llFirstTripMs, b.llFirstTripMs) << i;
+      EXPECT_EQ(a.llLastTripMs, b.llLastTripMs) << i;
+      EXPECT_DOUBLE_EQ(a.dblPeak, b.dblPeak) << i;
+      EXPECT_DOUBLE_EQ(a.dblStrength, b.dblStrength) << i;
+      EXPECT_EQ(a.unit, b.unit) << i;
+    }
+    incidents += found.size();
+  }
+  EXPECT_GT(incidents, 400u);  // the random trips do exercise the rules
 }
 
 TEST(IncidentThresholdSettings, TunedThresholdsChangeTheRules) {
