@@ -13,6 +13,7 @@
 
 #include "core/incidents/incidentdetector.h"
 #include "core/incidents/tripincidents.h"
+#include "core/recording/camerafix.h"
 #include "core/recording/timeutil.h"
 #include "core/settings/appsetting.h"
 #include "core/settings/language.h"
@@ -35,36 +36,37 @@ RecordingTelemetry Drive(int recording, int seconds, int gravityAxis = 2, int gr
   r.uiDurationMs = static_cast<uint32_t>(seconds * 1000);
   r.dblGpsRate = 1;
   r.dblGsensorRate = 10;
-  r.dblGsensorRange = 8;
+  std::vector<GpsInfo> fixes;
   for (int i = 0; i < seconds; ++i)
-    r.fixes.push_back(MakeFix(48.1 + i * 1e-4, 11.5, 500, 50, 90, true));
+    fixes.push_back(MakeFix(48.1 + i * 1e-4, 11.5, 500, 50, 90, true));
+  r.fixes = DecodeCameraFixes(fixes, false, 1);
   for (int i = 0; i < seconds * 10; ++i) {
-    GSensorSample s{0, 0, 0};
-    int8_t* axes[3] = {&s.x, &s.y, &s.z};
-    *axes[gravityAxis] = static_cast<int8_t>(gravitySign * kPerG);
+    GSensorPoint s{i * 100, 0, 0, 0};
+    double* axes[3] = {&s.x, &s.y, &s.z};
+    *axes[gravityAxis] = gravitySign * 1.0;
     r.samples.push_back(s);
   }
   return r;
 }
 
-int8_t& Axis(GSensorSample& s, int axis) { return axis == 0 ? s.x : axis == 1 ? s.y : s.z; }
+double& Axis(GSensorPoint& s, int axis) { return axis == 0 ? s.x : axis == 1 ? s.y : s.z; }
 
-// Adds counts to an axis of samples [from, from + n).
+// Adds counts (of the 8 g range) to an axis of samples [from, from + n).
 void Push(RecordingTelemetry& r, int axis, int from, int n, int counts) {
   for (int i = from; i < from + n && i < static_cast<int>(r.samples.size()); ++i)
-    Axis(r.samples[i], axis) = static_cast<int8_t>(Axis(r.samples[i], axis) + counts);
+    Axis(r.samples[i], axis) += static_cast<double>(counts) / kPerG;
 }
 
 // Speeds (headings) of the fixes from `from` on; the last one is held to the end.
 void Speeds(RecordingTelemetry& r, int from, const std::vector<int>& speeds) {
   for (size_t i = from; i < r.fixes.size(); ++i)
-    r.fixes[i].usSpeed = static_cast<uint16_t>(speeds[std::min(i - from, speeds.size() - 1)]);
+    r.fixes[i].speedKmh = speeds[std::min(i - from, speeds.size() - 1)];
 }
 
+// Headings are stored in 2-degree steps.
 void Headings(RecordingTelemetry& r, int from, const std::vector<int>& degrees) {
   for (size_t i = from; i < r.fixes.size(); ++i)
-    r.fixes[i].byDirection =
-        static_cast<uint8_t>(degrees[std::min(i - from, degrees.size() - 1)] / 2);
+    r.fixes[i].headingDeg = degrees[std::min(i - from, degrees.size() - 1)] / 2 * 2;
 }
 
 struct Expected {
@@ -126,7 +128,7 @@ const std::vector<Case>& Cases() {
        [] {
          auto r = Drive(0, 30);
          for (int i = 0; i < 200; ++i)
-           Axis(r.samples[100 + i], 2) = static_cast<int8_t>(kPerG + i * 30 / 200);
+           Axis(r.samples[100 + i], 2) = static_cast<double>(kPerG + i * 30 / 200) / kPerG;
          return std::vector{r};
        },
        {}},
@@ -365,8 +367,8 @@ const std::vector<Case>& Cases() {
        [] {
          auto r = Drive(0, 20);
          r.samples.clear();
-         r.fixes[10].byValid = 0;
-         r.fixes[10].usSpeed = 0;
+         r.fixes[10].valid = false;
+         r.fixes[10].speedKmh = 0;
          return std::vector{r};
        },
        {}},
@@ -374,8 +376,8 @@ const std::vector<Case>& Cases() {
        [] {
          auto r = Drive(0, 20);
          for (int i : {10, 11}) {
-           r.fixes[i].byValid = 0;
-           r.fixes[i].byDirection = 100;
+           r.fixes[i].valid = false;
+           r.fixes[i].headingDeg = 200;
          }
          return std::vector{r};
        },
@@ -383,7 +385,7 @@ const std::vector<Case>& Cases() {
       {"corrupt heading byte",
        [] {
          auto r = Drive(0, 20);
-         r.fixes[10].byDirection = 250;
+         r.fixes[10].headingDeg = 500;
          return std::vector{r};
        },
        {}},
@@ -432,17 +434,15 @@ TEST(IncidentNoise, RoughRoadAndJitteryGpsStayQuiet) {
     for (int k = 0; k < 5; ++k) {
       RecordingTelemetry r = Drive(k, 60, gravity);
       for (auto& f : r.fixes) {
-        f.usSpeed = static_cast<uint16_t>(std::lround(60 + 4 * rng.Next()));
-        f.byDirection = static_cast<uint8_t>(std::lround((90 + 8 * rng.Next()) / 2));
+        f.speedKmh = static_cast<double>(std::lround(60 + 4 * rng.Next()));
+        f.headingDeg = 2.0 * std::lround((90 + 8 * rng.Next()) / 2);
       }
       for (size_t i = 0; i < r.samples.size(); ++i) {
         for (int a = 0; a < 3; ++a)
-          Axis(r.samples[i], a) =
-              static_cast<int8_t>(Axis(r.samples[i], a) + std::lround(2 * rng.Next()));
+          Axis(r.samples[i], a) += static_cast<double>(std::lround(2 * rng.Next())) / kPerG;
         // A pothole now and then: a sharp jolt on the gravity axis well below an impact.
         if (i % 23 == 7)
-          Axis(r.samples[i], gravity) =
-              static_cast<int8_t>(Axis(r.samples[i], gravity) + std::lround(12 * rng.Next()));
+          Axis(r.samples[i], gravity) += static_cast<double>(std::lround(12 * rng.Next())) / kPerG;
       }
       trip.push_back(r);
     }
@@ -460,37 +460,40 @@ std::vector<RecordingTelemetry> RandomTrip(Lcg& rng) {
   std::vector<RecordingTelemetry> trip(1 + pick(5));
   const int gravity = pick(3);
   const bool sameIndex = pick(6) == 0;  // tests that leave every index at -1
-  int speed = 40 + pick(40), heading = pick(180) * 2;
+  int speed = 40 + pick(40);
+  int heading = pick(1440);  // quarter degrees
   for (size_t k = 0; k < trip.size(); ++k) {
     RecordingTelemetry& r = trip[k];
     r.iRecording = sameIndex ? -1 : static_cast<int>(k);
     r.uiDurationMs = pick(8) == 0 ? 0 : static_cast<uint32_t>(2000 + pick(40) * 500);
-    const int gpsRates[] = {0, 1, 5, 10};
-    r.dblGpsRate = gpsRates[pick(4)];
+    const int gpsRates[] = {1, 5, 10};
+    r.dblGpsRate = gpsRates[pick(3)];
     const int sampleRates[] = {0, 10, 25};
     r.dblGsensorRate = sampleRates[pick(3)];
-    r.dblGsensorRange = 2 << pick(3);
     r.bLocked = pick(5) == 0;
     const double seconds = (r.uiDurationMs ? r.uiDurationMs : 20000) / 1000.0;
     // Up to half again as much telemetry as media.
-    const int fixes = static_cast<int>(seconds * (r.dblGpsRate > 0 ? r.dblGpsRate : 1) *
-                                       (1 + (pick(3) == 0 ? 0.5 : 0)));
+    const double more = pick(3) == 0 ? 1.5 : 1;
+    const int fixes = static_cast<int>(seconds * r.dblGpsRate * more);
     for (int i = 0; i < fixes; ++i) {
       speed = std::clamp(speed + (pick(12) == 0 ? pick(41) - 20 : pick(5) - 2), 0, 150);
-      heading = (heading + 360 + (pick(10) == 0 ? pick(181) - 90 : pick(9) - 4)) % 360;
-      GpsInfo f = MakeFix(48.1, 11.5, 500, speed, heading, pick(15) != 0);
-      if (pick(20) == 0) f.byDirection = static_cast<uint8_t>(180 + pick(76));
+      heading = (heading + 1440 + (pick(10) == 0 ? pick(721) - 360 : pick(33) - 16)) % 1440;
+      TelemetryFix f;
+      f.timeMs = std::llround(i * 1000.0 / r.dblGpsRate);
+      f.speedKmh = speed;
+      f.headingDeg = pick(20) == 0 ? 360 + pick(150) : heading / 4.0;
+      f.valid = pick(15) != 0;
       r.fixes.push_back(f);
     }
     if (pick(6) == 0) continue;  // no G-sensor data
-    const int samples = static_cast<int>(seconds * (r.dblGsensorRate > 0 ? r.dblGsensorRate : 10) *
-                                         (1 + (pick(3) == 0 ? 0.5 : 0)));
-    const int perG = static_cast<int>(128 / r.dblGsensorRange);
+    const double rate = r.dblGsensorRate > 0 ? r.dblGsensorRate : 10;
+    const int samples = static_cast<int>(seconds * rate * more);
+    const int perG = 16 << pick(3);  // counts per g of an 8, 4, 2 or 1 g range
     int push = 0, pushAxis = 0, pushCounts = 0;
     for (int i = 0; i < samples; ++i) {
-      GSensorSample s{0, 0, 0};
-      for (int a = 0; a < 3; ++a) Axis(s, a) = static_cast<int8_t>(pick(5) - 2);
-      Axis(s, gravity) = static_cast<int8_t>(Axis(s, gravity) + perG);
+      int counts[3];
+      for (int& c : counts) c = pick(5) - 2;
+      counts[gravity] += perG;
       if (push == 0 && pick(40) == 0) {
         push = 1 + pick(8);
         pushAxis = pick(3);
@@ -498,11 +501,17 @@ std::vector<RecordingTelemetry> RandomTrip(Lcg& rng) {
       }
       if (push > 0) {
         --push;
-        Axis(s, pushAxis) =
-            static_cast<int8_t>(std::clamp(Axis(s, pushAxis) + pushCounts, -128, 127));
+        counts[pushAxis] += pushCounts;
       }
-      if (pick(60) == 0)
-        Axis(s, pick(3)) = static_cast<int8_t>(pick(2) ? 127 - pick(40) : -128 + pick(40));
+      if (pick(60) == 0) counts[pick(3)] = pick(2) ? 127 - pick(40) : -128 + pick(40);
+      GSensorPoint s;
+      // Sample times spread over the duration when the header gives no rate.
+      s.timeMs = std::llround(
+          i * 1000.0 /
+          (r.dblGsensorRate > 0 || r.uiDurationMs == 0 ? rate : samples * 1000.0 / r.uiDurationMs));
+      s.x = double(std::clamp(counts[0], -128, 127)) / perG;
+      s.y = double(std::clamp(counts[1], -128, 127)) / perG;
+      s.z = double(std::clamp(counts[2], -128, 127)) / perG;
       r.samples.push_back(s);
     }
   }

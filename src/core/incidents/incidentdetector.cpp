@@ -232,36 +232,42 @@ std::vector<Incident> Merge(std::vector<Hit> hits, int mergeMs) {
 }
 
 // A locked recording is an incident of its own, placed at its strongest G-sensor deviation
-// (the moment the camera most likely reacted to) among the samples [0, used) that lie inside
-// its media, or at its start without G-sensor data.
-Incident LockedIncident(const RecordingTelemetry& r, size_t used, int64_t offset) {
+// (the moment the camera most likely reacted to) among the samples inside its media, or at
+// its start without G-sensor data.
+Incident LockedIncident(const RecordingTelemetry& r, const std::vector<GPoint>& samples,
+                        int64_t offset) {
   Incident inc;
   inc.kind = IncidentKind::Locked;
   inc.iRecording = r.iRecording;
   inc.unit = IncidentUnit::None;
   inc.dblStrength = 1;
-  if (used > 0) {
-    std::vector<GPoint> g;
-    g.reserve(used);
-    for (size_t i = 0; i < used; ++i) {
-      const GSensorSample& s = r.samples[i];
-      g.push_back({0, 0, 0, 0, {double(s.x), double(s.y), double(s.z)}});
-    }
-    const std::array<double, 3> typical = Typical(g, 0, g.size());
+  if (!samples.empty()) {
+    const std::array<double, 3> typical = Typical(samples, 0, samples.size());
     double best = -1;
     size_t at = 0;
-    for (size_t i = 0; i < g.size(); ++i)
+    for (size_t i = 0; i < samples.size(); ++i)
       for (int a = 0; a < 3; ++a)
-        if (std::fabs(g[i].g[a] - typical[a]) > best) {
-          best = std::fabs(g[i].g[a] - typical[a]);
+        if (std::fabs(samples[i].g[a] - typical[a]) > best) {
+          best = std::fabs(samples[i].g[a] - typical[a]);
           at = i;
         }
-    inc.llMs = static_cast<int64_t>(std::llround(at * 1000.0 / SampleRate(r)));
-    inc.dblPeak = best * (r.dblGsensorRange > 0 ? r.dblGsensorRange : 8) / 128.0;
+    inc.llMs = samples[at].ms;
+    inc.dblPeak = best;
     inc.unit = IncidentUnit::G;
   }
   inc.llTripMs = inc.llFirstTripMs = inc.llLastTripMs = offset + inc.llMs;
   return inc;
+}
+
+// The items of v in time order: v itself when it is (as every reader gives it), else a sorted
+// copy kept in scratch.
+template <typename T>
+const std::vector<T>& InTimeOrder(const std::vector<T>& v, std::vector<T>& scratch) {
+  auto earlier = [](const T& a, const T& b) { return a.timeMs < b.timeMs; };
+  if (std::is_sorted(v.begin(), v.end(), earlier)) return v;
+  scratch = v;
+  std::stable_sort(scratch.begin(), scratch.end(), earlier);
+  return scratch;
 }
 
 }  // namespace
@@ -529,17 +535,18 @@ void CIncidentScanner::State::TrimGps() {
 
 void CIncidentScanner::Add(const RecordingTelemetry& r) {
   State& s = *m_state;
-  // Telemetry the camera wrote past the end of the media belongs to no moment of it.
-  const int64_t mediaEnd = r.uiDurationMs > 0 ? int64_t(r.uiDurationMs) : INT64_MAX;
-  const double gpsRate = GpsRate(r);
-  for (size_t i = 0; i < r.fixes.size(); ++i) {
-    const GpsInfo& f = r.fixes[i];
-    const auto ms = static_cast<int64_t>(std::llround(i * 1000.0 / gpsRate));
+  // Telemetry the camera wrote past the end of the media (or before its start) belongs to no
+  // moment of it and is not used.
+  const int64_t mediaEnd = RecordingLengthMs(r);
+  std::vector<TelemetryFix> sortedFixes;
+  for (const TelemetryFix& f : InTimeOrder(r.fixes, sortedFixes)) {
+    const int64_t ms = f.timeMs;
     if (ms >= mediaEnd) break;
-    if (!IsValidFix(f)) continue;  // an invalid fix says nothing about speed or heading
-    GpsPoint p{s.offset + ms, r.iRecording, ms, double(f.usSpeed), false, 0};
-    if (f.byDirection < 180) {  // stored in units of 2 degrees; anything else is corrupt
-      const int64_t raw = int64_t(f.byDirection) * 200;
+    // An invalid fix says nothing about speed or heading.
+    if (ms < 0 || !f.valid || !std::isfinite(f.speedKmh)) continue;
+    GpsPoint p{s.offset + ms, r.iRecording, ms, f.speedKmh, false, 0};
+    if (HasHeading(f)) {
+      const int64_t raw = std::llround(f.headingDeg * kHeadingUnitsPerDegree) % kFullTurn;
       int64_t step = 0;
       if (s.haveHeading) {
         step = (raw - s.lastHeadingRaw) % kFullTurn;
@@ -556,26 +563,24 @@ void CIncidentScanner::Add(const RecordingTelemetry& r) {
   }
   s.Resolve(false);
 
-  const double rate = SampleRate(r);
-  const double perCount = (r.dblGsensorRange > 0 ? r.dblGsensorRange : 8) / 128.0;
-  size_t used = 0;
-  for (size_t i = 0; i < r.samples.size(); ++i, ++used) {
-    const GSensorSample& g = r.samples[i];
-    const auto ms = static_cast<int64_t>(std::llround(i * 1000.0 / rate));
+  const double periodMs = 1000.0 / SampleRate(r);
+  std::vector<GSensorPoint> sortedSamples;
+  std::vector<GPoint> own;
+  own.reserve(r.samples.size());
+  for (const GSensorPoint& g : InTimeOrder(r.samples, sortedSamples)) {
+    const int64_t ms = g.timeMs;
     if (ms >= mediaEnd) break;
-    const GPoint p{s.offset + ms,
-                   r.iRecording,
-                   ms,
-                   1000.0 / rate,
-                   {g.x * perCount, g.y * perCount, g.z * perCount}};
-    // The typical values are taken over the samples of one recording.
-    if (!s.group.empty() && s.group.back().recording != p.recording) s.FlushGroup();
-    s.group.push_back(p);
-    for (int a = 0; a < 3; ++a) s.tripValues[a].Add(p.g[a]);
-    s.AddImpact(p);
+    if (ms < 0 || !std::isfinite(g.x) || !std::isfinite(g.y) || !std::isfinite(g.z)) continue;
+    own.push_back({s.offset + ms, r.iRecording, ms, periodMs, {g.x, g.y, g.z}});
   }
-
-  if (r.bLocked) s.locked.push_back(LockedIncident(r, used, s.offset));
+  // The typical values are taken over the samples of one recording.
+  if (!own.empty() && !s.group.empty() && s.group.back().recording != r.iRecording) s.FlushGroup();
+  for (const GPoint& p : own) {
+    s.AddImpact(p);
+    for (int a = 0; a < 3; ++a) s.tripValues[a].Add(p.g[a]);
+  }
+  s.group.insert(s.group.end(), own.begin(), own.end());
+  if (r.bLocked) s.locked.push_back(LockedIncident(r, own, s.offset));
   s.offset += RecordingLengthMs(r);
   s.TrimGps();
 }
@@ -609,11 +614,10 @@ double SampleRate(const RecordingTelemetry& r) {
   return 10;
 }
 
-int FindGravityAxis(const std::vector<GSensorSample>& samples) {
+int FindGravityAxis(const std::vector<GSensorPoint>& samples) {
   if (samples.empty()) return -1;
   std::vector<GPoint> g;
-  for (const GSensorSample& s : samples)
-    g.push_back({0, 0, 0, 0, {double(s.x), double(s.y), double(s.z)}});
+  for (const GSensorPoint& s : samples) g.push_back({0, 0, 0, 0, {s.x, s.y, s.z}});
   return GravityOf(Typical(g, 0, g.size()));
 }
 
