@@ -130,6 +130,30 @@ TEST_F(EventsDemoCard, ThresholdsFromTheSettingsFile) {
   EXPECT_EQ(rows[0].kind, "locked");
 }
 
+// Settings the rules cannot use as written are said on the error output, one warning each; the
+// search still runs on the defaults (and the held window), and the exit status is unchanged.
+TEST_F(EventsDemoCard, SettingsNotUsedAsWrittenAreWarnedAbout) {
+  const ProcessResult plain = Cli({"events", "--json", card()});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  WriteBytes(config / "TarvikPlayer/Tarvik.ini",
+             Bytes().Text("[EVENTS]\nImpactG=0,5\nSpeedChangeKmh=0.5;comment\n"
+                          "HorizontalG=1e10\nSwerveWindowMs=1e9\n"));
+  const ProcessResult r = Cli({"events", "--json", card()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto warnings = SplitLines(r.err);
+  ASSERT_EQ(warnings.size(), 4u) << r.err;
+  for (const char* key : {"ImpactG=0,5", "SpeedChangeKmh=0.5;comment", "HorizontalG=1e10",
+                          "SwerveWindowMs=1e9 is above 10000"}) {
+    const bool said = std::any_of(warnings.begin(), warnings.end(), [&](const std::string& line) {
+      return line.find("tarvik-cli events: warning: ") == 0 && line.find(key) != std::string::npos;
+    });
+    EXPECT_TRUE(said) << key << "\n" << r.err;
+  }
+  // The defaults hold for the rest: the card's incidents are those found without the file,
+  // the card having no swerve that a longer window would add.
+  EXPECT_EQ(ParseRows(r.out).size(), ParseRows(plain.out).size()) << r.out;
+}
+
 TEST_F(EventsDemoCard, ExitCodes) {
   struct Row {
     std::vector<std::string> args;

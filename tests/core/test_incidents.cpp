@@ -20,6 +20,7 @@
 #include "incidentreference.h"
 #include "recordingcard.h"
 #include "recordingwriter.h"
+#include "tracecapture.h"
 
 using namespace tarvik::test;
 
@@ -590,6 +591,73 @@ TEST(IncidentThresholdSettings, ReadFromTheEventsSection) {
     EXPECT_EQ(t.iSwerveWindowMs, 2000);
     EXPECT_EQ(t.iSpeedWindowMs, 1000);
   }
+}
+
+// Values that cannot be used as written: a comma, a trailing comment, a number too large, and
+// windows outside their range. Each says so in one line (traced and handed back), and the
+// rules get the default or the range's nearer end.
+TEST(IncidentThresholdSettings, ValuesNotUsedAsWrittenAreSaidOnce) {
+  struct Row {
+    const char* line;
+    double impactG;
+    int speedWindowMs, swerveWindowMs, impactWindowMs;
+    const char* problem;  // nullptr: none
+  };
+  const Row rows[] = {
+      {"ImpactG=0,5", 1.5, 1000, 2000, 200, "[EVENTS] ImpactG=0,5 is not a number"},
+      {"ImpactG=0.5;comment", 1.5, 1000, 2000, 200, "[EVENTS] ImpactG=0.5;comment is not"},
+      {"ImpactG=1e10", 1.5, 1000, 2000, 200, "[EVENTS] ImpactG=1e10 is not"},
+      {"SpeedWindowMs=0,5", 1.5, 1000, 2000, 200, "SpeedWindowMs=0,5 is not a number"},
+      {"SpeedWindowMs=1e10", 1.5, 10000, 2000, 200, "SpeedWindowMs=1e10 is above 10000; 10000"},
+      {"SwerveWindowMs=1e9", 1.5, 1000, 10000, 200, "SwerveWindowMs=1e9 is above 10000"},
+      {"SwerveWindowMs=1e999", 1.5, 1000, 10000, 200, "SwerveWindowMs=1e999 is above"},
+      {"ImpactWindowMs=5", 1.5, 1000, 2000, 20, "ImpactWindowMs=5 is below 20; 20 is used"},
+      {"ImpactWindowMs=-5", 1.5, 1000, 2000, 200, "ImpactWindowMs=-5 is not a number"},
+      {"SwerveWindowMs=9999.6", 1.5, 1000, 10000, 200, nullptr},
+      {"ImpactG=0.5", 0.5, 1000, 2000, 200, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    TempDir dir;
+    WriteBytes(dir / "Tarvik.ini", Bytes().Text(std::string("[EVENTS]\n") + row.line + "\n"));
+    CAppSetting settings(dir / "Tarvik.ini", dir / "key");
+    std::vector<std::string> problems;
+    TraceCapture trace;
+    const IncidentThresholds t = settings.ReadIncidentThresholds(&problems);
+    EXPECT_DOUBLE_EQ(t.dblImpactG, row.impactG);
+    EXPECT_EQ(t.iSpeedWindowMs, row.speedWindowMs);
+    EXPECT_EQ(t.iSwerveWindowMs, row.swerveWindowMs);
+    EXPECT_EQ(t.iImpactWindowMs, row.impactWindowMs);
+    if (!row.problem) {
+      EXPECT_TRUE(problems.empty()) << problems[0];
+      EXPECT_EQ(trace.Text(), "");
+      continue;
+    }
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find(row.problem), std::string::npos) << problems[0];
+    EXPECT_EQ(trace.Text(), problems[0] + "\n");
+  }
+}
+
+// However the thresholds were made, the search holds its windows to the same ranges: a window of
+// a million seconds neither keeps the whole trip in memory nor compares every pair of fixes.
+TEST(IncidentThresholdSettings, TheSearchHoldsWindowsToTheirRanges) {
+  IncidentThresholds huge;
+  huge.iSpeedWindowMs = huge.iSwerveWindowMs = huge.iImpactWindowMs = 1000000000;
+  huge.iHorizontalMs = huge.iMergeMs = 1000000000;
+  const IncidentThresholds held = ClampedWindows(huge);
+  EXPECT_EQ(held.iSpeedWindowMs, kSpeedWindowRange.maxMs);
+  EXPECT_EQ(held.iSwerveWindowMs, kSwerveWindowRange.maxMs);
+  EXPECT_EQ(held.iImpactWindowMs, kImpactWindowRange.maxMs);
+  EXPECT_EQ(held.iHorizontalMs, kHorizontalRange.maxMs);
+  EXPECT_EQ(held.iMergeMs, kMergeRange.maxMs);
+  // A slow speed change over 20 s: no braking with the longest window the search allows.
+  auto r = Drive(0, 60);
+  r.samples.clear();
+  std::vector<int> falling;
+  for (int v = 60; v >= 40; --v) falling.push_back(v);
+  Speeds(r, 10, falling);
+  EXPECT_TRUE(DetectIncidents({r}, huge).empty()) << Describe(DetectIncidents({r}, huge));
 }
 
 TEST(IncidentNavigation, NextAndPreviousOnTheTripTimeline) {

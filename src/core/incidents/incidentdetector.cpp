@@ -151,6 +151,43 @@ class CValueCounts {
   size_t m_lastSlot = 0;
 };
 
+// A queue in one block of memory: the windows push at the back and drop from the front (and,
+// for the monotonic queues, from the back). The dropped front is reclaimed now and then, so the
+// cost stays constant per item and the block as large as the window.
+template <typename T>
+class CRunQueue {
+ public:
+  bool empty() const { return m_head == m_items.size(); }
+  size_t size() const { return m_items.size() - m_head; }
+  const T& front() const { return m_items[m_head]; }
+  const T& back() const { return m_items.back(); }
+  const T& operator[](size_t i) const { return m_items[m_head + i]; }
+  const T* begin() const { return m_items.data() + m_head; }
+  const T* end() const { return m_items.data() + m_items.size(); }
+  void push_back(const T& item) {
+    if (m_head >= 256 && m_head * 2 >= m_items.size()) {
+      m_items.erase(m_items.begin(), m_items.begin() + static_cast<long>(m_head));
+      m_head = 0;
+    }
+    m_items.push_back(item);
+  }
+  void pop_front() {
+    if (++m_head == m_items.size()) clear();
+  }
+  void pop_back() {
+    m_items.pop_back();
+    if (m_head == m_items.size()) clear();
+  }
+  void clear() {
+    m_items.clear();
+    m_head = 0;
+  }
+
+ private:
+  std::vector<T> m_items;
+  size_t m_head = 0;
+};
+
 struct GpsPoint {
   int64_t tripMs;
   int recording;  // library index
@@ -287,14 +324,14 @@ struct CIncidentScanner::State {
   int64_t offset = 0;  // where the next recording starts on the trip timeline
 
   // GPS fixes of the last few seconds (and back to what the waiting G-sensor work needs).
-  std::deque<GpsPoint> gps;
+  CRunQueue<GpsPoint> gps;
   uint64_t gpsFirst = 0;  // index of gps.front() among all fixes of the trip
   uint64_t gpsCount = 0;
   bool haveHeading = false;
   int64_t lastHeading = 0;  // unwrapped
   int64_t lastHeadingRaw = 0;
-  std::deque<Extreme> speedMax, speedMin;
-  std::deque<TurnExtreme> turnMax, turnMin;
+  CRunQueue<Extreme> speedMax, speedMin;
+  CRunQueue<TurnExtreme> turnMax, turnMin;
   int64_t lastSlow = -1;  // index of the last fix below the swerve speed
 
   // Impact: the rest values of the last window.
@@ -302,11 +339,12 @@ struct CIncidentScanner::State {
     int64_t tripMs;
     std::array<double, 3> rest;
   };
-  std::deque<Rest> rests;
+  CRunQueue<Rest> rests;
   bool haveRest = false;
 
   // G-sensor samples of the recording being gathered (the typical values are per recording).
   std::vector<GPoint> group;
+  std::vector<GPoint> own;  // the samples of the recording being added
   std::array<CValueCounts, 3> tripValues;
   std::array<HorizontalRule, 3> horizontal;
 
@@ -565,8 +603,8 @@ void CIncidentScanner::Add(const RecordingTelemetry& r) {
 
   const double periodMs = 1000.0 / SampleRate(r);
   std::vector<GSensorPoint> sortedSamples;
-  std::vector<GPoint> own;
-  own.reserve(r.samples.size());
+  std::vector<GPoint>& own = s.own;
+  own.clear();
   for (const GSensorPoint& g : InTimeOrder(r.samples, sortedSamples)) {
     const int64_t ms = g.timeMs;
     if (ms >= mediaEnd) break;
