@@ -7,6 +7,8 @@
 //  BM_FindAllIncidents/N: the same work in this process as `events` does it (open the card,
 //    read every recording's telemetry, run the rules), with the bytes read per recording
 //    (rchar of /proc/self/io) and the peak resident memory of the search (VmHWM, reset first).
+//  BM_DetectInMemory/N: the rules alone, over the same telemetry already in memory (what the
+//    search adds to reading it).
 //  BM_EventsProcess/N: the whole `tarvik-cli events --json CARD` process, wall time per run
 //    (warm cache), and the largest peak resident memory of any run so far.
 // The ratios the note gives are FindAllIncidents / ReadOnceFloor and EventsProcess /
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "core/incidents/tripincidents.h"
+#include "core/recording/camerafix.h"
 #include "core/recording/tarvikvideoparser.h"
 #include "core/recording/timeutil.h"
 #include "recordingcard.h"
@@ -185,6 +188,34 @@ void BM_FindAllIncidents(benchmark::State& state) {
                                                  benchmark::Counter::kInvert);
 }
 
+void BM_DetectInMemory(benchmark::State& state) {
+  const int recordings = static_cast<int>(state.range(0));
+  std::vector<RecordingTelemetry> kinds(2);
+  for (int hardStop = 0; hardStop < 2; ++hardStop) {
+    const RecordingSpec spec = MinuteSpec(GpsLayout::Gps0TopLevel, hardStop);
+    RecordingTelemetry& r = kinds[hardStop];
+    r.uiDurationMs = 60000;
+    r.dblGpsRate = spec.gpsRate;
+    r.dblGsensorRate = spec.gsensorRate;
+    r.fixes = DecodeCameraFixes(spec.fixes, false, spec.gpsRate);
+    r.samples = DecodeCameraSamples(spec.samples, spec.gsensorRange, spec.gsensorRate);
+  }
+  size_t incidents = 0;
+  for (auto _ : state) {
+    CIncidentScanner scanner(IncidentThresholds{});
+    for (int i = 0; i < recordings; ++i) {
+      RecordingTelemetry& r = kinds[i % 50 == 25];
+      r.iRecording = i;
+      scanner.Add(r);
+    }
+    incidents = scanner.Finish().size();
+  }
+  state.counters["incidents"] = double(incidents);
+  state.counters["us_per_recording"] = benchmark::Counter(
+      double(recordings),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void BM_EventsProcess(benchmark::State& state) {
   const Card& card = CardOf(static_cast<int>(state.range(0)));
   const std::string root = card.dir.path();
@@ -216,6 +247,8 @@ BENCHMARK(BM_FindAllIncidents)
     ->Arg(1000)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_DetectInMemory)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_EventsProcess)
     ->Arg(100)

@@ -164,12 +164,14 @@ class CRunQueue {
   const T& operator[](size_t i) const { return m_items[m_head + i]; }
   const T* begin() const { return m_items.data() + m_head; }
   const T* end() const { return m_items.data() + m_items.size(); }
-  void push_back(const T& item) {
+  void push_back(const T& item) { Slot() = item; }
+  // A new item at the back, to be filled in place (no copy of a whole item in passing).
+  T& Slot() {
     if (m_head >= 256 && m_head * 2 >= m_items.size()) {
       m_items.erase(m_items.begin(), m_items.begin() + static_cast<long>(m_head));
       m_head = 0;
     }
-    m_items.push_back(item);
+    return m_items.emplace_back();
   }
   void pop_front() {
     if (++m_head == m_items.size()) clear();
@@ -341,10 +343,10 @@ struct CIncidentScanner::State {
   };
   CRunQueue<Rest> rests;
   bool haveRest = false;
+  double lastStepMs = -1, lastAlpha = 0;
 
   // G-sensor samples of the recording being gathered (the typical values are per recording).
   std::vector<GPoint> group;
-  std::vector<GPoint> own;  // the samples of the recording being added
   std::array<CValueCounts, 3> tripValues;
   std::array<HorizontalRule, 3> horizontal;
 
@@ -380,7 +382,6 @@ CIncidentScanner::~CIncidentScanner() = default;
 // is normal driving. Fixes with an out-of-range heading are left out.
 void CIncidentScanner::State::AddGps(const GpsPoint& p) {
   const uint64_t i = gpsCount++;
-  gps.push_back(p);
 
   // The largest rise and fall against any fix of the window before this one.
   while (!speedMax.empty() && p.tripMs - speedMax.front().tripMs > t.iSpeedWindowMs)
@@ -457,7 +458,12 @@ void CIncidentScanner::State::AddImpact(const GPoint& p) {
   }
   const Rest& previous = rests.back();
   const double dt = std::max(1.0, double(p.tripMs - previous.tripMs));
-  const double alpha = dt / (kRestTimeConstantMs + dt);
+  // Samples mostly come at one rate: the weight of a step is worked out once per step length.
+  if (dt != lastStepMs) {
+    lastStepMs = dt;
+    lastAlpha = dt / (kRestTimeConstantMs + dt);
+  }
+  const double alpha = lastAlpha;
   std::array<double, 3> rest;
   for (int a = 0; a < 3; ++a) rest[a] = previous.rest[a] + alpha * (p.g[a] - previous.rest[a]);
   // The rest value at the last sample at least a window before this one.
@@ -582,9 +588,17 @@ void CIncidentScanner::Add(const RecordingTelemetry& r) {
     if (ms >= mediaEnd) break;
     // An invalid fix says nothing about speed or heading.
     if (ms < 0 || !f.valid || !std::isfinite(f.speedKmh)) continue;
-    GpsPoint p{s.offset + ms, r.iRecording, ms, f.speedKmh, false, 0};
+    GpsPoint& p = s.gps.Slot();  // the fix joins the window here; AddGps works on it there
+    p.tripMs = s.offset + ms;
+    p.recording = r.iRecording;
+    p.ms = ms;
+    p.speed = f.speedKmh;
+    p.hasHeading = false;
+    p.heading = 0;
     if (HasHeading(f)) {
-      const int64_t raw = std::llround(f.headingDeg * kHeadingUnitsPerDegree) % kFullTurn;
+      // 0 <= heading < 360: rounding half up is rounding to nearest.
+      const int64_t raw =
+          static_cast<int64_t>(f.headingDeg * kHeadingUnitsPerDegree + 0.5) % kFullTurn;
       int64_t step = 0;
       if (s.haveHeading) {
         step = (raw - s.lastHeadingRaw) % kFullTurn;
@@ -603,22 +617,29 @@ void CIncidentScanner::Add(const RecordingTelemetry& r) {
 
   const double periodMs = 1000.0 / SampleRate(r);
   std::vector<GSensorPoint> sortedSamples;
-  std::vector<GPoint>& own = s.own;
-  own.clear();
+  size_t first = s.group.size();  // where this recording's samples begin in the group
   for (const GSensorPoint& g : InTimeOrder(r.samples, sortedSamples)) {
     const int64_t ms = g.timeMs;
     if (ms >= mediaEnd) break;
     if (ms < 0 || !std::isfinite(g.x) || !std::isfinite(g.y) || !std::isfinite(g.z)) continue;
-    own.push_back({s.offset + ms, r.iRecording, ms, periodMs, {g.x, g.y, g.z}});
-  }
-  // The typical values are taken over the samples of one recording.
-  if (!own.empty() && !s.group.empty() && s.group.back().recording != r.iRecording) s.FlushGroup();
-  for (const GPoint& p : own) {
+    // The typical values are taken over the samples of one recording.
+    if (first == s.group.size() && !s.group.empty() && s.group.back().recording != r.iRecording) {
+      s.FlushGroup();
+      first = 0;
+    }
+    GPoint& p = s.group.emplace_back();
+    p.tripMs = s.offset + ms;
+    p.recording = r.iRecording;
+    p.ms = ms;
+    p.periodMs = periodMs;
+    p.g = {g.x, g.y, g.z};
     s.AddImpact(p);
     for (int a = 0; a < 3; ++a) s.tripValues[a].Add(p.g[a]);
   }
-  s.group.insert(s.group.end(), own.begin(), own.end());
-  if (r.bLocked) s.locked.push_back(LockedIncident(r, own, s.offset));
+  if (r.bLocked) {
+    const std::vector<GPoint> own(s.group.begin() + static_cast<long>(first), s.group.end());
+    s.locked.push_back(LockedIncident(r, own, s.offset));
+  }
   s.offset += RecordingLengthMs(r);
   s.TrimGps();
 }
