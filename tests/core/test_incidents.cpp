@@ -428,6 +428,35 @@ struct Lcg {
   }
 };
 
+// A camera that goes on writing telemetry after the video ends: what lies past the end of a
+// recording's media is not searched, so no incident is placed where the recording cannot
+// play it, and the next recording's incidents keep their place on the trip timeline.
+TEST(IncidentMediaSpan, TelemetryPastTheEndOfTheVideoIsNotSearched) {
+  // 20 s of telemetry in a recording of 10 s: a hard stop at 15 s and a knock at 12 s.
+  RecordingTelemetry longer = Drive(0, 20);
+  longer.uiDurationMs = 10000;
+  Speeds(longer, 15, {30});
+  Push(longer, 0, 120, 1, 40);
+  longer.bLocked = true;
+  Push(longer, 1, 150, 1, 20);  // its strongest shake lies past the end too
+  // The next recording brakes at 5 s.
+  RecordingTelemetry next = Drive(1, 20);
+  Speeds(next, 5, {30});
+  const std::vector<Incident> found = DetectIncidents({longer, next}, IncidentThresholds{});
+  ASSERT_EQ(found.size(), 2u) << Describe(found);
+  EXPECT_EQ(found[0].kind, IncidentKind::Locked);
+  EXPECT_EQ(found[0].iRecording, 0);
+  EXPECT_LT(found[0].llMs, 10000);
+  EXPECT_EQ(found[1].kind, IncidentKind::HardBraking);
+  EXPECT_EQ(found[1].iRecording, 1);
+  EXPECT_EQ(found[1].llMs, 5000);
+  EXPECT_EQ(found[1].llTripMs, 15000);
+  for (const Incident& i : found) {
+    EXPECT_GE(i.llFirstTripMs, i.iRecording == 0 ? 0 : 10000);
+    EXPECT_LT(i.llLastTripMs, i.iRecording == 0 ? 10000 : 30000);
+  }
+}
+
 TEST(IncidentNoise, RoughRoadAndJitteryGpsStayQuiet) {
   for (int gravity = 0; gravity < 3; ++gravity) {
     Lcg rng{1234u + gravity};
