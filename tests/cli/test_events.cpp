@@ -12,6 +12,7 @@
 
 #include "core/incidents/tripincidents.h"
 #include "democard.h"
+#include "recordingcard.h"
 #include "recordingwriter.h"
 #include "runprocess.h"
 
@@ -152,6 +153,25 @@ TEST_F(EventsDemoCard, SettingsNotUsedAsWrittenAreWarnedAbout) {
   // The defaults hold for the rest: the card's incidents are those found without the file,
   // the card having no swerve that a longer window would add.
   EXPECT_EQ(ParseRows(r.out).size(), ParseRows(plain.out).size()) << r.out;
+}
+
+// A 30 s recording whose telemetry goes on to 60 s: a hard stop in its video is listed, one
+// after its end is not (no row may name a moment the recording does not hold).
+TEST(EventsMediaSpan, NothingPastTheEndOfARecording) {
+  for (const int stopAt : {20, 45}) {
+    SCOPED_TRACE("stop at " + std::to_string(stopAt) + " s");
+    TempDir dir, config;
+    RecordingSpec spec;
+    for (int i = 0; i < 60; ++i)
+      spec.fixes.push_back(MakeFix(48.1 + i * 1e-4, 11.5, 500, i < stopAt ? 50 : 20, 90, true));
+    WriteRecording(dir / "FILE0001.MP4", 1714978800, 30000, spec);
+    const ProcessResult r = RunProcess({"/usr/bin/env", "XDG_CONFIG_HOME=" + config.path(),
+                                        CliPath(), "events", "--json", dir / "FILE0001.MP4"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = ParseRows(r.out);
+    for (const JsonRow& row : rows) EXPECT_LT(row.ms, 30000) << r.out;
+    EXPECT_EQ(rows.size(), stopAt < 30 ? 1u : 0u) << r.out;
+  }
 }
 
 TEST_F(EventsDemoCard, ExitCodes) {
