@@ -7,6 +7,8 @@
 //  BM_FindAllIncidents/N: the same work in this process as `events` does it (open the card,
 //    read every recording's telemetry, run the rules), with the bytes read per recording
 //    (rchar of /proc/self/io) and the peak resident memory of the search (VmHWM, reset first).
+//  BM_ReadTelemetry/N: reading every recording's telemetry as the search does, without the
+//    rules (the card opened beforehand, untimed).
 //  BM_DetectInMemory/N: the rules alone, over the same telemetry already in memory (what the
 //    search adds to reading it).
 //  BM_EventsProcess/N: the whole `tarvik-cli events --json CARD` process, wall time per run
@@ -188,6 +190,27 @@ void BM_FindAllIncidents(benchmark::State& state) {
                                                  benchmark::Counter::kInvert);
 }
 
+void BM_ReadTelemetry(benchmark::State& state) {
+  const Card& card = CardOf(static_cast<int>(state.range(0)));
+  CVideoMountMgr library;
+  library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+  library.Open(card.dir.path(), "");
+  size_t fixes = 0;
+  for (auto _ : state) {
+    RecordingTelemetry t;
+    std::string error;
+    for (int i = 0; i < library.GetFileCount(); ++i) {
+      ReadRecordingTelemetry(library, i, t, error);
+      fixes += t.fixes.size();
+    }
+  }
+  state.counters["fixes_per_recording"] =
+      double(fixes) / double(state.iterations()) / double(card.files.size());
+  state.counters["us_per_recording"] =
+      benchmark::Counter(double(card.files.size()), benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+}
+
 void BM_DetectInMemory(benchmark::State& state) {
   const int recordings = static_cast<int>(state.range(0));
   std::vector<RecordingTelemetry> kinds(2);
@@ -211,9 +234,9 @@ void BM_DetectInMemory(benchmark::State& state) {
     incidents = scanner.Finish().size();
   }
   state.counters["incidents"] = double(incidents);
-  state.counters["us_per_recording"] = benchmark::Counter(
-      double(recordings),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["us_per_recording"] =
+      benchmark::Counter(double(recordings), benchmark::Counter::kIsIterationInvariantRate |
+                                                 benchmark::Counter::kInvert);
 }
 
 void BM_EventsProcess(benchmark::State& state) {
@@ -248,7 +271,17 @@ BENCHMARK(BM_FindAllIncidents)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_DetectInMemory)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_ReadTelemetry)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_DetectInMemory)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_EventsProcess)
     ->Arg(100)
