@@ -81,7 +81,7 @@ const Card& CardOf(int recordings) {
   std::unique_ptr<Card>& card = cards[recordings];
   if (card) return *card;
   card = std::make_unique<Card>();
-  const RecordingSpec specs[2][2] = {
+  const RecordingSpec recipes[2][2] = {
       {MinuteSpec(GpsLayout::Gps0TopLevel, false), MinuteSpec(GpsLayout::Gps0TopLevel, true)},
       {MinuteSpec(GpsLayout::GpsTrack, false), MinuteSpec(GpsLayout::GpsTrack, true)}};
   const int64_t t0 = LocalTimeToTime(2024, 3, 4, 5, 0, 0);
@@ -91,9 +91,9 @@ const Card& CardOf(int recordings) {
     std::snprintf(rel, sizeof rel, "/DCIM/%03dMEDIA/FILE%04d.%s", 100 + i / 100, i, ext);
     const std::string path = card->dir.path() + rel;
     const int64_t start = t0 + i * 60;
-    WriteRecording(path, start, 60000, specs[i % 2][i % 50 == 25]);
+    WriteRecording(path, start, 60000, recipes[i % 2][i % 50 == 25]);
     // The same layout again, to know where its media data lies.
-    RecordingSpec recipe = specs[i % 2][i % 50 == 25];
+    RecordingSpec recipe = recipes[i % 2][i % 50 == 25];
     recipe.durationMs = 60000;
     recipe.idit = FormatLocalTime(start, "%Y-%m-%d %H:%M:%S");
     const Layout layout = ContainerForFileName(path) == VideoContainer::Avi ? AviRecording(recipe)
@@ -215,13 +215,13 @@ void BM_DetectInMemory(benchmark::State& state) {
   const int recordings = static_cast<int>(state.range(0));
   std::vector<RecordingTelemetry> kinds(2);
   for (int hardStop = 0; hardStop < 2; ++hardStop) {
-    const RecordingSpec spec = MinuteSpec(GpsLayout::Gps0TopLevel, hardStop);
+    const RecordingSpec recipe = MinuteSpec(GpsLayout::Gps0TopLevel, hardStop);
     RecordingTelemetry& r = kinds[hardStop];
     r.uiDurationMs = 60000;
-    r.dblGpsRate = spec.gpsRate;
-    r.dblGsensorRate = spec.gsensorRate;
-    r.fixes = DecodeCameraFixes(spec.fixes, false, spec.gpsRate);
-    r.samples = DecodeCameraSamples(spec.samples, spec.gsensorRange, spec.gsensorRate);
+    r.dblGpsRate = recipe.gpsRate;
+    r.dblGsensorRate = recipe.gsensorRate;
+    r.fixes = DecodeCameraFixes(recipe.fixes, false, recipe.gpsRate);
+    r.samples = DecodeCameraSamples(recipe.samples, recipe.gsensorRange, recipe.gsensorRate);
   }
   size_t incidents = 0;
   for (auto _ : state) {

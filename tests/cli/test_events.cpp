@@ -161,10 +161,10 @@ TEST(EventsMediaSpan, NothingPastTheEndOfARecording) {
   for (const int stopAt : {20, 45}) {
     SCOPED_TRACE("stop at " + std::to_string(stopAt) + " s");
     TempDir dir, config;
-    RecordingSpec spec;
+    RecordingSpec recipe;
     for (int i = 0; i < 60; ++i)
-      spec.fixes.push_back(MakeFix(48.1 + i * 1e-4, 11.5, 500, i < stopAt ? 50 : 20, 90, true));
-    WriteRecording(dir / "FILE0001.MP4", 1714978800, 30000, spec);
+      recipe.fixes.push_back(MakeFix(48.1 + i * 1e-4, 11.5, 500, i < stopAt ? 50 : 20, 90, true));
+    WriteRecording(dir / "FILE0001.MP4", 1714978800, 30000, recipe);
     const ProcessResult r = RunProcess({"/usr/bin/env", "XDG_CONFIG_HOME=" + config.path(),
                                         CliPath(), "events", "--json", dir / "FILE0001.MP4"});
     ASSERT_EQ(r.status, 0) << r.err;
