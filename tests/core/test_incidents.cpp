@@ -457,6 +457,28 @@ TEST(IncidentMediaSpan, TelemetryPastTheEndOfTheVideoIsNotSearched) {
   }
 }
 
+// A hostile track: a hundred thousand fixes at one moment, turning round and round without
+// ever two of them half a turn apart. The search still ends (it looks at the latest fixes of
+// such a window) and finds the one swerve they make.
+TEST(IncidentHostileTrack, ManyFixesAtOneMomentTurningRoundStillEnd) {
+  RecordingTelemetry r;
+  r.iRecording = 0;
+  r.uiDurationMs = 1000;
+  const double headings[] = {0, 90, 181, 271};
+  for (int i = 0; i < 100000; ++i) {
+    TelemetryFix f;
+    f.timeMs = 0;
+    f.valid = true;
+    f.speedKmh = 50;
+    f.headingDeg = headings[i % 4];
+    r.fixes.push_back(f);
+  }
+  const std::vector<Incident> found = DetectIncidents({r}, IncidentThresholds{});
+  ASSERT_EQ(found.size(), 1u) << Describe(found);
+  EXPECT_EQ(found[0].kind, IncidentKind::Swerve);
+  EXPECT_DOUBLE_EQ(found[0].dblPeak, 179);
+}
+
 TEST(IncidentNoise, RoughRoadAndJitteryGpsStayQuiet) {
   for (int gravity = 0; gravity < 3; ++gravity) {
     Lcg rng{1234u + gravity};

@@ -80,6 +80,7 @@ int64_t RecordingLengthMs(const RecordingTelemetry& r) {
 constexpr int64_t kFullTurn = 36000;
 constexpr int64_t kHalfTurn = kFullTurn / 2;
 constexpr double kHeadingUnitsPerDegree = 100;
+constexpr uint64_t kMaxTurnScan = 1024;
 
 // How often each value occurs, for the median of a whole trip without keeping its samples:
 // the G-sensor's values are few (a count times a scale), so the table stays small.
@@ -420,8 +421,11 @@ void CIncidentScanner::State::AddGps(const GpsPoint& p) {
     if (!turnMax.empty()) {
       turn = std::max(turnMax.front().heading - p.heading, p.heading - turnMin.front().heading);
       if (turn > kHalfTurn) {
+        // A half turn is the most there is. A window of more than kMaxTurnScan fixes is no GPS
+        // (ten seconds at ten fixes a second are a hundred): its latest fixes stand for it.
         turn = 0;
-        for (uint64_t j = i; j-- > gpsFirst;) {
+        const uint64_t stop = i - std::min<uint64_t>(i - gpsFirst, kMaxTurnScan);
+        for (uint64_t j = i; j-- > stop && turn < kHalfTurn;) {
           const GpsPoint& q = gps[j - gpsFirst];
           if (p.tripMs - q.tripMs > t.iSwerveWindowMs || static_cast<int64_t>(j) <= lastSlow) break;
           if (!q.hasHeading) continue;
