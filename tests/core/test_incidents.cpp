@@ -17,6 +17,7 @@
 #include "core/recording/timeutil.h"
 #include "core/settings/appsetting.h"
 #include "core/settings/language.h"
+#include "democard.h"
 #include "incidentreference.h"
 #include "recordingcard.h"
 #include "recordingwriter.h"
@@ -744,6 +745,39 @@ TEST(IncidentGravity, AxisFoundFromTheData) {
   for (int axis = 0; axis < 3; ++axis)
     for (int sign : {1, -1}) EXPECT_EQ(FindGravityAxis(Drive(0, 5, axis, sign).samples), axis);
   EXPECT_EQ(FindGravityAxis({}), -1);
+}
+
+// The demo card, trip by trip from its files: the running-window search finds what the
+// pair-by-pair rules find in the same telemetry.
+TEST(TripIncidents, DemoCardAsThePairByPairRulesFindIt) {
+  CVideoMountMgr library;
+  library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(library.Open(DemoCard(), ""), 1);
+  size_t incidents = 0;
+  for (int g = 0; g < static_cast<int>(library.GetGroups().size()); ++g) {
+    std::vector<RecordingTelemetry> trip;
+    const CGroupListNode& group = library.GetGroups()[g];
+    for (int i = group.iFirstFile; i < group.iFirstFile + group.nFiles; ++i) {
+      RecordingTelemetry r;
+      std::string error;
+      ASSERT_TRUE(ReadRecordingTelemetry(library, i, r, error)) << error;
+      trip.push_back(std::move(r));
+    }
+    const std::vector<Incident> found =
+        FindTripIncidents(library, g, IncidentThresholds{}).incidents;
+    const std::vector<Incident> expected =
+        incidentreference::DetectIncidents(trip, IncidentThresholds{});
+    SCOPED_TRACE("trip " + std::to_string(g));
+    ASSERT_EQ(found.size(), expected.size()) << Describe(found) << "\n" << Describe(expected);
+    for (size_t i = 0; i < found.size(); ++i) {
+      EXPECT_EQ(found[i].kind, expected[i].kind);
+      EXPECT_EQ(found[i].iRecording, expected[i].iRecording);
+      EXPECT_EQ(found[i].llMs, expected[i].llMs);
+      EXPECT_DOUBLE_EQ(found[i].dblPeak, expected[i].dblPeak);
+    }
+    incidents += found.size();
+  }
+  EXPECT_GT(incidents, 0u);
 }
 
 // The library path: recordings on disk, one trip of two with a braking over the boundary and
