@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the reader fuzzers with clang and runs each one.
+# Builds the fuzzers (the readers, the incident search) with clang and runs each one.
 #   scripts/fuzz.sh smoke        a short run each (part of ./test.sh)
 #   scripts/fuzz.sh long [SECS]  a longer run each (default 600 s)
 set -euo pipefail
@@ -52,5 +52,21 @@ if ! "$BUILD/fuzz/fuzz_tilestore" -max_total_time="$TILE_SECS" -timeout=15 -rss_
   status=1
 else
   grep -E '^#[0-9]+.*DONE|Done [0-9]+ runs' "$BUILD/fuzz_tilestore.log" | tail -n 1 || true
+fi
+
+# The incident search over telemetry records: a few seconds in the smoke run.
+INCIDENT_SECS=$SECS
+[ "$MODE" = smoke ] && INCIDENT_SECS=${TARVIK_FUZZ_INCIDENT_SECONDS:-5}
+cmake --build "$BUILD" -j"$(nproc)" --target fuzz_incidents
+mkdir -p "$CORPUS/incidents" "$BUILD/crashes/incidents"
+echo "fuzz: incident search for ${INCIDENT_SECS}s"
+if ! "$BUILD/fuzz/fuzz_incidents" -max_total_time="$INCIDENT_SECS" -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$BUILD/crashes/incidents/" -print_final_stats=0 \
+    "$CORPUS/incidents" > "$BUILD/fuzz_incidents.log" 2>&1; then
+  echo "fuzz: the incident search failed; see $BUILD/fuzz_incidents.log and $BUILD/crashes/incidents/" >&2
+  tail -n 40 "$BUILD/fuzz_incidents.log" >&2
+  status=1
+else
+  grep -E '^#[0-9]+.*DONE|Done [0-9]+ runs' "$BUILD/fuzz_incidents.log" | tail -n 1 || true
 fi
 exit $status

@@ -104,8 +104,11 @@ class CAppSetting {
   // The incident rules' thresholds from [EVENTS] (ImpactG, ImpactWindowMs, SpeedChangeKmh,
   // SpeedWindowMs, HorizontalG, HorizontalMs, SwerveDeg, SwerveWindowMs, SwerveMinKmh,
   // MergeMs). A missing key, or one that is not a number above zero (a decimal point, never a
-  // comma), keeps its default: a threshold of 0 would report every sample.
-  IncidentThresholds ReadIncidentThresholds() const;
+  // comma), keeps its default: a threshold of 0 would report every sample. A window outside
+  // its range (kImpactWindowRange and the rest) is held to the range's nearer end. Each value
+  // that was not used as written is traced and, with problems given, described there in one
+  // line.
+  IncidentThresholds ReadIncidentThresholds(std::vector<std::string>* problems = nullptr) const;
 
   // path = documentsFolder + "/Tarvik/KML/", created when missing. False when documentsFolder
   // is empty (path empty then) or the folder cannot be created.
