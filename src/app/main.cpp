@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
   PrepareMapEnvironment();
 
   QApplication app(argc, argv);
-  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tarvikplayer.Tarvik"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tarvikplayer.tarvik"));
   QApplication::setWindowIcon(AppIcon());
   ApplyApplicationLook();
   InstallAppAccessibility();
