@@ -20,6 +20,7 @@
 #include "app/qttranslations.h"
 #include "app/shutdownguard.h"
 #include "app/tarvikdlg.h"
+#include "core/settings/appsetting.h"
 #include "core/trace.h"
 #include "map/mapenvironment.h"
 #include "widgets/imageresource.h"
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
   if (lcTrace().isDebugEnabled()) tarvik::SetTraceSink(&QtTraceSink);
 
   UseUserSettingsFile();
+  CAppSetting::GetInstance().SaveLanguageIfUnset(DesktopLanguageIndex());
   CQtTranslations qtTranslations;
   auto profile = std::make_unique<CMapProfileScope>();
 

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <filesystem>
 #include <vector>
@@ -50,9 +50,9 @@ bool CAppSetting::SetInstancePath(const std::string& iniPath) {
 }
 
 CAppSetting& CAppSetting::GetInstance() {
-  static CAppSetting instance(
-      (g_bInstanceMade = true, g_strInstancePath.empty() ? IniPathInWorkingDirectory()
-                                                         : g_strInstancePath));
+  static CAppSetting instance((g_bInstanceMade = true, g_strInstancePath.empty()
+                                                           ? IniPathInWorkingDirectory()
+                                                           : g_strInstancePath));
   return instance;
 }
 
@@ -98,6 +98,11 @@ bool CAppSetting::SaveLanguage(int index) {
     if (!m_Language.SetIndex(index)) return false;
   }
   return m_ini.WriteString("UI", "LANGID", GetLanguageCode(index));
+}
+
+bool CAppSetting::SaveLanguageIfUnset(int index) {
+  if (!m_ini.ReadString("UI", "LANGID", "", kLangIdBuffer).empty()) return false;
+  return SaveLanguage(index);
 }
 
 namespace {
