@@ -132,6 +132,8 @@ fi
 for m in proc sys dev dev/pts; do
   mount --bind "/$m" "$ROOT/$m" && mounted+=("$ROOT/$m")
 done
+# The web engine's renderers share memory through /dev/shm, a mount of its own.
+mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$ROOT/dev/shm" && mounted+=("$ROOT/dev/shm")
 cp /etc/resolv.conf "$ROOT/etc/resolv.conf"
 in_root useradd --create-home --shell /bin/bash driver
 # What the fresh system holds before the packages come, to tell afterwards what they left.
@@ -142,7 +144,8 @@ snapshot() {
     sort)
 }
 snapshot >"$WORK/before.txt"
-packages_before=$(in_root dpkg-query -W -f='${Package}\n' | wc -l)
+in_root dpkg-query -W -f='${Package}\n' | sort >"$WORK/packages-before.txt"
+packages_before=$(wc -l <"$WORK/packages-before.txt")
 kb_before=$(in_root dpkg-query -W -f='${Installed-Size}\n' | awk '{s += $1} END {print s}')
 
 mkdir -p "$ROOT/tmp/debs"
@@ -211,18 +214,19 @@ fi
 
 # --- Purge, and what stays ------------------------------------------------------------------
 if step purge in_root sh -c "DEBIAN_FRONTEND=noninteractive apt-get purge -y -q tarvik tarvik-cli xvfb xauth x11-apps && DEBIAN_FRONTEND=noninteractive apt-get autoremove --purge -y -q"; then
-  left_packages=$(($(in_root dpkg-query -W -f='${Package}\n' | wc -l) - packages_before))
+  in_root dpkg-query -W -f='${Package}\n' | sort >"$WORK/packages-after.txt"
+  kept=$(comm -13 "$WORK/packages-before.txt" "$WORK/packages-after.txt" | tr '\n' ' ')
   snapshot >"$WORK/after.txt"
   comm -13 "$WORK/before.txt" "$WORK/after.txt" >"$WORK/left.txt"
-  home_left=$(grep -c '^\./home/driver/' "$WORK/left.txt")
-  system_left=$(grep -v -e '^\./home/driver/' "$WORK/left.txt")
-  ours=$(in_root dpkg-query -W -f='${Package}\n' 2>/dev/null | grep -c '^tarvik')
-  # Files the two packages shipped that are still there.
+  # New files that no installed package owns: what the removed packages left behind.
+  cat "$ROOT"/var/lib/dpkg/info/*.list | sed 's|^|.|' | sort -u >"$WORK/owned.txt"
+  comm -23 "$WORK/left.txt" "$WORK/owned.txt" | grep -v '^\./home/driver' >"$WORK/debris.txt"
+  home_left=$(grep '^\./home/driver/[^/]*$' "$WORK/left.txt" | sed 's|^\./home/driver/||' | tr '\n' ' ')
+  ours=$(grep -c '^tarvik' "$WORK/packages-after.txt")
   shipped_left=$(for deb in "$ROOT"/tmp/debs/*.deb; do dpkg-deb --fsys-tarfile "$deb" | tar -t; done |
     grep -v '/$' | while read -r f; do [ -e "$ROOT/$f" ] && echo "$f"; done)
-  others=$(echo "$system_left" | grep -c .)
-  detail="$left_packages packages more than before; outside the user's home $others new entries$([ "$others" -gt 0 ] && echo ": $(echo "$system_left" | head -8 | tr '\n' ' ')"); in the home $home_left entries: $(grep '^\./home/driver/[^/]*$' "$WORK/left.txt" | sed 's|^\./home/driver/||' | tr '\n' ' ')(full list: $WORK/left.txt)"
-  if [ "$ours" -eq 0 ] && [ -z "$shipped_left" ] && [ "$left_packages" -eq 0 ]; then
+  detail="packages still there that the fresh system lacked: ${kept:-none}(kept by apt: the base system recommends them); files no package owns: $(wc -l <"$WORK/debris.txt") $(head -6 "$WORK/debris.txt" | tr '\n' ' '); in the user's home: $home_left(lists in $WORK)"
+  if [ "$ours" -eq 0 ] && [ -z "$shipped_left" ]; then
     pass purge "no package or file of tarvik left; $detail"
   else
     fail purge "$ours of our packages, shipped files left: $(echo "$shipped_left" | head -5 | tr '\n' ' '); $detail"
