@@ -150,21 +150,34 @@ kb_before=$(in_root dpkg-query -W -f='${Installed-Size}\n' | awk '{s += $1} END 
 
 mkdir -p "$ROOT/tmp/debs"
 cp "$A/tarvik_${VERSION}_$ARCH.deb" "$A/tarvik-cli_${VERSION}_$ARCH.deb" "$ROOT/tmp/debs/"
-if step install in_root sh -c "apt-get update -q && DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -q /tmp/debs/tarvik_${VERSION}_$ARCH.deb /tmp/debs/tarvik-cli_${VERSION}_$ARCH.deb"; then
-  packages_after=$(in_root dpkg-query -W -f='${Package}\n' | wc -l)
-  kb_after=$(in_root dpkg-query -W -f='${Installed-Size}\n' | awk '{s += $1} END {print s}')
-  pass install "apt-get install ./tarvik_*.deb ./tarvik-cli_*.deb: $((packages_after - packages_before)) packages, +$(((kb_after - kb_before) / 1024)) MB (recommends included)"
-else
-  fail install "apt-get install failed (log: $LOG/install.log)"
-  exit 1
-fi
-
-# The demo card, written by the build's own card writer, in the user's home.
+# The command line first, alone: it must come without the desktop stack, and read the card.
 CARD=/home/driver/demo-card
 "$A/tarvik-$VERSION/obj-$(dpkg-architecture -qDEB_HOST_MULTIARCH)/tools/mkcard/mkcard" "$ROOT$CARD" \
   >"$LOG/mkcard.log" 2>&1
 in_root chown -R driver:driver "$CARD"
+if step install-cli in_root sh -c "apt-get update -q && DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -q /tmp/debs/tarvik-cli_${VERSION}_$ARCH.deb"; then
+  cli_packages=$(($(in_root dpkg-query -W -f='${Package}\n' | wc -l) - packages_before))
+  desktop=$(in_root dpkg-query -W -f='${Package}\n' | grep -E 'qt6|webengine|vlc|x11|xcb|fonts-' | tr '\n' ' ')
+  cli_scan=$(as_user tarvik-cli scan "$CARD" 2>&1 | head -1)
+  if [ -z "$desktop" ] && [[ $cli_scan == *" recordings in "* ]]; then
+    pass cli-alone "tarvik-cli alone: $cli_packages packages, none of Qt, the web engine, libvlc, X or fonts; scan: $cli_scan"
+  else
+    fail cli-alone "tarvik-cli alone brings: ${desktop:-nothing of the desktop}; scan: $cli_scan"
+  fi
+else
+  fail cli-alone "apt-get install of tarvik-cli alone failed (log: $LOG/install-cli.log)"
+fi
+
+if step install in_root sh -c "apt-get update -q && DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -q /tmp/debs/tarvik_${VERSION}_$ARCH.deb /tmp/debs/tarvik-cli_${VERSION}_$ARCH.deb"; then
+  packages_after=$(in_root dpkg-query -W -f='${Package}\n' | wc -l)
+  kb_after=$(in_root dpkg-query -W -f='${Installed-Size}\n' | awk '{s += $1} END {print s}')
+  pass install "apt-get install ./tarvik_*.deb ./tarvik-cli_*.deb on the fresh system: $((packages_after - packages_before)) packages, +$(((kb_after - kb_before) / 1024)) MB (recommends included)"
+else
+  fail install "apt-get install failed (log: $LOG/install.log)"
+  exit 1
+fi
 
 scan=$(as_user tarvik-cli scan "$CARD" 2>"$LOG/scan.err")
 status=$?
@@ -225,7 +238,7 @@ if step purge in_root sh -c "DEBIAN_FRONTEND=noninteractive apt-get purge -y -q 
   ours=$(grep -c '^tarvik' "$WORK/packages-after.txt")
   shipped_left=$(for deb in "$ROOT"/tmp/debs/*.deb; do dpkg-deb --fsys-tarfile "$deb" | tar -t; done |
     grep -v '/$' | while read -r f; do [ -e "$ROOT/$f" ] && echo "$f"; done)
-  detail="packages still there that the fresh system lacked: ${kept:-none}(kept by apt: the base system recommends them); files no package owns: $(wc -l <"$WORK/debris.txt") $(head -6 "$WORK/debris.txt" | tr '\n' ' '); in the user's home: $home_left(lists in $WORK)"
+  detail="packages still there that the fresh system lacked: ${kept:-none}(still installed after autoremove); files no package owns: $(wc -l <"$WORK/debris.txt") $(head -6 "$WORK/debris.txt" | tr '\n' ' '); in the user's home: $home_left(lists in $WORK)"
   if [ "$ours" -eq 0 ] && [ -z "$shipped_left" ]; then
     pass purge "no package or file of tarvik left; $detail"
   else
