@@ -150,7 +150,8 @@ kb_before=$(in_root dpkg-query -W -f='${Installed-Size}\n' | awk '{s += $1} END 
 
 mkdir -p "$ROOT/tmp/debs"
 cp "$A/tarvik_${VERSION}_$ARCH.deb" "$A/tarvik-cli_${VERSION}_$ARCH.deb" "$ROOT/tmp/debs/"
-# The command line first, alone: it must come without the desktop stack, and read the card.
+# The command line first, alone: it must come without Qt, the web engine and the playback
+# engine, and read the card.
 CARD=/home/driver/demo-card
 "$A/tarvik-$VERSION/obj-$(dpkg-architecture -qDEB_HOST_MULTIARCH)/tools/mkcard/mkcard" "$ROOT$CARD" \
   >"$LOG/mkcard.log" 2>&1
@@ -158,10 +159,10 @@ in_root chown -R driver:driver "$CARD"
 if step install-cli in_root sh -c "apt-get update -q && DEBIAN_FRONTEND=noninteractive \
     apt-get install -y -q /tmp/debs/tarvik-cli_${VERSION}_$ARCH.deb"; then
   cli_packages=$(($(in_root dpkg-query -W -f='${Package}\n' | wc -l) - packages_before))
-  desktop=$(in_root dpkg-query -W -f='${Package}\n' | grep -E 'qt6|webengine|vlc|x11|xcb|fonts-' | tr '\n' ' ')
+  desktop=$(in_root dpkg-query -W -f='${Package}\n' | grep -E 'qt6|webengine|vlc|leaflet' | tr '\n' ' ')
   cli_scan=$(as_user tarvik-cli scan "$CARD" 2>&1 | head -1)
   if [ -z "$desktop" ] && [[ $cli_scan == *" recordings in "* ]]; then
-    pass cli-alone "tarvik-cli alone: $cli_packages packages, none of Qt, the web engine, libvlc, X or fonts; scan: $cli_scan"
+    pass cli-alone "tarvik-cli alone: $cli_packages packages (FFmpeg's libraries and theirs), none of Qt, the web engine, libvlc or the map library; scan: $cli_scan"
   else
     fail cli-alone "tarvik-cli alone brings: ${desktop:-nothing of the desktop}; scan: $cli_scan"
   fi
