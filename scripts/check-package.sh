@@ -90,7 +90,7 @@ fi
 
 # --- Debian's and AppStream's tools ----------------------------------------------------------
 cp "$DSC" "$WORK"/source/tarvik_"$VERSION".tar.* "$A/"
-lintian --pedantic --info --tag-display-limit 0 --fail-on error,warning,pedantic \
+lintian --pedantic --display-info --tag-display-limit 0 --fail-on error,warning,pedantic \
   "$A/tarvik_${VERSION}_$ARCH.changes" "$DSC" >"$LOG/lintian.log" 2>&1
 status=$?
 tags=$(grep -cE '^[EWP]: ' "$LOG/lintian.log")
