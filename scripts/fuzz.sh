@@ -6,23 +6,26 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 MODE=${1:-smoke}
+# The telemetry layout readers get a few seconds each in the smoke run.
 case "$MODE" in
-  smoke) SECS=${TARVIK_FUZZ_SECONDS:-20} ;;
-  long) SECS=${2:-600} ;;
+  smoke) SECS=${TARVIK_FUZZ_SECONDS:-20}; LAYOUT_SECS=${TARVIK_FUZZ_LAYOUT_SECONDS:-4} ;;
+  long) SECS=${2:-600}; LAYOUT_SECS=$SECS ;;
   *) echo "usage: $0 smoke|long [SECONDS]" >&2; exit 2 ;;
 esac
 
 BUILD=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_FUZZ=ON >/dev/null
-cmake --build "$BUILD" -j"$(nproc)" --target fuzz_mp4reader fuzz_movreader fuzz_avireader fuzz-seeds
+cmake --build "$BUILD" -j"$(nproc)" --target fuzz_mp4reader fuzz_movreader fuzz_avireader \
+  fuzz_freegpsreader fuzz_gpmfreader fuzz_cammreader fuzz_nmeareader fuzz_iso6709reader fuzz-seeds
 
 CORPUS="$BUILD/corpus"
 "$BUILD/fuzz/fuzz-seeds" "$BUILD/seeds"
 status=0
-for reader in mp4 mov avi; do
+for reader in mp4 mov avi freegps gpmf camm nmea iso6709; do
+  case "$reader" in mp4|mov|avi) secs=$SECS ;; *) secs=$LAYOUT_SECS ;; esac
   mkdir -p "$CORPUS/$reader" "$BUILD/crashes/$reader"
-  echo "fuzz: ${reader} reader for ${SECS}s"
-  if ! "$BUILD/fuzz/fuzz_${reader}reader" -max_total_time="$SECS" -timeout=10 -rss_limit_mb=2048 \
+  echo "fuzz: ${reader} reader for ${secs}s"
+  if ! "$BUILD/fuzz/fuzz_${reader}reader" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 \
       -artifact_prefix="$BUILD/crashes/$reader/" -print_final_stats=0 \
       "$CORPUS/$reader" "$BUILD/seeds/$reader" > "$BUILD/fuzz_${reader}.log" 2>&1; then
     echo "fuzz: the ${reader} reader failed; see $BUILD/fuzz_${reader}.log and $BUILD/crashes/$reader/" >&2
