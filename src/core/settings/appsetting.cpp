@@ -52,9 +52,9 @@ bool CAppSetting::SetInstancePath(const std::string& iniPath) {
 }
 
 CAppSetting& CAppSetting::GetInstance() {
-  static CAppSetting instance(
-      (g_bInstanceMade = true, g_strInstancePath.empty() ? IniPathInWorkingDirectory()
-                                                         : g_strInstancePath));
+  static CAppSetting instance((g_bInstanceMade = true, g_strInstancePath.empty()
+                                                           ? IniPathInWorkingDirectory()
+                                                           : g_strInstancePath));
   return instance;
 }
 
@@ -100,6 +100,11 @@ bool CAppSetting::SaveLanguage(int index) {
     if (!m_Language.SetIndex(index)) return false;
   }
   return m_ini.WriteString("UI", "LANGID", GetLanguageCode(index));
+}
+
+bool CAppSetting::SaveLanguageIfUnset(int index) {
+  if (!m_ini.ReadString("UI", "LANGID", "", kLangIdBuffer).empty()) return false;
+  return SaveLanguage(index);
 }
 
 namespace {

@@ -48,6 +48,8 @@ class CAppSetting {
   // Makes entry index current and writes its code to UI/LANGID; false for an index outside
   // 0..15 (nothing changes) or when the file cannot be written.
   bool SaveLanguage(int index);
+  // SaveLanguage(index) when the file names no language yet (a first start); false otherwise.
+  bool SaveLanguageIfUnset(int index);
 
   // 0 Google map page, 1 China map page, 2 OpenStreetMap page; 2 when the file has no MAP
   // key or one out of range, since the Google page needs an address the user must obtain first.
