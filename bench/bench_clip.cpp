@@ -10,7 +10,7 @@
 #include <string>
 
 #include "camerarecording.h"
-#include "clip/ffmpegremuxer.h"
+#include "clip/cliploader.h"
 #include "core/clips/clipsaver.h"
 #include "runprocess.h"
 
@@ -80,10 +80,15 @@ void BM_Clip20sOverTwo1080pRecordings(benchmark::State& state) {
   }
   // 10 s before and after the boundary, as the window's default around a position.
   const ClipRequest request{0, kSeconds * 1000, 10000, 10000};
-  CFfmpegRemuxer remuxer;
+  std::string error;
+  const std::unique_ptr<IClipRemuxer> remuxer = LoadClipRemuxer(error);
+  if (!remuxer) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
   ClipResult result;
   for (auto _ : state) {
-    result = SaveClip(library, request, card.dir / "out", remuxer);
+    result = SaveClip(library, request, card.dir / "out", *remuxer);
     if (!result.ok) state.SkipWithError(result.error.c_str());
   }
   if (!result.ok) return;

@@ -22,6 +22,7 @@ PACKAGES=(
   dpkg-dev file lintian appstream desktop-file-utils librsvg2-bin man-db groff-base
   qt6-translations-l10n
   libxcb1-dev
+  strace
 )
 
 missing=()

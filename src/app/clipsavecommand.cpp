@@ -8,7 +8,7 @@
 
 #include "app/appstrings.h"
 #include "app/folderdialog.h"
-#include "clip/ffmpegremuxer.h"
+#include "clip/cliploader.h"
 #include "core/library/libraryviews.h"
 #include "core/library/trackformat.h"
 #include "core/library/videomountmgr.h"
@@ -117,13 +117,15 @@ bool CClipSaveCommand::Save(const ClipRequest& request) {
   // dropped when it is destroyed first.
   m_worker = std::thread(
       [this, plan = std::move(plan), target = QDir(folder).absolutePath().toStdString()] {
-        CFfmpegRemuxer remuxer;
-        const ClipResult result = WriteClip(plan, target, remuxer, [this](double done) {
-          const int percent = static_cast<int>(done * 100);
-          QMetaObject::invokeMethod(
-              this, [this, percent] { OnProgress(percent); }, Qt::QueuedConnection);
-          return !m_bCancel.load();
-        });
+        ClipResult result;
+        const std::unique_ptr<IClipRemuxer> remuxer = LoadClipRemuxer(result.error);
+        if (remuxer)
+          result = WriteClip(plan, target, *remuxer, [this](double done) {
+            const int percent = static_cast<int>(done * 100);
+            QMetaObject::invokeMethod(
+                this, [this, percent] { OnProgress(percent); }, Qt::QueuedConnection);
+            return !m_bCancel.load();
+          });
         QMetaObject::invokeMethod(
             this, [this, result] { OnDone(result); }, Qt::QueuedConnection);
       });

@@ -12,7 +12,7 @@
 #include "cli/jsonout.h"
 #include "cli/options.h"
 #include "cli/pathargs.h"
-#include "clip/ffmpegremuxer.h"
+#include "clip/cliploader.h"
 #include "core/clips/clipsaver.h"
 
 namespace {
@@ -176,8 +176,13 @@ int RunClip(const Args& args) {
     }
     return true;
   };
-  CFfmpegRemuxer remuxer;
-  const ClipResult result = SaveClip(library, request, o.out, remuxer, progress);
+  std::string error;
+  const std::unique_ptr<IClipRemuxer> remuxer = LoadClipRemuxer(error);
+  if (!remuxer) {
+    std::fprintf(stderr, "tarvik-cli clip: %s\n", TerminalText(error).c_str());
+    return 2;
+  }
+  const ClipResult result = SaveClip(library, request, o.out, *remuxer, progress);
   if (!result.ok) {
     std::fprintf(stderr, "tarvik-cli clip: %s\n", TerminalText(DescribeClipResult(result)).c_str());
     return 2;

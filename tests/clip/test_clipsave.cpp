@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "camerarecording.h"
-#include "clip/ffmpegremuxer.h"
+#include "clip/cliploader.h"
 #include "core/clips/clipsaver.h"
 #include "core/recording/timeutil.h"
 #include "recordingcard.h"
@@ -55,6 +55,9 @@ class ClipSave : public ::testing::Test {
       WriteCameraRecording(m_card / names[k], *s_clip, t);
     }
     fs::create_directories(m_card / "out");
+    std::string error;
+    m_loaded = LoadClipRemuxer(error);
+    ASSERT_TRUE(m_loaded) << error;
     m_library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
     ASSERT_EQ(m_library.Open(m_card.path(), ""), 1);
     ASSERT_EQ(m_library.GetFileCount(), 3);
@@ -72,7 +75,8 @@ class ClipSave : public ::testing::Test {
   static std::string* s_clip;
   TempDir m_card;
   CVideoMountMgr m_library;
-  CFfmpegRemuxer m_remuxer;
+  std::unique_ptr<IClipRemuxer> m_loaded;
+  IClipRemuxer& m_remuxer() { return *m_loaded; }
 };
 std::string* ClipSave::s_clip = nullptr;
 
@@ -131,10 +135,11 @@ TEST_F(ClipSave, CutsJoinsAndWritesTheTrackAndTheSamples) {
     SCOPED_TRACE(row.name);
     for (const auto& e : fs::directory_iterator(m_card / "out")) fs::remove(e.path());
     std::vector<double> seen;
-    const ClipResult r = SaveClip(m_library, row.request, m_card / "out", m_remuxer, [&](double d) {
-      seen.push_back(d);
-      return true;
-    });
+    const ClipResult r =
+        SaveClip(m_library, row.request, m_card / "out", m_remuxer(), [&](double d) {
+          seen.push_back(d);
+          return true;
+        });
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.nRecordings, row.recordings);
     EXPECT_TRUE(r.bAudio);
@@ -182,9 +187,15 @@ TEST_F(ClipSave, CutsJoinsAndWritesTheTrackAndTheSamples) {
 // Recordings coded differently (a camera setting changed between them) cannot share one file:
 // the clip keeps the recording holding the asked position, whichever side the other one is on.
 TEST_F(ClipSave, ARecordingThatCannotBeJoinedLeavesTheAskedPositionInTheClip) {
-  struct NoJoin : CFfmpegRemuxer {
+  struct NoJoin : IClipRemuxer {
+    explicit NoJoin(IClipRemuxer& real) : real(real) {}
+    RemuxResult Remux(const std::vector<RemuxPiece>& pieces, const std::string& target,
+                      const RemuxProgress& progress) override {
+      return real.Remux(pieces, target, progress);
+    }
     bool CanJoin(const std::string&, const std::string&) override { return false; }
-  } remuxer;
+    IClipRemuxer& real;
+  } remuxer(m_remuxer());
   struct Row {
     const char* name;
     ClipRequest request;
@@ -193,9 +204,15 @@ TEST_F(ClipSave, ARecordingThatCannotBeJoinedLeavesTheAskedPositionInTheClip) {
     const char* note;
   };
   const Row rows[] = {
-      {"position in the later one", {1, 1000, 5000, 2500}, 1, "FILE0002_",
+      {"position in the later one",
+       {1, 1000, 5000, 2500},
+       1,
+       "FILE0002_",
        "the clip starts where FILE0002.MP4 begins"},
-      {"position in the earlier one", {0, 9000, 3000, 4000}, 0, "FILE0001_",
+      {"position in the earlier one",
+       {0, 9000, 3000, 4000},
+       0,
+       "FILE0001_",
        "the clip ends where FILE0002.MP4 begins"},
   };
   for (const Row& row : rows) {
@@ -222,9 +239,9 @@ TEST_F(ClipSave, ARecordingThatCannotBeJoinedLeavesTheAskedPositionInTheClip) {
   const std::string other = MakeClip(small);
   ASSERT_FALSE(other.empty());
   const std::string first = m_library.GetFilePath(0), second = m_library.GetFilePath(1);
-  EXPECT_TRUE(m_remuxer.CanJoin(first, second));
-  EXPECT_FALSE(m_remuxer.CanJoin(first, other));
-  EXPECT_FALSE(m_remuxer.CanJoin(first, m_card / "missing.MP4"));
+  EXPECT_TRUE(m_remuxer().CanJoin(first, second));
+  EXPECT_FALSE(m_remuxer().CanJoin(first, other));
+  EXPECT_FALSE(m_remuxer().CanJoin(first, m_card / "missing.MP4"));
 }
 
 // The window plans on its own thread and writes on a worker: the plan carries all it needs,
@@ -235,7 +252,7 @@ TEST_F(ClipSave, APlanIsWrittenAwayFromTheLibrary) {
   ASSERT_EQ(plan.pieces.size(), 2u);
   m_library.Clear();
   ClipResult r;
-  std::thread worker([&] { r = WriteClip(plan, m_card / "out", m_remuxer); });
+  std::thread worker([&] { r = WriteClip(plan, m_card / "out", m_remuxer()); });
   worker.join();
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.nRecordings, 2);
@@ -245,7 +262,7 @@ TEST_F(ClipSave, APlanIsWrittenAwayFromTheLibrary) {
 
 TEST_F(ClipSave, FailuresLeaveNoFileBehind) {
   // Cancelled half-way.
-  ClipResult r = SaveClip(m_library, {0, 9000, 5000, 5000}, m_card / "out", m_remuxer,
+  ClipResult r = SaveClip(m_library, {0, 9000, 5000, 5000}, m_card / "out", m_remuxer(),
                           [](double d) { return d < 0.3; });
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.error, "cancelled");
@@ -256,16 +273,16 @@ TEST_F(ClipSave, FailuresLeaveNoFileBehind) {
   CVideoMountMgr other;
   other.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
   ASSERT_EQ(other.Open(m_card / "other", ""), 1);
-  r = SaveClip(other, {0, 5000, 2000, 2000}, m_card / "out", m_remuxer);
+  r = SaveClip(other, {0, 5000, 2000, 2000}, m_card / "out", m_remuxer());
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.error.find("FILE0009.MP4"), std::string::npos) << r.error;
   EXPECT_TRUE(OutFiles().empty());
 
   // A folder that does not exist, and a recording that does not.
-  r = SaveClip(m_library, {0, 5000, 2000, 2000}, m_card / "missing", m_remuxer);
+  r = SaveClip(m_library, {0, 5000, 2000, 2000}, m_card / "missing", m_remuxer());
   EXPECT_FALSE(r.ok);
   EXPECT_FALSE(r.error.empty());
-  r = SaveClip(m_library, {7, 5000, 2000, 2000}, m_card / "out", m_remuxer);
+  r = SaveClip(m_library, {7, 5000, 2000, 2000}, m_card / "out", m_remuxer());
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(OutFiles().empty());
 }
@@ -281,8 +298,10 @@ TEST(ClipRemux, AviRecording) {
   ASSERT_FALSE(avi.empty()) << "ffmpeg could not make the test clip";
   TempDir out;
   const std::string target = out / "CLIP.MP4";
-  CFfmpegRemuxer remuxer;
-  const RemuxResult r = remuxer.Remux({{avi, 4500, 8500}}, target, {});
+  std::string error;
+  const std::unique_ptr<IClipRemuxer> remuxer = LoadClipRemuxer(error);
+  ASSERT_TRUE(remuxer) << error;
+  const RemuxResult r = remuxer->Remux({{avi, 4500, 8500}}, target, {});
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_GT(r.llStartMs, 4500 - kKeyFrameS * 1000 - 1);
   EXPECT_LE(r.llStartMs, 4500);

@@ -27,6 +27,10 @@ struct RemuxResult {
   std::string strNote;       // something the user should know (sound left out and why)
 };
 
+// The version of this interface; a remuxer module built from other sources refuses to be
+// made for a program that expects another (bumped whenever the interface changes).
+inline constexpr unsigned kClipRemuxerInterface = 1;
+
 class IClipRemuxer {
  public:
   virtual ~IClipRemuxer() = default;
