@@ -50,7 +50,9 @@ QString CClipSaveCommand::ResultText(const ClipResult& result, const ClipPlan& p
   if (!result.ok) return Fill(kTextNotSaved, QString::fromStdString(result.error));
   QStringList lines;
   lines << Fill(kTextSaved, QString::fromStdString(result.strVideoPath));
-  lines << Fill(kTextKeyFrameLead, Seconds(result.llKeyFrameLeadMs));
+  // Shown to a hundredth of a second: a clip that starts where it was asked says nothing.
+  if (result.llKeyFrameLeadMs >= 5)
+    lines << Fill(kTextKeyFrameLead, Seconds(result.llKeyFrameLeadMs));
   lines << Fill(kTextLength, Seconds(result.llDurationMs));
   if (result.nRecordings > 1) lines << Fill(kTextJoined, QString::number(result.nRecordings));
   const int first = result.iFirstPiece, after = first + result.nRecordings;

@@ -184,64 +184,112 @@ TEST_F(ClipSave, CutsJoinsAndWritesTheTrackAndTheSamples) {
   }
 }
 
-// Recordings coded differently (a camera setting changed between them) cannot share one file:
-// the clip keeps the recording holding the asked position, whichever side the other one is on.
-TEST_F(ClipSave, ARecordingThatCannotBeJoinedLeavesTheAskedPositionInTheClip) {
-  struct NoJoin : IClipRemuxer {
-    explicit NoJoin(IClipRemuxer& real) : real(real) {}
-    RemuxResult Remux(const std::vector<RemuxPiece>& pieces, const std::string& target,
-                      const RemuxProgress& progress) override {
-      return real.Remux(pieces, target, progress);
-    }
-    bool CanJoin(const std::string&, const std::string&) override { return false; }
-    IClipRemuxer& real;
-  } remuxer(m_remuxer());
+// A recording coded like the test clips but for one ffmpeg setting, cached beside them.
+std::string VariantClip(const std::string& name, const std::vector<std::string>& video,
+                        const std::vector<std::string>& audio) {
+  const std::string path = ClipCacheDir() + "/variant_" + name + ".mp4";
+  if (fs::exists(path)) return path;
+  std::vector<std::string> args = {"/usr/bin/ffmpeg",
+                                   "-nostdin",
+                                   "-v",
+                                   "error",
+                                   "-y",
+                                   "-f",
+                                   "lavfi",
+                                   "-i",
+                                   "testsrc2=size=320x240:rate=25",
+                                   "-f",
+                                   "lavfi",
+                                   "-i",
+                                   "sine=frequency=440:sample_rate=44100",
+                                   "-t",
+                                   "10",
+                                   "-c:v",
+                                   "libx264",
+                                   "-preset",
+                                   "ultrafast",
+                                   "-pix_fmt",
+                                   "yuv420p",
+                                   "-g",
+                                   "25"};
+  args.insert(args.end(), video.begin(), video.end());
+  args.insert(args.end(), {"-c:a", "aac"});
+  args.insert(args.end(), audio.begin(), audio.end());
+  const std::string part = path + ".part.mp4";
+  args.insert(args.end(), {"-shortest", part});
+  const ProcessResult r = RunProcess(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  fs::rename(part, path);
+  return path;
+}
+
+// What a decoder says of the whole clip: nothing when every picture and sound decodes.
+std::string DecoderErrors(const std::string& clip) {
+  const ProcessResult r =
+      RunProcess({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-i", clip, "-f", "null", "-"});
+  return r.status == 0 ? r.err : "exit " + std::to_string(r.status) + ": " + r.err;
+}
+
+// A camera setting changed between two recordings: stream copy cannot join them, since the
+// joined stream is declared with the first one's coding. The clip keeps the recording holding
+// the asked moment, says why the other is left out, and decodes without an error.
+TEST_F(ClipSave, RecordingsCodedDifferentlyAreNotJoined) {
   struct Row {
-    const char* name;
-    ClipRequest request;
-    int firstPiece;
-    const char* file;  // the clip's name starts with it
-    const char* note;
+    const char* name;  // also the second recording's name in the clip cache
+    std::vector<std::string> video, audio;
+    const char* reason;  // in the note, whichever side the other recording is on
   };
   const Row rows[] = {
-      {"position in the later one",
-       {1, 1000, 5000, 2500},
-       1,
-       "FILE0002_",
-       "the clip starts where FILE0002.MP4 begins"},
-      {"position in the earlier one",
-       {0, 9000, 3000, 4000},
-       0,
-       "FILE0001_",
-       "the clip ends where FILE0002.MP4 begins"},
+      {"base", {}, {}, nullptr},  // alike: joined
+      {"high", {"-preset", "veryfast"}, {}, "profile"},
+      {"yuv444p", {"-pix_fmt", "yuv444p"}, {}, "High 4:4:4"},
+      {"30fps", {"-r", "30", "-g", "30"}, {}, "frames a second"},
+      {"6ch", {}, {"-ac", "6"}, "channels"},
+      {"160x120", {"-s", "160x120"}, {}, "160x120"},
   };
+  const FixTime starts[] = {{2025, 4, 5, 10, 0, 0}, {2025, 4, 5, 10, 0, 10}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    for (const auto& e : fs::directory_iterator(m_card / "out")) fs::remove(e.path());
-    const ClipResult r = SaveClip(m_library, row.request, m_card / "out", remuxer);
-    ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(r.nRecordings, 1);
-    EXPECT_EQ(r.iFirstPiece, row.firstPiece);
-    EXPECT_EQ(fs::path(r.strVideoPath).filename().string().substr(0, 9), row.file);
-    EXPECT_NE(r.strNote.find(row.note), std::string::npos) << r.strNote;
-    // The asked position is in the clip's track: the GPX covers the recording that holds it.
-    const auto times = GpxTimes(r.strGpxPath);
-    ASSERT_FALSE(times.empty());
-    EXPECT_EQ(times.front().substr(0, 8), row.firstPiece == 1 ? "10:00:10" : "10:00:06");
+    TempDir card;
+    const std::string sources[] = {VariantClip("base", {}, {}),
+                                   VariantClip(row.name, row.video, row.audio)};
+    for (int k = 0; k < 2; ++k) {
+      CameraTelemetry t;
+      t.fixes = StraightDrive(kSeconds, 1, 40, starts[k]);
+      WriteCameraRecording(card / ("FILE000" + std::to_string(k + 1) + ".MP4"), sources[k], t);
+    }
+    fs::create_directories(card / "out");
+    CVideoMountMgr library;
+    library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(library.Open(card.path(), ""), 1);
+    ASSERT_EQ(library.GetGroups().size(), 1u);
+    // The moment in the first recording, then in the second: the clip keeps that one.
+    for (int at : {0, 1}) {
+      for (const auto& e : fs::directory_iterator(card / "out")) fs::remove(e.path());
+      const ClipRequest request =
+          at == 0 ? ClipRequest{0, 8000, 3000, 4000} : ClipRequest{1, 1000, 4000, 3000};
+      const ClipResult r = SaveClip(library, request, card / "out", m_remuxer());
+      ASSERT_TRUE(r.ok) << r.error;
+      EXPECT_EQ(DecoderErrors(r.strVideoPath), "");
+      if (!row.reason) {
+        EXPECT_EQ(r.nRecordings, 2);
+        EXPECT_EQ(r.strNote, "");
+        continue;
+      }
+      EXPECT_EQ(r.nRecordings, 1);
+      EXPECT_EQ(r.iFirstPiece, at);
+      EXPECT_EQ(fs::path(r.strVideoPath).filename().string().substr(0, 9),
+                at == 0 ? "FILE0001_" : "FILE0002_");
+      const std::string said = at == 0 ? "the clip ends where FILE0002.MP4 begins"
+                                       : "the clip starts where FILE0002.MP4 begins";
+      EXPECT_NE(r.strNote.find(said), std::string::npos) << r.strNote;
+      EXPECT_NE(r.strNote.find(row.reason), std::string::npos) << r.strNote;
+      // The track covers the recording that holds the moment.
+      const auto times = GpxTimes(r.strGpxPath);
+      ASSERT_FALSE(times.empty());
+      EXPECT_EQ(times.front().substr(0, 8), at == 0 ? "10:00:05" : "10:00:10");
+    }
   }
-  // The real test: alike recordings join, a different picture size does not.
-  ClipSpec small;
-  small.width = 160;
-  small.height = 120;
-  small.fps = 25;
-  small.seconds = 2;
-  small.audio = true;
-  const std::string other = MakeClip(small);
-  ASSERT_FALSE(other.empty());
-  const std::string first = m_library.GetFilePath(0), second = m_library.GetFilePath(1);
-  EXPECT_TRUE(m_remuxer().CanJoin(first, second));
-  EXPECT_FALSE(m_remuxer().CanJoin(first, other));
-  EXPECT_FALSE(m_remuxer().CanJoin(first, m_card / "missing.MP4"));
 }
 
 // The window plans on its own thread and writes on a worker: the plan carries all it needs,
@@ -301,11 +349,13 @@ TEST(ClipRemux, AviRecording) {
   std::string error;
   const std::unique_ptr<IClipRemuxer> remuxer = LoadClipRemuxer(error);
   ASSERT_TRUE(remuxer) << error;
-  const RemuxResult r = remuxer->Remux({{avi, 4500, 8500}}, target, {});
+  const RemuxRun run = remuxer->Open({{avi, 4500, 8500}}, 0);
+  ASSERT_TRUE(run.ok) << run.error;
+  EXPECT_TRUE(run.bAudio);
+  const RemuxResult r = remuxer->Write(target, {});
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_GT(r.llStartMs, 4500 - kKeyFrameS * 1000 - 1);
   EXPECT_LE(r.llStartMs, 4500);
-  EXPECT_TRUE(r.bAudio);
   const Probe p = ProbeFile(target);
   EXPECT_NEAR(p.duration, 4.0, kKeyFrameS + 0.1);
   EXPECT_NEAR(p.start, 0.0, 0.05);
