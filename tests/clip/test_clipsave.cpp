@@ -14,6 +14,7 @@
 #include "camerarecording.h"
 #include "clip/cliploader.h"
 #include "core/clips/clipsaver.h"
+#include "core/incidents/tripincidents.h"
 #include "core/recording/timeutil.h"
 #include "recordingcard.h"
 #include "runprocess.h"
@@ -181,6 +182,70 @@ TEST_F(ClipSave, CutsJoinsAndWritesTheTrackAndTheSamples) {
     EXPECT_EQ(csv.size() - 1, r.nGsensorSamples);
     EXPECT_NEAR(double(r.nGsensorSamples), r.llDurationMs / 100.0, 2);
     EXPECT_EQ(csv[1].substr(0, 6), "0.000,");
+  }
+}
+
+// The clip's MP4 carries its own fixes and samples in the camera's layout: opened as a
+// recording, it gives the start, the track and the samples its GPX and CSV give.
+std::string DecoderErrors(const std::string& clip);
+
+TEST_F(ClipSave, TheClipCarriesItsTelemetry) {
+  struct Row {
+    const char* name;
+    ClipRequest request;
+    double fixesPerSecond;  // of the clip: the highest of its recordings
+  };
+  const Row rows[] = {
+      {"inside one recording", {0, 5500, 2000, 2000}, 1},
+      {"over the boundary to ten fixes a second", {0, 9000, 3000, 4000}, 10},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const auto& e : fs::directory_iterator(m_card / "out")) fs::remove(e.path());
+    const ClipResult r = SaveClip(m_library, row.request, m_card / "out", m_remuxer());
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(DecoderErrors(r.strVideoPath), "");
+    CVideoMountMgr clip;
+    clip.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(clip.Open(m_card / "out", ""), 1);
+    ASSERT_EQ(clip.GetFileCount(), 1);
+    RecordingTelemetry t;
+    std::string error;
+    ASSERT_TRUE(ReadRecordingTelemetry(clip, 0, t, error)) << error;
+    EXPECT_DOUBLE_EQ(t.dblGpsRate, row.fixesPerSecond);
+
+    // The start is the clip's first GPX time; every GPX point is a fix of the clip, in order.
+    const auto times = GpxTimes(r.strGpxPath);
+    ASSERT_FALSE(times.empty());
+    EXPECT_EQ(FormatLocalTime(clip.GetFiles()[0].info.tmBegin, "%H:%M:%S"),
+              times.front().substr(0, 8));
+    const std::string gpx = ReadFileText(r.strGpxPath);
+    std::vector<std::pair<double, double>> points;
+    for (size_t at = gpx.find("lat=\""); at != std::string::npos; at = gpx.find("lat=\"", at + 1))
+      points.push_back(
+          {std::stod(gpx.substr(at + 5)), std::stod(gpx.substr(gpx.find("lon=\"", at) + 5))});
+    ASSERT_EQ(points.size(), r.nGpsPoints);
+    std::vector<std::pair<double, double>> fixes;
+    for (const TelemetryFix& f : t.fixes)
+      if (f.valid && (fixes.empty() || fixes.back() != std::make_pair(f.latitude, f.longitude)))
+        fixes.push_back({f.latitude, f.longitude});
+    ASSERT_EQ(fixes.size(), points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+      EXPECT_NEAR(fixes[i].first, points[i].first, 1e-6) << i;
+      EXPECT_NEAR(fixes[i].second, points[i].second, 1e-6) << i;
+    }
+    EXPECT_NEAR(double(t.fixes.size()), r.llDurationMs / 1000.0 * row.fixesPerSecond,
+                row.fixesPerSecond);
+
+    // The samples, ten a second, as the table gives them (to the camera's resolution).
+    const auto csv = SplitLines(ReadFileText(r.strCsvPath));
+    ASSERT_EQ(csv.size() - 1, r.nGsensorSamples);
+    ASSERT_NEAR(double(t.samples.size()), double(r.nGsensorSamples), 2);
+    for (size_t i = 0; i + 1 < csv.size() && i < t.samples.size(); ++i) {
+      const std::string& line = csv[i + 1];
+      const double y = std::stod(line.substr(line.rfind(',', line.rfind(',') - 1) + 1));
+      EXPECT_NEAR(t.samples[i].y, y, 2.0 / 128) << line;  // the y column
+    }
   }
 }
 

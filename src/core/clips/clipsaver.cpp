@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/clips/cliptelemetry.h"
 #include "core/incidents/tripincidents.h"
 #include "core/library/fileoperations.h"
 #include "core/library/gpxwriter.h"
@@ -114,8 +115,9 @@ std::string CsvText(const std::vector<PieceData>& pieces, size_t& samples) {
   return out;
 }
 
-bool WriteWhole(const std::string& path, const std::string& text, std::string& error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+bool WriteWhole(const std::string& path, const std::string& text, std::string& error,
+                int mode = O_TRUNC) {
+  const int fd = ::open(path.c_str(), O_WRONLY | mode | O_CLOEXEC);
   if (fd < 0) {
     error = std::strerror(errno);
     return false;
@@ -312,7 +314,13 @@ ClipResult WriteClip(const ClipPlan& plan, const std::string& folder, IClipRemux
   }
   const std::string gpx = GpxText(pieces, name, result.nGpsPoints);
   const std::string csv = CsvText(pieces, result.nGsensorSamples);
-  if (!WriteWhole(parts.Path(1), gpx, error) || !WriteWhole(parts.Path(2), csv, error)) {
+  // The clip carries its own telemetry too, after its media data.
+  std::vector<ClipTelemetrySpan> spans;
+  for (const PieceData& d : pieces)
+    spans.push_back({&d.telemetry, d.piece.llFromMs, d.piece.llToMs, d.llClipOffsetMs});
+  const std::string boxes = CameraTelemetryBoxes(spans, result.llDurationMs);
+  if (!WriteWhole(parts.Path(1), gpx, error) || !WriteWhole(parts.Path(2), csv, error) ||
+      !WriteWhole(parts.Path(0), boxes, error, O_APPEND)) {
     result.error = folder + ": " + error;
     return result;
   }
