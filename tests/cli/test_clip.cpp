@@ -60,6 +60,26 @@ TEST(CliClipModule, OnlyClipLoadsTheMediaLibraries) {
   EXPECT_NE(r.err.find("libavformat"), std::string::npos);
 }
 
+// --at NAME@S names one recording; a name that several recordings of the card share is said to
+// be ambiguous, not "not one of the recordings".
+TEST(CliClipAt, ANameSharedBySeveralRecordingsIsAmbiguous) {
+  TempDir card, out;
+  for (const char* folder : {"100MEDIA", "101MEDIA", "102MEDIA"}) {
+    const fs::path dir = fs::path(card.path()) / "DCIM" / folder;
+    fs::create_directories(dir);
+    fs::copy_file(Media("FILE0001.MP4"), dir / "FILE0001.MP4");
+  }
+  ProcessResult r =
+      RunProcess({CliPath(), "clip", "--at", "FILE0001.MP4@3", "--out", out.path(), card.path()});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("3 recordings of"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("give its path"), std::string::npos) << r.err;
+  // Its path is one of them.
+  r = RunProcess({CliPath(), "clip", "--at", card / "DCIM/101MEDIA/FILE0001.MP4@3", "--out",
+                  out.path(), card.path()});
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
 TEST(CliClipModule, VersionAnswersLikeTheWindowProgram) {
   const ProcessResult r = RunProcess({CliPath(), "--version"});
   EXPECT_EQ(r.status, 0);

@@ -398,6 +398,35 @@ TEST_F(ClipSave, FailuresLeaveNoFileBehind) {
   r = SaveClip(m_library, {7, 5000, 2000, 2000}, m_card / "out", m_remuxer());
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(OutFiles().empty());
+
+  // A moment past the end of the recording's video (an incident in telemetry that runs on
+  // longer than the picture): no clip of it would show it.
+  r = SaveClip(m_library, {0, kSeconds * 1000 + 4000, 2000, 2000}, m_card / "out", m_remuxer());
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("past its end"), std::string::npos) << r.error;
+  EXPECT_TRUE(OutFiles().empty());
+}
+
+// The command line's one-line message: the key frame's lead only when there is one to show.
+TEST(ClipMessage, KeyFrameLeadOnlyWhenThereIsOne) {
+  struct Row {
+    int64_t leadMs;
+    const char* said;  // nullptr: no word of a key frame
+  };
+  const Row rows[] = {
+      {0, nullptr}, {40, nullptr}, {50, "key frame 0.1 s before"}, {960, "key frame 1.0 s before"}};
+  for (const Row& row : rows) {
+    ClipResult r;
+    r.ok = true;
+    r.strVideoPath = "/out/A_CLIP.MP4";
+    r.llDurationMs = 20000;
+    r.llKeyFrameLeadMs = row.leadMs;
+    const std::string text = DescribeClipResult(r);
+    if (row.said)
+      EXPECT_NE(text.find(row.said), std::string::npos) << text;
+    else
+      EXPECT_EQ(text.find("key frame"), std::string::npos) << text;
+  }
 }
 
 // AVI keeps no presentation times, only the decoding order: a span of an AVI recording is cut
