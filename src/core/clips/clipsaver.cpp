@@ -164,7 +164,33 @@ class ClipParts {
     return true;
   }
   const std::string& Path(size_t i) const { return m_parts[i].path; }
-  void Forget(size_t i) { m_parts[i].path.clear(); }
+
+  // Puts every part under its target: all flushed to disk first, then renamed, the track and
+  // the table before the video, the folder flushed once at the end. A failing step takes back
+  // the targets already renamed.
+  bool Commit(const std::string* targets, const std::string& folder, std::string& error) {
+    for (size_t i = 0; i < m_parts.size(); ++i)
+      if (m_parts[i].lock < 0 || ::fsync(m_parts[i].lock) != 0) {
+        error = targets[i] + ": " + std::strerror(m_parts[i].lock < 0 ? EBADF : errno);
+        return false;
+      }
+    std::vector<std::string> committed;
+    for (size_t i = m_parts.size(); i-- > 0;) {
+      if (::rename(m_parts[i].path.c_str(), targets[i].c_str()) != 0) {
+        error = targets[i] + ": " + std::strerror(errno);
+        for (const std::string& done : committed) ::unlink(done.c_str());
+        return false;
+      }
+      m_parts[i].path.clear();
+      committed.push_back(targets[i]);
+    }
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
+    }
+    return true;
+  }
 
  private:
   struct Part {
@@ -329,19 +355,10 @@ ClipResult WriteClip(const ClipPlan& plan, const std::string& folder, IClipRemux
     result.error = "cancelled";
     return result;
   }
-  // The track and the table first, the video last; a failing step takes back the others.
-  std::vector<std::string> committed;
-  const std::string* targets[] = {&result.strVideoPath, &result.strGpxPath, &result.strCsvPath};
-  for (size_t i : {1u, 2u, 0u}) {
-    const std::string& target = *targets[i];
-    const std::string temp = parts.Path(i);
-    parts.Forget(i);
-    if (!CommitTempFile(temp, target, error)) {
-      for (const std::string& done : committed) ::unlink(done.c_str());
-      result.error = target + ": " + error;
-      return result;
-    }
-    committed.push_back(target);
+  const std::string targets[] = {result.strVideoPath, result.strGpxPath, result.strCsvPath};
+  if (!parts.Commit(targets, folder, error)) {
+    result.error = error;
+    return result;
   }
   result.ok = true;
   return result;
