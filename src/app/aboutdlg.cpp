@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QStringList>
 
+#include "app/appstrings.h"
 #include "core/settings/appsetting.h"
 #include "widgets/imageresource.h"
 
@@ -14,7 +15,6 @@
 #endif
 
 namespace {
-QString Lang(unsigned id) { return QString::fromStdString(LoadLangString(id)); }
 constexpr unsigned kCaptionId = 101;
 constexpr unsigned kOkId = 107;
 constexpr unsigned kNoticeId = 247;
@@ -29,8 +29,8 @@ QString AboutVersionLine(const QString& version) {
 }
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
-  // The caption keeps its ampersand: it is the text of a menu entry shown as it stands.
-  setWindowTitle(Lang(kCaptionId));
+  // The text is the menu entry's; as a caption it shows no mnemonic.
+  setWindowTitle(CaptionText(Lang(kCaptionId)));
   setWindowIcon(AppIcon());
 
   auto* icon = new QLabel(this);

@@ -29,7 +29,7 @@ constexpr unsigned kTextCaption = 349;
 constexpr unsigned kTextNotJoined = 350;
 constexpr unsigned kTextNotJoinedBefore = 351;
 
-QString Seconds(int64_t ms) { return QString::fromStdString(FormatFixed(ms / 1000.0, 2)); }
+QString Seconds(int64_t ms) { return LocalNumber(ms / 1000.0, 2); }
 
 QString Fill(unsigned id, const QString& value) {
   return QString::fromStdString(SubstitutePath(LangStd(id), value.toStdString()));

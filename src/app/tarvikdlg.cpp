@@ -271,12 +271,33 @@ QRect CTarvikDlg::GetNormalRect() const {
   return geometry();
 }
 
+void CTarvikDlg::CentreOnWindow(QWidget& box) const {
+  // A dialog over a frameless window is placed by the window manager's rules, which may put
+  // it in the window's corner; it is centred on the window (its normal place) instead.
+  box.adjustSize();
+  QRect frame = box.frameGeometry();
+  frame.moveCenter(frameGeometry().center());
+  box.move(frame.topLeft());
+}
+
 MsgBoxResult CTarvikDlg::MessageBox(const std::string& text, const std::string& caption,
                                     MsgBoxButtons buttons, MsgBoxIcon icon) {
   QMessageBox box(icon == MsgBoxIcon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon,
                   QString::fromStdString(caption), QString::fromStdString(text),
                   QMessageBox::NoButton, this);
   box.setTextFormat(Qt::PlainText);
+  CentreOnWindow(box);
+  if (buttons == MsgBoxButtons::YesNoCancel) {
+    QPushButton* yes = box.addButton(Lang(windowtext::kYes), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(Lang(windowtext::kNo), QMessageBox::NoRole);
+    box.addButton(Lang(windowtext::kCancel), QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.exec();
+    const QAbstractButton* clicked = box.clickedButton();
+    return clicked == yes ? MsgBoxResult::Yes
+           : clicked == no ? MsgBoxResult::No
+                           : MsgBoxResult::Cancel;
+  }
   QPushButton* ok = box.addButton(Lang(windowtext::kOk), QMessageBox::AcceptRole);
   if (buttons == MsgBoxButtons::OkCancel)
     box.addButton(Lang(windowtext::kCancel), QMessageBox::RejectRole);

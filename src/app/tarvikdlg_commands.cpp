@@ -39,7 +39,7 @@ QString WithSnapshotSuffix(const QString& path, bool pngFilter) {
 
 // Texts of the boxes the commands show.
 static void NoFilesBox(CTarvikDlg& dlg) {
-  dlg.MessageBox(LangStd(windowtext::kNoFiles), LangStd(windowtext::kSelectionOk),
+  dlg.MessageBox(LangStd(windowtext::kNoFiles), LangStd(windowtext::kTitle),
                  MsgBoxButtons::Ok, MsgBoxIcon::None);
 }
 
@@ -157,11 +157,9 @@ void CTarvikDlg::OnDelete() {
   if (m_videoMountMgr.GetFileCount() == 0) return NoFilesBox(*this);
   OnStop();
   m_views.ShowBackground();
-  if (MessageBox(LangStd(windowtext::kDeleteQuestion), LangStd(windowtext::kDeleteCaption),
-                 MsgBoxButtons::OkCancel, MsgBoxIcon::Warning) != MsgBoxResult::Ok)
-    return;
   TRACE("Delete files\n");
-  if (m_videoMountMgr.DeleteCheckedFiles() == 0) NothingTickedBox(*this);
+  // The library asks, and moves the recordings to the desktop's trash.
+  if (m_videoMountMgr.TrashCheckedFiles() == 0) NothingTickedBox(*this);
 }
 
 void CTarvikDlg::OnUnlock() {
