@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,7 +16,9 @@
 #include "camerarecording.h"
 #include "clip/cliploader.h"
 #include "core/clips/clipsaver.h"
+#include "core/clips/cliptelemetry.h"
 #include "core/incidents/tripincidents.h"
+#include "core/recording/camerafix.h"
 #include "core/recording/timeutil.h"
 #include "recordingcard.h"
 #include "runprocess.h"
@@ -454,6 +458,69 @@ TEST(ClipRemux, AviRecording) {
   EXPECT_NEAR(p.duration, 4.0, kKeyFrameS + 0.1);
   EXPECT_NEAR(p.start, 0.0, 0.05);
   EXPECT_EQ(p.streams, (std::vector<std::string>{"video", "audio"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The boxes' payloads by type.
+std::map<std::string, std::string> BoxesOf(const std::string& bytes) {
+  std::map<std::string, std::string> boxes;
+  for (size_t at = 0; at + 8 <= bytes.size();) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+    const uint32_t size =
+        (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+    if (size < 8 || at + size > bytes.size()) break;
+    boxes[bytes.substr(at + 4, 4)] = bytes.substr(at + 8, size - 8);
+    at += size;
+  }
+  return boxes;
+}
+
+// The camera's layout holds 1 to 10 fixes a second: a faster track is thinned to 10, each
+// fix at its own time; a slower one holds its fixes between them.
+TEST(ClipTelemetry, FixRatesTheCameraLayoutCanHold) {
+  struct Row {
+    double rate;
+    int64_t fromMs, toMs;  // of the recording, shown by a clip of toMs - fromMs
+    unsigned written;      // rate in the boxes
+  };
+  const Row rows[] = {{18, 0, 5000, 10}, {10, 2000, 6000, 10}, {1, 400, 4400, 1}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.rate);
+    RecordingTelemetry t;
+    t.dblGpsRate = row.rate;
+    for (int i = 0; i < row.rate * 10; ++i) {
+      TelemetryFix f;
+      f.timeMs = std::llround(i * 1000 / row.rate);
+      f.latitude = 48 + i * 1e-4;
+      f.longitude = 11.5;
+      f.speedKmh = 50;
+      f.valid = true;
+      t.fixes.push_back(f);
+    }
+    const int64_t length = row.toMs - row.fromMs;
+    const auto boxes = BoxesOf(CameraTelemetryBoxes({{&t, row.fromMs, row.toMs, 0}}, length));
+    ASSERT_EQ(boxes.count("gpsa"), 1u);
+    EXPECT_EQ(static_cast<unsigned char>(boxes.at("gpsa")[0]), row.written);
+    const std::string& gps0 = boxes.at("gps0");
+    std::vector<GpsInfo> packed(gps0.size() / sizeof(GpsInfo));
+    std::memcpy(packed.data(), gps0.data(), packed.size() * sizeof(GpsInfo));
+    EXPECT_EQ(packed.size(), static_cast<size_t>(length * row.written / 1000));
+    const std::vector<TelemetryFix> read = DecodeCameraFixes(packed, false, row.written);
+    // Each fix read back lies where the source had it: its latitude is that of the source's
+    // fix at (or, for a thinned track, nearest to) the same time.
+    for (const TelemetryFix& f : read) {
+      // Only a first slot more than half a slot before the first fix has none.
+      if (&f == &read.front() && !f.valid) continue;
+      ASSERT_TRUE(f.valid) << f.timeMs;
+      const double sourceIndex = (f.timeMs + row.fromMs) * row.rate / 1000.0;
+      EXPECT_NEAR(f.latitude, 48 + std::round(sourceIndex) * 1e-4, 1e-4 * 0.51) << f.timeMs;
+    }
+  }
+  RecordingTelemetry none;
+  EXPECT_EQ(CameraTelemetryBoxes({{&none, 0, 5000, 0}}, 5000), "");
 }
 
 }  // namespace

@@ -59,30 +59,45 @@ int8_t Count(double g, double range) {
   return static_cast<int8_t>(std::clamp(std::lround(g * 128.0 / range), -128L, 127L));
 }
 
-// Slot j of a track at rate per second lies at j * 1000 / rate ms of the clip; each item goes
-// to the slot nearest its clip time, and a slot no item reached holds the span's one before.
+// Slot j of a track at rate per second lies at j * 1000 / rate ms of the clip. Each slot of a
+// span takes the span's item nearest its time, within half a slot; a slot no item is that near
+// holds the span's item before it (none at the span's start: no fix there).
 template <typename Item, typename Time, typename Put>
 void FillSlots(const std::vector<ClipTelemetrySpan>& spans, double rate, size_t slots,
                const std::vector<Item>& (*items)(const RecordingTelemetry&), Time timeOf, Put put) {
   for (const ClipTelemetrySpan& s : spans) {
     const std::vector<Item>& list = items(*s.telemetry);
-    long long lastSlot = -1;
-    const Item* held = nullptr;
+    const auto slotOf = [&](int64_t own) {
+      return double(s.llClipAtMs + own - s.llOwnFromMs) * rate / 1000.0;
+    };
+    // The slots whose times lie in the span.
+    const long long first = std::max<long long>(0, std::llround(std::ceil(slotOf(s.llOwnFromMs))));
+    const long long end = std::min<long long>(static_cast<long long>(slots),
+                                              std::llround(std::ceil(slotOf(s.llOwnToMs))));
+    if (end <= first) continue;
+    std::vector<const Item*> chosen(static_cast<size_t>(end - first), nullptr);
+    std::vector<double> distance(chosen.size(), 0.5 + 1e-9);
+    const Item* before = nullptr;  // the last item before the span's first slot
     for (const Item& item : list) {
       const int64_t own = timeOf(item);
       if (own < s.llOwnFromMs || own >= s.llOwnToMs) continue;
-      const double clipMs = double(s.llClipAtMs + own - s.llOwnFromMs);
-      const long long slot = std::llround(clipMs * rate / 1000.0);
-      if (slot < 0 || slot >= static_cast<long long>(slots)) continue;
-      for (long long j = lastSlot + 1; held && j < slot; ++j) put(static_cast<size_t>(j), *held);
-      put(static_cast<size_t>(slot), item);
-      lastSlot = slot;
-      held = &item;
+      const double at = slotOf(own);
+      if (at < double(first)) before = &item;
+      // The slots on either side of it, if it is the nearest yet to either.
+      for (const double slot : {std::floor(at), std::ceil(at)}) {
+        if (slot < double(first) || slot >= double(end)) continue;
+        const size_t k = static_cast<size_t>(slot) - static_cast<size_t>(first);
+        if (std::fabs(at - slot) < distance[k]) {
+          distance[k] = std::fabs(at - slot);
+          chosen[k] = &item;
+        }
+      }
     }
-    // Held on to the span's end.
-    const long long end = std::min<long long>(
-        slots, std::llround((s.llClipAtMs + s.llOwnToMs - s.llOwnFromMs) * rate / 1000.0));
-    for (long long j = lastSlot + 1; held && j < end; ++j) put(static_cast<size_t>(j), *held);
+    const Item* held = before;
+    for (size_t k = 0; k < chosen.size(); ++k) {
+      if (chosen[k]) held = chosen[k];
+      if (held) put(static_cast<size_t>(first) + k, *held);
+    }
   }
 }
 
@@ -104,10 +119,11 @@ std::string CameraTelemetryBoxes(const std::vector<ClipTelemetrySpan>& spans,
     }
   }
   if (gpsRate <= 0 && gsensorRate <= 0) return {};
-  // The camera's rates are whole numbers a second; its ranges 2, 4, 8 or 16 g.
-  const auto wholeRate = [](double r) { return std::clamp<long>(std::lround(r), 1L, 255L); };
-  const long fixRate = gpsRate > 0 ? wholeRate(gpsRate) : 1;
-  const long sampleRate = gsensorRate > 0 ? wholeRate(gsensorRate) : 10;
+  // The camera's rates are whole numbers a second, its fix rate at most 10 (a faster track is
+  // thinned to 10 a second); its ranges 2, 4, 8 or 16 g.
+  const long fixRate = gpsRate > 0 ? std::clamp<long>(std::lround(gpsRate), 1L, 10L) : 1;
+  const long sampleRate =
+      gsensorRate > 0 ? std::clamp<long>(std::lround(gsensorRate), 1L, 255L) : 10;
   long gRange = 2;
   while (gRange < 16 && gRange * 127.0 / 128 < range) gRange *= 2;
 

@@ -16,7 +16,8 @@ struct ClipTelemetrySpan {
 };
 
 // The boxes to append after the clip's media data; empty when no span has telemetry. The clip
-// takes the highest fix and sample rates of its spans: a span of a lower rate holds each fix
-// until the next one (as the camera does between fixes), a span of none writes no fix there.
+// takes the highest fix and sample rates of its spans (fixes at most 10 a second, as the
+// camera's layout has them): a span of a lower rate holds each fix until the next one (as the
+// camera does between fixes), a span of none writes no fix there.
 std::string CameraTelemetryBoxes(const std::vector<ClipTelemetrySpan>& spans,
                                  int64_t clipDurationMs);
