@@ -164,6 +164,10 @@ class ClipParts {
     return true;
   }
   const std::string& Path(size_t i) const { return m_parts[i].path; }
+  // Starts writing what part i holds so far to disk, without waiting for it.
+  void StartWriteBack(size_t i) const {
+    if (m_parts[i].lock >= 0) ::sync_file_range(m_parts[i].lock, 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
 
   // Puts every part under its target: all flushed to disk first, then renamed, the track and
   // the table before the video, the folder flushed once at the end. A failing step takes back
@@ -308,7 +312,13 @@ ClipResult WriteClip(const ClipPlan& plan, const std::string& folder, IClipRemux
          " begins: it cannot be joined (" + run.strNotJoinedAfter + ")");
   note(run.strNote);
 
-  const RemuxResult video = remuxer.Write(parts.Path(0), progress);
+  // The video goes to disk while it is made: the flush before the commit has little left.
+  int polls = 0;
+  const RemuxProgress writing = [&](double done) {
+    if (++polls % 8 == 0) parts.StartWriteBack(0);
+    return !progress || progress(done);
+  };
+  const RemuxResult video = remuxer.Write(parts.Path(0), writing);
   if (!video.ok) {
     result.error = video.error;
     TRACE("Clip %s not written: %s\n", result.strVideoPath.c_str(), video.error.c_str());
