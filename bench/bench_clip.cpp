@@ -3,9 +3,9 @@
 //    second with AAC sound, made by ffmpeg once and cached, with the camera's telemetry), saved
 //    as MP4 by stream copy plus GPX and CSV, in turn with the copy floor: reading as many bytes
 //    of the two recordings as the clip holds and writing them to a new file, flushed to disk as
-//    a clip is. Also the MP4's size against the source packets it was cut from (from the key
-//    frame at or before the start to the end), which stream copy should match within a few
-//    per cent, and the bytes written against the clip's size.
+//    a clip is (the floor left unflushed is shown beside it). Also the MP4's size against the
+//    source packets it was cut from (from the key frame at or before the start to the end), which
+//    stream copy should match within a few per cent, and the bytes written against the clip's size.
 //  BM_Clip20sVsFfmpeg: the same clip as whole processes, `tarvik-cli clip` in turn with ffmpeg's
 //    stream copy of the same span (its concat demuxer, index moved to the front as ours is).
 //  BM_Clip600s: a 600 s clip over ten one-minute 1080p recordings: bytes written against its
@@ -105,7 +105,8 @@ double Ms(std::chrono::steady_clock::time_point since) {
 
 // The copy floor: bytes bytes read from the sources (an even share from the end of each) and
 // written once to target, flushed to disk.
-bool CopyFloor(const std::vector<std::string>& sources, uint64_t bytes, const std::string& target) {
+bool CopyFloor(const std::vector<std::string>& sources, uint64_t bytes, const std::string& target,
+               bool flush = true) {
   static std::vector<char> buffer(1 << 20);
   const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (out < 0) return false;
@@ -127,7 +128,7 @@ bool CopyFloor(const std::vector<std::string>& sources, uint64_t bytes, const st
     }
     ::close(in);
   }
-  const bool ok = ::fsync(out) == 0;
+  const bool ok = !flush || ::fsync(out) == 0;
   ::close(out);
   ::unlink(target.c_str());
   return ok && left == 0;
@@ -165,7 +166,7 @@ void ClipBesideFloor(benchmark::State& state, const Card& card, const ClipReques
     state.SkipWithError(result.error.c_str());
     return;
   }
-  std::vector<double> clips, floors, ratios;
+  std::vector<double> clips, floors, ratios, unflushed;
   uint64_t written = 0, size = 0;
   for (auto _ : state) {
     const uint64_t before = WrittenChars();
@@ -185,6 +186,9 @@ void ClipBesideFloor(benchmark::State& state, const Card& card, const ClipReques
       return;
     }
     const double floorMs = Ms(start);
+    start = std::chrono::steady_clock::now();
+    CopyFloor(sources, fs::file_size(result.strVideoPath), card.dir / "floor", false);
+    unflushed.push_back(Ms(start));
     state.SetIterationTime(clipMs / 1000);
     clips.push_back(clipMs);
     floors.push_back(floorMs);
@@ -195,6 +199,8 @@ void ClipBesideFloor(benchmark::State& state, const Card& card, const ClipReques
   state.counters["clip_ms"] = Median(clips);
   state.counters["floor_ms"] = Median(floors);
   state.counters["vs_floor"] = Median(ratios);
+  // The same copy left in the page cache: what a writer that does not flush would pay.
+  state.counters["floor_unflushed_ms"] = Median(unflushed);
   state.counters["written_vs_size"] = double(written) / double(size);
 }
 

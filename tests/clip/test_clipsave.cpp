@@ -212,16 +212,19 @@ TEST_F(ClipSave, TheClipCarriesItsTelemetry) {
     CVideoMountMgr clip;
     clip.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
     ASSERT_EQ(clip.Open(m_card / "out", ""), 1);
-    ASSERT_EQ(clip.GetFileCount(), 1);
+    int mp4 = -1;
+    for (int i = 0; i < clip.GetFileCount(); ++i)
+      if (clip.GetFilePath(i) == r.strVideoPath) mp4 = i;
+    ASSERT_GE(mp4, 0) << "the clip is not listed as a recording";
     RecordingTelemetry t;
     std::string error;
-    ASSERT_TRUE(ReadRecordingTelemetry(clip, 0, t, error)) << error;
+    ASSERT_TRUE(ReadRecordingTelemetry(clip, mp4, t, error)) << error;
     EXPECT_DOUBLE_EQ(t.dblGpsRate, row.fixesPerSecond);
 
     // The start is the clip's first GPX time; every GPX point is a fix of the clip, in order.
     const auto times = GpxTimes(r.strGpxPath);
     ASSERT_FALSE(times.empty());
-    EXPECT_EQ(FormatLocalTime(clip.GetFiles()[0].info.tmBegin, "%H:%M:%S"),
+    EXPECT_EQ(FormatLocalTime(clip.GetFiles()[mp4].info.tmBegin, "%H:%M:%S"),
               times.front().substr(0, 8));
     const std::string gpx = ReadFileText(r.strGpxPath);
     std::vector<std::pair<double, double>> points;
