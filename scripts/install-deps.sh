@@ -23,6 +23,7 @@ PACKAGES=(
   qt6-translations-l10n
   debhelper qt6-declarative-dev debootstrap weston xwayland imagemagick
   libxcb1-dev
+  strace
 )
 
 missing=()
