@@ -21,10 +21,11 @@
 #include "widgets/incidentmarks.h"
 #include "widgets/tarvikgrouplistctrl.h"
 #include "widgets/videoslider.h"
-#include "windowmanager.h"
 #include "windowtestutil.h"
+#include "xdisplay.h"
 
 using namespace windowtest;
+using tarvik::test::WindowManager;
 namespace fs = std::filesystem;
 
 namespace {
@@ -119,8 +120,7 @@ class Incidents : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     s_wm = new WindowManager;
-    ASSERT_TRUE(s_wm->Started()) << "openbox is needed";
-    ASSERT_TRUE(WindowManager::Announced());
+    ASSERT_TRUE(s_wm->Ready()) << s_wm->Error();
   }
   static void TearDownTestSuite() {
     delete s_wm;

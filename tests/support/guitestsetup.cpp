@@ -5,6 +5,7 @@
 #include <QDir>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 #include "core/settings/appsetting.h"
@@ -12,6 +13,7 @@
 #include "guitestmain.h"
 #include "leakcheck.h"
 #include "tempdir.h"
+#include "xdisplay.h"
 
 namespace tarvik::test {
 
@@ -51,6 +53,24 @@ int RunGuiTests(int argc, char** argv) {
   if (qEnvironmentVariableIsSet("TARVIK_TEST_TRACE"))
     SetTraceSink(
         [](const char*, int, const std::string& text) { std::fputs(text.c_str(), stderr); });
+  // A window program runs on an X server of its own, so programs side by side never see each
+  // other's windows, input or focus, and its own window manager (xdisplay.h) is the only one.
+  // TARVIK_TEST_DISPLAY names a display to use instead (to watch a test on the desktop).
+  // Static: the server outlives the application and whatever else holds a connection to it.
+  static std::unique_ptr<XServer> server;
+  if (setup.application == GuiTestSetup::Application::Widgets) {
+    if (const char* chosen = std::getenv("TARVIK_TEST_DISPLAY")) {
+      qputenv("DISPLAY", chosen);
+    } else if (XServer::Available()) {
+      server = std::make_unique<XServer>();
+      if (server->Display().empty()) {
+        std::fprintf(stderr, "no X server for the test: %s\n", server->Error().c_str());
+        return 1;
+      }
+      qputenv("DISPLAY", server->Display().c_str());
+    }
+    if (qEnvironmentVariableIsSet("DISPLAY")) qunsetenv("WAYLAND_DISPLAY");
+  }
   // Without any display the offscreen platform; only for this process, not for the programs
   // a test starts.
   const bool offscreen = setup.application == GuiTestSetup::Application::Widgets &&
