@@ -131,8 +131,8 @@ class Gestures : public ::testing::Test {
   }
 
   void Key(const char* key) {
-    w->activateWindow();
-    ASSERT_TRUE(WaitFor([&] { return w->isActiveWindow(); }));
+    Activate(w.get());
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(XdoTool({"key", QString::fromLatin1(key)}));
   }
 

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <deque>
@@ -103,6 +104,19 @@ using tarvik::test::DemoCard;
 inline void Send(QWidget* w, int type, intptr_t wParam = 0) {
   CTarvikEvent e(type, wParam);
   QCoreApplication::sendEvent(w, &e);
+}
+
+// Asks the window manager, as a pager or task bar would, to bring window to the front and give
+// it the focus, until the window has it: before the manager has taken a window just shown on,
+// the request may be refused.
+inline void Activate(QWidget* window) {
+  bool active = window->isActiveWindow();
+  for (int tries = 0; tries < 10 && !active; ++tries) {
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {"windowactivate", "--sync", QString::number(window->winId())});
+    active = WaitFor([&] { return window->isActiveWindow(); }, 3000);
+  }
+  ASSERT_TRUE(active) << "the window manager did not give the window the focus";
 }
 
 // Waits until the engine reports playback time for the recording started last.
