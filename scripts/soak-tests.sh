@@ -4,8 +4,8 @@
 #
 #   scripts/soak-tests.sh 20 -L "app|map" -j"$(nproc)"
 #
-# The whole output of a run with failures is kept in $BUILD/soak/run-K.log. TARVIK_BUILD_DIR
-# names the build folder (default build). Exits 1 when any run failed.
+# The whole output of a run with failures is kept in $BUILD/soak/<start time>/run-K.log.
+# TARVIK_BUILD_DIR names the build folder (default build). Exits 1 when any run failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,9 +22,8 @@ if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$RUNS" "$@"
 fi
 
-LOGS=$BUILD/soak
+LOGS=$BUILD/soak/$(date +%Y%m%d-%H%M%S)-$$
 mkdir -p "$LOGS"
-rm -f "$LOGS"/run-*.log
 declare -A FAILED=()
 BAD_RUNS=0
 for ((run = 1; run <= RUNS; run++)); do
@@ -49,6 +48,7 @@ for ((run = 1; run <= RUNS; run++)); do
 done
 
 if [ "$BAD_RUNS" -eq 0 ]; then
+  rmdir "$LOGS"
   echo "$RUNS runs, no failure"
   exit 0
 fi

@@ -85,12 +85,27 @@ class TestDlg : public CTarvikDlg {
   void RunAboutBox() override { ++aboutRuns; }
 };
 
+// What the X server and the window manager hold of a window: for the message of a failure.
+inline std::string DescribeOnScreen(QWidget* w) {
+  const auto run = [](const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(10000);
+    return p.readAllStandardOutput().toStdString();
+  };
+  const QString id = QString::number(w->winId());
+  return "window " + id.toStdString() + (w->isVisible() ? " visible" : " hidden") + ", state " +
+         std::to_string(w->windowState().toInt()) + "\n" +
+         run("xprop", {"-id", id, "WM_STATE", "_NET_WM_STATE", "WM_HINTS"}) +
+         run("xwininfo", {"-id", id, "-stats"}) + run("xwininfo", {"-root", "-tree"});
+}
+
 // A shown, initialised window.
 inline std::unique_ptr<TestDlg> MakeWindow(const char* engine = tarvik::CVlcWrap::kDefaultLibrary) {
   auto w = std::make_unique<TestDlg>(engine);
   w->OnInitDialog();
   w->show();
-  EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get(), 20000));
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get(), 20000)) << DescribeOnScreen(w.get());
   return w;
 }
 
