@@ -94,6 +94,39 @@ bool AnnouncementLive(const Connection& c) {
   return support != XCB_WINDOW_NONE && c.WindowProperty(support, check) == support;
 }
 
+// Whether the manager answers a map request now: a probe window it has taken on carries the
+// WM_STATE the manager gives every window it manages. A manager that owns the selection may
+// still be setting itself up, and a request that comes then can be lost (the window stays
+// unmapped for good); the probe is mapped again until one is answered.
+bool ManagerTakesWindows(const Connection& c, Clock::time_point deadline) {
+  xcb_connection_t* x = c.get();
+  const xcb_window_t probe = xcb_generate_id(x);
+  xcb_create_window(x, XCB_COPY_FROM_PARENT, probe, c.Root(), 0, 0, 16, 16, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+  static const char kName[] = "window manager probe";
+  xcb_change_property(x, XCB_PROP_MODE_REPLACE, probe, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                      sizeof kName - 1, kName);
+  const xcb_atom_t wmState = c.Atom("WM_STATE");
+  bool managed = false;
+  while (!managed && Clock::now() < deadline) {
+    xcb_unmap_window(x, probe);
+    xcb_map_window(x, probe);
+    xcb_flush(x);
+    const auto again = Clock::now() + std::chrono::milliseconds(500);
+    while (!managed && Clock::now() < again) {
+      std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+          xcb_get_property_reply(
+              x, xcb_get_property(x, 0, probe, wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr),
+          &std::free);
+      managed = reply && reply->type != XCB_ATOM_NONE;
+      if (!managed) SleepMs(10);
+    }
+  }
+  xcb_destroy_window(x, probe);
+  xcb_flush(x);
+  return managed;
+}
+
 }  // namespace
 
 ChildProgram::~ChildProgram() {
@@ -291,7 +324,8 @@ WindowManager::WindowManager(std::string display) : m_display(std::move(display)
       return;
     }
     if (SelectionOwned(c) && AnnouncementLive(c)) {
-      m_ready = true;
+      m_ready = ManagerTakesWindows(c, deadline);
+      if (!m_ready) m_error = "openbox took no window on " + m_display + ": " + m_manager.Log();
       return;
     }
     SleepMs(20);

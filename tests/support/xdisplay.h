@@ -3,8 +3,9 @@
 //
 // A server picks its display number itself (-displayfd), so programs started side by side
 // never fight over a number or a lock file. A manager is ready once it owns the display's
-// window-manager selection (WM_S0) and its announcement on the root window names a live
-// window: the announcement alone may be left over from a manager that ended. Both are sent
+// window-manager selection (WM_S0), its announcement on the root window names a live window
+// (the announcement alone may be left over from a manager that ended) and it has taken on a
+// probe window (a manager still setting itself up may lose a map request). Both are sent
 // SIGTERM when the process that started them dies, however it dies, so none outlives its test.
 #pragma once
 
