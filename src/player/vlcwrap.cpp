@@ -43,6 +43,7 @@ struct VlcApi {
   TARVIK_VLC_FUNCTION(libvlc_release);
   TARVIK_VLC_FUNCTION(libvlc_log_set);
   TARVIK_VLC_FUNCTION(libvlc_log_get_context);
+  TARVIK_VLC_FUNCTION(libvlc_log_get_object);
   TARVIK_VLC_FUNCTION(libvlc_media_player_new);
   TARVIK_VLC_FUNCTION(libvlc_media_player_release);
   TARVIK_VLC_FUNCTION(libvlc_media_player_event_manager);
@@ -103,15 +104,30 @@ void* LoadEngineLibrary(const char* pszLibrary) {
 
 // The engine's messages: to the trace, never to the terminal. The engine says every failure
 // to open a sound device, many times a second while a recording with sound plays on a machine
-// that has none; the user hears of it once, on the standard error.
+// that has none; the user hears of it once, on the standard error, and the trace holds the
+// first failure in full and then a count now and then.
+constexpr char kNoSoundOutput[] = "failed to create audio output";
 std::atomic<bool> g_saidNoSoundDevice{false};
+std::atomic<unsigned> g_soundFailuresSinceSaid{0};
 void (*g_logGetContext)(const libvlc_log_t*, const char**, const char**, unsigned*) = nullptr;
+void (*g_logGetObject)(const libvlc_log_t*, const char**, const char**, uintptr_t*) = nullptr;
+
+bool FromTheSoundOutput(const libvlc_log_t* context) {
+  const char* type = nullptr;
+  if (g_logGetObject) g_logGetObject(context, &type, nullptr, nullptr);
+  return type && std::strcmp(type, "audio output") == 0;
+}
 
 void OnEngineMessage(void*, int level, const libvlc_log_t* context, const char* format,
                      va_list args) {
-  if (level >= LIBVLC_ERROR && std::strcmp(format, "failed to create audio output") == 0 &&
-      !g_saidNoSoundDevice.exchange(true))
+  const bool noSoundOutput = level >= LIBVLC_ERROR && std::strcmp(format, kNoSoundOutput) == 0;
+  if (noSoundOutput && !g_saidNoSoundDevice.exchange(true)) {
     std::fputs("tarvik: no sound device could be opened; playing without sound\n", stderr);
+  } else if (g_saidNoSoundDevice && (noSoundOutput || FromTheSoundOutput(context))) {
+    if (noSoundOutput && ++g_soundFailuresSinceSaid % 100 == 0)
+      TRACE("libvlc: still no sound device, %u more attempts\n", g_soundFailuresSinceSaid.load());
+    return;
+  }
   // The engine's debug messages (thousands a minute) would bury the program's own trace.
   if (level < LIBVLC_NOTICE || !TraceEnabled()) return;
   char text[1024];
@@ -129,7 +145,7 @@ void OnEngineMessage(void*, int level, const libvlc_log_t* context, const char* 
 // once for the process, before the engine first opens a device.
 void OnSoundLibraryError(const char* file, int line, const char* function, int, const char* format,
                          ...) {
-  if (!TraceEnabled()) return;
+  if (g_saidNoSoundDevice || !TraceEnabled()) return;
   char text[1024];
   va_list args;
   va_start(args, format);
@@ -195,6 +211,7 @@ CVlcWrap::CVlcWrap(const char* pszLibrary) {
   // Before the player: it opens the sound output as it is created.
   if (m_pInstance) {
     g_logGetContext = m_pApi->libvlc_log_get_context.pfn;
+    g_logGetObject = m_pApi->libvlc_log_get_object.pfn;
     Call(&VlcApi::libvlc_log_set, m_pInstance, &OnEngineMessage, nullptr);
   }
   if (m_pInstance) m_pPlayer = CallOr(nullptr, &VlcApi::libvlc_media_player_new, m_pInstance);

@@ -177,7 +177,7 @@ TEST(Program, OpensTheCardGivenOnTheCommandLineAndClosesCleanly) {
 // for; on a machine without a sound device the user reads that once, however often the engine
 // fails to open one, and nothing else.
 TEST(Program, TheTerminalStaysQuietWithoutASoundDevice) {
-  static const QByteArray kNoSound = "no sound device";
+  static const QByteArray kNoSound = "no sound device could be opened";
   struct Case {
     const char* name;
     QStringList flags;
@@ -203,13 +203,14 @@ TEST(Program, TheTerminalStaysQuietWithoutASoundDevice) {
     tarvik.setProcessEnvironment(env);
     tarvik.start(programtest::kProgram, c.flags + QStringList{QString::fromStdString(DemoCard())});
     ASSERT_TRUE(tarvik.waitForStarted(10000));
-    // Traced: until the engine has failed to open a device a few times over. Not traced: until
-    // the notice, which comes with the first failure, after the card was read and playback
-    // started (and traced, had the trace been on).
+    // Traced: until the trace counts a hundred more failures to open a device. Not traced:
+    // until the notice, which comes with the first failure, after the card was read and
+    // playback started (and traced, had the trace been on).
     QByteArray err;
     const QDeadlineTimer deadline(60000);
     const auto enough = [&] {
-      return c.traced ? err.count("failed to create audio output") >= 3 : err.contains(kNoSound);
+      return c.traced ? err.contains("still no sound device, 100 more attempts")
+                      : err.contains(kNoSound);
     };
     while (!enough() && !deadline.hasExpired() && tarvik.state() == QProcess::Running) {
       tarvik.waitForReadyRead(500);
@@ -221,6 +222,8 @@ TEST(Program, TheTerminalStaysQuietWithoutASoundDevice) {
     err += tarvik.readAllStandardError();
 
     EXPECT_EQ(err.count(kNoSound), 1) << err.toStdString();
+    // The first failure in full, once.
+    EXPECT_EQ(err.count("failed to create audio output"), c.traced ? 1 : 0) << err.toStdString();
     EXPECT_EQ(err.contains("libvlc_MediaPlayerPlaying"), c.traced) << err.toStdString();
     EXPECT_FALSE(err.contains("--plugin-path")) << err.toStdString();
     for (const QByteArray& line : err.split('\n')) {
