@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "core/settings/appsetting.h"
+#include "stringids.h"
 #include "widgets/imageresource.h"
 
 #ifndef TARVIK_VERSION
@@ -15,9 +16,6 @@
 
 namespace {
 QString Lang(unsigned id) { return QString::fromStdString(LoadLangString(id)); }
-constexpr unsigned kCaptionId = 101;
-constexpr unsigned kOkId = 107;
-constexpr unsigned kNoticeId = 247;
 }  // namespace
 
 QString AboutVersionLine(const QString& version) {
@@ -30,7 +28,7 @@ QString AboutVersionLine(const QString& version) {
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   // The caption keeps its ampersand: it is the text of a menu entry shown as it stands.
-  setWindowTitle(Lang(kCaptionId));
+  setWindowTitle(Lang(textid::kAboutMenu));
   setWindowIcon(AppIcon());
 
   auto* icon = new QLabel(this);
@@ -46,11 +44,11 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   bold.setBold(true);
   m_pVersion->setFont(bold);
 
-  m_pNotice = new QLabel(Lang(kNoticeId), this);
+  m_pNotice = new QLabel(Lang(textid::kAboutNotice), this);
   m_pNotice->setObjectName(QStringLiteral("notice"));
   m_pNotice->setWordWrap(true);
 
-  auto* ok = new QPushButton(Lang(kOkId), this);
+  auto* ok = new QPushButton(Lang(textid::kOk), this);
   ok->setObjectName(QStringLiteral("ok"));
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -9,17 +9,12 @@
 #include "app/tarvikdlg.h"
 #include "core/incidents/tripincidents.h"
 #include "core/settings/appsetting.h"
+#include "stringids.h"
 #include "widgets/customevents.h"
 #include "widgets/gsensorctrl.h"
 #include "widgets/videoslider.h"
 
 namespace {
-
-constexpr unsigned kTextList = 325;
-constexpr unsigned kTextClipAtPosition = 335;
-constexpr unsigned kTextMarks = 347;
-constexpr unsigned kTextNoFiles = 136;
-constexpr unsigned kTextOk = 145;
 
 // The seek target stands for "none" as 0; anything pending is where playback is about to be.
 constexpr int kPendingTickMs = 50;
@@ -47,8 +42,8 @@ CIncidentCommands::~CIncidentCommands() {
 
 CIncidentsDialog* CIncidentCommands::GetDialog() const { return m_pDialog.data(); }
 
-QString CIncidentCommands::ListMenuText() { return Lang(kTextList); }
-QString CIncidentCommands::ClipAtPositionMenuText() { return Lang(kTextClipAtPosition); }
+QString CIncidentCommands::ListMenuText() { return Lang(textid::kIncidentsMenu); }
+QString CIncidentCommands::ClipAtPositionMenuText() { return Lang(textid::kClipAtPosition); }
 
 int CIncidentCommands::IncidentToJumpTo(const std::vector<Incident>& list, int64_t tripMs,
                                         bool forward) {
@@ -65,8 +60,8 @@ IncidentMarkSet CIncidentCommands::MarksOf(const std::vector<Incident>& list, in
                  MarkPosition(incident.llMs);
   }
   if (!names.isEmpty())
-    set.strDescription = QString::fromStdString(
-        SubstitutePath(LangStd(kTextMarks), names.join(QStringLiteral(", ")).toStdString()));
+    set.strDescription = QString::fromStdString(SubstitutePath(
+        LangStd(textid::kIncidentMarks), names.join(QStringLiteral(", ")).toStdString()));
   return set;
 }
 
@@ -128,25 +123,6 @@ void CIncidentCommands::OnLanguageChanged() {
   if (m_pDialog && m_pDialog->GetGroup() >= 0)
     m_pDialog->SetIncidents(m_window.GetLibrary(), m_pDialog->GetGroup(),
                             GetTripIncidents(m_pDialog->GetGroup()));
-}
-
-bool CIncidentCommands::HandleKey(int key) {
-  switch (key) {
-    case Qt::Key_N:
-      JumpToIncident(true);
-      return true;
-    case Qt::Key_P:
-      JumpToIncident(false);
-      return true;
-    case Qt::Key_I:
-      ShowList(-1);
-      return true;
-    case Qt::Key_C:
-      SaveClipAtPosition();
-      return true;
-    default:
-      return false;
-  }
 }
 
 int64_t CIncidentCommands::CurrentRecordingMs() {
@@ -241,7 +217,7 @@ void CIncidentCommands::ShowList(int group) {
     if (!CurrentTripPosition(group, tripMs)) group = library.GetGroups().empty() ? -1 : 0;
   }
   if (group < 0 || group >= static_cast<int>(library.GetGroups().size())) {
-    m_window.MessageBox(LangStd(kTextNoFiles), LangStd(kTextOk), MsgBoxButtons::Ok,
+    m_window.MessageBox(LangStd(textid::kNoFiles), LangStd(textid::kSelectionOk), MsgBoxButtons::Ok,
                         MsgBoxIcon::None);
     return;
   }

@@ -35,9 +35,6 @@ class CIncidentCommands : public QObject {
   // The window handed a recording to the engine: the marks follow it.
   void OnRecordingOpened();
   void OnLanguageChanged();
-  // N next incident, P previous, I the list of the playing trip, C a clip at the position.
-  // True when the key is one of these.
-  bool HandleKey(int key);
 
   // The incidents of trip group, in trip order (found now when not yet known).
   const std::vector<Incident>& GetTripIncidents(int group);

@@ -13,17 +13,12 @@
 #include "core/library/trackformat.h"
 #include "core/library/videomountmgr.h"
 #include "core/recording/timeutil.h"
+#include "stringids.h"
 #include "widgets/incidentmarks.h"
 
 namespace {
 
-constexpr unsigned kTextTitle = 326;
 constexpr unsigned kTextColumns[CIncidentsDialog::kColCount] = {327, 328, 329, 330, 331, 332};
-constexpr unsigned kTextPlay = 333;
-constexpr unsigned kTextSaveClip = 334;
-constexpr unsigned kTextClose = 336;
-constexpr unsigned kTextNone = 337;
-constexpr unsigned kTextListName = 348;
 
 // m:ss (h:mm:ss from an hour on) of a position in a recording.
 QString Position(int64_t ms) {
@@ -76,13 +71,13 @@ void CIncidentsDialog::RetranslateUi() {
   QStringList headers;
   for (unsigned id : kTextColumns) headers << Lang(id);
   m_pList->setHeaderLabels(headers);
-  m_pList->setAccessibleName(Lang(kTextListName));
-  m_pPlay->setText(Lang(kTextPlay));
-  m_pSaveClip->setText(Lang(kTextSaveClip));
-  m_pClose->setText(Lang(kTextClose));
+  m_pList->setAccessibleName(Lang(textid::kIncidentsListName));
+  m_pPlay->setText(Lang(textid::kIncidentPlay));
+  m_pSaveClip->setText(Lang(textid::kIncidentSaveClip));
+  m_pClose->setText(Lang(textid::kIncidentsClose));
   if (m_iGroup >= 0)
-    setWindowTitle(
-        QString::fromStdString(SubstitutePath(LangStd(kTextTitle), std::to_string(m_iGroup + 1))));
+    setWindowTitle(QString::fromStdString(
+        SubstitutePath(LangStd(textid::kIncidentsTitle), std::to_string(m_iGroup + 1))));
 }
 
 QStringList CIncidentsDialog::RowTexts(const CVideoMountMgr& library, const Incident& incident) {
@@ -125,7 +120,7 @@ void CIncidentsDialog::SetIncidents(const CVideoMountMgr& library, int group,
   }
   if (m_bEmpty) {
     // A row saying so reads better, to eyes and to screen readers, than an empty list.
-    auto* item = new QTreeWidgetItem(m_pList, QStringList{Lang(kTextNone)});
+    auto* item = new QTreeWidgetItem(m_pList, QStringList{Lang(textid::kNoIncidents)});
     item->setFlags(Qt::ItemIsEnabled);
     item->setFirstColumnSpanned(true);
   } else {

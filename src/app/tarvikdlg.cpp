@@ -13,18 +13,19 @@
 
 #include "app/aboutdlg.h"
 #include "app/appstrings.h"
+#include "app/commands.h"
 #include "app/incidentcommands.h"
 #include "app/monitor.h"
 #include "app/monitors.h"
 #include "app/playbackrules.h"
 #include "app/trackexportcommands.h"
 #include "app/windowimages.h"
-#include "app/windowstrings.h"
 #include "core/settings/appsetting.h"
 #include "core/settings/inifile.h"
 #include "core/trace.h"
 #include "map/basehtmlmap.h"
 #include "map/cefhtmlmap.h"
+#include "stringids.h"
 #include "widgets/gdipbutton.h"
 #include "widgets/gsensorctrl.h"
 #include "widgets/imageresource.h"
@@ -80,7 +81,7 @@ CTarvikDlg::CTarvikDlg(const char* engineLibrary, QWidget* parent)
   // with the software scene graph the window stays a plain raster window that flushes only the
   // pixels that changed. Must come before the map's first Quick item is made.
   QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-  m_strTitle = Lang(windowtext::kTitle);
+  m_strTitle = Lang(textid::kTitle);
   m_iMapKind = CAppSetting::GetInstance().ReadMapKind();
   setWindowTitle(m_strTitle);
   setWindowIcon(AppIcon());
@@ -110,27 +111,20 @@ void CTarvikDlg::ShowGroupMenu(const QPoint& pos) {
   if (!index.isValid()) return;
   const int row = index.row();
   QMenu menu(this);
-  menu.addAction(CTrackExportCommands::TripMenuText(TrackFormat::Gpx), this,
-                 [this, row] { m_pTrackExport->ExportTrip(row, TrackFormat::Gpx); });
-  menu.addAction(CTrackExportCommands::TripMenuText(TrackFormat::Csv), this,
-                 [this, row] { m_pTrackExport->ExportTrip(row, TrackFormat::Csv); });
+  m_pCommands->AddToMenu(menu, Command::ExportTripGpx, row);
+  m_pCommands->AddToMenu(menu, Command::ExportTripCsv, row);
   menu.addSeparator();
-  menu.addAction(CIncidentCommands::ListMenuText(), this,
-                 [this, row] { m_pIncidents->ShowList(row); });
+  m_pCommands->AddToMenu(menu, Command::IncidentList, row);
   menu.exec(m_ui.groupList->viewport()->mapToGlobal(pos));
 }
 
 void CTarvikDlg::ShowKmlMenu(const QPoint& pos) {
   QMenu menu(this);
   menu.setToolTipsVisible(true);
-  menu.addAction(Lang(windowtext::kSaveKml), this, &CTarvikDlg::OnSaveKml);
-  menu.addAction(CTrackExportCommands::RecordingMenuText(TrackFormat::Gpx), this,
-                 [this] { m_pTrackExport->ExportCurrentRecording(TrackFormat::Gpx); });
-  menu.addAction(CTrackExportCommands::RecordingMenuText(TrackFormat::Csv), this,
-                 [this] { m_pTrackExport->ExportCurrentRecording(TrackFormat::Csv); });
+  for (Command id : {Command::SaveKml, Command::ExportRecordingGpx, Command::ExportRecordingCsv})
+    m_pCommands->AddToMenu(menu, id);
   menu.addSeparator();
-  menu.addAction(CIncidentCommands::ClipAtPositionMenuText(), this,
-                 [this] { m_pIncidents->SaveClipAtPosition(); });
+  m_pCommands->AddToMenu(menu, Command::ClipAtPosition);
   menu.exec(m_ui.btnKml->mapToGlobal(pos));
 }
 
@@ -149,6 +143,8 @@ CTarvikDlg::~CTarvikDlg() {
 
 void CTarvikDlg::OnInitDialog() {
   CreateControls();
+  // Buttons, keys, menus and tooltips: all from the one table of commands.
+  m_pCommands = std::make_unique<CCommands>(*this);
 
   CAppSetting& settings = CAppSetting::GetInstance();
   m_bMapEnable = settings.ReadMapEnable();
@@ -156,8 +152,8 @@ void CTarvikDlg::OnInitDialog() {
   if (!m_bGsensorEnable) m_ui.gsensorCtrl->hide();
 
   if (!m_session.AttachEngine()) {
-    MessageBox(LangStd(windowtext::kEngineMissing), LangStd(windowtext::kWarning),
-               MsgBoxButtons::Ok, MsgBoxIcon::Warning);
+    MessageBox(LangStd(textid::kEngineMissing), LangStd(textid::kWarning), MsgBoxButtons::Ok,
+               MsgBoxIcon::Warning);
   }
 
   m_ui.seekSlider->setRange(0, 1000);
@@ -177,16 +173,16 @@ void CTarvikDlg::OnInitDialog() {
 
   LoadButtonImages();
 
-  m_ui.gpsStatic->LoadImage(windowimage::kGpsLamp);
-  m_ui.gpsStatic->SetStateTextIds(windowtext::kGpsFix, windowtext::kNoGpsFix);
+  m_ui.gpsStatic->LoadImage(imageid::kGpsLamp);
+  m_ui.gpsStatic->SetStateTextIds(textid::kGpsFix, textid::kNoGpsFix);
   m_ui.gpsStatic->SetActive(false);
-  m_ui.logo->LoadImage(windowimage::kLogo);
+  m_ui.logo->LoadImage(imageid::kLogo);
   m_ui.logo->SetActive(true);
   m_ui.logo->setGeometry(8, 4, 40, 40);
   m_ui.banner->setEnabled(false);
 
   m_ui.compass->resize(32, 32);
-  for (int id = windowimage::kCompassFirst; id <= windowimage::kCompassLast; ++id)
+  for (int id = imageid::kCompassFirst; id <= imageid::kCompassLast; ++id)
     m_ui.compass->AddImage(id);
   m_ui.compass->SetImageIndex(0);
 
@@ -202,7 +198,7 @@ void CTarvikDlg::OnInitDialog() {
   m_lastSize = size();
   ApplyShape();
 
-  m_ui.statusBoard->SetDoneBitmap(windowimage::kCopyDone);
+  m_ui.statusBoard->SetDoneBitmap(imageid::kCopyDone);
   m_ui.statusBoard->hide();
 
   m_ui.toolTip->CreateTip(this, 0, true);
@@ -240,6 +236,11 @@ void CTarvikDlg::ApplyMapSwitch(bool enable) {
   TraceSettingsWrite(CAppSetting::GetInstance().SaveMapEnable(enable));
 }
 
+void CTarvikDlg::ReloadMapPage() {
+  if (m_pHtmlMap) m_pHtmlMap->SetMapType(m_iMapKind);
+  StartMapPageTimer();
+}
+
 void CTarvikDlg::StartMapPageTimer() {
   if (m_iMapKind != 0) return;
   m_timerMapPage.stop();
@@ -250,7 +251,7 @@ void CTarvikDlg::OnMapPageTimer() {
   m_timerMapPage.stop();
   if (!m_pHtmlMap || !m_pHtmlMap->IsCreated()) return;
   if (!m_pHtmlMap->LoadGoogleMaps(CAppSetting::GetInstance().ReadGoogleUrl(),
-                                  LoadLangString(windowtext::kLocaleCode)))
+                                  LoadLangString(textid::kLocaleCode)))
     TRACE("the map script address is not an http(s) address; the map page is not loaded\n");
 }
 
@@ -277,9 +278,9 @@ MsgBoxResult CTarvikDlg::MessageBox(const std::string& text, const std::string& 
                   QString::fromStdString(caption), QString::fromStdString(text),
                   QMessageBox::NoButton, this);
   box.setTextFormat(Qt::PlainText);
-  QPushButton* ok = box.addButton(Lang(windowtext::kOk), QMessageBox::AcceptRole);
+  QPushButton* ok = box.addButton(Lang(textid::kOk), QMessageBox::AcceptRole);
   if (buttons == MsgBoxButtons::OkCancel)
-    box.addButton(Lang(windowtext::kCancel), QMessageBox::RejectRole);
+    box.addButton(Lang(textid::kCancel), QMessageBox::RejectRole);
   box.setDefaultButton(ok);
   box.exec();
   return box.clickedButton() == static_cast<QAbstractButton*>(ok) ? MsgBoxResult::Ok

@@ -26,6 +26,7 @@ class CCopyWorker;
 class CBaseHtmlMap;
 class CTrackExportCommands;
 class CIncidentCommands;
+class CCommands;
 
 // The window's saved placement fitted into the available area of the screen it lies on.
 QRect SavedWindowRect(CAppSetting& settings);
@@ -84,6 +85,10 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   void OnWindowSize(WindowSizeKind kind);
   void ToggleMaximize();
   void ToggleFullWindow();
+  // The mute button's picture flips and the sound follows it.
+  void ToggleMute();
+  // The map page of the chosen kind is loaded again.
+  void ReloadMapPage();
 
   // ---- playback ----
   // Recording index of the library, from its start.
@@ -105,6 +110,10 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   tarvik::CVlcWrap& GetPlayer() { return m_session.Player(); }
   CBaseHtmlMap* GetHtmlMap() const { return m_pHtmlMap.get(); }
   CIncidentCommands* GetIncidentCommands() const { return m_pIncidents.get(); }
+  CTrackExportCommands* GetTrackExport() const { return m_pTrackExport.get(); }
+  // The window's commands (commands.h); made by OnInitDialog.
+  CCommands* GetCommands() const { return m_pCommands.get(); }
+  bool HasRecordings() const { return m_videoMountMgr.GetFileCount() != 0; }
   const WindowLayout& GetLayout() const { return m_layout; }
   int GetPlayRateIdx() const { return m_session.GetPlayRateIdx(); }
   int64_t GetSeekTarget() const { return m_session.GetSeekTarget(); }
@@ -169,7 +178,6 @@ class CTarvikDlg : public QWidget, public IMainWnd {
 
   // Messages and timers (tarvikdlg_messages.cpp).
   bool HandleTarvikEvent(int type, intptr_t wParam, intptr_t lParam);
-  bool HandleHotKey(QKeyEvent* event);
   void OnLanguageChanged();
   void OnMapKindChanged();
   void OnVolumeSlider();
@@ -235,6 +243,7 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   void PlayTripPoint(int file, long long ms);
   std::unique_ptr<CTrackExportCommands> m_pTrackExport;
   std::unique_ptr<CIncidentCommands> m_pIncidents;
+  std::unique_ptr<CCommands> m_pCommands;
 
   // ---- timers ----
   QTimer m_timerFullWindowKey;  // brings the window to the front once it is full screen

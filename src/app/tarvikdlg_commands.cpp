@@ -14,10 +14,10 @@
 #include "app/ketraconfigdlg.h"
 #include "app/tarvikdlg.h"
 #include "app/windowimages.h"
-#include "app/windowstrings.h"
 #include "core/settings/appsetting.h"
 #include "core/trace.h"
 #include "map/basehtmlmap.h"
+#include "stringids.h"
 #include "widgets/gdipbutton.h"
 #include "widgets/gsensorctrl.h"
 #include "widgets/tarvikfilelistctrl.h"
@@ -39,12 +39,12 @@ QString WithSnapshotSuffix(const QString& path, bool pngFilter) {
 
 // Texts of the boxes the commands show.
 static void NoFilesBox(CTarvikDlg& dlg) {
-  dlg.MessageBox(LangStd(windowtext::kNoFiles), LangStd(windowtext::kSelectionOk),
-                 MsgBoxButtons::Ok, MsgBoxIcon::None);
+  dlg.MessageBox(LangStd(textid::kNoFiles), LangStd(textid::kSelectionOk), MsgBoxButtons::Ok,
+                 MsgBoxIcon::None);
 }
 
 static void NothingTickedBox(CTarvikDlg& dlg) {
-  dlg.MessageBox(LangStd(windowtext::kNoneSelected), LangStd(windowtext::kSelectionCaption),
+  dlg.MessageBox(LangStd(textid::kNoneSelected), LangStd(textid::kSelectionCaption),
                  MsgBoxButtons::Ok, MsgBoxIcon::None);
 }
 
@@ -69,9 +69,9 @@ void CTarvikDlg::OnSnapshot() {
     if (result != 0) {
       TRACE("snapshot to %s failed: %s\n", path.toUtf8().constData(), error.c_str());
       // The old file, if any, is still there; the user learns that nothing new was saved.
-      const std::string text = SubstitutePath(LangStd(windowtext::kSnapshotFailed),
+      const std::string text = SubstitutePath(LangStd(textid::kSnapshotFailed),
                                               QDir::toNativeSeparators(path).toStdString());
-      MessageBox(text + "\n" + error, LangStd(windowtext::kWarning), MsgBoxButtons::Ok,
+      MessageBox(text + "\n" + error, LangStd(textid::kWarning), MsgBoxButtons::Ok,
                  MsgBoxIcon::Warning);
     }
   }
@@ -80,7 +80,7 @@ void CTarvikDlg::OnSnapshot() {
 
 QString CTarvikDlg::AskSnapshotPath() {
   // No owner window, as the snapshot dialog always had.
-  QFileDialog dialog(nullptr, Lang(windowtext::kSnapshot));
+  QFileDialog dialog(nullptr, Lang(textid::kSnapshot));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   const QStringList filters = {QStringLiteral("Jpeg File(*.jpg)"),
                                QStringLiteral("Png File(*.png)")};
@@ -93,9 +93,9 @@ QString CTarvikDlg::AskSnapshotPath() {
     const QString path = WithSnapshotSuffix(dialog.selectedFiles().first(),
                                             dialog.selectedNameFilter() == filters[1]);
     if (!QFileInfo::exists(path)) return path;
-    const std::string question = SubstitutePath(LangStd(windowtext::kOverwriteQuestion),
+    const std::string question = SubstitutePath(LangStd(textid::kOverwriteQuestion),
                                                 QDir::toNativeSeparators(path).toStdString());
-    if (MessageBox(question, LangStd(windowtext::kOverwriteCaption), MsgBoxButtons::OkCancel,
+    if (MessageBox(question, LangStd(textid::kOverwriteCaption), MsgBoxButtons::OkCancel,
                    MsgBoxIcon::Warning) == MsgBoxResult::Ok)
       return path;
   }
@@ -110,8 +110,8 @@ void CTarvikDlg::OnSaveAs() {
   const QFileInfo info(QString::fromStdString(folder));
   CopyPlan plan;
   if (!info.exists() || !info.isDir()) {
-    MessageBox(LangStd(windowtext::kFolderMissing), LangStd(windowtext::kWarning),
-               MsgBoxButtons::Ok, MsgBoxIcon::Warning);
+    MessageBox(LangStd(textid::kFolderMissing), LangStd(textid::kWarning), MsgBoxButtons::Ok,
+               MsgBoxIcon::Warning);
   } else if (m_videoMountMgr.PlanCopy(folder, plan) == 0) {
     NothingTickedBox(*this);
   } else {
@@ -124,8 +124,8 @@ void CTarvikDlg::OnSaveAs() {
         m_videoMountMgr.FinishCopy(m_copyWorker->Outcome());
         m_views.ShowBackground();
       });
-      m_ui.btnCancelCopy = new QPushButton(Lang(windowtext::kCancel), this);
-      m_ui.btnCancelCopy->setAccessibleName(Lang(windowtext::kCancel));
+      m_ui.btnCancelCopy = new QPushButton(Lang(textid::kCancel), this);
+      m_ui.btnCancelCopy->setAccessibleName(Lang(textid::kCancel));
       // Above the board, which is a native window over the picture.
       m_ui.btnCancelCopy->setAttribute(Qt::WA_NativeWindow);
       connect(m_ui.btnCancelCopy, &QAbstractButton::clicked, this, &CTarvikDlg::OnCancelCopy);
@@ -147,7 +147,7 @@ void CTarvikDlg::OnCancelCopy() {
 }
 
 bool CTarvikDlg::AskCopyFolder(std::string& folder) {
-  CFolderDialog dialog(Lang(windowtext::kSelectFolder), QString(), this);
+  CFolderDialog dialog(Lang(textid::kSelectFolder), QString(), this);
   if (dialog.DoModal() != CFolderDialog::kOk) return false;
   folder = dialog.GetFolderPath().toStdString();
   return !folder.empty();
@@ -157,7 +157,7 @@ void CTarvikDlg::OnDelete() {
   if (m_videoMountMgr.GetFileCount() == 0) return NoFilesBox(*this);
   OnStop();
   m_views.ShowBackground();
-  if (MessageBox(LangStd(windowtext::kDeleteQuestion), LangStd(windowtext::kDeleteCaption),
+  if (MessageBox(LangStd(textid::kDeleteQuestion), LangStd(textid::kDeleteCaption),
                  MsgBoxButtons::OkCancel, MsgBoxIcon::Warning) != MsgBoxResult::Ok)
     return;
   TRACE("Delete files\n");
@@ -177,17 +177,17 @@ void CTarvikDlg::OnSaveKml() {
   if (!CAppSetting::GetKmlFolder(documents, folder)) {
     // Nothing is written when the folder cannot be made; the user hears where it should be.
     const std::string where = folder.empty() ? documents + "/Tarvik/KML/" : folder;
-    MessageBox(SubstitutePath(LangStd(windowtext::kKmlNotSaved), where),
-               LangStd(windowtext::kSaveKml), MsgBoxButtons::Ok, MsgBoxIcon::Warning);
+    MessageBox(SubstitutePath(LangStd(textid::kKmlNotSaved), where), LangStd(textid::kSaveKml),
+               MsgBoxButtons::Ok, MsgBoxIcon::Warning);
     return;
   }
   std::string path;
   if (m_videoMountMgr.SaveKml(folder, path) != 0)
-    MessageBox(SubstitutePath(LangStd(windowtext::kKmlSaved), path), LangStd(windowtext::kSaveKml),
+    MessageBox(SubstitutePath(LangStd(textid::kKmlSaved), path), LangStd(textid::kSaveKml),
                MsgBoxButtons::Ok, MsgBoxIcon::None);
   else
-    MessageBox(SubstitutePath(LangStd(windowtext::kKmlNotSaved), path),
-               LangStd(windowtext::kSaveKml), MsgBoxButtons::Ok, MsgBoxIcon::Warning);
+    MessageBox(SubstitutePath(LangStd(textid::kKmlNotSaved), path), LangStd(textid::kSaveKml),
+               MsgBoxButtons::Ok, MsgBoxIcon::Warning);
 }
 
 void CTarvikDlg::OnConfig() {
@@ -231,6 +231,12 @@ void CTarvikDlg::OnAutoPlayNext() {
 void CTarvikDlg::ShowAutoPlayNextState() {
   m_ui.btnLoop->SetImageSet(m_session.IsAutoPlayNext() ? windowimage::kNormalSet
                                                        : windowimage::kAlternateSet);
+}
+
+void CTarvikDlg::ToggleMute() {
+  m_ui.btnMute->SetImageSet(m_ui.btnMute->IsAlternateShown() ? windowimage::kNormalSet
+                                                             : windowimage::kAlternateSet);
+  OnMute();
 }
 
 void CTarvikDlg::OnMute() { GetPlayer().SetMute(m_ui.btnMute->IsAlternateShown()); }

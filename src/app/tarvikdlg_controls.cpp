@@ -2,9 +2,10 @@
 #include <QPushButton>
 
 #include "app/appstrings.h"
+#include "app/commands.h"
 #include "app/tarvikdlg.h"
 #include "app/windowimages.h"
-#include "app/windowstrings.h"
+#include "stringids.h"
 #include "widgets/gdipbutton.h"
 #include "widgets/gsensorctrl.h"
 #include "widgets/ketratooltipctrl.h"
@@ -109,35 +110,10 @@ void CTarvikDlg::CreateControls() {
   m_ui.banner->setGeometry(FromDialogUnits(35, 1, 24, 8));
   m_ui.btnFlip->setGeometry(FromDialogUnits(403, 381, 19, 14));
   m_ui.btnAbout->hide();
-
-  connect(m_ui.btnOpen, &QAbstractButton::clicked, this, &CTarvikDlg::OnOpen);
-  connect(m_ui.btnSave, &QAbstractButton::clicked, this, &CTarvikDlg::OnSaveAs);
-  connect(m_ui.btnSnap, &QAbstractButton::clicked, this, &CTarvikDlg::OnSnapshot);
-  connect(m_ui.btnDel, &QAbstractButton::clicked, this, &CTarvikDlg::OnDelete);
-  connect(m_ui.btnConf, &QAbstractButton::clicked, this, &CTarvikDlg::OnConfig);
-  connect(m_ui.btnPlay, &QAbstractButton::clicked, this, &CTarvikDlg::OnPlayPause);
-  connect(m_ui.btnStop, &QAbstractButton::clicked, this, &CTarvikDlg::OnStop);
-  connect(m_ui.btnFast, &QAbstractButton::clicked, this, &CTarvikDlg::OnFaster);
-  connect(m_ui.btnSlow, &QAbstractButton::clicked, this, &CTarvikDlg::OnSlower);
-  connect(m_ui.btnLoop, &QAbstractButton::clicked, this, &CTarvikDlg::OnAutoPlayNext);
-  connect(m_ui.btnKml, &QAbstractButton::clicked, this, &CTarvikDlg::OnSaveKml);
-  connect(m_ui.btnMapSwitch, &QAbstractButton::clicked, this, &CTarvikDlg::OnMapSwitch);
-  connect(m_ui.btnGsrSwitch, &QAbstractButton::clicked, this, &CTarvikDlg::OnGsensorSwitch);
-  connect(m_ui.btnLock, &QAbstractButton::clicked, this, &CTarvikDlg::OnUnlock);
-  connect(m_ui.btnMinimize, &QAbstractButton::clicked, this, &CTarvikDlg::OnMinimize);
-  connect(m_ui.btnClose, &QAbstractButton::clicked, this, &CTarvikDlg::OnClose);
-  connect(m_ui.btnMaximize, &QAbstractButton::clicked, this, &CTarvikDlg::ToggleMaximize);
-  connect(m_ui.btnAbout, &QAbstractButton::clicked, this, &CTarvikDlg::OnAbout);
-  connect(m_ui.btnMute, &QAbstractButton::clicked, this, &CTarvikDlg::OnMute);
-  connect(m_ui.btnSmall, &QAbstractButton::clicked, this,
-          [this] { OnWindowSize(WindowSizeKind::Small); });
-  connect(m_ui.btnMedium, &QAbstractButton::clicked, this,
-          [this] { OnWindowSize(WindowSizeKind::Medium); });
-  connect(m_ui.btnLarge, &QAbstractButton::clicked, this,
-          [this] { OnWindowSize(WindowSizeKind::Large); });
 }
 
 void CTarvikDlg::LoadButtonImages() {
+  using namespace imageid;
   using namespace windowimage;
   m_ui.btnPlay->LoadNormalImage(kPlay);
   m_ui.btnPlay->LoadAlternateImage(kPause);
@@ -177,8 +153,9 @@ void CTarvikDlg::LoadButtonImages() {
   m_ui.btnLarge->LoadNormalImage(kSizeLarge);
   m_ui.btnMute->LoadNormalImage(kSoundOn);
   m_ui.btnMute->LoadAlternateImage(kMuted);
-  m_ui.btnMute->SetToggleButton(true);
-  // Toggled on means "alternate shown", which for the mute button is "muted"; it starts unmuted.
+  // Alternate shown means "muted"; it starts unmuted. The mute command flips the picture, for a
+  // click as for the key, so the button does not flip it itself.
+  m_ui.btnMute->SetToggleButton(false);
   m_ui.btnMute->SetImageSet(kNormalSet);
   ShowAutoPlayNextState();
   m_ui.btnFlip->hide();
@@ -188,20 +165,15 @@ void CTarvikDlg::LoadButtonImages() {
 void CTarvikDlg::BuildToolTips() {
   m_ui.toolTip->RemoveAllTools();
   m_ui.toolTip->ClearToolImages();
-  using namespace windowtext;
-  static const std::pair<int, unsigned> kTips[] = {
-      {IDC_ABOUT, kTipAbout},        {IDC_CONF, kTipConfig},    {IDC_DEL, kTipDelete},
-      {IDC_CLOSE, kTipClose},        {IDC_FAST, kTipFaster},    {IDC_FLIP, kTipFlip},
-      {IDC_GSR_SWITCH, kTipGsensor}, {IDC_KML, kTipKml},        {IDC_LOCK, kTipUnlock},
-      {IDC_LOOP, kTipAutoPlayNext},  {IDC_MAP_SWITCH, kTipMap}, {IDC_MAXIMIZE, kTipMaximize},
-      {IDC_MINIMIZE, kTipMinimize},  {IDC_OPEN, kTipOpen},      {IDC_PLAY, kTipPlayPause},
-      {IDC_SAVE, kTipSaveAs},        {IDC_SLOW, kTipSlower},    {IDC_SNAP, kSnapshot},
-      {IDC_STOP, kTipStop},          {IDC_MUTE, kTipMute},      {IDC_VOLUME, kTipVolume},
-      {IDC_SPEED, kTipSpeedUnit},    {IDC_SMALL, kTipSmall},    {IDC_MEDIUM, kTipMedium},
-      {IDC_LARGE, kTipLarge}};
-  for (const auto& [id, text] : kTips)
+  using namespace textid;
+  // The buttons' tips are their commands'; the volume and the speed read-out are no commands.
+  std::vector<std::pair<int, unsigned>> tips = {{IDC_VOLUME, kTipVolume},
+                                                {IDC_SPEED, kTipSpeedUnit}};
+  for (const CommandRow& row : CommandTable())
+    if (row.control != 0 && row.tipId != 0) tips.emplace_back(row.control, row.tipId);
+  for (const auto& [id, text] : tips)
     m_ui.toolTip->AddTool(GetControl(id), Lang(text), QRect(), id);
-  for (const auto& [id, text] : kTips) m_ui.toolTip->AddToolImage(id, 0, windowimage::kToolTip);
+  for (const auto& [id, text] : tips) m_ui.toolTip->AddToolImage(id, 0, imageid::kToolTip);
   // The parts without a tip still say what they are.
   m_ui.seekSlider->setAccessibleName(Lang(kPlaybackPosition));
   m_ui.groupList->setAccessibleName(Lang(kTrips));

@@ -9,11 +9,12 @@
 #include <QWindow>
 
 #include "app/appstrings.h"
+#include "app/commands.h"
 #include "app/monitor.h"
 #include "app/monitors.h"
 #include "app/tarvikdlg.h"
-#include "app/windowstrings.h"
 #include "map/basehtmlmap.h"
+#include "stringids.h"
 #include "widgets/glowtext.h"
 #include "widgets/gsensorctrl.h"
 #include "widgets/speedlabelstatic.h"
@@ -270,7 +271,7 @@ void CTarvikDlg::mouseDoubleClickEvent(QMouseEvent* event) {
 void CTarvikDlg::contextMenuEvent(QContextMenuEvent* event) {
   if (m_bFullWindow || event->pos().y() >= 48) return QWidget::contextMenuEvent(event);
   QMenu menu(this);
-  menu.addAction(Lang(windowtext::kAboutMenu), this, &CTarvikDlg::OnAbout);
+  m_pCommands->AddToMenu(menu, Command::About);
   menu.exec(event->globalPos());
 }
 

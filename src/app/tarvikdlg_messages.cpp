@@ -4,13 +4,13 @@
 #include <QKeyEvent>
 
 #include "app/appstrings.h"
+#include "app/commands.h"
 #include "app/copyworker.h"
 #include "app/incidentcommands.h"
 #include "app/tarvikdlg.h"
-#include "app/windowimages.h"
-#include "app/windowstrings.h"
 #include "core/trace.h"
 #include "map/basehtmlmap.h"
+#include "stringids.h"
 #include "widgets/customevents.h"
 #include "widgets/gdipbutton.h"
 #include "widgets/ketratooltipctrl.h"
@@ -61,11 +61,12 @@ bool CTarvikDlg::HandleTarvikEvent(int type, intptr_t wParam, intptr_t lParam) {
 void CTarvikDlg::OnLanguageChanged() {
   m_ui.groupList->UpdateColumnText();
   m_ui.fileList->UpdateColumnText();
-  m_strTitle = Lang(windowtext::kTitle);
+  m_strTitle = Lang(textid::kTitle);
   m_nTitleFontSize = 24;
   update();
   setWindowTitle(m_strTitle);
   setAccessibleName(m_strTitle);
+  if (m_pCommands) m_pCommands->Retranslate();
   BuildToolTips();
   if (m_pIncidents) m_pIncidents->OnLanguageChanged();
 }
@@ -88,50 +89,13 @@ bool CTarvikDlg::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
       static_cast<QWidget*>(watched)->window() == this) {
     if (m_ui.toolTip) m_ui.toolTip->RelayMouseEvent(event);
-    if (HandleHotKey(static_cast<QKeyEvent*>(event))) return true;
+    if (m_pCommands && m_pCommands->HandleKey(*static_cast<QKeyEvent*>(event))) return true;
   }
   return QWidget::eventFilter(watched, event);
 }
 
-bool CTarvikDlg::HandleHotKey(QKeyEvent* event) {
-  const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
-  if (mods != Qt::NoModifier) return false;
-  const bool shift = event->modifiers() & Qt::ShiftModifier;
-  switch (event->key()) {
-    case Qt::Key_Escape:
-      // Escape never closes the window; it only leaves full-window mode.
-      if (m_bFullWindow) ToggleFullWindow();
-      return true;
-    case Qt::Key_F5:
-      if (m_pHtmlMap) m_pHtmlMap->SetMapType(m_iMapKind);
-      StartMapPageTimer();
-      return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-      OnPlayPause();
-      return true;
-    case Qt::Key_Left:
-      SeekBy(shift ? -30000 : -5000);
-      return true;
-    case Qt::Key_Right:
-      SeekBy(shift ? 30000 : 5000);
-      return true;
-    case Qt::Key_F11:
-      ToggleFullWindow();
-      return true;
-    case Qt::Key_M:
-      m_ui.btnMute->SetImageSet(m_ui.btnMute->IsAlternateShown() ? windowimage::kNormalSet
-                                                                 : windowimage::kAlternateSet);
-      OnMute();
-      return true;
-    default:
-      return !shift && m_pIncidents && m_pIncidents->HandleKey(event->key());
-  }
-}
-
 void CTarvikDlg::keyPressEvent(QKeyEvent* event) {
-  if (!HandleHotKey(event)) QWidget::keyPressEvent(event);
+  if (!m_pCommands || !m_pCommands->HandleKey(*event)) QWidget::keyPressEvent(event);
 }
 
 void CTarvikDlg::closeEvent(QCloseEvent* event) {

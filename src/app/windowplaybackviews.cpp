@@ -5,7 +5,7 @@
 #include "app/appstrings.h"
 #include "app/incidentcommands.h"
 #include "app/tarvikdlg.h"
-#include "app/windowstrings.h"
+#include "stringids.h"
 #include "widgets/customevents.h"
 #include "widgets/gdipbutton.h"
 #include "widgets/gsensorctrl.h"
@@ -59,7 +59,7 @@ void CWindowPlaybackViews::RecordingOpened() {
 }
 
 void CWindowPlaybackViews::ShowPlayerError() {
-  m_window.MessageBox(LangStd(windowtext::kPlayerError),
+  m_window.MessageBox(LangStd(textid::kPlayerError),
                       QCoreApplication::applicationName().toStdString(), MsgBoxButtons::Ok,
                       MsgBoxIcon::Warning);
 }

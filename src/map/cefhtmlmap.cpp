@@ -12,15 +12,11 @@
 #include "map/mapstatements.h"
 #include "map/proxyconfig.h"
 #include "map/tilestore.h"
+#include "stringids.h"
 
 namespace {
 
 // Texts the pages show, in the interface language.
-constexpr unsigned kNoGoogleUrlText = 240;
-constexpr unsigned kNoLeafletText = 241;
-constexpr unsigned kNoChinaUrlText = 242;
-constexpr unsigned kOfflineMapUnreadableText = 361;
-
 QString LangText(unsigned id) { return QString::fromStdString(LoadLangString(id)); }
 
 }  // namespace
@@ -107,7 +103,7 @@ QUrl CCefHtmlMap::PageUrl(int kind) const {
   switch (kind) {
     case kGoogleMap:
       url.setPath(QStringLiteral("/google.html"));
-      if (!IsHttpUrl(m_settings.ReadGoogleUrl())) add("msg", LangText(kNoGoogleUrlText));
+      if (!IsHttpUrl(m_settings.ReadGoogleUrl())) add("msg", LangText(textid::kNoGoogleUrl));
       break;
     case kChinaMap: {
       url.setPath(QStringLiteral("/china.html"));
@@ -117,7 +113,7 @@ QUrl CCefHtmlMap::PageUrl(int kind) const {
         add("script", QString::fromStdString(script));
         if (IsHttpUrl(converter)) add("converter", QString::fromStdString(converter));
       } else {
-        add("msg", LangText(kNoChinaUrlText));
+        add("msg", LangText(textid::kNoChinaUrl));
       }
       break;
     }
@@ -142,10 +138,10 @@ QUrl CCefHtmlMap::PageUrl(int kind) const {
           if (!store->Attribution().isEmpty()) add("attribution", store->Attribution());
         } else {
           TRACE("map: offline map not shown: %s\n", error.toUtf8().constData());
-          add("msg", LangText(kOfflineMapUnreadableText));
+          add("msg", LangText(textid::kOfflineMapUnreadable));
         }
       }
-      add("noleaflet", LangText(kNoLeafletText));
+      add("noleaflet", LangText(textid::kNoMapLibrary));
       break;
     }
     default:

@@ -13,6 +13,7 @@
 #include "core/recording/timeutil.h"
 #include "core/settings/appsetting.h"
 #include "core/trace.h"
+#include "stringids.h"
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
@@ -140,7 +141,7 @@ int CVideoMountMgr::AddFile(const std::string& folder, const std::string& name) 
   if (name.size() >= 4 && name[3] == 'G') file.byFlags |= kFlagEvent;
   if (parser->LoadFromm_file(path) != 0) {
     if (m_pMainWnd)
-      ShowMessage(LoadLangString(kIdNoGpsCannotPlay), kIdCaptionWarning, MsgBoxButtons::Ok,
+      ShowMessage(LoadLangString(textid::kNoGpsCannotPlay), textid::kWarning, MsgBoxButtons::Ok,
                   MsgBoxIcon::None);
     return 0;
   }

@@ -140,16 +140,6 @@ class CVideoMountMgr {
   MsgBoxResult ShowMessage(const std::string& text, unsigned captionId, MsgBoxButtons buttons,
                            MsgBoxIcon icon);
 
-  // String-table ids of the library's messages and their captions.
-  static constexpr unsigned kIdCaptionWarning = 131;
-  static constexpr unsigned kIdCaptionConfirmOverwrite = 140;
-  static constexpr unsigned kIdAskOverwrite = 141;  // "%s": the existing file
-  static constexpr unsigned kIdNoGpsCannotPlay = 210;
-  static constexpr unsigned kIdCopyFailed = 212;    // "%s": the list of files
-  static constexpr unsigned kIdDeleteFailed = 215;  // "%s": the list of files
-  static constexpr unsigned kIdUnlockFailed = 216;  // "%s": the list of files
-  static constexpr unsigned kIdOutsideRootLeftAlone = 217;
-
   std::vector<_IMAGEFILES> m_vecFiles;
   std::vector<CGroupListNode> m_vecGroups;
   std::vector<CFileListNode> m_vecNodes;

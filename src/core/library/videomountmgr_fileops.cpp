@@ -13,6 +13,7 @@
 #include "core/recording/timeutil.h"
 #include "core/settings/appsetting.h"
 #include "core/trace.h"
+#include "stringids.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ int CVideoMountMgr::DeleteCheckedFiles() {
       if (!gone && !IsInsideRoot(i)) {
         TRACE("File %s lies outside %s; not removed\n", path.c_str(),
               m_vecFiles[i].strRoot.c_str());
-        AddFailure(failed, path + " " + LoadLangString(kIdOutsideRootLeftAlone));
+        AddFailure(failed, path + " " + LoadLangString(textid::kOutsideRootLeftAlone));
         continue;
       }
       std::string error;
@@ -99,7 +100,7 @@ int CVideoMountMgr::DeleteCheckedFiles() {
     }
   }
   if (!failed.empty())
-    ShowMessage(FormatText(LoadLangString(kIdDeleteFailed), failed), kIdCaptionWarning,
+    ShowMessage(FormatText(LoadLangString(textid::kDeleteFailed), failed), textid::kWarning,
                 MsgBoxButtons::Ok, MsgBoxIcon::Warning);
   return 1;
 }
@@ -135,7 +136,7 @@ int CVideoMountMgr::UnlockCheckedFiles() {
       struct stat st {};
       if (!IsGone(path, st) && !IsInsideRoot(i)) {
         TRACE("File %s lies outside %s; not unlocked\n", path.c_str(), file.strRoot.c_str());
-        AddFailure(failed, path + " " + LoadLangString(kIdOutsideRootLeftAlone));
+        AddFailure(failed, path + " " + LoadLangString(textid::kOutsideRootLeftAlone));
         stillLocked |= file.byFlags;
         continue;
       }
@@ -173,7 +174,7 @@ int CVideoMountMgr::UnlockCheckedFiles() {
   if (m_pFileList) m_pFileList->DeleteAllItems();
   FillLists();
   if (!failed.empty())
-    ShowMessage(FormatText(LoadLangString(kIdUnlockFailed), failed), kIdCaptionWarning,
+    ShowMessage(FormatText(LoadLangString(textid::kUnlockFailed), failed), textid::kWarning,
                 MsgBoxButtons::Ok, MsgBoxIcon::Warning);
   return 1;
 }
@@ -190,8 +191,8 @@ int CVideoMountMgr::PlanCopy(const std::string& destination, CopyPlan& plan) {
       job.target = JoinPath(JoinPath(destination, file.strSubFolder), file.strFileName);
       // Every question before the copy starts: the copy then runs without the user.
       if (FileExists(job.target)) {
-        job.keep = ShowMessage(FormatText(LoadLangString(kIdAskOverwrite), job.target),
-                               kIdCaptionConfirmOverwrite, MsgBoxButtons::OkCancel,
+        job.keep = ShowMessage(FormatText(LoadLangString(textid::kOverwriteQuestion), job.target),
+                               textid::kOverwriteCaption, MsgBoxButtons::OkCancel,
                                MsgBoxIcon::None) != MsgBoxResult::Ok;
       }
       plan.jobs.push_back(std::move(job));
@@ -206,7 +207,7 @@ void CVideoMountMgr::FinishCopy(const CopyOutcome& outcome) {
   for (const CopyFailure& failure : outcome.failures)
     AddFailure(failed, failure.source + " (" + failure.reason + ")");
   if (!failed.empty())
-    ShowMessage(FormatText(LoadLangString(kIdCopyFailed), failed), kIdCaptionWarning,
+    ShowMessage(FormatText(LoadLangString(textid::kCopyFailed), failed), textid::kWarning,
                 MsgBoxButtons::Ok, MsgBoxIcon::Warning);
 }
 
