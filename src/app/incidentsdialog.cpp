@@ -18,7 +18,9 @@
 
 namespace {
 
-constexpr unsigned kTextColumns[CIncidentsDialog::kColCount] = {327, 328, 329, 330, 331, 332};
+constexpr unsigned kTextColumns[CIncidentsDialog::kColCount] = {
+    textid::kIncidentTime, textid::kIncidentRecording, textid::kIncidentPosition,
+    textid::kIncidentKind, textid::kIncidentPeak,      textid::kIncidentStrength};
 
 // m:ss (h:mm:ss from an hour on) of a position in a recording.
 QString Position(int64_t ms) {

@@ -25,7 +25,8 @@
 
 namespace {
 
-constexpr std::array<unsigned, CKetraConfigDlg::kMapKindCount> kMapNameIds = {105, 106, 213};
+constexpr std::array<unsigned, CKetraConfigDlg::kMapKindCount> kMapNameIds = {
+    textid::kGoogleMap, textid::kChinaMap, textid::kOpenStreetMap};
 
 // The provider address each map kind keeps in the settings, and the longest value the settings
 // read back whole (bytes of UTF-8).
