@@ -1,10 +1,14 @@
 #include "app/playbacksession.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <algorithm>
+#include <utility>
 
 #include "app/playbackrules.h"
 #include "core/library/videomountmgr.h"
 #include "core/trace.h"
+#include "widgets/customevents.h"
 
 CPlaybackSession::CPlaybackSession(const char* engineLibrary, CVideoMountMgr& library,
                                    IPlaybackViews& views)
@@ -56,7 +60,20 @@ void CPlaybackSession::ReleaseEngine() {
 // ---- engine events ----
 
 void CPlaybackSession::PostPlayerMessage(uint32_t msg, uint64_t wParam) {
-  m_views.PostEngineMessage(msg, wParam, m_uMediaSerial.load());
+  QCoreApplication::postEvent(this,
+                              new CTarvikEvent(static_cast<int>(msg), static_cast<intptr_t>(wParam),
+                                               static_cast<intptr_t>(m_uMediaSerial.load())));
+}
+
+bool CPlaybackSession::event(QEvent* e) {
+  const int type = static_cast<int>(e->type());
+  if (type >= kFirstWindowMessage && type <= kLastWindowMessage) {
+    const auto* te = static_cast<CTarvikEvent*>(e);
+    if (OnEngineMessage(type, static_cast<uint64_t>(te->wParam()),
+                        static_cast<uint32_t>(te->lParam())))
+      return true;
+  }
+  return QObject::event(e);
 }
 
 bool CPlaybackSession::OnEngineMessage(int msg, uint64_t wParam, uint32_t serial) {
@@ -113,6 +130,11 @@ void CPlaybackSession::OnPlayerState(int state) {
 void CPlaybackSession::OnPlayerTime(int64_t ms) {
   // A time from before the seek just made would throw everything back for a moment.
   if (!m_seekFlight.Accept(ms)) return;
+  // The recording StartRecordingAt started plays: now the engine takes the seek.
+  if (m_llPendingSeek > 0 && ms > 0 && m_player->GetLength() > 0) {
+    SeekTo(std::exchange(m_llPendingSeek, 0));
+    return;
+  }
   SyncInstruments(ms);
   // The first picture is on its way to a pause at the start, or shown there: the slider stays
   // at the start.
@@ -163,6 +185,7 @@ void CPlaybackSession::OpenInEngine(const std::string& path) {
   ++m_uMediaSerial;
   m_firstPicture = FirstPicture::None;
   m_seekFlight.Clear();
+  m_llPendingSeek = 0;
   m_strCurFile = path;
   // Qt re-creates the window's native windows when it first hosts the map's page; the engine
   // must always get the video host's window of the moment.
@@ -184,6 +207,40 @@ void CPlaybackSession::StartRecording(int index, const StartOptions& options) {
   if (options.pauseLookFirst) m_views.SetPlayButtonImageSet(kPauseImageSet);
   m_player->Play();
   if (options.rateLabel) PlayStartStep();
+}
+
+void CPlaybackSession::StartFromList(int index) {
+  if (IsOpening() || index == -1) return;
+  // No pause after the stop: libvlc's stop returns once the media is closed.
+  Stop();
+  if (!m_library.SelectFile(index)) return;
+  StartOpeningGuard();
+  StartRecording(index, {});
+}
+
+bool CPlaybackSession::StartRecordingAt(int index, int64_t ms) {
+  if (index < 0 || index >= m_library.GetFileCount()) return false;
+  if (m_llPendingSeek == 0 && !IsOpening() && IsRunning() && m_library.GetCurrentFile() == index) {
+    SeekTo(ms);
+    return true;
+  }
+  if (IsOpening()) return false;
+  StartFromList(index);
+  if (m_library.GetCurrentFile() != index) return false;
+  m_llPendingSeek = std::max<int64_t>(0, ms);
+  return true;
+}
+
+bool CPlaybackSession::IsRunning() const {
+  const int state = m_player->GetState();
+  return (state == libvlc_Playing || state == libvlc_Paused) && m_player->GetLength() > 0;
+}
+
+int64_t CPlaybackSession::GetPositionMs() const {
+  if (m_llPendingSeek > 0) return m_llPendingSeek;
+  if (const int64_t flight = m_seekFlight.Target(); flight != 0) return flight;
+  if (const int64_t target = m_llSeekTarget.load(); target != 0) return target;
+  return std::max<int64_t>(0, m_player->GetTime());
 }
 
 void CPlaybackSession::QueueStart(int index) {
@@ -231,6 +288,7 @@ void CPlaybackSession::PlayPause() {
 
 void CPlaybackSession::Stop() {
   m_llSeekTarget = 0;
+  m_llPendingSeek = 0;
   m_firstPicture = FirstPicture::None;
   m_views.SetPlayButtonImageSet(kPlayImageSet);
   m_player->Stop();
@@ -245,6 +303,44 @@ void CPlaybackSession::Stop() {
   m_views.ShowBackground();
   TRACE("STATUS %d\n", m_player->GetState());
 }
+
+void CPlaybackSession::Halt() {
+  m_llSeekTarget = 0;
+  m_llPendingSeek = 0;
+  m_firstPicture = FirstPicture::None;
+  m_player->Stop();
+  ++m_uMediaSerial;
+  m_seekFlight.Clear();
+}
+
+bool CPlaybackSession::PauseForDialog() {
+  // Stopped playback stays stopped: only a playing recording is paused, and resumed after.
+  if (!m_player->IsPlaying() || m_player->IsPaused()) return false;
+  m_player->Pause();
+  return true;
+}
+
+void CPlaybackSession::ResumeAfterDialog(bool paused) {
+  if (paused) m_player->Play();
+}
+
+void CPlaybackSession::SetVolume(int volume) { m_player->SetVolume(volume); }
+
+void CPlaybackSession::SetMute(bool mute) { m_player->SetMute(mute ? 1 : 0); }
+
+bool CPlaybackSession::SaveSnapshot(const std::string& path, std::string& error) {
+  // The engine waits only half a second for a picture to save; on a busy machine it can miss
+  // one, and the user would find no file. It is asked again for up to three seconds.
+  constexpr int kSnapshotPatienceMs = 3000;
+  QElapsedTimer asking;
+  asking.start();
+  int result = m_player->TakeSnapshot(path, &error);
+  while (result != 0 && asking.elapsed() < kSnapshotPatienceMs)
+    result = m_player->TakeSnapshot(path, &error);
+  return result == 0;
+}
+
+void CPlaybackSession::RefreshVideoWindow() { m_player->SetHwnd(m_views.VideoWindow()); }
 
 void CPlaybackSession::Faster() { StepRate(+1); }
 

@@ -159,7 +159,7 @@ void CTarvikDlg::OnInitDialog() {
   m_ui.seekSlider->setRange(0, 1000);
   m_ui.volumeSlider->setRange(0, 100);
   m_ui.volumeSlider->setValue(100);
-  m_session.Player().SetVolume(100);
+  m_session.SetVolume(100);
 
   m_pHtmlMap = std::make_unique<CCefHtmlMap>();
   m_pHtmlMap->Create(m_ui.mapHost);
@@ -169,7 +169,7 @@ void CTarvikDlg::OnInitDialog() {
 
   // The video host's window id is taken only now: hosting the page re-creates the native
   // windows of the top-level window, and an id taken before would be stale.
-  m_session.Player().SetHwnd(m_ui.videoStatic->GetNativeWindow());
+  m_session.RefreshVideoWindow();
 
   LoadButtonImages();
 
@@ -218,7 +218,8 @@ void CTarvikDlg::OnInitDialog() {
   m_ui.btnKml->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(m_ui.btnKml, &QWidget::customContextMenuRequested, this, &CTarvikDlg::ShowKmlMenu);
   // Incidents: marks, N / P, the list (trip menu, I) and clips (KML button's menu, C).
-  m_pIncidents = std::make_unique<CIncidentCommands>(*this);
+  m_pIncidents = std::make_unique<CIncidentCommands>(*this, *this, m_videoMountMgr, m_session,
+                                                     m_ui.seekSlider, m_ui.gsensorCtrl);
 
   m_ui.videoStatic->hide();
   m_session.StartTimers();

@@ -107,7 +107,8 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   // ---- read access for tests and benchmarks ----
   QWidget* GetControl(int id) const { return m_ui.byId.value(id, nullptr); }
   CVideoMountMgr& GetLibrary() { return m_videoMountMgr; }
-  tarvik::CVlcWrap& GetPlayer() { return m_session.Player(); }
+  // The engine's state, for reading only.
+  const tarvik::CVlcWrap& GetPlayer() const { return m_session.Player(); }
   CBaseHtmlMap* GetHtmlMap() const { return m_pHtmlMap.get(); }
   CIncidentCommands* GetIncidentCommands() const { return m_pIncidents.get(); }
   CTrackExportCommands* GetTrackExport() const { return m_pTrackExport.get(); }

@@ -1,7 +1,6 @@
 // CTarvikDlg: the button commands and the file commands on the recording library.
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -54,19 +53,11 @@ void CTarvikDlg::OnStop() { m_session.Stop(); }
 
 void CTarvikDlg::OnSnapshot() {
   if (m_videoMountMgr.GetFileCount() == 0) return NoFilesBox(*this);
-  const bool resume = GetPlayer().IsPlaying();
-  if (resume) GetPlayer().Pause();
+  const bool paused = m_session.PauseForDialog();
   const QString path = AskSnapshotPath();
   std::string error;
   if (!path.isEmpty()) {
-    // The engine waits only half a second for a picture to save; on a busy machine it can
-    // miss one, and the user would find no file. It is asked again for up to three seconds.
-    QElapsedTimer asking;
-    asking.start();
-    int result = GetPlayer().TakeSnapshot(path.toStdString(), &error);
-    while (result != 0 && asking.elapsed() < 3000)
-      result = GetPlayer().TakeSnapshot(path.toStdString(), &error);
-    if (result != 0) {
+    if (!m_session.SaveSnapshot(path.toStdString(), error)) {
       TRACE("snapshot to %s failed: %s\n", path.toUtf8().constData(), error.c_str());
       // The old file, if any, is still there; the user learns that nothing new was saved.
       const std::string text = SubstitutePath(LangStd(textid::kSnapshotFailed),
@@ -75,7 +66,7 @@ void CTarvikDlg::OnSnapshot() {
                  MsgBoxIcon::Warning);
     }
   }
-  if (resume) GetPlayer().Play();
+  m_session.ResumeAfterDialog(paused);
 }
 
 QString CTarvikDlg::AskSnapshotPath() {
@@ -239,7 +230,7 @@ void CTarvikDlg::ToggleMute() {
   OnMute();
 }
 
-void CTarvikDlg::OnMute() { GetPlayer().SetMute(m_ui.btnMute->IsAlternateShown()); }
+void CTarvikDlg::OnMute() { m_session.SetMute(m_ui.btnMute->IsAlternateShown()); }
 
 void CTarvikDlg::OnMinimize() {
   m_bMinimized = true;

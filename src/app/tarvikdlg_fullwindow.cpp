@@ -35,8 +35,7 @@ void CTarvikDlg::SetFullWindowControls(bool show) {
 void CTarvikDlg::ToggleFullWindow() {
   if (m_videoMountMgr.GetFileCount() == 0) return;
   // Stopped playback stays stopped: playing behind a hidden picture would give sound only.
-  const bool resume = GetPlayer().IsPlaying() && !GetPlayer().IsPaused();
-  if (resume) GetPlayer().Pause();
+  const bool paused = m_session.PauseForDialog();
   if (m_bFullWindow) {
     m_bFullWindow = false;
     m_ui.videoStaticBg->SetEdge(true);
@@ -72,5 +71,5 @@ void CTarvikDlg::ToggleFullWindow() {
     m_timerFullWindowKey.start();
     m_ui.videoStatic->update();
   }
-  if (resume) GetPlayer().Play();
+  m_session.ResumeAfterDialog(paused);
 }

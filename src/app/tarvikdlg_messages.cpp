@@ -52,9 +52,7 @@ bool CTarvikDlg::HandleTarvikEvent(int type, intptr_t wParam, intptr_t lParam) {
       m_session.SeekToSlider(true);
       return true;
     default:
-      // The engine's messages carry the serial of the recording they were posted for.
-      return m_session.OnEngineMessage(type, static_cast<uint64_t>(wParam),
-                                       static_cast<uint32_t>(lParam));
+      return false;
   }
 }
 
@@ -80,7 +78,7 @@ void CTarvikDlg::OnMapKindChanged() {
 void CTarvikDlg::OnVolumeSlider() {
   const int v = m_ui.volumeSlider->value();
   TRACE("Vol = %d\n", 2 * v);
-  GetPlayer().SetVolume(v);
+  m_session.SetVolume(v);
 }
 
 // Keys are taken before any control of the window sees them: the lists must not eat Space or

@@ -6,17 +6,11 @@
 #include "app/incidentcommands.h"
 #include "app/tarvikdlg.h"
 #include "stringids.h"
-#include "widgets/customevents.h"
 #include "widgets/gdipbutton.h"
 #include "widgets/gsensorctrl.h"
 #include "widgets/pngstatic.h"
 #include "widgets/videoslider.h"
 #include "widgets/videostatic.h"
-
-void CWindowPlaybackViews::PostEngineMessage(uint32_t msg, uint64_t wParam, uint32_t serial) {
-  QCoreApplication::postEvent(
-      &m_window, new CTarvikEvent(static_cast<int>(msg), static_cast<intptr_t>(wParam), serial));
-}
 
 void CWindowPlaybackViews::ShowVideo() {
   if (!m_ui.videoStaticBg->IsShown()) return;
