@@ -18,12 +18,11 @@ namespace {
 // A 30-minute recording at 10 samples per second, loaded the way the library loads it, with
 // the cursor in the middle.
 void LoadThirtyMinutes(CGSensorCtrl& chart) {
-  std::vector<GSensorSample> samples(30 * 60 * 10);
+  std::vector<GSensorPoint> samples(30 * 60 * 10);
   for (size_t i = 0; i < samples.size(); ++i) {
     const double t = static_cast<double>(i);
-    samples[i] = {static_cast<int8_t>(60 * std::sin(t / 13)),
-                  static_cast<int8_t>(40 * std::cos(t / 7)),
-                  static_cast<int8_t>(64 + 20 * std::sin(t / 3))};
+    samples[i] = {static_cast<int64_t>(i) * 100, 60 * std::sin(t / 13) / 64,
+                  40 * std::cos(t / 7) / 64, (64 + 20 * std::sin(t / 3)) / 64};
   }
   chart.ClearData();
   chart.SetRange(2.0, 2.0);

@@ -44,7 +44,7 @@ void CMapTrip::Update() {
     return;
   }
   std::vector<TripPart> parts;
-  std::vector<GpsInfo> fixes;
+  std::vector<TelemetryFix> fixes;
   for (int i = node->iFirstFile; i < node->iFirstFile + node->nFiles; ++i) {
     std::string error;
     fixes.clear();
@@ -57,10 +57,10 @@ void CMapTrip::Update() {
     TripPart part;
     part.recording = i;
     for (size_t k = 0; k < fixes.size(); ++k) {
-      const GpsInfo& fix = fixes[k];
-      double latitude = fix.dblLatitude, longitude = fix.dblLongitude;
-      if (!IsValidFix(fix) || !LatLonToDegrees(latitude, longitude)) continue;
-      part.points.push_back({latitude, longitude, fix.usSpeed, static_cast<int>(k)});
+      const TelemetryFix& fix = fixes[k];
+      if (!fix.valid || !std::isfinite(fix.latitude) || !std::isfinite(fix.longitude)) continue;
+      part.points.push_back({fix.latitude, fix.longitude,
+                             static_cast<int>(std::lround(fix.speedKmh)), static_cast<int>(k)});
     }
     parts.push_back(std::move(part));
   }
@@ -76,11 +76,16 @@ namespace {
 // The page's colour key of a kind.
 const char* PageKind(IncidentKind kind) {
   switch (kind) {
-    case IncidentKind::Impact: return "impact";
-    case IncidentKind::HardBraking: return "braking";
-    case IncidentKind::HardAcceleration: return "acceleration";
-    case IncidentKind::Swerve: return "swerve";
-    case IncidentKind::Locked: return "locked";
+    case IncidentKind::Impact:
+      return "impact";
+    case IncidentKind::HardBraking:
+      return "braking";
+    case IncidentKind::HardAcceleration:
+      return "acceleration";
+    case IncidentKind::Swerve:
+      return "swerve";
+    case IncidentKind::Locked:
+      return "locked";
   }
   return "impact";
 }

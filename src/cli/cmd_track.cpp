@@ -1,5 +1,6 @@
 // tarvik-cli track: the GPS fixes and G-sensor samples of one recording, as the player reads them.
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 
 #include "cli/commands.h"
@@ -13,65 +14,61 @@ namespace {
 
 enum class Format { Text, Json, Csv };
 
-struct Fix {
-  size_t index;
-  int64_t timeMs;
-  bool convertible;
-  double latitude, longitude;
-  const GpsInfo* raw;
-};
-
 struct Track {
   double gpsRate = 1;
-  std::vector<Fix> fixes;
+  std::vector<TelemetryFix> fixes;
   double gsensorRate = 0;
   int gsensorRange = 8;
-  std::vector<GSensorSample> samples;
-  std::vector<GpsInfo> rawFixes;
+  std::vector<GSensorPoint> samples;
 };
 
-double G(int8_t v, int range) { return v * static_cast<double>(range) / 128.0; }
+bool HasPosition(const TelemetryFix& f) {
+  return std::isfinite(f.latitude) && std::isfinite(f.longitude);
+}
+long Altitude(const TelemetryFix& f) {
+  return std::isfinite(f.altitudeM) ? std::lround(f.altitudeM) : 0;
+}
+long Speed(const TelemetryFix& f) { return std::lround(f.speedKmh); }
+std::string Heading(const TelemetryFix& f) {
+  return std::isfinite(f.headingDeg) ? JsonNumber(f.headingDeg) : "";
+}
 
 void PrintJson(const std::string& path, int result, const Track& t) {
   std::printf("{\"path\":%s%s,\"result\":%d,\"gpsRate\":%s,\"fixes\":[", JsonString(path).c_str(),
               JsonPathBytes(path).c_str(), result, JsonNumber(t.gpsRate).c_str());
   for (size_t i = 0; i < t.fixes.size(); ++i) {
-    const Fix& f = t.fixes[i];
+    const TelemetryFix& f = t.fixes[i];
     std::printf("%s{\"index\":%zu,\"timeMs\":%" PRId64
-                ",\"lat\":%s,\"lon\":%s,\"alt\":%d,"
-                "\"speed\":%u,\"heading\":%u,\"valid\":%s}",
-                i ? "," : "", f.index, f.timeMs,
-                f.convertible ? JsonNumber(f.latitude).c_str() : "null",
-                f.convertible ? JsonNumber(f.longitude).c_str() : "null", f.raw->iAltitude,
-                f.raw->usSpeed, f.raw->byDirection * 2u, IsValidFix(*f.raw) ? "true" : "false");
+                ",\"lat\":%s,\"lon\":%s,\"alt\":%ld,"
+                "\"speed\":%ld,\"heading\":%s,\"valid\":%s}",
+                i ? "," : "", i, f.timeMs, JsonNumber(f.latitude).c_str(),
+                JsonNumber(f.longitude).c_str(), Altitude(f), Speed(f),
+                JsonNumber(f.headingDeg).c_str(), f.valid ? "true" : "false");
   }
   std::printf("],\"gsensor\":{\"rate\":%s,\"range\":%d,\"samples\":[",
               JsonNumber(t.gsensorRate).c_str(), t.gsensorRange);
   for (size_t i = 0; i < t.samples.size(); ++i) {
-    const GSensorSample& s = t.samples[i];
-    std::printf("%s[%s,%s,%s]", i ? "," : "", JsonNumber(G(s.x, t.gsensorRange)).c_str(),
-                JsonNumber(G(s.y, t.gsensorRange)).c_str(),
-                JsonNumber(G(s.z, t.gsensorRange)).c_str());
+    const GSensorPoint& s = t.samples[i];
+    std::printf("%s[%s,%s,%s]", i ? "," : "", JsonNumber(s.x).c_str(), JsonNumber(s.y).c_str(),
+                JsonNumber(s.z).c_str());
   }
   std::printf("]}}\n");
 }
 
 void PrintCsv(const Track& t) {
   std::printf("index,time_ms,latitude,longitude,altitude_m,speed_kmh,heading_deg,valid\n");
-  for (const Fix& f : t.fixes) {
-    if (f.convertible)
-      std::printf("%zu,%" PRId64 ",%.6f,%.6f,", f.index, f.timeMs, f.latitude, f.longitude);
+  for (size_t i = 0; i < t.fixes.size(); ++i) {
+    const TelemetryFix& f = t.fixes[i];
+    if (HasPosition(f))
+      std::printf("%zu,%" PRId64 ",%.6f,%.6f,", i, f.timeMs, f.latitude, f.longitude);
     else
-      std::printf("%zu,%" PRId64 ",,,", f.index, f.timeMs);
-    std::printf("%d,%u,%u,%d\n", f.raw->iAltitude, f.raw->usSpeed, f.raw->byDirection * 2u,
-                IsValidFix(*f.raw));
+      std::printf("%zu,%" PRId64 ",,,", i, f.timeMs);
+    std::printf("%ld,%ld,%s,%d\n", Altitude(f), Speed(f), Heading(f).c_str(), f.valid ? 1 : 0);
   }
   std::printf("\nsample,time_ms,x_g,y_g,z_g\n");
   for (size_t i = 0; i < t.samples.size(); ++i) {
-    const GSensorSample& s = t.samples[i];
-    const double ms = t.gsensorRate > 0 ? i * 1000.0 / t.gsensorRate : 0;
-    std::printf("%zu,%.0f,%.4f,%.4f,%.4f\n", i, ms, G(s.x, t.gsensorRange), G(s.y, t.gsensorRange),
-                G(s.z, t.gsensorRange));
+    const GSensorPoint& s = t.samples[i];
+    std::printf("%zu,%" PRId64 ",%.4f,%.4f,%.4f\n", i, s.timeMs, s.x, s.y, s.z);
   }
 }
 
@@ -80,22 +77,23 @@ void PrintText(const std::string& path, const Track& t) {
               t.gpsRate);
   std::printf("%6s %9s %11s %12s %6s %6s %7s %s\n", "fix", "time", "latitude", "longitude", "alt m",
               "km/h", "heading", "valid");
-  for (const Fix& f : t.fixes) {
+  for (size_t i = 0; i < t.fixes.size(); ++i) {
+    const TelemetryFix& f = t.fixes[i];
     char lat[24] = "-", lon[24] = "-";
-    if (f.convertible) {
+    if (HasPosition(f)) {
       std::snprintf(lat, sizeof lat, "%.6f", f.latitude);
       std::snprintf(lon, sizeof lon, "%.6f", f.longitude);
     }
-    std::printf("%6zu %8.1fs %11s %12s %6d %6u %7u %s\n", f.index, f.timeMs / 1000.0, lat, lon,
-                f.raw->iAltitude, f.raw->usSpeed, f.raw->byDirection * 2u,
-                IsValidFix(*f.raw) ? "yes" : "no");
+    const std::string heading = Heading(f);
+    std::printf("%6zu %8.1fs %11s %12s %6ld %6ld %7s %s\n", i, f.timeMs / 1000.0, lat, lon,
+                Altitude(f), Speed(f), heading.empty() ? "-" : heading.c_str(),
+                f.valid ? "yes" : "no");
   }
   std::printf("G-sensor: %zu samples at %g per second, range %d g\n", t.samples.size(),
               t.gsensorRate, t.gsensorRange);
   for (size_t i = 0; i < t.samples.size(); ++i) {
-    const GSensorSample& s = t.samples[i];
-    std::printf("%6zu %+7.3f %+7.3f %+7.3f\n", i, G(s.x, t.gsensorRange), G(s.y, t.gsensorRange),
-                G(s.z, t.gsensorRange));
+    const GSensorPoint& s = t.samples[i];
+    std::printf("%6zu %+7.3f %+7.3f %+7.3f\n", i, s.x, s.y, s.z);
   }
 }
 
@@ -141,19 +139,9 @@ int RunTrack(const Args& args) {
                  TerminalText(path).c_str());
 
   Track t;
-  t.rawFixes = std::move(telemetry.fixes);
+  t.fixes = std::move(telemetry.fixes);
   t.samples = std::move(telemetry.samples);
   t.gpsRate = telemetry.dblGpsRate;
-  for (size_t i = 0; i < t.rawFixes.size(); ++i) {
-    Fix f{i,
-          static_cast<int64_t>(i * 1000 / t.gpsRate),
-          false,
-          t.rawFixes[i].dblLatitude,
-          t.rawFixes[i].dblLongitude,
-          &t.rawFixes[i]};
-    f.convertible = LatLonToDegrees(f.latitude, f.longitude);
-    t.fixes.push_back(f);
-  }
   t.gsensorRange = telemetry.iGsensorRange;
   t.gsensorRate = telemetry.dblGsensorRate;
 

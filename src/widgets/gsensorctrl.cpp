@@ -52,7 +52,7 @@ void CGSensorCtrl::ClearData() {
   update();
 }
 
-bool CGSensorCtrl::AddSamples(const GSensorSample* samples, size_t count) {
+bool CGSensorCtrl::AddSamples(const GSensorPoint* samples, size_t count) {
   if (count == 0 || samples == nullptr) return false;
   m_samples.insert(m_samples.end(), samples, samples + count);
   return true;
@@ -109,9 +109,8 @@ double CGSensorCtrl::GetAxisValue(int axis) const {
   if (axis < 0 || axis >= 3) return 0;
   const long long index = SampleIndexAt(m_dblCurrentTime, m_dblSamplesPerMs, m_samples.size());
   if (index < 0) return 0;
-  const GSensorSample& s = m_samples[static_cast<size_t>(index)];
-  const int8_t raw = axis == 0 ? s.x : axis == 1 ? s.y : s.z;
-  return SampleToG(raw, m_dblSensorRange);
+  const GSensorPoint& s = m_samples[static_cast<size_t>(index)];
+  return axis == 0 ? s.x : axis == 1 ? s.y : s.z;
 }
 
 QString CGSensorCtrl::GetLegendText(int axis) const {
@@ -248,11 +247,11 @@ void CGSensorCtrl::PaintChart(QPainter& painter) {
       const double t = static_cast<double>(j) * window / plotWidth + m_dblWindowStart;
       const long long index = SampleIndexAt(t, m_dblSamplesPerMs, m_samples.size());
       if (index < 0) break;
-      const GSensorSample& s = m_samples[static_cast<size_t>(index)];
-      const int8_t raw[3] = {s.x, s.y, s.z};
+      const GSensorPoint& s = m_samples[static_cast<size_t>(index)];
+      const double values[3] = {s.x, s.y, s.z};
       for (int axis = 0; axis < 3; ++axis) {
         if (!m_bAxisShown[static_cast<size_t>(axis)]) continue;
-        const double g = SampleToG(raw[axis], m_dblSensorRange);
+        const double g = values[axis];
         curves[axis].append(
             QPoint(plotLeft + j, ValueToY(g, m_dblDisplayRange, centreY, plotHeight)));
       }

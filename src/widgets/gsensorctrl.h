@@ -28,7 +28,7 @@ class CGSensorCtrl : public QWidget, public IGSensorCtrl {
 
   // IGSensorCtrl
   void ClearData() override;
-  bool AddSamples(const GSensorSample* samples, size_t count) override;
+  bool AddSamples(const GSensorPoint* samples, size_t count) override;
   void UpdateTimeBase() override;
   void SetSampleRate(double samplesPerMs) override;
   void SetRange(double sensorRange, double displayRange) override;
@@ -77,7 +77,7 @@ class CGSensorCtrl : public QWidget, public IGSensorCtrl {
   void PaintChart(QPainter& painter);
   void PaintStaticLayer(QPainter& painter, int window);
 
-  std::vector<GSensorSample> m_samples;
+  std::vector<GSensorPoint> m_samples;  // in g
   double m_dblSamplesPerMs = 0.016;
   double m_dblTotalTime = 0;
   double m_dblWindowLength = 0;

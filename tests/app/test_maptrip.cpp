@@ -62,18 +62,18 @@ TEST(MapTrip, TheWholeTripIsDrawnAndAClickOnItPlaysThere) {
   };
   std::vector<Place> places;
   for (int i = group.iFirstFile; i < group.iFirstFile + group.nFiles; ++i) {
-    std::vector<GpsInfo> fixes;
+    std::vector<TelemetryFix> fixes;
     std::string error;
     ASSERT_TRUE(library.ReadGpsFixes(i, fixes, error)) << error;
     for (size_t k = 0; k < fixes.size(); ++k) {
-      double lat = fixes[k].dblLatitude, lon = fixes[k].dblLongitude;
-      if (!(fixes[k].byValid & 1) || !LatLonConvert(lat, lon)) continue;
+      const double lat = fixes[k].latitude, lon = fixes[k].longitude;
+      if (!fixes[k].valid || !std::isfinite(lat) || !std::isfinite(lon)) continue;
       ++valid;
       const int steps[] = {20, 40, 60, 80, 100, 120};
       int b = 0;
-      while (b < 6 && fixes[k].usSpeed >= steps[b]) ++b;
+      while (b < 6 && fixes[k].speedKmh >= steps[b]) ++b;
       ++colours[b];
-      places.push_back({i, static_cast<int>(k), MinutesToDegrees(lat), MinutesToDegrees(lon)});
+      places.push_back({i, static_cast<int>(k), lat, lon});
     }
   }
   ASSERT_GT(valid, 0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -68,15 +69,15 @@ std::string IsoTime(const ExpectedPoint& point) {
 std::vector<ExpectedPoint> ExpectedPoints(const CVideoMountMgr& library, int first, int count) {
   std::vector<ExpectedPoint> points;
   for (int i = first; i < first + count; ++i) {
-    std::vector<GpsInfo> fixes;
+    std::vector<TelemetryFix> fixes;
     std::string error;
     EXPECT_EQ(library.ReadGpsFixes(i, fixes, error), 1) << error;
     const VideoFileInfo& info = library.GetFiles()[i].info;
     const int rate = info.abyGpsParam[0] ? info.abyGpsParam[0] : 1;
     for (size_t k = 0; k < fixes.size(); ++k) {
-      double latitude = fixes[k].dblLatitude;
-      double longitude = fixes[k].dblLongitude;
-      if (!(fixes[k].byValid & 1) || !LatLonToDegrees(latitude, longitude)) continue;
+      const double latitude = fixes[k].latitude;
+      const double longitude = fixes[k].longitude;
+      if (!fixes[k].valid || !std::isfinite(latitude) || !std::isfinite(longitude)) continue;
       char lat[32], lon[32];
       std::snprintf(lat, sizeof lat, "%.6f", latitude);
       std::snprintf(lon, sizeof lon, "%.6f", longitude);
@@ -174,7 +175,7 @@ TEST_F(ExportDemoCard, TripsAsCsvReadBackByPythonsCsvModule) {
               "recording|index|utc_time|latitude|longitude|altitude_m|speed_kmh|heading_deg|valid");
     size_t fixes = 0;
     for (int i = trip.iFirstFile; i < trip.iFirstFile + trip.nFiles; ++i) {
-      std::vector<GpsInfo> read;
+      std::vector<TelemetryFix> read;
       std::string error;
       library.ReadGpsFixes(i, read, error);
       fixes += read.size();

@@ -13,6 +13,7 @@
 
 #include "core/incidents/incidentdetector.h"
 #include "core/incidents/tripincidents.h"
+#include "core/recording/camerafix.h"
 #include "core/recording/timeutil.h"
 #include "core/settings/appsetting.h"
 #include "core/settings/language.h"
@@ -34,36 +35,37 @@ RecordingTelemetry Drive(int recording, int seconds, int gravityAxis = 2, int gr
   r.uiDurationMs = static_cast<uint32_t>(seconds * 1000);
   r.dblGpsRate = 1;
   r.dblGsensorRate = 10;
-  r.dblGsensorRange = 8;
+  std::vector<GpsInfo> fixes;
   for (int i = 0; i < seconds; ++i)
-    r.fixes.push_back(MakeFix(48.1 + i * 1e-4, 11.5, 500, 50, 90, true));
+    fixes.push_back(MakeFix(48.1 + i * 1e-4, 11.5, 500, 50, 90, true));
+  r.fixes = DecodeCameraFixes(fixes, false, 1);
   for (int i = 0; i < seconds * 10; ++i) {
-    GSensorSample s{0, 0, 0};
-    int8_t* axes[3] = {&s.x, &s.y, &s.z};
-    *axes[gravityAxis] = static_cast<int8_t>(gravitySign * kPerG);
+    GSensorPoint s{i * 100, 0, 0, 0};
+    double* axes[3] = {&s.x, &s.y, &s.z};
+    *axes[gravityAxis] = gravitySign * 1.0;
     r.samples.push_back(s);
   }
   return r;
 }
 
-int8_t& Axis(GSensorSample& s, int axis) { return axis == 0 ? s.x : axis == 1 ? s.y : s.z; }
+double& Axis(GSensorPoint& s, int axis) { return axis == 0 ? s.x : axis == 1 ? s.y : s.z; }
 
-// Adds counts to an axis of samples [from, from + n).
+// Adds counts (of the 8 g range) to an axis of samples [from, from + n).
 void Push(RecordingTelemetry& r, int axis, int from, int n, int counts) {
   for (int i = from; i < from + n && i < static_cast<int>(r.samples.size()); ++i)
-    Axis(r.samples[i], axis) = static_cast<int8_t>(Axis(r.samples[i], axis) + counts);
+    Axis(r.samples[i], axis) += static_cast<double>(counts) / kPerG;
 }
 
 // Speeds (headings) of the fixes from `from` on; the last one is held to the end.
 void Speeds(RecordingTelemetry& r, int from, const std::vector<int>& speeds) {
   for (size_t i = from; i < r.fixes.size(); ++i)
-    r.fixes[i].usSpeed = static_cast<uint16_t>(speeds[std::min(i - from, speeds.size() - 1)]);
+    r.fixes[i].speedKmh = speeds[std::min(i - from, speeds.size() - 1)];
 }
 
+// Headings are stored in 2-degree steps.
 void Headings(RecordingTelemetry& r, int from, const std::vector<int>& degrees) {
   for (size_t i = from; i < r.fixes.size(); ++i)
-    r.fixes[i].byDirection =
-        static_cast<uint8_t>(degrees[std::min(i - from, degrees.size() - 1)] / 2);
+    r.fixes[i].headingDeg = degrees[std::min(i - from, degrees.size() - 1)] / 2 * 2;
 }
 
 struct Expected {
@@ -125,7 +127,7 @@ const std::vector<Case>& Cases() {
        [] {
          auto r = Drive(0, 30);
          for (int i = 0; i < 200; ++i)
-           Axis(r.samples[100 + i], 2) = static_cast<int8_t>(kPerG + i * 30 / 200);
+           Axis(r.samples[100 + i], 2) = static_cast<double>(kPerG + i * 30 / 200) / kPerG;
          return std::vector{r};
        },
        {}},
@@ -364,8 +366,8 @@ const std::vector<Case>& Cases() {
        [] {
          auto r = Drive(0, 20);
          r.samples.clear();
-         r.fixes[10].byValid = 0;
-         r.fixes[10].usSpeed = 0;
+         r.fixes[10].valid = false;
+         r.fixes[10].speedKmh = 0;
          return std::vector{r};
        },
        {}},
@@ -373,8 +375,8 @@ const std::vector<Case>& Cases() {
        [] {
          auto r = Drive(0, 20);
          for (int i : {10, 11}) {
-           r.fixes[i].byValid = 0;
-           r.fixes[i].byDirection = 100;
+           r.fixes[i].valid = false;
+           r.fixes[i].headingDeg = 200;
          }
          return std::vector{r};
        },
@@ -382,7 +384,7 @@ const std::vector<Case>& Cases() {
       {"corrupt heading byte",
        [] {
          auto r = Drive(0, 20);
-         r.fixes[10].byDirection = 250;
+         r.fixes[10].headingDeg = 500;
          return std::vector{r};
        },
        {}},
@@ -431,17 +433,15 @@ TEST(IncidentNoise, RoughRoadAndJitteryGpsStayQuiet) {
     for (int k = 0; k < 5; ++k) {
       RecordingTelemetry r = Drive(k, 60, gravity);
       for (auto& f : r.fixes) {
-        f.usSpeed = static_cast<uint16_t>(std::lround(60 + 4 * rng.Next()));
-        f.byDirection = static_cast<uint8_t>(std::lround((90 + 8 * rng.Next()) / 2));
+        f.speedKmh = static_cast<double>(std::lround(60 + 4 * rng.Next()));
+        f.headingDeg = 2.0 * std::lround((90 + 8 * rng.Next()) / 2);
       }
       for (size_t i = 0; i < r.samples.size(); ++i) {
         for (int a = 0; a < 3; ++a)
-          Axis(r.samples[i], a) =
-              static_cast<int8_t>(Axis(r.samples[i], a) + std::lround(2 * rng.Next()));
+          Axis(r.samples[i], a) += static_cast<double>(std::lround(2 * rng.Next())) / kPerG;
         // A pothole now and then: a sharp jolt on the gravity axis well below an impact.
         if (i % 23 == 7)
-          Axis(r.samples[i], gravity) =
-              static_cast<int8_t>(Axis(r.samples[i], gravity) + std::lround(12 * rng.Next()));
+          Axis(r.samples[i], gravity) += static_cast<double>(std::lround(12 * rng.Next())) / kPerG;
       }
       trip.push_back(r);
     }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/library/videomountmgr.h"
+#include "core/recording/camerafix.h"
 #include "core/recording/timeutil.h"
 #include "fakeviews.h"
 #include "recordingcard.h"
@@ -32,8 +33,19 @@ std::vector<GSensorSample> Shake(int count) {
   return samples;
 }
 
-bool SameFixes(const std::vector<GpsInfo>& a, const std::vector<GpsInfo>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(GpsInfo)) == 0;
+// The fixes read back are the written ones in domain units.
+bool SameFixes(const std::vector<TelemetryFix>& read, const std::vector<GpsInfo>& written) {
+  const std::vector<TelemetryFix> want = DecodeCameraFixes(written, false, 1);
+  if (read.size() != want.size()) return false;
+  for (size_t i = 0; i < want.size(); ++i) {
+    const TelemetryFix& a = read[i];
+    const TelemetryFix& b = want[i];
+    if (a.timeMs != b.timeMs || a.latitude != b.latitude || a.longitude != b.longitude ||
+        a.speedKmh != b.speedKmh || a.headingDeg != b.headingDeg || a.altitudeM != b.altitudeM ||
+        a.valid != b.valid)
+      return false;
+  }
+  return true;
 }
 
 class SyncTest : public ::testing::Test {
@@ -135,7 +147,7 @@ TEST_F(SyncTest, EachContainerGivesBackItsTelemetry) {
     ASSERT_EQ(library.LoadFileData(0), 1) << c.name;
     EXPECT_TRUE(SameFixes(library.GetGpsInfo(), recipe.fixes)) << c.name;
     ASSERT_EQ(library.GetGSensorData().size(), 20u) << c.name;
-    EXPECT_EQ(library.GetGSensorData()[19].z, 64 - 19) << c.name;
+    EXPECT_DOUBLE_EQ(library.GetGSensorData()[19].z * 128 / 8, 64 - 19) << c.name;
     EXPECT_EQ(views.map.statements.size(), 2u + 12u) << c.name;
   }
 }
@@ -218,7 +230,7 @@ TEST_F(SyncTest, TimePicksTheFix) {
               (std::vector<std::string>{"dir " + std::to_string(2 * c.fix)}));
     ASSERT_EQ(views.map.moves.size(), 1u) << c.ms;
     // The marker gets the fix's position in decimal degrees.
-    const GpsInfo& fix = fresh.GetGpsInfo()[c.fix];
+    const GpsInfo fix = Recipe(20, c.rate).fixes[c.fix];
     EXPECT_DOUBLE_EQ(views.map.moves[0].latitude, MinutesToDegrees(fix.dblLatitude / 100));
     EXPECT_DOUBLE_EQ(views.map.moves[0].longitude, MinutesToDegrees(fix.dblLongitude / 100));
     EXPECT_EQ(views.map.moves[0].heading, 2 * c.fix);

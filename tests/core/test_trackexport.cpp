@@ -19,6 +19,7 @@
 #include "core/library/trackcsv.h"
 #include "core/library/trackexport.h"
 #include "core/library/trackformat.h"
+#include "core/recording/camerafix.h"
 #include "core/recording/timeutil.h"
 #include "fakeviews.h"
 #include "recordingcard.h"
@@ -148,7 +149,7 @@ TEST(TrackWriters, EachFixBecomesItsPointAndRow) {
        "R.MP4,0,,-33.250000,-70.500000,-12,0,0,1"},
   };
   for (const PointCase& c : cases) {
-    const TrackRecording recording{"R.MP4", {c.fix}, c.utcTimes};
+    const TrackRecording recording{"R.MP4", DecodeCameraFixes({c.fix}, c.utcTimes, 1)};
     EXPECT_EQ(GpxOf({recording}),
               GpxDocument("Drive", "    <trkseg>\n" + c.trkpt + "    </trkseg>\n"))
         << c.what;
@@ -209,7 +210,8 @@ TEST(TrackWriters, FixesWithinOneSecondCarryTheirMilliseconds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const TrackRecording recording{"R.MP4", fixesAt(c.seconds), true, c.rate};
+    const TrackRecording recording{"R.MP4", DecodeCameraFixes(fixesAt(c.seconds), true, c.rate),
+                                   c.rate};
     const std::string gpx = GpxOf({recording});
     const std::vector<std::string> csv = SplitLines(CsvOf({recording}));
     ASSERT_EQ(csv.size(), c.times.size() + 1);
@@ -234,7 +236,7 @@ TEST(TrackWriters, FixesWithinOneSecondCarryTheirMilliseconds) {
 TEST(TrackWriters, RecordingsWithoutPointsStillMakeAValidTrack) {
   GpsInfo invalid = MakeFix(47.5, 8.25, 410, 36, 90, false);
   const TrackRecording empty{"A.MP4", {}, false};
-  const TrackRecording noValid{"B.MP4", {invalid, invalid}, false};
+  const TrackRecording noValid{"B.MP4", DecodeCameraFixes({invalid, invalid}, false, 1)};
   CGpxWriter writer;
   const std::string gpx = WriteAll(writer, {empty, noValid});
   EXPECT_EQ(gpx,
@@ -281,7 +283,8 @@ TEST(TrackWriters, NumbersIgnoreTheProcessLocale) {
   ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "de_DE.UTF-8 is not installed";
   char localised[16];
   std::snprintf(localised, sizeof localised, "%.1f", 1.5);
-  const TrackRecording recording{"R.MP4", {MakeFix(47.5, 8.25, 410, 50, 90, true)}, false};
+  const TrackRecording recording{
+      "R.MP4", DecodeCameraFixes({MakeFix(47.5, 8.25, 410, 50, 90, true)}, false, 1)};
   const std::string gpx = GpxOf({recording});
   const std::string csv = CsvOf({recording});
   std::setlocale(LC_ALL, "C");
@@ -351,7 +354,7 @@ TEST(TrackExport, FixTimesAgreeWithTheReadersStartTime) {
         ASSERT_EQ(library.GetFileCount(), 1);
         const _IMAGEFILES& file = library.GetFiles()[0];
         ASSERT_EQ(RecordingFixesCarryUtc(file), track) << layout.name;
-        std::vector<GpsInfo> fixes;
+        std::vector<TelemetryFix> fixes;
         std::string error;
         ASSERT_EQ(library.ReadGpsFixes(0, fixes, error), 1) << error;
         ASSERT_EQ(fixes.size(), 10u);
@@ -360,15 +363,15 @@ TEST(TrackExport, FixTimesAgreeWithTheReadersStartTime) {
             std::string(zone.tz) + " " + layout.name + (summer ? " summer" : " winter");
         const int64_t startOffset = track ? 0 : kFirstDated / kRate;
         EXPECT_EQ(file.info.tmBegin, trueUtc - startOffset) << where;
-        int64_t utc = 0;
-        for (int i = 0; i < kFirstDated; ++i) EXPECT_FALSE(FixUtcTime(fixes[i], track, utc));
+        for (int i = 0; i < kFirstDated; ++i) EXPECT_FALSE(HasUtc(fixes[i]));
         for (int i = kFirstDated; i < 10; ++i) {
-          ASSERT_TRUE(FixUtcTime(fixes[i], track, utc)) << where << " fix " << i;
+          ASSERT_TRUE(HasUtc(fixes[i])) << where << " fix " << i;
+          const int64_t utc = fixes[i].utcMs / 1000;
           EXPECT_EQ(utc, trueUtc + (i - kFirstDated) / kRate) << where << " fix " << i;
         }
         // The writers convert a minute once and add the seconds; across the change of minute,
         // day and year here they must still give every fix its own time.
-        const auto rows = SplitLines(CsvOf({{layout.name, fixes, track}}));
+        const auto rows = SplitLines(CsvOf({{layout.name, fixes}}));
         ASSERT_EQ(rows.size(), 11u);
         for (int i = kFirstDated; i < 10; ++i) {
           std::string iso;
@@ -421,7 +424,7 @@ class TripExportTest : public ::testing::Test {
 TEST_F(TripExportTest, TripIsOneTrackInLibraryOrderAndLeavesTheCurrentRecordingAlone) {
   library.SelectFile(3);
   ASSERT_EQ(library.LoadFileData(3), 1);
-  const std::vector<GpsInfo> current = library.GetGpsInfo();
+  const std::vector<TelemetryFix> current = library.GetGpsInfo();
   views.map.Reset();
   views.chart.calls.clear();
 
@@ -439,9 +442,11 @@ TEST_F(TripExportTest, TripIsOneTrackInLibraryOrderAndLeavesTheCurrentRecordingA
   // Nothing of the current recording changed, and no view was driven.
   EXPECT_EQ(library.GetCurrentFile(), 3);
   ASSERT_EQ(library.GetGpsInfo().size(), current.size());
-  EXPECT_EQ(
-      std::memcmp(library.GetGpsInfo().data(), current.data(), current.size() * sizeof(GpsInfo)),
-      0);
+  EXPECT_TRUE(std::equal(current.begin(), current.end(), library.GetGpsInfo().begin(),
+                         [](const TelemetryFix& x, const TelemetryFix& y) {
+                           return std::memcmp(&x, &y, offsetof(TelemetryFix, valid)) == 0 &&
+                                  x.valid == y.valid;
+                         }));
   EXPECT_EQ(views.map.Calls(), 0u);
   EXPECT_TRUE(views.chart.calls.empty());
 

@@ -110,7 +110,7 @@ class FakeChart : public IGSensorCtrl {
     samples = 0;
     Log("ClearData()");
   }
-  bool AddSamples(const GSensorSample*, size_t count) override {
+  bool AddSamples(const GSensorPoint*, size_t count) override {
     if (count == 0) return false;
     samples += count;
     Log("AddSamples(" + std::to_string(count) + ")");

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/recording/camerafix.h"
 #include "widgets/gsensorchart.h"
 #include "widgets/gsensorctrl.h"
 #include "widgettestutil.h"
@@ -25,7 +26,8 @@ struct Chart {
     ctrl.show();
   }
   // What the library does when a recording is selected (10 samples per second).
-  void Load(const std::vector<GSensorSample>& samples, double sensorRange = 2.0) {
+  void Load(const std::vector<GSensorSample>& raw, double sensorRange = 2.0) {
+    const std::vector<GSensorPoint> samples = DecodeCameraSamples(raw, sensorRange, 10);
     ctrl.ClearData();
     ctrl.SetRange(sensorRange, 2.0);
     ctrl.ClearData();

@@ -25,23 +25,19 @@ struct PieceData {
   ClipPiece piece;
   int64_t llClipOffsetMs = 0;
   RecordingTelemetry telemetry;
-  bool bUtcFixes = false;
   bool bHasClock = false;
   int64_t llClockMs = 0;  // UTC of the recording's time 0, in ms since 1970
   std::string strName;
 };
 
-// The recording's clock: its first dated fix gives UTC of time 0 to the millisecond (fix i
-// lies at i / rate s); without one, the start time the reader found.
+// The recording's clock: its first dated fix gives UTC of time 0 (its whole second less its
+// media time); without one, the start time the reader found.
 void FindClock(const _IMAGEFILES& file, PieceData& d) {
-  CFixClock clock;
-  const double rate = d.telemetry.dblGpsRate > 0 ? d.telemetry.dblGpsRate : 1;
-  for (size_t i = 0; i < d.telemetry.fixes.size(); ++i) {
-    int64_t utc = 0;
-    if (!IsValidFix(d.telemetry.fixes[i])) continue;
-    if (!clock.UtcTime(d.telemetry.fixes[i], d.bUtcFixes, utc)) continue;
+  for (const TelemetryFix& fix : d.telemetry.fixes) {
+    if (!fix.valid || !HasUtc(fix)) continue;
+    const int64_t second = fix.utcMs >= 0 ? fix.utcMs / 1000 : -((999 - fix.utcMs) / 1000);
     d.bHasClock = true;
-    d.llClockMs = utc * 1000 - static_cast<int64_t>(std::llround(i * 1000.0 / rate));
+    d.llClockMs = second * 1000 - fix.timeMs;
     return;
   }
   if (file.info.tmBegin != 0) {
@@ -70,15 +66,13 @@ std::string GpxText(const std::vector<PieceData>& pieces, const std::string& tit
   std::string out;
   CGpxWriter gpx;
   gpx.Begin(out, title);
-  CFixClock clock;
   std::string time;
   for (const PieceData& d : pieces) {
     out += "    <trkseg>\n";
-    const double rate = d.telemetry.dblGpsRate > 0 ? d.telemetry.dblGpsRate : 1;
     for (size_t i = 0; i < d.telemetry.fixes.size(); ++i) {
-      const auto ms = static_cast<int64_t>(std::llround(i * 1000.0 / rate));
+      const int64_t ms = d.telemetry.fixes[i].timeMs;
       if (ms < d.piece.llFromMs || ms >= d.piece.llToMs) continue;
-      const TrackPoint p = MakeTrackPoint(d.telemetry.fixes[i], i, d.bUtcFixes, clock);
+      const TrackPoint p = MakeTrackPoint(d.telemetry.fixes[i], i);
       if (!p.valid) continue;
       time.clear();
       if (d.bHasClock) AppendUtcMs(time, d.llClockMs + ms);
@@ -97,10 +91,8 @@ std::string CsvText(const std::vector<PieceData>& pieces, size_t& samples) {
   for (const PieceData& d : pieces) {
     const RecordingTelemetry& t = d.telemetry;
     if (t.samples.empty()) continue;
-    const double rate = SampleRate(t);
-    const double perCount = (t.dblGsensorRange > 0 ? t.dblGsensorRange : 8) / 128.0;
     for (size_t i = 0; i < t.samples.size(); ++i) {
-      const auto ms = static_cast<int64_t>(std::llround(i * 1000.0 / rate));
+      const int64_t ms = t.samples[i].timeMs;
       if (ms < d.piece.llFromMs || ms >= d.piece.llToMs) continue;
       AppendFixed(out, (d.llClipOffsetMs + ms - d.piece.llFromMs) / 1000.0, 3);
       out += ',';
@@ -109,9 +101,9 @@ std::string CsvText(const std::vector<PieceData>& pieces, size_t& samples) {
       out += CTrackCsv::Field(d.strName);
       out += ',';
       AppendInteger(out, ms);
-      for (int8_t v : {t.samples[i].x, t.samples[i].y, t.samples[i].z}) {
+      for (double v : {t.samples[i].x, t.samples[i].y, t.samples[i].z}) {
         out += ',';
-        AppendFixed(out, v * perCount, 4);
+        AppendFixed(out, v, 4);
       }
       out += "\r\n";
       ++samples;
@@ -179,22 +171,23 @@ ClipPlan JoinablePart(const ClipPlan& whole, IClipRemuxer& remuxer, std::string&
   const size_t focus = std::min(whole.iFocusPiece, pieces.size() - 1);
   size_t first = focus, last = focus;
   while (first > 0 && remuxer.CanJoin(pieces[first - 1].strPath, pieces[first].strPath)) --first;
-  while (last + 1 < pieces.size() && remuxer.CanJoin(pieces[last].strPath, pieces[last + 1].strPath))
+  while (last + 1 < pieces.size() &&
+         remuxer.CanJoin(pieces[last].strPath, pieces[last + 1].strPath))
     ++last;
   firstPiece = static_cast<int>(first);
   if (first == 0 && last + 1 == pieces.size()) return whole;
   auto nameOf = [](const std::string& path) { return path.substr(path.rfind('/') + 1); };
   if (first > 0)
-    note = "the clip starts where " + nameOf(pieces[first].strPath) + " begins: " +
-           nameOf(pieces[first - 1].strPath) + " is coded differently";
+    note = "the clip starts where " + nameOf(pieces[first].strPath) +
+           " begins: " + nameOf(pieces[first - 1].strPath) + " is coded differently";
   if (last + 1 < pieces.size())
     note += std::string(note.empty() ? "" : "; ") + "the clip ends where " +
             nameOf(pieces[last + 1].strPath) + " begins: its picture or sound is coded differently";
   ClipPlan part = whole;
   part.pieces.assign(pieces.begin() + first, pieces.begin() + last + 1);
   part.iFocusPiece = focus - first;
-  part.strBaseName = part.pieces[0].strBaseName.empty() ? whole.strBaseName
-                                                         : part.pieces[0].strBaseName;
+  part.strBaseName =
+      part.pieces[0].strBaseName.empty() ? whole.strBaseName : part.pieces[0].strBaseName;
   part.llDurationMs = 0;
   for (const ClipPiece& p : part.pieces) part.llDurationMs += p.llToMs - p.llFromMs;
   return part;
@@ -258,7 +251,6 @@ ClipResult WriteClip(const ClipPlan& wholePlan, const std::string& folder, IClip
       result.error = d.piece.strPath + ": " + error;
       return result;
     }
-    d.bUtcFixes = RecordingFixesCarryUtc(file);
     FindClock(file, d);
     pieces.push_back(std::move(d));
   }

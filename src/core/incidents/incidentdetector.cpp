@@ -91,24 +91,17 @@ void CollectPoints(const std::vector<RecordingTelemetry>& trip, std::vector<GpsP
                    std::vector<GPoint>& g) {
   int64_t offset = 0;
   for (const RecordingTelemetry& r : trip) {
-    const double gpsRate = GpsRate(r);
     for (size_t i = 0; i < r.fixes.size(); ++i) {
-      const GpsInfo& f = r.fixes[i];
-      if (!IsValidFix(f)) continue;  // an invalid fix says nothing about speed or heading
-      const auto ms = static_cast<int64_t>(std::llround(i * 1000.0 / gpsRate));
-      const double heading = f.byDirection < 180 ? f.byDirection * 2.0 : -1;
-      gps.push_back({offset + ms, r.iRecording, ms, double(f.usSpeed), heading});
+      const TelemetryFix& f = r.fixes[i];
+      if (!f.valid) continue;  // an invalid fix says nothing about speed or heading
+      const int64_t ms = f.timeMs;
+      const double heading = HasHeading(f) ? f.headingDeg : -1;
+      gps.push_back({offset + ms, r.iRecording, ms, f.speedKmh, heading});
     }
     const double rate = SampleRate(r);
-    const double perCount = (r.dblGsensorRange > 0 ? r.dblGsensorRange : 8) / 128.0;
-    for (size_t i = 0; i < r.samples.size(); ++i) {
-      const GSensorSample& s = r.samples[i];
-      const auto ms = static_cast<int64_t>(std::llround(i * 1000.0 / rate));
-      g.push_back({offset + ms,
-                   r.iRecording,
-                   ms,
-                   1000.0 / rate,
-                   {s.x * perCount, s.y * perCount, s.z * perCount}});
+    for (const GSensorPoint& s : r.samples) {
+      const int64_t ms = s.timeMs;
+      g.push_back({offset + ms, r.iRecording, ms, 1000.0 / rate, {s.x, s.y, s.z}});
     }
     offset += RecordingLengthMs(r);
   }
@@ -302,8 +295,7 @@ void AddLocked(const std::vector<RecordingTelemetry>& trip, std::vector<Incident
       inc.dblStrength = 1;
       if (!r.samples.empty()) {
         std::vector<GPoint> g;
-        for (const GSensorSample& s : r.samples)
-          g.push_back({0, 0, 0, 0, {double(s.x), double(s.y), double(s.z)}});
+        for (const GSensorPoint& s : r.samples) g.push_back({0, 0, 0, 0, {s.x, s.y, s.z}});
         const std::array<double, 3> typical = Typical(g, 0, g.size());
         double best = -1;
         size_t at = 0;
@@ -313,8 +305,8 @@ void AddLocked(const std::vector<RecordingTelemetry>& trip, std::vector<Incident
               best = std::fabs(g[i].g[a] - typical[a]);
               at = i;
             }
-        inc.llMs = static_cast<int64_t>(std::llround(at * 1000.0 / SampleRate(r)));
-        inc.dblPeak = best * (r.dblGsensorRange > 0 ? r.dblGsensorRange : 8) / 128.0;
+        inc.llMs = r.samples[at].timeMs;
+        inc.dblPeak = best;
         inc.unit = IncidentUnit::G;
       }
       inc.llTripMs = inc.llFirstTripMs = inc.llLastTripMs = offset + inc.llMs;
@@ -332,11 +324,10 @@ double SampleRate(const RecordingTelemetry& r) {
   return 10;
 }
 
-int FindGravityAxis(const std::vector<GSensorSample>& samples) {
+int FindGravityAxis(const std::vector<GSensorPoint>& samples) {
   if (samples.empty()) return -1;
   std::vector<GPoint> g;
-  for (const GSensorSample& s : samples)
-    g.push_back({0, 0, 0, 0, {double(s.x), double(s.y), double(s.z)}});
+  for (const GSensorPoint& s : samples) g.push_back({0, 0, 0, 0, {s.x, s.y, s.z}});
   return GravityAxis(g, 0, g.size());
 }
 

@@ -9,18 +9,17 @@
 
 #include "core/incidents/incident.h"
 #include "core/incidents/incidentthresholds.h"
-#include "core/recording/gpsinfo.h"
+#include "core/recording/telemetryfix.h"
 
 // The telemetry of one recording, as the readers give it.
 struct RecordingTelemetry {
-  int iRecording = -1;        // copied into the incidents found in it
-  uint32_t uiDurationMs = 0;  // length on the trip timeline; 0: taken from the telemetry
-  std::vector<GpsInfo> fixes;
-  double dblGpsRate = 1;  // fixes per second
-  std::vector<GSensorSample> samples;
-  double dblGsensorRate = 0;   // samples per second; 0: spread over the duration
-  double dblGsensorRange = 8;  // G at full scale (value 128)
-  bool bLocked = false;        // the camera locked it
+  int iRecording = -1;                // copied into the incidents found in it
+  uint32_t uiDurationMs = 0;          // length on the trip timeline; 0: taken from the telemetry
+  std::vector<TelemetryFix> fixes;    // each at its own media time
+  double dblGpsRate = 1;              // fixes per second
+  std::vector<GSensorPoint> samples;  // in g, each at its own media time
+  double dblGsensorRate = 0;          // samples per second; 0: spread over the duration
+  bool bLocked = false;               // the camera locked it
 };
 
 // Samples per second of r: its rate, else its samples spread over its duration, else 10.
@@ -33,4 +32,4 @@ std::vector<Incident> DetectIncidents(const std::vector<RecordingTelemetry>& tri
 
 // Which axis (0 x, 1 y, 2 z) carries gravity: the one whose typical (median) value is
 // farthest from zero. -1 without samples.
-int FindGravityAxis(const std::vector<GSensorSample>& samples);
+int FindGravityAxis(const std::vector<GSensorPoint>& samples);

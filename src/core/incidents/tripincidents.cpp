@@ -36,7 +36,6 @@ bool ReadRecordingTelemetry(const _IMAGEFILES& file, const std::string& path,
   out.samples = std::move(t.samples);
   out.dblGpsRate = t.dblGpsRate;
   out.dblGsensorRate = t.dblGsensorRate;
-  out.dblGsensorRange = t.iGsensorRange;
   return ok;
 }
 

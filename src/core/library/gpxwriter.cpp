@@ -4,7 +4,6 @@
 
 void CGpxWriter::Begin(std::string& out, const std::string& title) {
   m_nPoints = 0;
-  m_clock = {};
   const std::string name = XmlEscapeText(title);
   out +=
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -27,11 +26,9 @@ void CGpxWriter::AddRecording(std::string& out, const TrackRecording& recording)
   // A recording without a single usable fix still gets its (empty) segment: an empty trkseg
   // is valid GPX, and every reader then sees how many recordings the track was made of.
   out += "    <trkseg>\n";
-  const std::vector<int> milliseconds = FixMilliseconds(recording.fixes, recording.fixesPerSecond);
   std::string time;
   for (size_t i = 0; i < recording.fixes.size(); ++i) {
-    TrackPoint p = MakeTrackPoint(recording.fixes[i], i, recording.utcTimes, m_clock);
-    if (!milliseconds.empty()) p.milliseconds = milliseconds[i];
+    const TrackPoint p = WrittenPoint(recording.fixes[i], i, recording.fixesPerSecond);
     if (!p.valid) continue;
     // No time rather than a made-up one: a reader that needs times skips the point's time,
     // but a wrong time would shift the whole drive.
@@ -61,7 +58,7 @@ void AppendGpxPoint(std::string& out, const TrackPoint& p, std::string_view time
   out += "</gpxtpx:speed>";
   // The extension's schema allows 0 <= course < 360; a heading byte of 180 or more is a
   // corrupt record, and no course is better than one folded into range.
-  if (p.headingDeg < 360) {
+  if (p.hasHeading && p.headingDeg < 360) {
     out += "<gpxtpx:course>";
     AppendInteger(out, p.headingDeg);
     out += "</gpxtpx:course>";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/recording/gpsinfo.h"
+#include "core/recording/telemetryfix.h"
 
 // What both list views share: rows are appended by the library in its own order, so row i is
 // group i (group list) or recording i (file list).
@@ -54,7 +55,7 @@ class IGSensorCtrl {
   virtual ~IGSensorCtrl() = default;
   virtual void ClearData() = 0;
   // False, and nothing added, when count is 0.
-  virtual bool AddSamples(const GSensorSample* samples, size_t count) = 0;
+  virtual bool AddSamples(const GSensorPoint* samples, size_t count) = 0;
   virtual void UpdateTimeBase() = 0;
   virtual void SetSampleRate(double samplesPerMs) = 0;
   // A range of 0 stands for 8 G.

@@ -19,16 +19,13 @@ std::string CTrackCsv::Field(const std::string& text) {
 
 void CTrackCsv::Begin(std::string& out, const std::string&) {
   m_nPoints = 0;
-  m_clock = {};
   out += "recording,index,utc_time,latitude,longitude,altitude_m,speed_kmh,heading_deg,valid\r\n";
 }
 
 void CTrackCsv::AddRecording(std::string& out, const TrackRecording& recording) {
   const std::string name = Field(recording.name);
-  const std::vector<int> milliseconds = FixMilliseconds(recording.fixes, recording.fixesPerSecond);
   for (size_t i = 0; i < recording.fixes.size(); ++i) {
-    TrackPoint p = MakeTrackPoint(recording.fixes[i], i, recording.utcTimes, m_clock);
-    if (!milliseconds.empty()) p.milliseconds = milliseconds[i];
+    const TrackPoint p = WrittenPoint(recording.fixes[i], i, recording.fixesPerSecond);
     out += name;
     out += ',';
     AppendInteger(out, static_cast<int64_t>(p.index));
@@ -50,7 +47,7 @@ void CTrackCsv::AddRecording(std::string& out, const TrackRecording& recording) 
     out += ',';
     AppendInteger(out, p.speedKmh);
     out += ',';
-    AppendInteger(out, p.headingDeg);
+    if (p.hasHeading) AppendInteger(out, p.headingDeg);
     out += p.valid ? ",1\r\n" : ",0\r\n";
   }
 }

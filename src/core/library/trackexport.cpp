@@ -54,7 +54,6 @@ bool ReadRecording(const CVideoMountMgr& library, int index, TrackRecording& rec
                    std::string& error) {
   const _IMAGEFILES& file = library.GetFiles()[index];
   recording.name = file.strFileName;
-  recording.utcTimes = RecordingFixesCarryUtc(file);
   recording.fixesPerSecond = static_cast<unsigned>(GpsRateOf(file.info));
   if (library.ReadGpsFixes(index, recording.fixes, error)) return true;
   error = library.GetFilePath(index) + ": " + error;
@@ -121,12 +120,11 @@ bool WriteKml(const CVideoMountMgr& library, int first, int count, const std::st
   bool ok = kml.WriteHeader(Title(library, first, count), "", description);
   if (!ok) result.error = "writing failed";
   TrackRecording recording;
-  CFixClock clock;
   for (int k = 0; k < count && ok; ++k) {
     ok = ReadRecording(library, first + k, recording, result.error);
     if (!ok) break;
     for (size_t i = 0; i < recording.fixes.size() && ok; ++i) {
-      const TrackPoint p = MakeTrackPoint(recording.fixes[i], i, recording.utcTimes, clock);
+      const TrackPoint p = MakeTrackPoint(recording.fixes[i], i);
       if (!p.valid) continue;
       ok = kml.WritePoint(p.latitude, p.longitude, p.altitude);
       if (ok)

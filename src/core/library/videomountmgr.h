@@ -12,6 +12,7 @@
 #include "core/library/copyplan.h"
 #include "core/library/libraryviews.h"
 #include "core/recording/gpsinfo.h"
+#include "core/recording/telemetryfix.h"
 
 // byFlags bits of a recording and of a group.
 enum : uint8_t {
@@ -120,17 +121,20 @@ class CVideoMountMgr {
   const std::vector<_IMAGEFILES>& GetFiles() const { return m_vecFiles; }
   const std::vector<CGroupListNode>& GetGroups() const { return m_vecGroups; }
   const std::vector<CFileListNode>& GetNodes() const { return m_vecNodes; }
-  const std::vector<GpsInfo>& GetGpsInfo() const { return m_vecGpsInfo; }
-  const std::vector<GSensorSample>& GetGSensorData() const { return m_vecGSensorData; }
+  const std::vector<TelemetryFix>& GetGpsInfo() const { return m_vecGpsInfo; }
+  const std::vector<GSensorPoint>& GetGSensorData() const { return m_vecGSensorData; }
   int GetCurrentGroup() const { return m_iCurGroup; }
   // The GPS fixes of recording index, read from its file as LoadFileData reads them but leaving
   // the current recording and its telemetry alone (videomountmgr_export.cpp). 0, with the reason
   // in error, when the index does not exist or the file cannot be read; a GPS block reaching
   // past the end of the file reads as no fixes, as it does for playback.
-  int ReadGpsFixes(int index, std::vector<GpsInfo>& fixes, std::string& error) const;
+  int ReadGpsFixes(int index, std::vector<TelemetryFix>& fixes, std::string& error) const;
 
  private:
   void ResetInstruments();
+  // The fix shown at a media time, -1 for none; and how long the last fix holds.
+  long FixIndexAt(int64_t ms) const;
+  double FixPeriodMs() const;
   // Clears the current recording and its telemetry from the library and the views.
   void ForgetCurrentFile();
   // False when recording index is reached through a link that leads out of its root.
@@ -154,8 +158,8 @@ class CVideoMountMgr {
   IScanCountDisplay* m_pProgressWnd = nullptr;
 
   // The current recording's telemetry, kept until the next LoadFileData.
-  std::vector<GpsInfo> m_vecGpsInfo;
-  std::vector<GSensorSample> m_vecGSensorData;
+  std::vector<TelemetryFix> m_vecGpsInfo;
+  std::vector<GSensorPoint> m_vecGSensorData;
   double m_dblGpsRate = 1;
 
   int m_nScanCount = 0;

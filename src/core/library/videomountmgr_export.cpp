@@ -2,7 +2,8 @@
 #include "core/library/videomountmgr.h"
 #include "core/recording/telemetry.h"
 
-int CVideoMountMgr::ReadGpsFixes(int index, std::vector<GpsInfo>& fixes, std::string& error) const {
+int CVideoMountMgr::ReadGpsFixes(int index, std::vector<TelemetryFix>& fixes,
+                                 std::string& error) const {
   fixes.clear();
   if (index < 0 || index >= GetFileCount()) {
     error = "no such recording";

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include "core/library/fileoperations.h"
@@ -235,12 +236,12 @@ int CVideoMountMgr::SaveKml(const std::string& folder, std::string& path) {
   // The loaded telemetry is used only when it is this recording's; otherwise (another
   // recording was selected without being loaded) the track is read from the file.
   std::string error;
-  std::vector<GpsInfo> readFixes;
+  std::vector<TelemetryFix> readFixes;
   if (m_iDataFile != current && !ReadGpsFixes(current, readFixes, error)) {
     TRACE("SaveKml: %s cannot be read: %s\n", GetFilePath(current).c_str(), error.c_str());
     return 0;
   }
-  const std::vector<GpsInfo>& fixes = m_iDataFile == current ? m_vecGpsInfo : readFixes;
+  const std::vector<TelemetryFix>& fixes = m_iDataFile == current ? m_vecGpsInfo : readFixes;
 
   // Written under a temporary name and renamed into place when complete, so a failed export
   // leaves no cut-off document and keeps an earlier export of the same recording.
@@ -259,12 +260,11 @@ int CVideoMountMgr::SaveKml(const std::string& folder, std::string& path) {
   description += '"';
   description += FormatLocalTime(file.info.tmBegin, " %Y/%m/%d %H:%M:%S");
   bool ok = kml.WriteHeader(name, "", description);
-  for (const GpsInfo& fix : fixes) {
+  for (const TelemetryFix& fix : fixes) {
     if (!ok) break;
-    double latitude = fix.dblLatitude;
-    double longitude = fix.dblLongitude;
-    if (IsValidFix(fix) && LatLonToDegrees(latitude, longitude))
-      ok = kml.WritePoint(latitude, longitude, fix.iAltitude);
+    if (fix.valid && std::isfinite(fix.latitude) && std::isfinite(fix.longitude))
+      ok = kml.WritePoint(fix.latitude, fix.longitude,
+                          std::isfinite(fix.altitudeM) ? static_cast<int>(fix.altitudeM) : 0);
   }
   ok = kml.WriteEnd() && ok;
   if (!ok || !CommitTempFile(temp, target, error)) {

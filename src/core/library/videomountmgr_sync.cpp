@@ -11,10 +11,9 @@ std::vector<GeoPoint> CVideoMountMgr::FixPoints(size_t count) const {
   std::vector<GeoPoint> points;
   points.reserve(count);
   for (size_t k = 0; k < count; ++k) {
-    const GpsInfo& fix = m_vecGpsInfo[k];
-    GeoPoint point{fix.dblLatitude, fix.dblLongitude};
-    if (IsValidFix(fix) && LatLonToDegrees(point.latitude, point.longitude))
-      points.push_back(point);
+    const TelemetryFix& fix = m_vecGpsInfo[k];
+    if (fix.valid && std::isfinite(fix.latitude) && std::isfinite(fix.longitude))
+      points.push_back({fix.latitude, fix.longitude});
   }
   return points;
 }
@@ -65,6 +64,26 @@ int CVideoMountMgr::LoadFileData(int index) {
   return 1;
 }
 
+double CVideoMountMgr::FixPeriodMs() const {
+  return 1000.0 / (m_dblGpsRate > 0 ? m_dblGpsRate : 1);
+}
+
+long CVideoMountMgr::FixIndexAt(int64_t ms) const {
+  if (m_vecGpsInfo.empty()) return -1;
+  // A fix holds from its own time until the next one's; the last one for one period. A time
+  // less than a period before the first fix still shows it (the engine reports -1 while it has
+  // no media yet).
+  const double period = FixPeriodMs();
+  const auto later =
+      std::upper_bound(m_vecGpsInfo.begin(), m_vecGpsInfo.end(), ms,
+                       [](int64_t t, const TelemetryFix& f) { return t < f.timeMs; });
+  if (later == m_vecGpsInfo.begin())
+    return static_cast<double>(ms) > m_vecGpsInfo.front().timeMs - period ? 0 : -1;
+  if (later == m_vecGpsInfo.end() && static_cast<double>(ms) >= m_vecGpsInfo.back().timeMs + period)
+    return -1;
+  return static_cast<long>(later - m_vecGpsInfo.begin()) - 1;
+}
+
 void CVideoMountMgr::ResetInstruments() {
   if (m_pCompass) m_pCompass->SetImageIndex(0);
   if (m_pSpeedLabel) m_pSpeedLabel->SetSpeed(0, false);
@@ -79,32 +98,32 @@ int CVideoMountMgr::SyncToTime(int64_t ms, bool updateChart, bool updateMap) {
     ResetInstruments();
     return 0;
   }
-  const double index = std::trunc(static_cast<double>(ms) * m_dblGpsRate / 1000.0);
   TRACE(" dblMs: %f\n", static_cast<double>(ms));
-  const double count = static_cast<double>(m_vecGpsInfo.size());
-  // A time before the start (the engine reports -1 while it has no media) has no fix either.
-  if (index < 0 || index >= count) {
+  const long newIdx = FixIndexAt(ms);
+  if (newIdx < 0) {
+    // Where the time lies counted in fixes, for the trace.
+    const double index = std::trunc(static_cast<double>(ms) * m_dblGpsRate / 1000.0);
     TRACE("iNewIdx %d/%d \n", static_cast<int>(std::clamp(index, -2147483648.0, 2147483647.0)),
           static_cast<int>(m_vecGpsInfo.size()));
     ResetInstruments();
     return 0;
   }
-  const int newIdx = static_cast<int>(index);
-  const GpsInfo& fix = m_vecGpsInfo[newIdx];
-  if (!IsValidFix(fix)) {
-    TRACE("pGpsInfo[iNewIdx].byValid %d \n", fix.byValid);
+  const TelemetryFix& fix = m_vecGpsInfo[static_cast<size_t>(newIdx)];
+  if (!fix.valid) {
+    TRACE("pGpsInfo[iNewIdx].byValid %d \n", fix.valid ? 1 : 0);
     ResetInstruments();
     return 0;
   }
   if (newIdx != 0 && newIdx == m_iLastGpsIdx) return 1;
   m_iLastGpsIdx = newIdx;
 
-  const int heading = fix.byDirection * 2;
+  const int heading =
+      std::isfinite(fix.headingDeg) ? static_cast<int>(std::lround(fix.headingDeg)) : 0;
   if (m_pCompass) m_pCompass->SetDirection(heading);
-  if (m_pSpeedLabel) m_pSpeedLabel->SetSpeed(fix.usSpeed, true);
-  double latitude = fix.dblLatitude;
-  double longitude = fix.dblLongitude;
-  if (!LatLonToDegrees(latitude, longitude)) {
+  if (m_pSpeedLabel) m_pSpeedLabel->SetSpeed(static_cast<int>(std::lround(fix.speedKmh)), true);
+  const double latitude = fix.latitude;
+  const double longitude = fix.longitude;
+  if (!std::isfinite(latitude) || !std::isfinite(longitude)) {
     TRACE("LatLonConvert failed \n");
     return 0;
   }
@@ -116,11 +135,17 @@ int CVideoMountMgr::SyncToTime(int64_t ms, bool updateChart, bool updateMap) {
 
 int CVideoMountMgr::DrawDrivenPath(uint32_t ms) {
   if (m_dblGpsRate == 0) m_dblGpsRate = 1;
-  const double n = std::trunc(static_cast<double>(ms) * m_dblGpsRate / 1000.0);
   if (!m_pMap) return 1;
   m_pMap->ClearDriven();
-  const size_t count =
-      n < static_cast<double>(m_vecGpsInfo.size()) ? static_cast<size_t>(n) : m_vecGpsInfo.size();
+  // The fixes whose time has passed: every one before the current fix, and the last one too
+  // once its own period is over.
+  const auto later =
+      std::upper_bound(m_vecGpsInfo.begin(), m_vecGpsInfo.end(), static_cast<int64_t>(ms),
+                       [](int64_t t, const TelemetryFix& f) { return t < f.timeMs; });
+  size_t count = static_cast<size_t>(later - m_vecGpsInfo.begin());
+  if (count > 0 && (count < m_vecGpsInfo.size() ||
+                    static_cast<double>(ms) < m_vecGpsInfo.back().timeMs + FixPeriodMs()))
+    --count;
   m_pMap->PlotDriven(FixPoints(count));
   return 1;
 }

@@ -1,14 +1,22 @@
 #include "core/recording/telemetry.h"
 
+#include "core/recording/camerafix.h"
 #include "core/recording/parserfile.h"
+#include "core/recording/tarvikvideoparser.h"
 #include "core/trace.h"
 
-void SetTelemetryRates(const VideoFileInfo& info, Telemetry& out) {
+namespace {
+void SetRates(const VideoFileInfo& info, size_t samples, Telemetry& out) {
   out.dblGpsRate = GpsRateOf(info);
   out.iGsensorRange = info.abyGsensorParam[1] ? info.abyGsensorParam[1] : 8;
   out.dblGsensorRate = info.abyGsensorParam[0];
   if (out.dblGsensorRate == 0 && info.uiDurationMs > 0)
-    out.dblGsensorRate = out.samples.size() * 1000.0 / info.uiDurationMs;
+    out.dblGsensorRate = samples * 1000.0 / info.uiDurationMs;
+}
+}  // namespace
+
+void SetTelemetryRates(const VideoFileInfo& info, Telemetry& out) {
+  SetRates(info, out.samples.size(), out);
 }
 
 bool ReadTelemetry(const std::string& path, const std::string& fileName, const VideoFileInfo& info,
@@ -17,24 +25,33 @@ bool ReadTelemetry(const std::string& path, const std::string& fileName, const V
   CParserFile file;
   out.bOpened = file.Open(path, out.error);
   bool ok = out.bOpened;
+  std::vector<GpsInfo> fixes;
+  std::vector<GSensorSample> samples;
   if (ok) {
     try {
       if (parts & kTelemetryGsensor) {
-        out.gsensor = ReadGSensorBlock(file, info, out.samples);
+        out.gsensor = ReadGSensorBlock(file, info, samples);
         if (out.gsensor == TelemetryBlock::PastEnd)
           TRACE("G-Sensor  data over the size of %s\n", path.c_str());
       }
       if (parts & kTelemetryGps) {
-        out.gps = ReadGpsBlock(file, fileName, info, out.fixes);
-        if (out.gps == TelemetryBlock::PastEnd) TRACE("Gps data over the size of %s\n", path.c_str());
+        out.gps = ReadGpsBlock(file, fileName, info, fixes);
+        if (out.gps == TelemetryBlock::PastEnd)
+          TRACE("Gps data over the size of %s\n", path.c_str());
       }
     } catch (const CParserFileError& e) {
-      out.fixes.clear();
-      out.samples.clear();
+      fixes.clear();
+      samples.clear();
       out.error = e.what();
       ok = false;
     }
   }
-  SetTelemetryRates(info, out);
+  SetRates(info, samples.size(), out);
+  // The MP4 GPS track holds UTC; gps0 blocks hold the camera's local time.
+  const bool utcTimes = HasGpsOffsetTable(fileName) && info.uiGpsCount > 0;
+  out.fixes = DecodeCameraFixes(fixes, utcTimes, out.dblGpsRate);
+  // Without a rate or a duration the samples are taken as ten a second.
+  out.samples = DecodeCameraSamples(samples, out.iGsensorRange,
+                                    out.dblGsensorRate > 0 ? out.dblGsensorRate : 10);
   return ok;
 }

@@ -8,10 +8,11 @@
 
 #include "core/recording/gpsinfo.h"
 #include "core/recording/telemetryblocks.h"
+#include "core/recording/telemetryfix.h"
 
 struct Telemetry {
-  std::vector<GpsInfo> fixes;
-  std::vector<GSensorSample> samples;
+  std::vector<TelemetryFix> fixes;
+  std::vector<GSensorPoint> samples;
   double dblGpsRate = 1;  // fixes per second (GpsRateOf)
   // Samples per second: the header's, else the samples spread over the duration; 0 when the
   // header gives none and the duration is unknown.
