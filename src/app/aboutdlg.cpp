@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QStringList>
 
+#include "app/appstrings.h"
 #include "core/settings/appsetting.h"
 #include "stringids.h"
 #include "widgets/imageresource.h"
@@ -13,10 +14,6 @@
 #ifndef TARVIK_VERSION
 #define TARVIK_VERSION "0.0.0"
 #endif
-
-namespace {
-QString Lang(unsigned id) { return QString::fromStdString(LoadLangString(id)); }
-}  // namespace
 
 QString AboutVersionLine(const QString& version) {
   int numbers[4] = {0, 0, 0, 0};
@@ -27,8 +24,8 @@ QString AboutVersionLine(const QString& version) {
 }
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
-  // The caption keeps its ampersand: it is the text of a menu entry shown as it stands.
-  setWindowTitle(Lang(textid::kAboutMenu));
+  // The text is the menu entry's; as a caption it shows no mnemonic.
+  setWindowTitle(CaptionText(Lang(textid::kAboutMenu)));
   setWindowIcon(AppIcon());
 
   auto* icon = new QLabel(this);

@@ -16,7 +16,7 @@
 
 namespace {
 
-QString Seconds(int64_t ms) { return QString::fromStdString(FormatFixed(ms / 1000.0, 2)); }
+QString Seconds(int64_t ms) { return LocalNumber(ms / 1000.0, 2); }
 
 QString Fill(unsigned id, const QString& value) {
   return QString::fromStdString(SubstitutePath(LangStd(id), value.toStdString()));

@@ -273,12 +273,33 @@ QRect CTarvikDlg::GetNormalRect() const {
   return geometry();
 }
 
+void CTarvikDlg::CentreOnWindow(QWidget& box) const {
+  // A dialog over a frameless window is placed by the window manager's rules, which may put
+  // it in the window's corner; it is centred on the window (its normal place) instead.
+  box.adjustSize();
+  QRect frame = box.frameGeometry();
+  frame.moveCenter(frameGeometry().center());
+  box.move(frame.topLeft());
+}
+
 MsgBoxResult CTarvikDlg::MessageBox(const std::string& text, const std::string& caption,
                                     MsgBoxButtons buttons, MsgBoxIcon icon) {
   QMessageBox box(icon == MsgBoxIcon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon,
                   QString::fromStdString(caption), QString::fromStdString(text),
                   QMessageBox::NoButton, this);
   box.setTextFormat(Qt::PlainText);
+  CentreOnWindow(box);
+  if (buttons == MsgBoxButtons::YesNoCancel) {
+    QPushButton* yes = box.addButton(Lang(textid::kYes), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(Lang(textid::kNo), QMessageBox::NoRole);
+    box.addButton(Lang(textid::kCancel), QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.exec();
+    const QAbstractButton* clicked = box.clickedButton();
+    return clicked == yes  ? MsgBoxResult::Yes
+           : clicked == no ? MsgBoxResult::No
+                           : MsgBoxResult::Cancel;
+  }
   QPushButton* ok = box.addButton(Lang(textid::kOk), QMessageBox::AcceptRole);
   if (buttons == MsgBoxButtons::OkCancel)
     box.addButton(Lang(textid::kCancel), QMessageBox::RejectRole);

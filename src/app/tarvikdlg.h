@@ -51,6 +51,8 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   void SavePlacement() { SaveWindowRectNow(); }
 
   // ---- IMainWnd ----
+  // Moves box (a message box or dialog about to open) to the middle of the window.
+  void CentreOnWindow(QWidget& box) const;
   MsgBoxResult MessageBox(const std::string& text, const std::string& caption,
                           MsgBoxButtons buttons, MsgBoxIcon icon) override;
   void ShowProgress(int percent, bool show) override;

@@ -38,7 +38,7 @@ QString WithSnapshotSuffix(const QString& path, bool pngFilter) {
 
 // Texts of the boxes the commands show.
 static void NoFilesBox(CTarvikDlg& dlg) {
-  dlg.MessageBox(LangStd(textid::kNoFiles), LangStd(textid::kSelectionOk), MsgBoxButtons::Ok,
+  dlg.MessageBox(LangStd(textid::kNoFiles), LangStd(textid::kTitle), MsgBoxButtons::Ok,
                  MsgBoxIcon::None);
 }
 
@@ -148,11 +148,9 @@ void CTarvikDlg::OnDelete() {
   if (m_videoMountMgr.GetFileCount() == 0) return NoFilesBox(*this);
   OnStop();
   m_views.ShowBackground();
-  if (MessageBox(LangStd(textid::kDeleteQuestion), LangStd(textid::kDeleteCaption),
-                 MsgBoxButtons::OkCancel, MsgBoxIcon::Warning) != MsgBoxResult::Ok)
-    return;
   TRACE("Delete files\n");
-  if (m_videoMountMgr.DeleteCheckedFiles() == 0) NothingTickedBox(*this);
+  // The library asks, and moves the recordings to the desktop's trash.
+  if (m_videoMountMgr.TrashCheckedFiles() == 0) NothingTickedBox(*this);
 }
 
 void CTarvikDlg::OnUnlock() {

@@ -23,6 +23,7 @@
 #include <sstream>
 
 #include "app/aboutdlg.h"
+#include "app/appstrings.h"
 #include "app/applicationlook.h"
 #include "app/folderdialog.h"
 #include "app/ketraconfigdlg.h"
@@ -830,6 +831,27 @@ TEST_F(SettingsFixture, EveryDialogIsDarkInEnglishAndGerman) {
 
 }  // namespace
 
+TEST(AboutBox, CaptionsShowNoMnemonic) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"&About Tarvik...", "About Tarvik"},
+      {"\u00C0 &propos de Tarvik...", "\u00C0 propos de Tarvik"},
+      {"&\u00DCber Tarvik\u2026", "\u00DCber Tarvik"},
+      {"\u5173\u4E8E Tarvik(&A)...", "\u5173\u4E8E Tarvik"},
+      {"Save && close", "Save & close"},
+      {"Tarvik Player", "Tarvik Player"},
+  };
+  for (const auto& [menu, caption] : cases)
+    EXPECT_EQ(CaptionText(QString::fromUtf8(menu)), QString::fromUtf8(caption)) << menu;
+  // Every language's About caption, as the box shows it.
+  for (int language = 0; language < 16; ++language) {
+    CAppSetting::GetInstance().SaveLanguage(language);
+    CAboutDlg about;
+    EXPECT_FALSE(about.windowTitle().contains(QLatin1Char('&'))) << about.windowTitle().toStdString();
+    EXPECT_FALSE(about.windowTitle().endsWith(QStringLiteral("..."))) << language;
+  }
+  CAppSetting::GetInstance().SaveLanguage(0);
+}
+
 TEST(AboutBox, CaptionInTheInterfaceLanguageVersionTheSameInEvery) {
   EXPECT_EQ(AboutVersionLine("1.7"), "Tarvik, Version 1.7.0.0");
   EXPECT_EQ(AboutVersionLine("0.1.0"), "Tarvik, Version 0.1.0.0");
@@ -837,7 +859,7 @@ TEST(AboutBox, CaptionInTheInterfaceLanguageVersionTheSameInEvery) {
 
   CAppSetting::GetInstance().SaveLanguage(0);
   CAboutDlg english;
-  EXPECT_EQ(english.windowTitle(), "&About Tarvik...");
+  EXPECT_EQ(english.windowTitle(), "About Tarvik");
   EXPECT_TRUE(english.GetVersionText().startsWith("Tarvik, Version "));
   EXPECT_EQ(english.GetNoticeText(), "Player for dash-camera recordings");
   EXPECT_FALSE(english.windowIcon().isNull());
@@ -847,7 +869,7 @@ TEST(AboutBox, CaptionInTheInterfaceLanguageVersionTheSameInEvery) {
 
   CAppSetting::GetInstance().SaveLanguage(7);
   CAboutDlg german;
-  EXPECT_EQ(german.windowTitle(), QString::fromUtf8("&\u00DCber Tarvik\u2026"));
+  EXPECT_EQ(german.windowTitle(), QString::fromUtf8("\u00DCber Tarvik"));
   EXPECT_EQ(german.GetVersionText(), english.GetVersionText());
   EXPECT_EQ(german.GetNoticeText(), "Wiedergabe von Dashcam-Aufnahmen");
   CAppSetting::GetInstance().SaveLanguage(0);

@@ -30,7 +30,7 @@ TEST(MainWindow, CommandsOnAnEmptyLibraryShowOneBoxEach) {
     (w.get()->*c)();
     ASSERT_EQ(w->boxes.size(), 1u);
     EXPECT_EQ(w->boxes[0].text, LoadLangString(136));
-    EXPECT_EQ(w->boxes[0].caption, LoadLangString(145));
+    EXPECT_EQ(w->boxes[0].caption, LoadLangString(146));
   }
 
   // Play only resets the play button; Stop still resets rate, slider and chart.

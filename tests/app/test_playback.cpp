@@ -546,7 +546,7 @@ TEST(Playback, FileCommandsOnTickedTrips) {
   ASSERT_EQ(w->boxes.size(), 1u);
   EXPECT_EQ(w->boxes[0].text, LoadLangString(132));
 
-  // Delete trip 2 after the question; Cancel keeps it.
+  // Trip 2 goes to the trash after the question; Cancel keeps it.
   groups->SetCheck(0, false);
   groups->SetCheck(2, true);
   w->boxes.clear();
@@ -557,10 +557,13 @@ TEST(Playback, FileCommandsOnTickedTrips) {
   w->boxes.clear();
   w->OnDelete();
   ASSERT_EQ(w->boxes.size(), 1u);
-  EXPECT_EQ(w->boxes[0].text, LoadLangString(129));
+  std::string question = LoadLangString(560);
+  question.replace(question.find("%s"), 2, "1");
+  EXPECT_EQ(w->boxes[0].text, question);
   EXPECT_EQ(w->boxes[0].caption, LoadLangString(128));
   EXPECT_EQ(w->boxes[0].buttons, MsgBoxButtons::OkCancel);
   EXPECT_FALSE(fs::exists(media + "FILE0004.MP4"));
+  EXPECT_TRUE(fs::exists(qgetenv("XDG_DATA_HOME").toStdString() + "/Trash/files/FILE0004.MP4"));
   EXPECT_EQ(w->GetLibrary().GetGroups().size(), 2u);
   EXPECT_EQ(groups->topLevelItemCount(), 2);
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 
+#include "app/clipsavecommand.h"
 #include "recordingcard.h"
 #include "smallfilesystem.h"
 #include "widgets/statusboardstatic.h"
@@ -109,4 +110,28 @@ TEST(SnapshotCommand, AFailedSaveKeepsTheOldFileAndTellsTheUser) {
     EXPECT_EQ(tarvik::test::ReadFileText(old), "old");
     EXPECT_TRUE(w->GetPlayer().IsPlaying()) << "playing resumes after the message";
   }
+}
+
+// The clip's message writes its numbers as the interface language does.
+TEST(ClipCommand, MessageNumbersFollowTheInterfaceLanguage) {
+  ClipResult result;
+  result.ok = true;
+  result.strVideoPath = "/clips/FILE0002_CLIP.MP4";
+  result.llKeyFrameLeadMs = 500;
+  result.llDurationMs = 10000;
+  result.bAudio = true;
+  const struct {
+    int language;
+    const char* lead;
+    const char* length;
+  } cases[] = {{0, "0.50", "10.00"}, {7, "0,50", "10,00"}, {8, "0,50", "10,00"},
+               {1, "0.50", "10.00"}};
+  for (const auto& c : cases) {
+    CAppSetting::GetInstance().SaveLanguage(c.language);
+    const QString text = CClipSaveCommand::ResultText(result);
+    SCOPED_TRACE(text.toStdString());
+    EXPECT_TRUE(text.contains(QString::fromStdString(LoadLangString(339)).replace("%s", c.lead)));
+    EXPECT_TRUE(text.contains(QString::fromStdString(LoadLangString(340)).replace("%s", c.length)));
+  }
+  CAppSetting::GetInstance().SaveLanguage(0);
 }

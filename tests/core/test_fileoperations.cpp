@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "core/library/fileoperations.h"
@@ -133,6 +134,117 @@ TEST_F(FileOpsTest, RecordingWhoseDeleteFailsStaysLocked) {
   EXPECT_FALSE(OwnerMayWrite(Card("FILE0002.MP4")));  // the lock was put back
   EXPECT_FALSE(fs::exists(Card("FILE0001.MP4")));
   EXPECT_EQ(views.files.rows.size(), 1u);
+}
+
+// ---- delete to the trash ----
+
+class TrashTest : public FileOpsTest {
+ protected:
+  void SetUp() override {
+    FileOpsTest::SetUp();
+    if (const char* old = std::getenv("XDG_DATA_HOME")) m_oldData = old;
+    ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+  }
+  void TearDown() override {
+    if (m_oldData)
+      ::setenv("XDG_DATA_HOME", m_oldData->c_str(), 1);
+    else
+      ::unsetenv("XDG_DATA_HOME");
+  }
+  std::string Trashed(const std::string& name) const { return data / ("Trash/files/" + name); }
+  std::string Asked(unsigned id, const std::string& count) const {
+    std::string text = LoadLangString(id);
+    return text.replace(text.find("%s"), 2, count);
+  }
+
+  TempDir data;
+  std::optional<std::string> m_oldData;
+};
+
+TEST_F(TrashTest, TickedTripGoesToTheTrashWithWhereItCameFrom) {
+  WriteRecording(Card("DCIM/FILE0001.MP4"), t0);
+  WriteRecording(Card("DCIM/FILE0002.MP4"), t0 + 61);
+  WriteRecording(Card("DCIM/FILE0003.MP4"), t0 + 600);
+  // A file of the same name trashed earlier stays; the new one is numbered beside it.
+  fs::create_directories(data / "Trash/files");
+  fs::create_directories(data / "Trash/info");
+  { std::ofstream(Trashed("FILE0001.MP4")) << "earlier"; }
+  { std::ofstream(data / "Trash/info/FILE0001.MP4.trashinfo") << "[Trash Info]\n"; }
+  Open();
+
+  views.groups.Tick({0});
+  views.main.answers = {MsgBoxResult::Cancel};
+  EXPECT_EQ(library.TrashCheckedFiles(), 1);
+  EXPECT_EQ(library.GetFileCount(), 3);
+
+  views.groups.Tick({0});
+  const std::string content = ReadFileText(Card("DCIM/FILE0002.MP4"));
+  EXPECT_EQ(library.TrashCheckedFiles(), 1);
+  ASSERT_EQ(views.main.messages.size(), 2u);
+  EXPECT_EQ(views.main.messages[1].text, Asked(560, "2"));
+  EXPECT_EQ(views.main.messages[1].buttons, MsgBoxButtons::OkCancel);
+  EXPECT_EQ(Listing(Card("DCIM")), (std::set<std::string>{"FILE0003.MP4"}));
+  EXPECT_EQ(ReadFileText(Trashed("FILE0002.MP4")), content);
+  EXPECT_EQ(ReadFileText(Trashed("FILE0001.MP4")), "earlier");
+  EXPECT_TRUE(fs::exists(Trashed("FILE0001.MP4.2")));
+  const std::string info = ReadFileText(data / "Trash/info/FILE0002.MP4.trashinfo");
+  const std::string folder = fs::canonical(Card("DCIM")).string();
+  EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + folder + "/FILE0002.MP4\nDeletionDate=", 0), 0u)
+      << info;
+  EXPECT_EQ(Trips(), (std::vector<std::vector<std::string>>{{"FILE0003.MP4"}}));
+}
+
+// Recordings the camera locked at a knock, or the driver locked, are asked about apart.
+TEST_F(TrashTest, LockedRecordingsAreAskedApart) {
+  struct Case {
+    MsgBoxResult answer;
+    std::set<std::string> left;
+  } cases[] = {
+      {MsgBoxResult::Yes, {}},
+      {MsgBoxResult::No, {"FILG0002.MP4", "FILE0003.MP4"}},
+      {MsgBoxResult::Cancel, {"FILE0001.MP4", "FILG0002.MP4", "FILE0003.MP4"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.answer));
+    fs::remove_all(Card("DCIM"));
+    WriteRecording(Card("DCIM/FILE0001.MP4"), t0);
+    WriteRecording(Card("DCIM/FILG0002.MP4"), t0 + 61);
+    WriteRecording(Card("DCIM/FILE0003.MP4"), t0 + 122);
+    ::chmod(Card("DCIM/FILE0003.MP4").c_str(), 0444);
+    Open();
+    views.main.messages.clear();
+    views.groups.Tick({0});
+    views.main.answers = {MsgBoxResult::Ok, c.answer};
+    EXPECT_EQ(library.TrashCheckedFiles(), 1);
+    ASSERT_EQ(views.main.messages.size(), 2u);
+    EXPECT_EQ(views.main.messages[0].text, Asked(560, "3"));
+    EXPECT_EQ(views.main.messages[1].text, Asked(561, "2"));
+    EXPECT_EQ(views.main.messages[1].buttons, MsgBoxButtons::YesNoCancel);
+    EXPECT_EQ(Listing(Card("DCIM")), c.left);
+    EXPECT_EQ(library.GetFileCount(), static_cast<int>(c.left.size()));
+  }
+}
+
+// Where no trash can be made, nothing is deleted for good without a question that says so.
+TEST_F(TrashTest, WithoutATrashDeletingForGoodIsAsked) {
+  const std::string blocker = data / "blocker";
+  { std::ofstream(blocker) << "not a folder"; }
+  ::setenv("XDG_DATA_HOME", (blocker + "/data").c_str(), 1);
+  for (const MsgBoxResult answer : {MsgBoxResult::Cancel, MsgBoxResult::Ok}) {
+    fs::remove_all(Card("DCIM"));
+    WriteRecording(Card("DCIM/FILE0001.MP4"), t0);
+    Open();
+    views.main.messages.clear();
+    views.groups.Tick({0});
+    views.main.answers = {MsgBoxResult::Ok, answer};
+    EXPECT_EQ(library.TrashCheckedFiles(), 1);
+    ASSERT_EQ(views.main.messages.size(), 2u);
+    EXPECT_EQ(views.main.messages[1].text.rfind(Asked(562, "1").substr(0, 20), 0), 0u)
+        << views.main.messages[1].text;
+    EXPECT_EQ(views.main.messages[1].text.find("%s"), std::string::npos);
+    EXPECT_EQ(fs::exists(Card("DCIM/FILE0001.MP4")), answer == MsgBoxResult::Cancel);
+    EXPECT_EQ(library.GetFileCount(), answer == MsgBoxResult::Cancel ? 1 : 0);
+  }
 }
 
 // ---- unlock ----
@@ -394,3 +506,46 @@ TEST_F(FileOpsTest, KmlThatCannotBeFinishedLeavesTheEarlierExport) {
 }
 
 }  // namespace
+
+// ---- modes of the files written for the user ----
+
+// Copies, exports, clips and snapshots all come into being through these three steps; each
+// must leave a file as the user's umask says, not the private mode of a temporary file.
+TEST(UserFileModeTest, FilesWrittenForTheUserFollowTheUmask) {
+  TempDir dir;
+  const std::string source = dir / "source.bin";
+  { std::ofstream(source) << "data"; }
+  const std::string locked = dir / "locked.bin";
+  { std::ofstream(locked) << "data"; }
+  ::chmod(locked.c_str(), 0444);
+  for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
+    SCOPED_TRACE(mask);
+    const mode_t old = ::umask(mask);
+    const mode_t expected = 0666 & ~mask;
+    std::string error;
+
+    const std::string copy = dir / "copy.bin";
+    ASSERT_TRUE(CopyFileReplacing(source, copy, error, CopyControl{})) << error;
+    const std::string lockedCopy = dir / "locked-copy.bin";
+    ASSERT_TRUE(CopyFileReplacing(locked, lockedCopy, error, CopyControl{})) << error;
+    const std::string written = dir / "written.bin";
+    ASSERT_TRUE(WriteFileReplacing(written, "x", 1, error, nullptr)) << error;
+    const std::string exported = dir / "export.gpx";
+    const std::string temp = CreateTempFileBeside(exported, error);
+    ASSERT_FALSE(temp.empty()) << error;
+    ASSERT_TRUE(CommitTempFile(temp, exported, error)) << error;
+    ::umask(old);
+
+    EXPECT_EQ(UserFileMode(), 0666 & ~old);
+    struct stat lockedSt {};
+    ASSERT_EQ(::stat(lockedCopy.c_str(), &lockedSt), 0);
+    EXPECT_EQ(lockedSt.st_mode & 0777, expected & ~0222) << "a locked recording's copy stays locked";
+    fs::remove(lockedCopy);
+    for (const std::string& path : {copy, written, exported}) {
+      struct stat st {};
+      ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+      EXPECT_EQ(st.st_mode & 0777, expected) << path;
+      fs::remove(path);
+    }
+  }
+}

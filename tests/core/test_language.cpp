@@ -83,7 +83,7 @@ TEST(StringTables, SourceFilesAreWellFormed) {
       ASSERT_NE(eq, std::string::npos) << line;
       unsigned id = static_cast<unsigned>(std::stoul(line.substr(0, eq)));
       EXPECT_EQ(std::to_string(id), line.substr(0, eq)) << line;
-      EXPECT_TRUE(id >= 101 && id <= 399) << line;
+      EXPECT_TRUE(id >= 101 && id <= 999) << line;
       EXPECT_TRUE(seen.insert(id).second) << "duplicate " << id;
       EXPECT_NE(line.back(), ' ') << line;
     }

@@ -157,6 +157,21 @@ TEST_F(MapViewTest, TripRouteColoursLegendFitAndIncidents) {
             "mph< 1212\u20132525\u20133737\u20135050\u20136262\u201375\u2265 75");
   const int fittedZoom = s["zoom"].toInt();
 
+  // At the window's smallest map and at a large one the legend is whole: inside the page and
+  // clear of the attribution.
+  for (const QSize size : {QSize(240, 240), QSize(800, 600)}) {
+    m_map->MoveWindow(0, 0, size.width(), size.height());
+    const QString clear =
+        "(function () {"
+        "  var l = document.querySelector('.tarvik-legend').getBoundingClientRect();"
+        "  var a = document.querySelector('.leaflet-control-attribution').getBoundingClientRect();"
+        "  var apart = l.bottom <= a.top || a.bottom <= l.top || l.right <= a.left || a.right <= l.left;"
+        "  return window.innerWidth === " + QString::number(size.width()) +
+        "    && l.top >= 0 && l.bottom <= window.innerHeight && apart; })()";
+    EXPECT_TRUE(WaitFor([&] { return Eval(clear).toBool(); }))
+        << size.width() << "x" << size.height();
+  }
+
   // The user zooms; another recording of the same trip keeps that view; a new trip is fitted.
   Eval("map.setZoom(map.getZoom() + 2, { animate: false }); 1");
   Run(FormatTripCurrent(12, "km/h"));

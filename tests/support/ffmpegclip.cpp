@@ -50,8 +50,10 @@ std::string MakeClip(const ClipSpec& s) {
   static std::mutex mutex;
   std::lock_guard lock(mutex);
   char name[160];
-  std::snprintf(name, sizeof name, "clip_%dx%d_%dfps_%.2fs_%s%s.%s", s.width, s.height, s.fps,
-                s.seconds, s.codec.c_str(), s.audio ? "_a" : "", s.container.c_str());
+  const std::string source = s.source == "testsrc2" ? std::string() : "_" + s.source;
+  std::snprintf(name, sizeof name, "clip_%dx%d_%dfps_%.2fs_%s%s%s.%s", s.width, s.height, s.fps,
+                s.seconds, s.codec.c_str(), s.audio ? "_a" : "", source.c_str(),
+                s.container.c_str());
   fs::path out = fs::path(ClipCacheDir()) / name;
   std::error_code ec;
   if (fs::exists(out, ec) && fs::file_size(out, ec) > 0) return out.string();
@@ -65,7 +67,7 @@ std::string MakeClip(const ClipSpec& s) {
   std::snprintf(dur, sizeof dur, "%.3f", s.seconds);
   std::vector<std::string> args = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
                                    "-f", "lavfi", "-i",
-                                   std::string("testsrc2=size=") + size + ":rate=" + rate};
+                                   s.source + "=size=" + size + ":rate=" + rate};
   if (s.audio) {
     args.insert(args.end(), {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100"});
   }

@@ -13,6 +13,7 @@ struct ClipSpec {
   std::string container = "mp4";  // mp4, mov, avi
   std::string codec = "libx264";  // libx264, libx265
   bool audio = false;
+  std::string source = "testsrc2";  // the lavfi picture source (testsrc2, testsrc, smptebars...)
 };
 
 // Returns the path of a clip with these parameters, making it on first use. Empty on failure

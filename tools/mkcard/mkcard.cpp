@@ -61,6 +61,24 @@ const Recording kRecordings[] = {
     {"FILE0010.MP4", Kind::Mp4Track, 1920, 1080, 10, 5420, Event::None},
 };
 
+// The two-channel card: front and rear files of the same moments, named as a common family of
+// two-channel cameras names them (the channel letter last; the rear of one moment named a
+// second later, as such cameras do when the second channel starts late; the locked pair in the
+// RO folder). The telemetry is in the front files only; the rear shows another picture.
+struct ChannelPair {
+  const char* folder;
+  const char* front;
+  const char* rear;
+  int startOffsetS;
+  Event event;
+};
+const ChannelPair kTwoChannel[] = {
+    {"Movie", "2026_0612_083000_0001F.MP4", "2026_0612_083000_0001R.MP4", 0, Event::None},
+    {"Movie", "2026_0612_083010_0002F.MP4", "2026_0612_083011_0002R.MP4", 10, Event::None},
+    {"Movie/RO", "2026_0612_083020_0003F.MP4", "2026_0612_083020_0003R.MP4", 20, Event::Impact},
+    {"Movie", "2026_0612_083030_0004F.MP4", "2026_0612_083030_0004R.MP4", 30, Event::None},
+};
+
 // The camera clock: wall-clock time of the first recording, and the clock's offset from UTC
 // (the GPS track layout stores UTC). The camera's clock runs on UTC, so on a machine set to
 // UTC the three trips read in order; elsewhere the track-layout trip shifts by the zone.
@@ -340,53 +358,104 @@ Bytes BuildAvi(const Bytes& clip, const Telemetry& t, const FixTime& local) {
   return out.Append(extra);
 }
 
-}  // namespace
+// Writes file into folder under a temporary name first, so a killed run leaves no half file.
+void WriteInPlace(const fs::path& folder, const std::string& name, const Bytes& file) {
+  const fs::path partial = folder / (name + ".part");
+  WriteBytes(partial.string(), file);
+  fs::rename(partial, folder / name);
+  std::printf("%s\n", (folder / name).c_str());
+}
 
-int main(int argc, char** argv) {
-  if (argc != 2 || argv[1][0] == '-') {
-    std::fprintf(
-        stderr,
-        "usage: mkcard FOLDER\n  writes a demo memory card (DCIM/100MEDIA/...) into FOLDER\n");
-    return 2;
+ClipSpec FrontClip(const Recording& r) {
+  ClipSpec recipe;
+  recipe.width = r.width;
+  recipe.height = r.height;
+  recipe.fps = 30;
+  recipe.seconds = kSeconds;
+  recipe.container = r.kind == Kind::Avi ? "avi" : r.kind == Kind::Mov ? "mov" : "mp4";
+  recipe.audio = true;
+  return recipe;
+}
+
+// One recording with its telemetry, in the layout its kind names.
+bool WriteRecordingFile(const fs::path& folder, const Recording& r, DriveState& drive, Lcg& rng) {
+  const Telemetry t = MakeTelemetry(r, drive, rng);
+  const std::string clipPath = MakeClip(FrontClip(r));
+  if (clipPath.empty()) {
+    std::fprintf(stderr, "mkcard: ffmpeg could not make the video for %s\n", r.name);
+    return false;
   }
-  const fs::path media = fs::path(argv[1]) / "DCIM" / "100MEDIA";
+  const FixTime local = AddSeconds(kCardStart, r.startOffsetS);
+  try {
+    const Bytes clip = ReadAll(clipPath);
+    WriteInPlace(folder, r.name,
+                 r.kind == Kind::Avi ? BuildAvi(clip, t, local) : BuildIso(clip, r, t, local));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "mkcard: %s: %s\n", r.name, e.what());
+    return false;
+  }
+  return true;
+}
+
+bool MakeFolder(const fs::path& folder) {
   std::error_code ec;
-  fs::create_directories(media, ec);
-  if (ec) {
-    std::fprintf(stderr, "mkcard: cannot create %s: %s\n", media.c_str(), ec.message().c_str());
-    return 2;
-  }
+  fs::create_directories(folder, ec);
+  if (ec) std::fprintf(stderr, "mkcard: cannot create %s: %s\n", folder.c_str(), ec.message().c_str());
+  return !ec;
+}
+
+int WriteOneChannelCard(const fs::path& root) {
+  const fs::path media = root / "DCIM" / "100MEDIA";
+  if (!MakeFolder(media)) return 2;
   DriveState drive;
   Lcg rng{20260612};
   for (const Recording& r : kRecordings) {
     if (r.startOffsetS == 1800 || r.startOffsetS == 5400) drive = DriveState{};  // a new trip
-    const Telemetry t = MakeTelemetry(r, drive, rng);
-    ClipSpec recipe;
-    recipe.width = r.width;
-    recipe.height = r.height;
-    recipe.fps = 30;
-    recipe.seconds = kSeconds;
-    recipe.container = r.kind == Kind::Avi ? "avi" : r.kind == Kind::Mov ? "mov" : "mp4";
-    recipe.audio = true;
-    const std::string clipPath = MakeClip(recipe);
-    if (clipPath.empty()) {
-      std::fprintf(stderr, "mkcard: ffmpeg could not make the video for %s\n", r.name);
-      return 1;
-    }
-    const FixTime local = AddSeconds(kCardStart, r.startOffsetS);
-    try {
-      const Bytes clip = ReadAll(clipPath);
-      const Bytes file =
-          r.kind == Kind::Avi ? BuildAvi(clip, t, local) : BuildIso(clip, r, t, local);
-      const fs::path target = media / r.name;
-      const fs::path partial = media / (std::string(r.name) + ".part");
-      WriteBytes(partial.string(), file);
-      fs::rename(partial, target);
-      std::printf("%s\n", target.c_str());
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "mkcard: %s: %s\n", r.name, e.what());
-      return 1;
-    }
+    if (!WriteRecordingFile(media, r, drive, rng)) return 1;
   }
   return 0;
+}
+
+int WriteTwoChannelCard(const fs::path& root) {
+  DriveState drive;
+  Lcg rng{20260612};
+  ClipSpec rearRecipe;
+  rearRecipe.width = 640;
+  rearRecipe.height = 360;
+  rearRecipe.fps = 30;
+  rearRecipe.seconds = kSeconds;
+  rearRecipe.source = "testsrc";  // another picture than the front's, so the two tell apart
+  const std::string rearClip = MakeClip(rearRecipe);
+  if (rearClip.empty()) {
+    std::fprintf(stderr, "mkcard: ffmpeg could not make the rear video\n");
+    return 1;
+  }
+  const Bytes rear = ReadAll(rearClip);
+  for (const ChannelPair& pair : kTwoChannel) {
+    const fs::path folder = root / "DCIM" / pair.folder;
+    if (!MakeFolder(folder)) return 2;
+    const Recording front{pair.front, Kind::Mp4Gps0, 1280, 720, 1, pair.startOffsetS, pair.event};
+    if (!WriteRecordingFile(folder, front, drive, rng)) return 1;
+    WriteInPlace(folder, pair.rear, rear);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool twoChannel = false;
+  int arg = 1;
+  if (argc == 3 && std::strcmp(argv[1], "--two-channel") == 0) {
+    twoChannel = true;
+    arg = 2;
+  }
+  if (argc != arg + 1 || argv[arg][0] == '-') {
+    std::fprintf(stderr,
+                 "usage: mkcard [--two-channel] FOLDER\n"
+                 "  writes a demo memory card (DCIM/100MEDIA/...) into FOLDER; with\n"
+                 "  --two-channel, one of a front and rear camera (DCIM/Movie/...)\n");
+    return 2;
+  }
+  return twoChannel ? WriteTwoChannelCard(argv[arg]) : WriteOneChannelCard(argv[arg]);
 }

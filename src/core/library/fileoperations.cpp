@@ -245,10 +245,28 @@ int CreateTempFd(const std::string& target, std::string& tempPath, std::string& 
     return -1;
   }
   tempPath = buf.data();
+  // mkostemp makes the file private; what the user receives (a copy, a clip, an export, a
+  // snapshot) is created as any program of theirs would create it.
+  ::fchmod(fd, UserFileMode());
   return fd;
 }
 
 }  // namespace
+
+mode_t UserFileMode() {
+  // The umask is read from the kernel: setting it to read it back would race with other
+  // threads creating files.
+  if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status))
+      found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    std::fclose(status);
+    if (found) return static_cast<mode_t>(0666 & ~mask);
+  }
+  return 0644;
+}
 
 std::string CreateTempFileBeside(const std::string& target, std::string& error) {
   std::string tempPath;
@@ -323,7 +341,10 @@ bool CopyFileReplacing(const std::string& from, const std::string& to, std::stri
   if (ok) {
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::futimens(out.get(), times);  // times are a courtesy; the copy stands without them
-    ok = ::fchmod(out.get(), st.st_mode & 07777) == 0 && ::fsync(out.get()) == 0;
+    // The copy is the user's file, made under their umask; a recording the camera locked
+    // (no write permission) stays locked in the copy.
+    const mode_t mode = (st.st_mode & S_IWUSR) ? UserFileMode() : (UserFileMode() & ~0222);
+    ok = ::fchmod(out.get(), mode) == 0 && ::fsync(out.get()) == 0;
   }
   if (!ok) fail(errno);
   if (out.get() >= 0 && !out.Close() && ok) {

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include <sys/types.h>
+
 // Why a file step failed, for the user, in the interface language: the table's words for a full
 // disk, a missing permission, a write-protected medium, a file too large for the destination and
 // a name too long; the system's own text for anything else.
@@ -56,6 +58,11 @@ bool CopyFileReplacing(const std::string& from, const std::string& to, std::stri
 bool WriteFileReplacing(const std::string& target, const void* data, size_t size,
                         std::string& error,
                         const std::function<bool(const std::string&)>& isComplete = {});
+
+// The mode a file written for the user gets: 0666 less the process's umask. Temporary files
+// beside a target are created with it, so copies, clips, exports and snapshots end up as the
+// user's other files do; settings and secrets are written private on their own paths.
+mode_t UserFileMode();
 
 // A new, empty, hidden file in the folder of target for writing target's content; its path.
 // Empty, with the reason in error, when it cannot be created.

@@ -106,9 +106,9 @@ class ICompassStatic {
   virtual int SetImageIndex(int index) = 0;  // 0 = base image, no heading known
 };
 
-enum class MsgBoxButtons { Ok, OkCancel };
+enum class MsgBoxButtons { Ok, OkCancel, YesNoCancel };
 enum class MsgBoxIcon { None, Warning };
-enum class MsgBoxResult { Ok, Cancel };
+enum class MsgBoxResult { Ok, Cancel, Yes, No };
 
 // The main window as the library sees it: owner of message boxes and of the copy progress bar
 // (CTarvikDlg).

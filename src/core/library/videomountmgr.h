@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "core/library/libraryviews.h"
 #include "core/recording/gpsinfo.h"
 #include "core/recording/telemetryfix.h"
+
+struct stat;
 
 // byFlags bits of a recording and of a group.
 enum : uint8_t {
@@ -102,6 +105,10 @@ class CVideoMountMgr {
   // end. Deleting the current recording clears it (GetCurrentFile() is then -1) with its
   // telemetry; the others keep their place.
   int DeleteCheckedFiles();
+  // Delete as the window offers it: asks (and asks apart about locked recordings), moves the
+  // ticked trips' recordings to the desktop's trash, and deletes for good only what no trash
+  // can take, after a question that says it cannot be undone. 0 when nothing is ticked.
+  int TrashCheckedFiles();
   int UnlockCheckedFiles();
   int CopyCheckedFiles(const std::string& destination);
   // CopyCheckedFiles in three steps, for a copy that runs on another thread: the plan of the
@@ -143,6 +150,15 @@ class CVideoMountMgr {
   std::vector<GeoPoint> FixPoints(size_t count) const;
   MsgBoxResult ShowMessage(const std::string& text, unsigned captionId, MsgBoxButtons buttons,
                            MsgBoxIcon icon);
+  // The recordings of the ticked trips (by index), how many and how many carry a lock.
+  std::vector<char> CheckedRecordings(int* count, int* locked) const;
+  enum class RemoveResult { Removed, Kept, Failed };
+  using RemoveStep =
+      std::function<RemoveResult(int index, const std::string& path, const struct stat& st)>;
+  // Removes the picked recordings that remove says are gone, from the lists as well, and
+  // reports the failed ones once; the number removed.
+  int RemoveRecordings(const std::vector<char>& picked, const RemoveStep& remove);
+  RemoveResult DeleteForGood(const std::string& path, const struct stat& st);
 
   std::vector<_IMAGEFILES> m_vecFiles;
   std::vector<CGroupListNode> m_vecGroups;

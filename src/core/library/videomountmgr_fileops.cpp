@@ -10,6 +10,7 @@
 #include "core/library/fileoperations.h"
 #include "core/library/kml.h"
 #include "core/library/trackexport.h"
+#include "core/library/trash.h"
 #include "core/library/videomountmgr.h"
 #include "core/recording/timeutil.h"
 #include "core/settings/appsetting.h"
@@ -47,54 +48,61 @@ bool CVideoMountMgr::IsInsideRoot(int index) const {
   return IsEntryInsideFolder(GetFilePath(index), file.strRoot);
 }
 
-int CVideoMountMgr::DeleteCheckedFiles() {
-  if (!UpdateGroupChecks()) return 0;
-  int deleted = 0;
-  bool currentDeleted = false;
-  std::string failed;
-  // Last to first, so that removing a recording never shifts an index still to be visited.
-  for (int g = static_cast<int>(m_vecGroups.size()) - 1; g >= 0; --g) {
-    const CGroupListNode& group = m_vecGroups[g];
+std::vector<char> CVideoMountMgr::CheckedRecordings(int* count, int* locked) const {
+  std::vector<char> picked(m_vecFiles.size(), 0);
+  int n = 0, l = 0;
+  for (const CGroupListNode& group : m_vecGroups) {
     if (!group.bChecked) continue;
-    for (int i = group.iFirstFile + group.nFiles - 1; i >= group.iFirstFile; --i) {
-      const std::string path = GetFilePath(i);
-      // Only the entry itself: for a link that is the link, and its target is not touched.
-      struct stat st {};
-      const bool gone = IsGone(path, st);
-      // A folder link on the card may lead anywhere; what lies outside is not ours to delete.
-      if (!gone && !IsInsideRoot(i)) {
-        TRACE("File %s lies outside %s; not removed\n", path.c_str(),
-              m_vecFiles[i].strRoot.c_str());
-        AddFailure(failed, path + " " + LoadLangString(textid::kOutsideRootLeftAlone));
-        continue;
-      }
-      std::string error;
-      const bool wasReadOnly = !gone && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
-      if (wasReadOnly) SetReadOnlyFile(path, false, error);
-      // A file that vanished since the scan (or with its whole card) is as good as removed.
-      if (gone || ::unlink(path.c_str()) == 0 || errno == ENOENT) {
-        ++deleted;
-        m_vecFiles.erase(m_vecFiles.begin() + i);
-        m_vecNodes.erase(m_vecNodes.begin() + i);
-        if (i == m_iCurFile) currentDeleted = true;
-        if (i < m_iCurFile) --m_iCurFile;
-        if (i == m_iDataFile) m_iDataFile = -1;
-        if (i < m_iDataFile) --m_iDataFile;
-      } else {
-        TRACE("File %20s cannot be removed\n", path.c_str());
-        AddFailure(failed, path);
-        // The recording stays, and so does its manual lock.
-        if (wasReadOnly) SetReadOnlyFile(path, true, error);
-      }
+    for (int i = group.iFirstFile; i < group.iFirstFile + group.nFiles; ++i) {
+      picked[i] = 1;
+      ++n;
+      if (m_vecFiles[i].byFlags != 0) ++l;
     }
   }
-  if (deleted > 0) {
+  if (count) *count = n;
+  if (locked) *locked = l;
+  return picked;
+}
+
+int CVideoMountMgr::RemoveRecordings(const std::vector<char>& picked, const RemoveStep& remove) {
+  int removed = 0;
+  bool currentRemoved = false;
+  std::string failed;
+  // Last to first, so that removing a recording never shifts an index still to be visited.
+  for (int i = static_cast<int>(m_vecFiles.size()) - 1; i >= 0; --i) {
+    if (i >= static_cast<int>(picked.size()) || !picked[i]) continue;
+    const std::string path = GetFilePath(i);
+    // Only the entry itself: for a link that is the link, and its target is not touched.
+    struct stat st {};
+    const bool gone = IsGone(path, st);
+    // A folder link on the card may lead anywhere; what lies outside is not ours to delete.
+    if (!gone && !IsInsideRoot(i)) {
+      TRACE("File %s lies outside %s; not removed\n", path.c_str(),
+            m_vecFiles[i].strRoot.c_str());
+      AddFailure(failed, path + " " + LoadLangString(textid::kOutsideRootLeftAlone));
+      continue;
+    }
+    // A file that vanished since the scan (or with its whole card) is as good as removed.
+    const RemoveResult result = gone ? RemoveResult::Removed : remove(i, path, st);
+    if (result == RemoveResult::Removed) {
+      ++removed;
+      m_vecFiles.erase(m_vecFiles.begin() + i);
+      m_vecNodes.erase(m_vecNodes.begin() + i);
+      if (i == m_iCurFile) currentRemoved = true;
+      if (i < m_iCurFile) --m_iCurFile;
+      if (i == m_iDataFile) m_iDataFile = -1;
+      if (i < m_iDataFile) --m_iDataFile;
+    } else if (result == RemoveResult::Failed) {
+      AddFailure(failed, path);
+    }
+  }
+  if (removed > 0) {
     m_vecGroups.clear();
     m_vecNodes.clear();
     if (m_pGroupList) m_pGroupList->DeleteAllItems();
     if (m_pFileList) m_pFileList->DeleteAllItems();
     RebuildGroups();
-    if (currentDeleted) {
+    if (currentRemoved) {
       ForgetCurrentFile();
     } else if (m_iCurFile >= 0) {
       SelectFile(m_iCurFile);
@@ -103,6 +111,75 @@ int CVideoMountMgr::DeleteCheckedFiles() {
   if (!failed.empty())
     ShowMessage(FormatText(LoadLangString(textid::kDeleteFailed), failed), textid::kWarning,
                 MsgBoxButtons::Ok, MsgBoxIcon::Warning);
+  return removed;
+}
+
+CVideoMountMgr::RemoveResult CVideoMountMgr::DeleteForGood(const std::string& path,
+                                                           const struct stat& st) {
+  std::string error;
+  const bool wasReadOnly = S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
+  if (wasReadOnly) SetReadOnlyFile(path, false, error);
+  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return RemoveResult::Removed;
+  TRACE("File %20s cannot be removed\n", path.c_str());
+  // The recording stays, and so does its manual lock.
+  if (wasReadOnly) SetReadOnlyFile(path, true, error);
+  return RemoveResult::Failed;
+}
+
+int CVideoMountMgr::DeleteCheckedFiles() {
+  if (!UpdateGroupChecks()) return 0;
+  RemoveRecordings(CheckedRecordings(nullptr, nullptr),
+                   [this](int, const std::string& path, const struct stat& st) {
+                     return DeleteForGood(path, st);
+                   });
+  return 1;
+}
+
+int CVideoMountMgr::TrashCheckedFiles() {
+  if (!UpdateGroupChecks()) return 0;
+  int count = 0, locked = 0;
+  std::vector<char> picked = CheckedRecordings(&count, &locked);
+  if (ShowMessage(FormatText(LoadLangString(textid::kAskTrash), std::to_string(count)),
+                  textid::kDeleteCaption, MsgBoxButtons::OkCancel,
+                  MsgBoxIcon::Warning) != MsgBoxResult::Ok)
+    return 1;
+  if (locked > 0) {
+    // Locked recordings are what the camera or the driver wanted kept: asked apart.
+    const MsgBoxResult answer =
+        ShowMessage(FormatText(LoadLangString(textid::kAskTrashLocked), std::to_string(locked)),
+                    textid::kDeleteCaption, MsgBoxButtons::YesNoCancel, MsgBoxIcon::Warning);
+    if (answer == MsgBoxResult::Cancel) return 1;
+    if (answer == MsgBoxResult::No)
+      for (size_t i = 0; i < picked.size(); ++i)
+        if (picked[i] && m_vecFiles[i].byFlags != 0) picked[i] = 0;
+  }
+
+  std::vector<std::string> untrashable;
+  std::string reason;
+  RemoveRecordings(picked, [&](int, const std::string& path, const struct stat&) {
+    std::string error;
+    if (MoveToTrash(path, error)) return RemoveResult::Removed;
+    untrashable.push_back(path);
+    if (reason.empty()) reason = error;
+    return RemoveResult::Kept;
+  });
+  if (untrashable.empty()) return 1;
+
+  // No trash on that medium (read-only, or no room for the trash folder): deleting for good is
+  // the user's choice, made knowing it cannot be undone.
+  const std::string question = FormatText(
+      FormatText(LoadLangString(textid::kAskDeleteForGood), std::to_string(untrashable.size())),
+      reason);
+  if (ShowMessage(question, textid::kDeleteCaption, MsgBoxButtons::OkCancel, MsgBoxIcon::Warning) !=
+      MsgBoxResult::Ok)
+    return 1;
+  std::vector<char> again(m_vecFiles.size(), 0);
+  for (size_t i = 0; i < m_vecFiles.size(); ++i)
+    again[i] = std::find(untrashable.begin(), untrashable.end(),
+                         GetFilePath(static_cast<int>(i))) != untrashable.end();
+  RemoveRecordings(again, [this](int, const std::string& path, const struct stat& st) {
+    return DeleteForGood(path, st);
+  });
   return 1;
 }
 
