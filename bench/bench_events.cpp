@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "core/incidents/tripincidents.h"
+#include "core/library/tripincidents.h"
 #include "core/recording/timeutil.h"
 #include "recordingcard.h"
 #include "recordingwriter.h"

@@ -7,7 +7,7 @@
 #include "app/clipsavecommand.h"
 #include "app/incidentsdialog.h"
 #include "app/playbacksession.h"
-#include "core/incidents/tripincidents.h"
+#include "core/library/tripincidents.h"
 #include "core/settings/appsetting.h"
 #include "stringids.h"
 #include "widgets/gsensorctrl.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/incidents/tripincidents.h"
+#include "core/library/tripincidents.h"
 #include "core/library/fileoperations.h"
 #include "core/library/gpxwriter.h"
 #include "core/library/trackcsv.h"
