@@ -10,6 +10,19 @@
 #include "core/trace.h"
 #include "widgets/customevents.h"
 
+namespace {
+
+constexpr int kRateLabelPeriodMs = 300;  // the rate label is given again this often ...
+constexpr int kRateLabelRepeats = 10;    // ... this many times after a start
+constexpr int kSeekPeriodMs = 500;       // one coalesced seek of a dragged thumb per period
+// A queued start: kOpenCountdownTicks ticks of kOpenCountdownPeriodMs, half a second.
+constexpr int kOpenCountdownPeriodMs = 100;
+constexpr int kOpenCountdownTicks = 5;
+// A recording that gives no playback time within this long no longer holds other starts back.
+constexpr int kOpeningGuardMs = 100000;
+
+}  // namespace
+
 CPlaybackSession::CPlaybackSession(const char* engineLibrary, CVideoMountMgr& library,
                                    IPlaybackViews& views)
     : m_library(library),
@@ -17,10 +30,10 @@ CPlaybackSession::CPlaybackSession(const char* engineLibrary, CVideoMountMgr& li
       m_iPlayRateIdx(kDefaultPlayRateIdx),
       m_eventAdapter(*this, m_llSeekTarget, m_bOpening),
       m_player(std::make_unique<tarvik::CVlcWrap>(engineLibrary)) {
-  m_timerRateLabel.setInterval(300);
-  m_timerSeek.setInterval(500);
-  m_timerOpenCountdown.setInterval(100);
-  m_timerOpening.setInterval(100000);
+  m_timerRateLabel.setInterval(kRateLabelPeriodMs);
+  m_timerSeek.setInterval(kSeekPeriodMs);
+  m_timerOpenCountdown.setInterval(kOpenCountdownPeriodMs);
+  m_timerOpening.setInterval(kOpeningGuardMs);
   connect(&m_timerRateLabel, &QTimer::timeout, this, &CPlaybackSession::OnRateLabelTimer);
   connect(&m_timerSeek, &QTimer::timeout, this, &CPlaybackSession::OnSeekTimer);
   connect(&m_timerOpenCountdown, &QTimer::timeout, this, &CPlaybackSession::OnOpenCountdownTimer);
@@ -245,7 +258,7 @@ int64_t CPlaybackSession::GetPositionMs() const {
 
 void CPlaybackSession::QueueStart(int index) {
   m_iPendingFile = index;
-  m_nOpenCountdown = 5;
+  m_nOpenCountdown = kOpenCountdownTicks;
 }
 
 void CPlaybackSession::OnOpenCountdownTimer() {
@@ -366,7 +379,7 @@ void CPlaybackSession::ShowRateLabel() {
 // The engine drops the label while a recording starts; it is given again for a few seconds.
 void CPlaybackSession::PlayStartStep() {
   ShowRateLabel();
-  m_nRateLabelRepeat = 10;
+  m_nRateLabelRepeat = kRateLabelRepeats;
   m_timerRateLabel.start();
 }
 
@@ -395,7 +408,8 @@ void CPlaybackSession::SeekTo(int64_t ms) {
   const int64_t length = m_player->GetLength();
   if (length <= 0) return;
   // 0 means "no seek", so the start of the recording is asked for as its first millisecond.
-  const int64_t target = std::clamp<int64_t>(ms, 1, std::max<int64_t>(1, length - 500));
+  const int64_t target =
+      std::clamp<int64_t>(ms, 1, std::max<int64_t>(1, length - kSeekEndMarginMs));
   m_views.SetSliderPos(SliderPosForTime(target, length));
   SyncInstruments(target);
   SeekNow(target);
@@ -415,7 +429,8 @@ void CPlaybackSession::SeekToSlider(bool fromDrag) {
 }
 
 void CPlaybackSession::SetSeekTarget(int64_t ms) {
-  m_llSeekTarget = std::min<int64_t>(ms, std::max<int64_t>(1, m_player->GetLength() - 500));
+  m_llSeekTarget =
+      std::min<int64_t>(ms, std::max<int64_t>(1, m_player->GetLength() - kSeekEndMarginMs));
 }
 
 void CPlaybackSession::OnSeekTimer() {

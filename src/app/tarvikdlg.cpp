@@ -15,6 +15,7 @@
 #include "app/appstrings.h"
 #include "app/commands.h"
 #include "app/incidentcommands.h"
+#include "app/ketraconfigdlg.h"
 #include "app/monitor.h"
 #include "app/monitors.h"
 #include "app/playbackrules.h"
@@ -41,6 +42,11 @@
 #include "widgets/videostatic.h"
 
 namespace {
+
+// The window comes back to the front this long after the window manager made it full screen.
+constexpr int kFullWindowFrontDelayMs = 800;
+// The map page loads this long after its kind is chosen: choices in quick succession load once.
+constexpr int kMapPageDelayMs = 1000;
 
 WindowRect ToWindowRect(const QRect& r) {
   return WindowRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
@@ -81,11 +87,9 @@ CTarvikDlg::CTarvikDlg(const char* engineLibrary, QWidget* parent)
   // with the software scene graph the window stays a plain raster window that flushes only the
   // pixels that changed. Must come before the map's first Quick item is made.
   QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-  m_strTitle = Lang(textid::kTitle);
+  ApplyTitle();
   m_iMapKind = CAppSetting::GetInstance().ReadMapKind();
-  setWindowTitle(m_strTitle);
   setWindowIcon(AppIcon());
-  setAccessibleName(m_strTitle);
   setObjectName(QStringLiteral("TarvikMainWindow"));
   QPalette pal = palette();
   pal.setColor(QPalette::Window, QColor(5, 5, 5));
@@ -94,8 +98,8 @@ CTarvikDlg::CTarvikDlg(const char* engineLibrary, QWidget* parent)
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
 
-  m_timerFullWindowKey.setInterval(800);
-  m_timerMapPage.setInterval(1000);
+  m_timerFullWindowKey.setInterval(kFullWindowFrontDelayMs);
+  m_timerMapPage.setInterval(kMapPageDelayMs);
   connect(&m_timerFullWindowKey, &QTimer::timeout, this, [this] {
     // Brings the window back to the front after the window manager has placed it full screen;
     // no key press is synthesised.
@@ -156,7 +160,7 @@ void CTarvikDlg::OnInitDialog() {
                MsgBoxIcon::Warning);
   }
 
-  m_ui.seekSlider->setRange(0, 1000);
+  m_ui.seekSlider->setRange(0, kSliderScale);
   m_ui.volumeSlider->setRange(0, 100);
   m_ui.volumeSlider->setValue(100);
   m_session.SetVolume(100);
@@ -190,13 +194,7 @@ void CTarvikDlg::OnInitDialog() {
   m_ui.speedLabel->SetSpeed(0, true);
 
   setWindowTitle(m_strTitle);
-  setGeometry(SavedWindowRect(settings));
-  m_rcNormal = geometry();
-  m_nClientWidth = width();
-  m_nClientHeight = height();
-  RelayoutControls(m_nClientWidth, m_nClientHeight);
-  m_lastSize = size();
-  ApplyShape();
+  PlaceInitially(SavedWindowRect(settings));
 
   m_ui.statusBoard->SetDoneBitmap(imageid::kCopyDone);
   m_ui.statusBoard->hide();
@@ -335,4 +333,36 @@ bool CTarvikDlg::IsBackgroundShown() const {
 void CTarvikDlg::RunAboutBox() {
   CAboutDlg about(this);
   about.exec();
+}
+
+void CTarvikDlg::OnConfig() {
+  int mapKind = m_iMapKind;
+  if (!RunConfigDialog(mapKind)) return;
+  m_iMapKind = mapKind;
+  // The proxy first: it reaches only the loads that start after it.
+  if (m_pHtmlMap) {
+    m_pHtmlMap->ApplyProxy();
+    m_pHtmlMap->SetMapType(m_iMapKind);
+  }
+  StartMapPageTimer();
+}
+
+bool CTarvikDlg::RunConfigDialog(int& mapKind) {
+  CKetraConfigDlg dialog(this);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  mapKind = dialog.GetMapKind();
+  return true;
+}
+
+void CTarvikDlg::OnGsensorSwitch() {
+  m_bGsensorEnable = !m_bGsensorEnable;
+  m_ui.gsensorCtrl->setVisible(m_bGsensorEnable);
+  RelayoutControls(m_nClientWidth, m_nClientHeight);
+  TraceSettingsWrite(CAppSetting::GetInstance().SaveGsensorEnable(m_bGsensorEnable));
+}
+
+void CTarvikDlg::OnMapKindChanged() {
+  m_iMapKind = CAppSetting::GetInstance().ReadMapKind();
+  if (m_pHtmlMap) m_pHtmlMap->SetMapType(m_iMapKind);
+  StartMapPageTimer();
 }

@@ -180,7 +180,8 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   void ShowKmlMenu(const QPoint& pos);
 
   // Messages and timers (tarvikdlg_messages.cpp).
-  bool HandleTarvikEvent(int type, intptr_t wParam, intptr_t lParam);
+  bool HandleTarvikEvent(int type, intptr_t wParam);
+  void ApplyTitle();
   void OnLanguageChanged();
   void OnMapKindChanged();
   void OnVolumeSlider();
@@ -191,8 +192,10 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   void OpenFolderOrDisk(int mode, const std::string& path);
   void OpenSingleFile(const std::string& path);
 
-  // Layout and full window (tarvikdlg_layout.cpp, tarvikdlg_fullwindow.cpp).
+  // Layout, the window's frame and full-window mode (tarvikdlg_layout.cpp).
   void ApplyShape();
+  // The first placement, from the saved settings.
+  void PlaceInitially(const QRect& rect);
   void SetFullWindowControls(bool show);
   QRect MonitorRect() const;
   void DrawTitleText(QPainter& painter, const QString& text, int x, int y, int size);

@@ -10,7 +10,6 @@
 #include "app/appstrings.h"
 #include "app/copyworker.h"
 #include "app/folderdialog.h"
-#include "app/ketraconfigdlg.h"
 #include "app/tarvikdlg.h"
 #include "app/windowimages.h"
 #include "core/settings/appsetting.h"
@@ -179,35 +178,9 @@ void CTarvikDlg::OnSaveKml() {
                MsgBoxButtons::Ok, MsgBoxIcon::Warning);
 }
 
-void CTarvikDlg::OnConfig() {
-  int mapKind = m_iMapKind;
-  if (!RunConfigDialog(mapKind)) return;
-  m_iMapKind = mapKind;
-  // The proxy first: it reaches only the loads that start after it.
-  if (m_pHtmlMap) {
-    m_pHtmlMap->ApplyProxy();
-    m_pHtmlMap->SetMapType(m_iMapKind);
-  }
-  StartMapPageTimer();
-}
-
-bool CTarvikDlg::RunConfigDialog(int& mapKind) {
-  CKetraConfigDlg dialog(this);
-  if (dialog.exec() != QDialog::Accepted) return false;
-  mapKind = dialog.GetMapKind();
-  return true;
-}
-
 void CTarvikDlg::OnMapSwitch() {
   if (m_bFullWindow) return;
   ApplyMapSwitch(!m_bMapEnable);
-}
-
-void CTarvikDlg::OnGsensorSwitch() {
-  m_bGsensorEnable = !m_bGsensorEnable;
-  m_ui.gsensorCtrl->setVisible(m_bGsensorEnable);
-  RelayoutControls(m_nClientWidth, m_nClientHeight);
-  TraceSettingsWrite(CAppSetting::GetInstance().SaveGsensorEnable(m_bGsensorEnable));
 }
 
 void CTarvikDlg::OnAutoPlayNext() {
@@ -229,11 +202,6 @@ void CTarvikDlg::ToggleMute() {
 }
 
 void CTarvikDlg::OnMute() { m_session.SetMute(m_ui.btnMute->IsAlternateShown()); }
-
-void CTarvikDlg::OnMinimize() {
-  m_bMinimized = true;
-  showMinimized();
-}
 
 void CTarvikDlg::OnClose() {
   QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);

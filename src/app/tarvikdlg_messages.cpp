@@ -22,13 +22,13 @@ bool CTarvikDlg::event(QEvent* e) {
   const int type = static_cast<int>(e->type());
   if (type >= kFirstWindowMessage && type <= kLastWindowMessage) {
     const auto* te = static_cast<CTarvikEvent*>(e);
-    if (HandleTarvikEvent(type, te->wParam(), te->lParam())) return true;
+    if (HandleTarvikEvent(type, te->wParam())) return true;
   }
   if (e->type() == QEvent::MouseButtonPress && m_ui.toolTip) m_ui.toolTip->RelayMouseEvent(e);
   return QWidget::event(e);
 }
 
-bool CTarvikDlg::HandleTarvikEvent(int type, intptr_t wParam, intptr_t lParam) {
+bool CTarvikDlg::HandleTarvikEvent(int type, intptr_t wParam) {
   switch (type) {
     case WM_LANGUAGE_CHANGED:
       OnLanguageChanged();
@@ -56,23 +56,21 @@ bool CTarvikDlg::HandleTarvikEvent(int type, intptr_t wParam, intptr_t lParam) {
   }
 }
 
+void CTarvikDlg::ApplyTitle() {
+  m_strTitle = Lang(textid::kTitle);
+  setWindowTitle(m_strTitle);
+  setAccessibleName(m_strTitle);
+}
+
 void CTarvikDlg::OnLanguageChanged() {
   m_ui.groupList->UpdateColumnText();
   m_ui.fileList->UpdateColumnText();
-  m_strTitle = Lang(textid::kTitle);
+  ApplyTitle();
   m_nTitleFontSize = 24;
   update();
-  setWindowTitle(m_strTitle);
-  setAccessibleName(m_strTitle);
   if (m_pCommands) m_pCommands->Retranslate();
   BuildToolTips();
   if (m_pIncidents) m_pIncidents->OnLanguageChanged();
-}
-
-void CTarvikDlg::OnMapKindChanged() {
-  m_iMapKind = CAppSetting::GetInstance().ReadMapKind();
-  if (m_pHtmlMap) m_pHtmlMap->SetMapType(m_iMapKind);
-  StartMapPageTimer();
 }
 
 void CTarvikDlg::OnVolumeSlider() {
