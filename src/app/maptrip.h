@@ -36,8 +36,6 @@ class CMapTrip {
   // The route point the user clicked: fix of recording file.
   void Seek(int file, int fix);
 
-  const std::string& SentKey() const { return m_strSentKey; }
-
  private:
   std::vector<TripIncident> PlaceIncidents(int group, const std::vector<TripPart>& parts) const;
 

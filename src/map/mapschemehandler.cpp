@@ -88,7 +88,6 @@ void CMapSchemeHandler::SetTileStore(std::shared_ptr<CTileStore> store) {
   g_tileStore = std::move(store);
 }
 
-std::shared_ptr<CTileStore> CMapSchemeHandler::TileStore() { return g_tileStore; }
 
 MapSchemeReply CMapSchemeHandler::Resolve(const QUrl& url) {
   MapSchemeReply reply;

@@ -32,7 +32,6 @@ class CMapSchemeHandler : public QWebEngineUrlSchemeHandler {
   // The offline tiles served as "tarvik://map/tiles/<z>/<x>/<y>" (whole numbers only); none when
   // null.
   static void SetTileStore(std::shared_ptr<CTileStore> store);
-  static std::shared_ptr<CTileStore> TileStore();
 
   // The reply for a "tarvik://map/..." address; found false for anything not on the list.
   static MapSchemeReply Resolve(const QUrl& url);

@@ -145,11 +145,6 @@ std::string FileErrorReason(int errorNumber) {
   }
 }
 
-bool IsReadOnlyFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR);
-}
-
 bool SetReadOnlyFile(const std::string& path, bool readOnly, std::string& error) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) {
