@@ -80,7 +80,7 @@ void CPlaybackSession::PostPlayerMessage(uint32_t msg, uint64_t wParam) {
 
 bool CPlaybackSession::event(QEvent* e) {
   const int type = static_cast<int>(e->type());
-  if (type >= kFirstWindowMessage && type <= kLastWindowMessage) {
+  if (type >= kFirstEngineMessage && type <= kLastEngineMessage) {
     const auto* te = static_cast<CTarvikEvent*>(e);
     if (OnEngineMessage(type, static_cast<uint64_t>(te->wParam()),
                         static_cast<uint32_t>(te->lParam())))

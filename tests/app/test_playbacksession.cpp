@@ -54,7 +54,7 @@ class EngineWatch : public QObject {
  public:
   bool eventFilter(QObject*, QEvent* event) override {
     const int type = static_cast<int>(event->type());
-    if (type < kFirstWindowMessage || type > kLastWindowMessage) return false;
+    if (type < kFirstEngineMessage || type > kLastEngineMessage) return false;
     const auto* e = static_cast<CTarvikEvent*>(event);
     if (holdNextTime && type == WM_PLAYER_TIME) {
       holdNextTime = false;
