@@ -17,7 +17,7 @@ PACKAGES=(
   xvfb xauth x11-utils
   locales
   fonts-dejavu-core fonts-noto-core fonts-noto-cjk fonts-liberation2
-  libjs-leaflet openbox gpsbabel python3
+  libjs-leaflet openbox gpsbabel python3 libimage-exiftool-perl
   dbus python3-pyatspi at-spi2-core xdotool
   dpkg-dev file lintian appstream desktop-file-utils librsvg2-bin man-db groff-base
   qt6-translations-l10n

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -13,8 +14,8 @@
 #include "core/library/trackformat.h"
 #include "core/library/videomountmgr.h"
 #include "core/recording/timeutil.h"
-#include "stringids.h"
 #include "widgets/incidentmarks.h"
+#include "stringids.h"
 
 namespace {
 
@@ -77,10 +78,15 @@ void CIncidentsDialog::RetranslateUi() {
   m_pPlay->setText(Lang(textid::kIncidentPlay));
   m_pSaveClip->setText(Lang(textid::kIncidentSaveClip));
   m_pClose->setText(Lang(textid::kIncidentsClose));
+  // The numbers are right-aligned, and so are their captions.
+  for (int column : {static_cast<int>(kColPeak), static_cast<int>(kColStrength)})
+    m_pList->headerItem()->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+  // The trip as the trip list names it.
   if (m_iGroup >= 0)
-    setWindowTitle(QString::fromStdString(
-        SubstitutePath(LangStd(textid::kIncidentsTitle), std::to_string(m_iGroup + 1))));
+    setWindowTitle(Lang(textid::kIncidentsTitle).replace(QStringLiteral("%s"), TripName(m_iGroup)));
 }
+
+QString CIncidentsDialog::TripName(int group) { return QStringLiteral("G%1").arg(group); }
 
 QStringList CIncidentsDialog::RowTexts(const CVideoMountMgr& library, const Incident& incident) {
   QStringList cells;
@@ -95,13 +101,16 @@ QStringList CIncidentsDialog::RowTexts(const CVideoMountMgr& library, const Inci
   cells[kColKind] = Lang(IncidentKindStringId(incident.kind));
   if (incident.unit != IncidentUnit::None) {
     const int decimals = incident.unit == IncidentUnit::G ? 2 : 0;
-    const char* unit =
-        incident.unit == IncidentUnit::Degrees ? "°" : IncidentUnitName(incident.unit);
-    cells[kColPeak] = QString::fromStdString(FormatFixed(incident.dblPeak, decimals)) +
-                      (incident.unit == IncidentUnit::Degrees ? QString() : QStringLiteral(" ")) +
-                      QString::fromUtf8(unit);
+    // G as the chart writes it; the command line keeps the machine-readable "g".
+    const QString unit =
+        incident.unit == IncidentUnit::Degrees ? QStringLiteral("°")
+        : incident.unit == IncidentUnit::G
+            ? QStringLiteral(" G")
+            : QStringLiteral(" ") + QString::fromUtf8(IncidentUnitName(incident.unit));
+    cells[kColPeak] = LocalNumber(incident.dblPeak, decimals) + unit;
   }
-  cells[kColStrength] = QString::fromStdString(FormatFixed(incident.dblStrength, 2));
+  // How many times its threshold the peak was.
+  cells[kColStrength] = LocalNumber(incident.dblStrength, 2) + QStringLiteral(" \u00D7");
   return cells;
 }
 
@@ -143,5 +152,25 @@ int CIncidentsDialog::SelectedIncident() const {
 
 void CIncidentsDialog::PlayCurrent() {
   const int row = SelectedIncident();
-  if (row >= 0) emit playRequested(m_iGroup, row);
+  if (row < 0) return;
+  emit playRequested(m_iGroup, row);
+  // The driver asked to watch: the list must not stay over the picture.
+  MoveAside();
+}
+
+void CIncidentsDialog::MoveAside() {
+  const QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
+  if (!window || !isVisible()) return;
+  const QRect main = window->frameGeometry();
+  const QScreen* screen = window->screen();
+  const QRect room = screen ? screen->availableGeometry() : main;
+  QRect box = frameGeometry();
+  if (room.right() - main.right() >= box.width()) {
+    box.moveTopLeft(QPoint(main.right() + 1, main.top()));
+  } else if (main.left() - room.left() >= box.width()) {
+    box.moveTopRight(QPoint(main.left() - 1, main.top()));
+  } else {
+    box.moveBottomRight(main.bottomRight());
+  }
+  move(box.topLeft());
 }

@@ -39,6 +39,8 @@ class CIncidentsDialog : public QDialog {
   // Texts from the string table again, after a change of the interface language.
   void RetranslateUi();
 
+  // The trip as the trip list names it ("G0" for the first).
+  static QString TripName(int group);
   // One row's cell texts, for the list and for tests.
   static QStringList RowTexts(const CVideoMountMgr& library, const Incident& incident);
 
@@ -48,6 +50,9 @@ class CIncidentsDialog : public QDialog {
 
  private:
   void PlayCurrent();
+  // Moves the list off the window's picture, beside the window where the screen has room, else
+  // over the window's lower right (the trip and file lists).
+  void MoveAside();
 
   QTreeWidget* m_pList = nullptr;
   QPushButton* m_pPlay = nullptr;

@@ -1,5 +1,6 @@
 // tarvik: the player's window. `tarvik [PATH]` opens a memory card, a folder or one recording
 // at start, as the open dialog's folder or file choice would.
+#include <malloc.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -88,7 +89,20 @@ const char* MissingDisplay(int argc, char** argv) {
 
 }  // namespace
 
+// Every recording the player opens starts new decoder threads whose picture buffers (a few MB
+// each) glibc, left to itself, serves from per-thread heaps once the first ones were freed, and
+// keeps when they are freed again; and each new thread may get a heap of its own, up to eight
+// per core: resident memory grew by some 170 MB for every few recordings switched. Fixed
+// thresholds put such buffers in mappings of their own, returned when freed, and a few heaps
+// serve all threads.
+static void KeepPictureBuffersOutOfTheHeaps() {
+  ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 4 << 20);
+  ::mallopt(M_ARENA_MAX, 4);
+}
+
 int main(int argc, char** argv) {
+  KeepPictureBuffersOutOfTheHeaps();
   // Answered before Qt starts: these need no display.
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];

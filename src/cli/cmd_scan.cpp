@@ -66,11 +66,32 @@ void PrintJson(const CVideoMountMgr& library, const RowCollector& rows) {
   for (size_t i = 0; i < rows.files.size(); ++i) {
     std::printf("%s{\"row\":", i ? "," : "");
     printTexts(rows.files[i].texts);
-    const std::string path = library.GetFilePath(static_cast<int>(i));
-    std::printf(",\"flags\":%d,\"path\":%s%s}", rows.files[i].flags, JsonString(path).c_str(),
+    const int index = static_cast<int>(i);
+    const _IMAGEFILES& file = library.GetFiles()[i];
+    const std::string path = library.GetFilePath(index);
+    std::printf(",\"flags\":%d,\"path\":%s%s", rows.files[i].flags, JsonString(path).c_str(),
                 JsonPathBytes(path).c_str());
+    std::printf(",\"start\":%s", file.llStartMs == kNoStartTime
+                                     ? "null"
+                                     : JsonString(FormatIsoUtc(file.llStartMs)).c_str());
+    const char* channel = ChannelName(file.channel);
+    std::printf(",\"channel\":%s", channel ? JsonString(channel).c_str() : "null");
+    std::printf(",\"pairedWith\":");
+    printTexts(library.GetChannelPaths(index));
+    const char* damage = DamageReasonText(file.damage);
+    std::printf(",\"damaged\":%s", damage ? JsonString(damage).c_str() : "null");
+    std::printf(",\"telemetryDamaged\":%s}", file.bTelemetryDamaged ? "true" : "false");
   }
-  std::printf("]}\n");
+  const ScanReport& report = library.GetScanReport();
+  std::printf("],\"damaged\":%d,\"skipped\":%d}\n", report.damaged, report.skipped);
+}
+
+// What the scan could not list as playable recordings, in one line; empty when all were.
+std::string UnreadLine(const ScanReport& report) {
+  const int unread = report.damaged + report.skipped;
+  if (unread == 0) return {};
+  return std::to_string(unread) + (unread == 1 ? " file" : " files") + " skipped, e.g. " +
+         TerminalText(report.firstName) + ": " + DamageReasonText(report.firstReason);
 }
 
 std::string Trimmed(const std::string& text) {
@@ -85,16 +106,29 @@ const char* LockText(uint8_t flags) {
 }
 
 // One table: the captions of the given string ids, a lock column, and the rows.
+// The recording table adds the number of channels of each moment and why a file is damaged.
 template <size_t N>
 void PrintTable(const std::array<unsigned, N>& captionIds,
-                const std::vector<RowCollector::Row>& rows) {
+                const std::vector<RowCollector::Row>& rows,
+                const CVideoMountMgr* recordings = nullptr) {
   std::vector<std::vector<std::string>> cells(1);
   for (unsigned id : captionIds) cells[0].push_back(LoadLangStringFor(kEnglishLangId, id));
   cells[0].push_back("Lock");
-  for (const auto& row : rows) {
+  if (recordings) {
+    cells[0].push_back("Channels");
+    cells[0].push_back("Damaged");
+  }
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const RowCollector::Row& row = rows[i];
     cells.emplace_back();
     for (const auto& text : row.texts) cells.back().push_back(TerminalText(Trimmed(text)));
     cells.back().push_back(LockText(row.flags));
+    if (recordings) {
+      const _IMAGEFILES& file = recordings->GetFiles()[i];
+      cells.back().push_back(std::to_string(1 + file.vecChannels.size()));
+      const char* damage = DamageReasonText(file.damage);
+      cells.back().push_back(damage ? damage : file.bTelemetryDamaged ? "telemetry" : "");
+    }
   }
   for (const std::string& line : AlignedColumns(cells)) std::printf("%s\n", Trimmed(line).c_str());
 }
@@ -136,14 +170,25 @@ int RunScan(const Args& args) {
     std::fprintf(stderr, "tarvik-cli scan: %s: no such folder\n", TerminalText(folder).c_str());
     return 2;
   }
+  const ScanReport& report = library.GetScanReport();
+  const std::string unread = UnreadLine(report);
+  bool anyPlayable = false;
+  for (const _IMAGEFILES& file : library.GetFiles()) anyPlayable |= !file.IsDamaged();
+  if (!anyPlayable) {
+    std::fprintf(stderr, "tarvik-cli scan: no recordings found in %s%s%s\n",
+                 TerminalText(folder).c_str(), unread.empty() ? "" : ": ", unread.c_str());
+  }
   if (json) {
     PrintJson(library, rows);
   } else {
-    std::printf("%zu recordings in %zu trips below %s\n\n", rows.files.size(), rows.groups.size(),
+    std::printf("%zu recordings in %zu trips below %s\n", rows.files.size(), rows.groups.size(),
                 TerminalText(folder).c_str());
+    if (report.damaged > 0)
+      std::printf("%d of them could not be read (marked damaged)\n", report.damaged);
+    std::printf("\n");
     PrintTable(kGroupColumnCaptionIds, rows.groups);
     std::printf("\n");
-    PrintTable(kFileColumnCaptionIds, rows.files);
+    PrintTable(kFileColumnCaptionIds, rows.files, &library);
   }
   std::fflush(stdout);
   return 0;

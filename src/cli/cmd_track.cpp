@@ -15,6 +15,7 @@ namespace {
 enum class Format { Text, Json, Csv };
 
 struct Track {
+  std::string layout;
   double gpsRate = 1;
   std::vector<TelemetryFix> fixes;
   double gsensorRate = 0;
@@ -34,23 +35,25 @@ std::string Heading(const TelemetryFix& f) {
 }
 
 void PrintJson(const std::string& path, int result, const Track& t) {
-  std::printf("{\"path\":%s%s,\"result\":%d,\"gpsRate\":%s,\"fixes\":[", JsonString(path).c_str(),
-              JsonPathBytes(path).c_str(), result, JsonNumber(t.gpsRate).c_str());
+  std::printf("{\"path\":%s%s,\"result\":%d,\"telemetry\":%s,\"gpsRate\":%s,\"fixes\":[",
+              JsonString(path).c_str(), JsonPathBytes(path).c_str(), result,
+              JsonString(t.layout).c_str(), JsonNumber(t.gpsRate).c_str());
   for (size_t i = 0; i < t.fixes.size(); ++i) {
     const TelemetryFix& f = t.fixes[i];
     std::printf("%s{\"index\":%zu,\"timeMs\":%" PRId64
-                ",\"lat\":%s,\"lon\":%s,\"alt\":%ld,"
-                "\"speed\":%ld,\"heading\":%s,\"valid\":%s}",
+                ",\"lat\":%s,\"lon\":%s,\"alt\":%s,"
+                "\"speed\":%s,\"heading\":%s,\"valid\":%s,\"utc\":%s}",
                 i ? "," : "", i, f.timeMs, JsonNumber(f.latitude).c_str(),
-                JsonNumber(f.longitude).c_str(), Altitude(f), Speed(f),
-                JsonNumber(f.headingDeg).c_str(), f.valid ? "true" : "false");
+                JsonNumber(f.longitude).c_str(), JsonNumber(f.altitudeM).c_str(),
+                JsonNumber(f.speedKmh).c_str(), JsonNumber(f.headingDeg).c_str(),
+                f.valid ? "true" : "false", JsonUtcMs(f.utcMs).c_str());
   }
   std::printf("],\"gsensor\":{\"rate\":%s,\"range\":%d,\"samples\":[",
               JsonNumber(t.gsensorRate).c_str(), t.gsensorRange);
   for (size_t i = 0; i < t.samples.size(); ++i) {
     const GSensorPoint& s = t.samples[i];
-    std::printf("%s[%s,%s,%s]", i ? "," : "", JsonNumber(s.x).c_str(), JsonNumber(s.y).c_str(),
-                JsonNumber(s.z).c_str());
+    std::printf("%s{\"timeMs\":%" PRId64 ",\"x\":%s,\"y\":%s,\"z\":%s}", i ? "," : "", s.timeMs,
+                JsonNumber(s.x).c_str(), JsonNumber(s.y).c_str(), JsonNumber(s.z).c_str());
   }
   std::printf("]}}\n");
 }
@@ -119,14 +122,14 @@ int RunTrack(const Args& args) {
   }
   // The reader fills the info before its last check, so a recording whose final fix is
   // damaged still gives its track; only one it could not read at all gives nothing.
-  if (in.info.usWidth == 0) {
+  if (in.info.usWidth == 0 || in.probe.telemetry.empty()) {
     std::fprintf(stderr, "tarvik-cli track: %s: not a readable recording\n",
                  TerminalText(path).c_str());
     return 2;
   }
 
   Telemetry telemetry;
-  if (!ReadTelemetry(path, path, in.info, telemetry)) {
+  if (!ReadProbedTelemetry(path, in.probe, telemetry)) {
     std::fprintf(stderr, "tarvik-cli track: %s: %s\n", TerminalText(path).c_str(),
                  TerminalText(telemetry.error).c_str());
     return 2;
@@ -142,6 +145,7 @@ int RunTrack(const Args& args) {
   t.fixes = std::move(telemetry.fixes);
   t.samples = std::move(telemetry.samples);
   t.gpsRate = telemetry.dblGpsRate;
+  t.layout = telemetry.layout;
   t.gsensorRange = telemetry.iGsensorRange;
   t.gsensorRate = telemetry.dblGsensorRate;
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <limits>
 
 std::string JsonPathBytes(const std::string& path) {
   if (IsUtf8(path)) return {};
@@ -20,6 +22,23 @@ std::string JsonNumber(double value) {
   if (!std::isfinite(value)) return "null";
   char buf[40];
   std::snprintf(buf, sizeof buf, "%.15g", value);
+  return buf;
+}
+
+std::string JsonUtcMs(int64_t ms) {
+  if (ms == std::numeric_limits<int64_t>::min()) return "null";
+  int64_t seconds = ms / 1000, rest = ms % 1000;
+  if (rest < 0) {
+    rest += 1000;
+    --seconds;
+  }
+  const time_t t = static_cast<time_t>(seconds);
+  std::tm tm{};
+  if (!gmtime_r(&t, &tm)) return "null";
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "\"%04d-%02d-%02dT%02d:%02d:%02d.%03dZ\"", tm.tm_year + 1900,
+                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                static_cast<int>(rest));
   return buf;
 }
 

@@ -12,6 +12,9 @@
 std::string JsonPathBytes(const std::string& path);
 // A finite double with enough digits to round-trip, or null.
 std::string JsonNumber(double value);
+// A UTC time in ms since 1970 as a quoted ISO 8601 string with milliseconds
+// ("2026-06-12T08:30:16.500Z"), or null for kNoUtc.
+std::string JsonUtcMs(int64_t ms);
 // A CSV field, quoted when it holds a separator, a quote or a line break.
 std::string CsvField(const std::string& text);
 

@@ -6,13 +6,21 @@
 #include <vector>
 
 #include "core/recording/gpsinfo.h"
+#include "core/recording/telemetryreaders.h"
 
 struct RecordingInput {
   std::string path;
   bool readable = false;  // the file could be opened at all
   std::string error;      // why not
-  int result = -1;        // the reader's result
-  VideoFileInfo info{};   // zero-filled where the reader did not fill it
+  // The reader's result: the camera reader's for the camera's own layouts, 0 for a readable
+  // recording of any other layout, -1 for a file that is no readable recording.
+  int result = -1;
+  VideoFileInfo info{};  // zero-filled where the reader did not fill it
+  RecordingProbe probe;  // the layout and what the start time is made of
 };
+
+// The recording's start, first that applies: the camera's own, the first timed fix's UTC less
+// its media time, the container's creation time when plausible. ms since 1970; kNoUtc for none.
+int64_t RecordingStartMs(const RecordingProbe& probe, int64_t nowSeconds);
 
 RecordingInput ReadRecording(const std::string& path);

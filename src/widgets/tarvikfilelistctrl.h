@@ -19,4 +19,8 @@ class CTarvikFileListCtrl : public CTarvikListCtrl, public IFileListCtrl {
   int AddFileItem(int group, int indexInGroup, const std::string& folder,
                   const std::string& fileName, int64_t startTime, uint32_t durationMs,
                   uint64_t fileSize, uint8_t flags) override;
+  // The note is the row's tooltip; a greyed row is drawn in a dim text colour.
+  void SetRowNote(int row, const std::string& note, bool greyed) override;
+  QString GetRowNote(int row) const;
+  bool IsRowGreyed(int row) const;
 };

@@ -13,6 +13,7 @@
 #include <array>
 
 #include "core/library/listrowtext.h"
+#include "core/library/videomountmgr.h"
 #include "core/settings/appsetting.h"
 #include "imageids.h"
 #include "widgets/customevents.h"
@@ -292,9 +293,13 @@ bool CTarvikListCtrl::viewportEvent(QEvent* event) {
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
     const QModelIndex index = indexAt(help->pos());
-    if (index.isValid() && IsCellTextCut(index.row(), index.column())) {
-      QToolTip::showText(help->globalPos(), index.data(Qt::DisplayRole).toString(), viewport(),
-                         visualRect(index));
+    // A row's note (why a recording is greyed) comes first, then a cut cell's whole text.
+    QString tip =
+        index.isValid() ? index.siblingAtColumn(0).data(Qt::ToolTipRole).toString() : QString();
+    if (index.isValid() && IsCellTextCut(index.row(), index.column()))
+      tip += (tip.isEmpty() ? "" : "\n") + index.data(Qt::DisplayRole).toString();
+    if (!tip.isEmpty()) {
+      QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
     } else {
       QToolTip::hideText();
     }
@@ -321,7 +326,10 @@ void CTarvikListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
   QTreeWidget::mouseDoubleClickEvent(event);
   if (event->button() != Qt::LeftButton) return;
   const QModelIndex index = indexAt(event->position().toPoint());
-  const int row = index.isValid() ? index.row() : -1;
+  // A damaged recording cannot be played: its row answers as the space outside the rows.
+  const bool damaged =
+      index.isValid() && (index.siblingAtColumn(0).data(kFlagsRole).toInt() & kFlagDamaged);
+  const int row = index.isValid() && !damaged ? index.row() : -1;
   if (QObject* target = m_pNotifyTarget ? m_pNotifyTarget : parentWidget()) {
     CTarvikEvent notify(m_iDblClickEventType, row, 0);
     QCoreApplication::sendEvent(target, &notify);

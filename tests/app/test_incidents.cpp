@@ -293,7 +293,9 @@ TEST_F(Incidents, ListMatchesTheCommandLineAndPlays) {
                 QString::asprintf("0:%02d", static_cast<int>(expected[i].ms / 1000)));
       EXPECT_STREQ(KindName(item->text(CIncidentsDialog::kColKind)), expected[i].kind.c_str());
       EXPECT_EQ(item->text(CIncidentsDialog::kColStrength),
-                QString::number(expected[i].strength, 'f', 2));
+                QString::number(expected[i].strength, 'f', 2) + QStringLiteral(" \u00D7"));
+      const QString peak = item->text(CIncidentsDialog::kColPeak);
+      EXPECT_TRUE(peak.isEmpty() || !peak.endsWith(QStringLiteral(" g"))) << peak.toStdString();
     }
   }
   dialog->close();
@@ -319,12 +321,24 @@ TEST_F(Incidents, ListMatchesTheCommandLineAndPlays) {
   ASSERT_TRUE(WaitFor([&] { return dialog->isVisible() && dialog->GetGroup() == 1; }));
   menuClicker.stop();
   ASSERT_EQ(list->topLevelItemCount(), 1);
+  // Named as the trip list names it; numbers under right-aligned captions.
+  EXPECT_EQ(dialog->windowTitle(), Lang(326).replace(QStringLiteral("%s"), QStringLiteral("G1")));
+  for (int column : {static_cast<int>(CIncidentsDialog::kColPeak),
+                     static_cast<int>(CIncidentsDialog::kColStrength)}) {
+    EXPECT_TRUE(list->headerItem()->textAlignment(column) & Qt::AlignRight) << column;
+    EXPECT_TRUE(list->topLevelItem(0)->textAlignment(column) & Qt::AlignRight) << column;
+  }
 
   // A double-click on the hard stop plays FILE0007 from 3 s before it.
   Activate(dialog);
   const QRect stop = list->visualItemRect(list->topLevelItem(0));
   ClickAt(Global(list->viewport(), stop.center()), 1, 2);
   EXPECT_TRUE(WaitPlayingAt(IndexOf("FILE0007.MP4"), cli[2].ms - 3000));
+  // The list has gone off the picture the driver asked to watch.
+  const QWidget* video = w->GetControl(IDC_VIDEO);
+  const QRect picture(video->mapToGlobal(QPoint(0, 0)), video->size());
+  EXPECT_TRUE(WaitFor([&] { return !dialog->frameGeometry().intersects(picture); }))
+      << dialog->frameGeometry().x() << "," << dialog->frameGeometry().y();
 }
 
 // "Save clip…" in the list: the knock's clip is joined from three recordings, starts at 0 and

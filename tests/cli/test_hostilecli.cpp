@@ -193,7 +193,8 @@ TEST_F(HostileCliTest, ScanJsonFindsANameInAnotherEncodingAgain) {
   EXPECT_TRUE(fs::exists(path));
   // A name in UTF-8 needs no second form.
   EXPECT_EQ(r.out.find("\"pathHex\""), r.out.rfind("\"pathHex\""));
-  EXPECT_NE(r.out.find("\"path\":\"" + card.path() + "/DCIM/FILE0001.MP4\"}"), std::string::npos);
+  EXPECT_NE(r.out.find("\"path\":\"" + card.path() + "/DCIM/FILE0001.MP4\",\"start\""),
+            std::string::npos);
 }
 
 namespace {

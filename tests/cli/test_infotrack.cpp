@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <tuple>
 
 #include "recordingwriter.h"
 #include "runprocess.h"
@@ -13,7 +14,9 @@ namespace {
 
 std::vector<GpsInfo> Fixes(int n) {
   std::vector<GpsInfo> f;
-  for (int i = 0; i < n; ++i) f.push_back(MakeFix(25.5 + i * 0.001, 121.25, 30 + i, 50 + i, 2 * i, true, {2014, 5, 6, 7, 8, i}));
+  for (int i = 0; i < n; ++i)
+    f.push_back(
+        MakeFix(25.5 + i * 0.001, 121.25, 30 + i, 50 + i, 2 * i, true, {2014, 5, 6, 7, 8, i}));
   return f;
 }
 
@@ -58,13 +61,21 @@ TEST_F(CliTest, InfoJsonHasOneExactObjectPerFile) {
   const auto lines = SplitLines(r.out);
   ASSERT_EQ(lines.size(), 2u);
   // begin: 2014-05-06 07:08:00 in UTC.
-  EXPECT_EQ(lines[0], "{\"path\":\"" + mp4 +
-                          "\",\"result\":0,\"gpsOffset\":" + gpsOffset + ",\"gpsSize\":160,\"gsensorOffset\":" + gsenOffset + ","
-                          "\"gsensorSize\":150,\"gpsCount\":0,\"width\":1280,\"height\":720,"
-                          "\"begin\":1399360080,\"durationMs\":5000,\"durationS\":5,\"fileSize\":" + std::to_string(flat.size()) + ","
-                          "\"gpsParam\":[1,0,0,0],\"gsensorParam\":[10,4,0,0]}");
-  EXPECT_EQ(lines[1].substr(0, lines[1].find(",\"gpsOffset\"")), "{\"path\":\"" + damaged + "\",\"result\":-1");
-  EXPECT_NE(lines[1].find("\"width\":1280,\"height\":720,\"begin\":0,\"durationMs\":5000"), std::string::npos);
+  EXPECT_EQ(lines[0],
+            "{\"path\":\"" + mp4 +
+                "\",\"result\":0,\"telemetry\":\"camera\",\"start\":\"2014-05-06T07:08:00.000Z\","
+                "\"gpsOffset\":" +
+                gpsOffset + ",\"gpsSize\":160,\"gsensorOffset\":" + gsenOffset +
+                ","
+                "\"gsensorSize\":150,\"gpsCount\":5,\"gpsEntries\":0,\"width\":1280,\"height\":720,"
+                "\"begin\":1399360080,\"durationMs\":5000,\"durationS\":5,\"fileSize\":" +
+                std::to_string(flat.size()) +
+                ","
+                "\"gpsParam\":[1,0,0,0],\"gsensorParam\":[10,4,0,0]}");
+  EXPECT_EQ(lines[1].substr(0, lines[1].find(",\"telemetry\"")),
+            "{\"path\":\"" + damaged + "\",\"result\":-1");
+  EXPECT_NE(lines[1].find("\"width\":1280,\"height\":720,\"begin\":0,\"durationMs\":5000"),
+            std::string::npos);
 
   ProcessResult table = Cli({"info", mp4});
   EXPECT_EQ(table.status, 0);
@@ -116,16 +127,32 @@ TEST_F(CliTest, TrackReadsBothGpsLayoutsAsThePlayerDoes) {
   recipe.gsensorRange = 2;
   recipe.durationMs = 1000;
   recipe.mediaBytes = 10;
-  const std::string expected =
-      "\"gpsRate\":2,\"fixes\":["
-      "{\"index\":0,\"timeMs\":0,\"lat\":25.5,\"lon\":121.25,\"alt\":30,\"speed\":50,\"heading\":0,\"valid\":true},"
-      "{\"index\":1,\"timeMs\":500,\"lat\":25.501,\"lon\":121.25,\"alt\":31,\"speed\":51,\"heading\":2,\"valid\":false},"
-      "{\"index\":2,\"timeMs\":1000,\"lat\":null,\"lon\":null,\"alt\":32,\"speed\":52,\"heading\":4,\"valid\":true}],"
-      "\"gsensor\":{\"rate\":2,\"range\":2,\"samples\":[[1,-1,0.5],[0,0.015625,-0.015625]]}}";
+  // The same stored date reads as the camera's local time in gps0 blocks (the test zone is
+  // UTC) and as the track layout's UTC fields (year + 1970, month + 1) in the fifth track.
+  auto expected = [](const std::string& day) {
+    const std::string utc = "\"utc\":\"" + day + "T07:08:0";
+    return "\"gpsRate\":2,\"fixes\":["
+           "{\"index\":0,\"timeMs\":0,\"lat\":25.5,\"lon\":121.25,\"alt\":30,\"speed\":50,"
+           "\"heading\":0,\"valid\":true," +
+           utc +
+           "0.500Z\"},"
+           "{\"index\":1,\"timeMs\":500,\"lat\":25.501,\"lon\":121.25,\"alt\":31,\"speed\":51,"
+           "\"heading\":2,\"valid\":false," +
+           utc +
+           "1.000Z\"},"
+           "{\"index\":2,\"timeMs\":1000,\"lat\":null,\"lon\":null,\"alt\":32,\"speed\":52,"
+           "\"heading\":4,\"valid\":true," +
+           utc +
+           "2.000Z\"}],"
+           "\"gsensor\":{\"rate\":2,\"range\":2,\"samples\":[{\"timeMs\":0,\"x\":1,\"y\":-1,\"z\":"
+           "0.5},"
+           "{\"timeMs\":500,\"x\":0,\"y\":0.015625,\"z\":-0.015625}]}}";
+  };
   // A gps0 box in an MP4 (no offset table), the fifth-track table, and a MOV.
-  for (auto [name, layout] : {std::pair{"FILE0001.MP4", GpsLayout::Gps0TopLevel},
-                              std::pair{"FILE0002.MP4", GpsLayout::GpsTrack},
-                              std::pair{"FILE0003.MOV", GpsLayout::Gps0InMoov}}) {
+  for (auto [name, layout, day] :
+       {std::tuple{"FILE0001.MP4", GpsLayout::Gps0TopLevel, "2014-05-06"},
+        std::tuple{"FILE0002.MP4", GpsLayout::GpsTrack, "1984-06-06"},
+        std::tuple{"FILE0003.MOV", GpsLayout::Gps0InMoov, "2014-05-06"}}) {
     SCOPED_TRACE(name);
     recipe.gpsLayout = layout;
     const std::string path = Write(name, IsoRecording(recipe));
@@ -133,8 +160,9 @@ TEST_F(CliTest, TrackReadsBothGpsLayoutsAsThePlayerDoes) {
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(SplitLines(r.out).size(), 1u);
     const std::string line = SplitLines(r.out)[0];
-    ASSERT_GT(line.size(), expected.size());
-    EXPECT_EQ(line.substr(line.size() - expected.size()), expected);
+    const std::string want = expected(day);
+    ASSERT_GT(line.size(), want.size());
+    EXPECT_EQ(line.substr(line.size() - want.size()), want);
   }
 
   ProcessResult csv = Cli({"track", "--csv", dir / "FILE0001.MP4"});

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -51,12 +52,17 @@ TEST_F(ScanKmlTest, ScanJsonIsOneExactObject) {
             "\"files\":["
             "{\"row\":[\"G0-0\",\"FILE0001.MP4\",\"04:00:00\",\"04:01:00\",\" 0 MB\",\"" +
                 folder + "\"],\"flags\":0,\"path\":\"" + folder +
-                "FILE0001.MP4\"},"
+                "FILE0001.MP4\",\"start\":\"2014-01-31T20:00:00.000Z\",\"channel\":null,"
+                "\"pairedWith\":[],\"damaged\":null,\"telemetryDamaged\":false},"
                 "{\"row\":[\"G0-1\",\"FILE0002.MP4\",\"04:01:01\",\"04:02:01\",\" 0 MB\",\"" +
                 folder + "\"],\"flags\":2,\"path\":\"" + folder +
-                "FILE0002.MP4\"},"
+                "FILE0002.MP4\",\"start\":\"2014-01-31T20:01:01.000Z\",\"channel\":null,"
+                "\"pairedWith\":[],\"damaged\":null,\"telemetryDamaged\":false},"
                 "{\"row\":[\"G1-0\",\"XYZG0003.MOV\",\"04:10:00\",\"04:10:30\",\" 0 MB\",\"" +
-                folder + "\"],\"flags\":1,\"path\":\"" + folder + "XYZG0003.MOV\"}]}\n");
+                folder + "\"],\"flags\":1,\"path\":\"" + folder +
+                "XYZG0003.MOV\",\"start\":\"2014-01-31T20:10:00.000Z\",\"channel\":null,"
+                "\"pairedWith\":[],\"damaged\":null,\"telemetryDamaged\":false}],"
+                "\"damaged\":0,\"skipped\":1}\n");
 }
 
 TEST_F(ScanKmlTest, ScanTablesListTripsAndRecordings) {
@@ -77,7 +83,68 @@ TEST_F(ScanKmlTest, ScanTablesListTripsAndRecordings) {
 TEST_F(ScanKmlTest, ScanOfAnEmptyFolderListsNothing) {
   const ProcessResult r = Cli({"scan", "--json", out.path()});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "{\"groups\":[],\"files\":[]}\n");
+  EXPECT_EQ(r.out, "{\"groups\":[],\"files\":[],\"damaged\":0,\"skipped\":0}\n");
+  EXPECT_EQ(r.err, "tarvik-cli scan: no recordings found in " + out.path() + "\n");
+}
+
+TEST_F(ScanKmlTest, ScanOfAFolderWithNothingReadableSaysWhatItSkipped) {
+  WriteBytes(out / "notes.txt", Bytes{'x'});
+  WriteBytes(out / "FILE0001.MP4", Bytes());
+  for (const bool json : {false, true}) {
+    std::vector<std::string> args = {"scan", out.path()};
+    if (json) args.insert(args.begin() + 1, "--json");
+    const ProcessResult r = Cli(args);
+    EXPECT_EQ(r.status, 0);
+    // The walk order decides which file is named first.
+    const std::string head =
+        "tarvik-cli scan: no recordings found in " + out.path() + ": 2 files skipped, e.g. ";
+    EXPECT_TRUE(r.err == head + "notes.txt: not a recording\n" ||
+                r.err == head + "FILE0001.MP4: empty file\n")
+        << r.err;
+  }
+}
+
+TEST_F(ScanKmlTest, ScanJsonGivesStartChannelAndPairsOfEveryFile) {
+  // A front and rear camera's card: the rear named a second later, a damaged file beside them.
+  WriteRecording(out / "Movie/2026_0101_120000_0001F.MP4", 0);
+  WriteRecording(out / "Movie/2026_0101_120001_0001R.MP4", 0);
+  WriteRecording(out / "Movie/2026_0101_120100_0002F.MP4", 0);
+  WriteBytes(out / "Movie/2026_0101_120200_0003F.MP4", Bytes().Zeros(100));
+  const ProcessResult r = Cli({"scan", "--json", out.path()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  const std::string movie = out.path() + "/Movie/";
+  const auto fileJson = [&](const std::string& name) {
+    const size_t at = r.out.find("\"path\":\"" + movie + name + "\"");
+    return at == std::string::npos ? std::string() : r.out.substr(at, r.out.find('}', at) - at);
+  };
+  EXPECT_EQ(fileJson("2026_0101_120000_0001F.MP4"),
+            "\"path\":\"" + movie +
+                "2026_0101_120000_0001F.MP4\",\"start\":\"2026-01-01T04:00:00.000Z\","
+                "\"channel\":\"front\",\"pairedWith\":[\"" +
+                movie +
+                "2026_0101_120001_0001R.MP4\"],\"damaged\":null,\"telemetryDamaged\":false");
+  EXPECT_EQ(fileJson("2026_0101_120100_0002F.MP4"),
+            "\"path\":\"" + movie +
+                "2026_0101_120100_0002F.MP4\",\"start\":\"2026-01-01T04:01:00.000Z\","
+                "\"channel\":\"front\",\"pairedWith\":[],\"damaged\":null,"
+                "\"telemetryDamaged\":false");
+  EXPECT_NE(fileJson("2026_0101_120200_0003F.MP4").find("\"damaged\":\"not a recording\""),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(fileJson("2026_0101_120001_0001R.MP4"), "") << "a channel is no row of its own";
+  EXPECT_NE(r.out.find("\"damaged\":1,\"skipped\":0}"), std::string::npos) << r.out;
+
+  const ProcessResult table = Cli({"scan", out.path()});
+  const auto lines = SplitLines(table.out);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "3 recordings in 1 trips below " + out.path());  // the name gives 12:02
+  EXPECT_EQ(lines[1], "1 of them could not be read (marked damaged)");
+  const auto row = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.find("2026_0101_120000_0001F.MP4") != std::string::npos;
+  });
+  ASSERT_NE(row, lines.end());
+  EXPECT_NE(row->find("  2"), std::string::npos) << *row;  // two channels
 }
 
 TEST_F(ScanKmlTest, ScanRefusesWhatIsNotAFolder) {
@@ -100,8 +167,9 @@ TEST_F(ScanKmlTest, KmlWritesOneFilePerRecordingAndNamesTheFailures) {
   const std::string junk = card / "DCIM/100MEDIA/INFO.TXT";
   const ProcessResult r = Cli({"kml", a, missing, "--out", out.path(), junk, b});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(SplitLines(r.out), (std::vector<std::string>{out / "FILE0001_2014_02_01_04-00-00.KML",
-                                                    out / "XYZG0003_2014_02_01_04-10-00.KML"}));
+  EXPECT_EQ(SplitLines(r.out),
+            (std::vector<std::string>{out / "FILE0001_2014_02_01_04-00-00.KML",
+                                      out / "XYZG0003_2014_02_01_04-10-00.KML"}));
   const auto errors = SplitLines(r.err);
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_NE(errors[0].find(missing), std::string::npos);

@@ -2,6 +2,7 @@
 // the list rows and the current recording.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <utime.h>
 
 #include <filesystem>
 
@@ -92,22 +93,26 @@ TEST_F(LibraryTest, OpensACardTreeSkippingWhatIsNotARecording) {
   WriteRecording(dir / "DCIM/100MEDIA/FILE0002.MP4", t0 + 60);
   WriteRecording(dir / "DCIM/100MEDIA/FILE0001.MOV", t0);
   WriteRecording(dir / "DCIM/MOVI0003.AVI", t0 + 120);
-  WriteRecording(dir / "DCIM/100MEDIA/NOTE.MP4", t0 + 180);           // breaks the naming rule
-  WriteBytes(dir / "DCIM/100MEDIA/FILE0004.MP4", Bytes().Zeros(64));  // the reader rejects it
+  WriteRecording(dir / "DCIM/100MEDIA/NOTE.MP4", t0 + 180);  // any name: read by its content
+  WriteBytes(dir / "DCIM/100MEDIA/FILE0004.MP4", Bytes().Zeros(64));  // listed, damaged
+  WriteBytes(dir / "DCIM/100MEDIA/INFO.TXT", Bytes{'x'});             // not a recording
   WriteRecording(dir / ".hidden/FILE0005.MP4", t0 + 240);             // hidden folder
 
   ASSERT_EQ(library.Open(dir.path(), ""), 1);
-  EXPECT_EQ(Names(), (std::vector<std::string>{"FILE0001.MOV", "FILE0002.MP4", "MOVI0003.AVI"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"FILE0001.MOV", "FILE0002.MP4", "MOVI0003.AVI",
+                                               "NOTE.MP4", "FILE0004.MP4"}));
+  EXPECT_EQ(library.GetFiles()[4].damage, DamageReason::NotARecording);
   const auto& first = library.GetFiles()[0];
   EXPECT_EQ(first.strRoot, dir.path() + "/");
   EXPECT_EQ(first.strSubFolder, "DCIM/100MEDIA/");
   EXPECT_EQ(library.GetFilePath(0), dir.path() + "/DCIM/100MEDIA/FILE0001.MOV");
   EXPECT_EQ(library.GetFilePath(2), dir.path() + "/DCIM/MOVI0003.AVI");
-  EXPECT_EQ(library.GetFilePath(3), "");
-  ASSERT_EQ(views.files.rows.size(), 3u);
+  EXPECT_EQ(library.GetFilePath(5), "");
+  ASSERT_EQ(views.files.rows.size(), 5u);
   EXPECT_EQ(views.files.rows[0].folder, dir.path() + "/DCIM/100MEDIA/");
-  // Every file examined is counted, folders are not: 0, 1, 2, 3, 4.
-  EXPECT_EQ(views.scan.counts, (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(views.files.rows[4].flags, kFlagDamaged);
+  // Every file examined is counted, folders are not: 0, 1, 2, 3, 4, 5.
+  EXPECT_EQ(views.scan.counts, (std::vector<int>{0, 1, 2, 3, 4, 5}));
   EXPECT_EQ(views.main.messages.size(), 0u);
 }
 
@@ -210,6 +215,9 @@ TEST_F(LibraryTest, GroupsTripsAndFillsBothLists) {
   WriteRecording(dir / "DCIM/FILE0004.MP4", t0 + 154, 1048);   // D
   WriteRecording(dir / "DCIM/FILE0005.MP4", 0, 5000);          // E
   ::chmod((dir / "DCIM/FILE0004.MP4").c_str(), 0444);
+  // Nor does E's file time say anything: it is that of a clock that was never set.
+  const struct utimbuf epoch {};
+  ::utime((dir / "DCIM/FILE0005.MP4").c_str(), &epoch);
 
   ASSERT_EQ(library.Open(dir.path(), ""), 1);
   EXPECT_EQ(Trips(), (std::vector<std::vector<std::string>>{{"FILE0005.MP4"},

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/library/listrowtext.h"
+#include "core/library/videomountmgr.h"
 #include "core/settings/appsetting.h"
 #include "widgets/customevents.h"
 #include "widgets/tarvikfilelistctrl.h"
@@ -320,6 +321,48 @@ TEST_F(ListCtrlTest, DoubleClicksTellTheWindowTheRow) {
   EXPECT_TRUE(window_.received.empty());
   ASSERT_EQ(other.received.size(), 1u);
   EXPECT_EQ(other.received[0].wParam, 1);
+}
+
+TEST_F(ListCtrlTest, DamagedRecordingIsGreyedWithItsReasonAndDoesNotPlay) {
+  ASSERT_EQ(files_->AddFileItem(2, 0, "/media/card/DCIM/", "FILE0005.MP4", 1700010800, 0, 0,
+                                kFlagDamaged),
+            1);
+  files_->SetRowNote(4, "Damaged: the file is empty", true);
+  files_->SetRowNote(2, "The telemetry of this recording is damaged", false);
+  files_->SetRowNote(9, "no such row", true);  // ignored
+  EXPECT_TRUE(files_->IsRowGreyed(4));
+  EXPECT_FALSE(files_->IsRowGreyed(2));
+  EXPECT_FALSE(files_->IsRowGreyed(0));
+  EXPECT_EQ(files_->GetRowFlags(4), kFlagDamaged);
+
+  auto tooltipAt = [&](int row, int column) {
+    const QRect cell = files_->visualRect(files_->model()->index(row, column));
+    QHelpEvent help(QEvent::ToolTip, cell.center(), files_->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(files_->viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+  };
+  EXPECT_EQ(tooltipAt(4, 1), "Damaged: the file is empty");
+  EXPECT_EQ(tooltipAt(2, 2), "The telemetry of this recording is damaged");
+  QToolTip::hideText();
+
+  // The greyed row's name is drawn darker than a playable one's.
+  const QImage shot = files_->viewport()->grab().toImage();
+  auto lightest = [&](int row) {
+    const QRect cell = files_->visualRect(files_->model()->index(row, 1));
+    const qreal dpr = shot.devicePixelRatio();
+    int most = 0;
+    for (int y = cell.top(); y < cell.bottom(); ++y)
+      for (int x = cell.left(); x < cell.right(); ++x)
+        most = std::max(most, qGray(shot.pixel(int(x * dpr), int(y * dpr))));
+    return most;
+  };
+  EXPECT_LT(lightest(4) + 40, lightest(0));
+
+  // A double-click on it asks nothing of the window's player.
+  window_.received.clear();
+  QTest::mouseDClick(files_->viewport(), Qt::LeftButton, {}, CellCentre(files_, 4, 1));
+  ASSERT_EQ(window_.received.size(), 1u);
+  EXPECT_EQ(window_.received[0].wParam, -1);
 }
 
 TEST_F(ListCtrlTest, CaptionsFollowTheLanguageWhileWidthsAndRowsStay) {

@@ -40,6 +40,9 @@ class IFileListCtrl : public IListCtrl {
   virtual int AddFileItem(int group, int indexInGroup, const std::string& folder,
                           const std::string& fileName, int64_t startTime, uint32_t durationMs,
                           uint64_t fileSize, uint8_t flags) = 0;
+  // A note on a row, shown as its tooltip; a greyed row is a recording that cannot be played
+  // (a damaged file). Rows outside the list are ignored; views without notes ignore them all.
+  virtual void SetRowNote(int /*row*/, const std::string& /*note*/, bool /*greyed*/) {}
 };
 
 // How much of the recording the G-sensor chart shows at a time.

@@ -28,10 +28,7 @@ bool ReadRecordingTelemetry(const _IMAGEFILES& file, const std::string& path,
   out.bLocked = IsLockedRecording(file);
   Telemetry t;
   bool ok = true;
-  if (file.info.uiGpsSize == 0 && file.info.uiGsensorSize == 0)
-    SetTelemetryRates(file.info, t);
-  else if (!(ok = ReadTelemetry(path, file.strFileName, file.info, t)))
-    error = t.error;
+  if (!(ok = ReadTelemetry(path, file.strFileName, file.info, t))) error = t.error;
   out.fixes = std::move(t.fixes);
   out.samples = std::move(t.samples);
   out.dblGpsRate = t.dblGpsRate;

@@ -3,17 +3,142 @@
 #include "core/library/videomountmgr.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
+#include <cstring>
+#include <ctime>
 #include <tuple>
 
+#include "core/library/channelpairing.h"
 #include "core/recording/resolutiondef.h"
 #include "core/recording/tarvikvideoparser.h"
+#include "core/recording/telemetryreaders.h"
 #include "core/recording/timeutil.h"
 #include "core/settings/appsetting.h"
 #include "core/trace.h"
 #include "stringids.h"
+
+namespace {
+
+enum class Container { Unknown, Iso, Riff };
+
+// What the scan learns of one file: whether it opens, what container it holds and, for a
+// readable recording, what the reader found and the times the start rules need.
+struct FileProbe {
+  bool opened = false;
+  int error = 0;  // errno when not opened
+  uint64_t size = 0;
+  int64_t modified = 0;  // s since 1970
+  Container container = Container::Unknown;
+  bool readable = false;          // the picture and the length were read
+  std::string telemetry;          // the layout of its telemetry ("none": it has none)
+  bool telemetryDamaged = false;  // the reader refused the telemetry it found
+  VideoFileInfo info{};           // the reader's; no telemetry blocks when it refused them
+  int64_t cameraStart = 0;        // the camera's own start, s since 1970; 0 none
+  int64_t creationMs = kNoStartTime;
+  int64_t firstUtcMs = kNoStartTime;
+  int64_t firstUtcMediaMs = 0;
+};
+
+bool HasTelemetry(const std::string& layout) { return !layout.empty() && layout != "none"; }
+
+// Opens regular files only, so a FIFO or a device named like a recording is never waited on
+// or read; then the readers' probe recognises the container by its content, reads the header
+// walk, the camera's own layouts and the first timed fix of any other. A recording whose picture
+// and length were read but whose camera telemetry the camera's reader refused plays without it.
+FileProbe ProbeFile(const std::string& path) {
+  FileProbe probe;
+  struct stat st {};
+  const int fd = OpenRegularFile(path, &st);
+  if (fd < 0) {
+    probe.error = errno;
+    return probe;
+  }
+  ::close(fd);
+  probe.opened = true;
+  probe.size = static_cast<uint64_t>(st.st_size);
+  probe.modified = st.st_mtime;
+  if (probe.size == 0) return probe;
+
+  const RecordingProbe read = ProbeRecording(path);
+  if (read.container == ContainerKind::IsoMedia) probe.container = Container::Iso;
+  if (read.container == ContainerKind::Riff) probe.container = Container::Riff;
+  probe.readable = !read.telemetry.empty();
+  if (!probe.readable) return probe;
+  probe.info = read.info;
+  probe.telemetry = read.telemetry;
+  if (read.telemetry == "camera" && read.cameraResult != 0) {
+    probe.telemetryDamaged = true;
+    probe.telemetry = "none";
+    VideoFileInfo& info = probe.info;
+    info.ullGpsOffset = info.ullGsensorOffset = 0;
+    info.uiGpsSize = info.uiGsensorSize = info.uiGpsCount = 0;
+  }
+  probe.cameraStart = read.cameraStart;
+  if (read.creationTime != 0) probe.creationMs = read.creationTime * 1000;
+  if (read.firstUtcMs != kNoUtc) {
+    probe.firstUtcMs = read.firstUtcMs;
+    probe.firstUtcMediaMs = read.firstUtcMediaMs;
+  }
+  return probe;
+}
+
+bool IsReadOnlyFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR);
+}
+
+// The start of a record from the chain of sources; info.tmBegin follows it.
+void SetStartTime(_IMAGEFILES& file, const FileProbe& probe) {
+  StartTimeInputs in;
+  if (probe.cameraStart != 0) in.cameraMs = probe.cameraStart * 1000;
+  in.firstFixUtcMs = probe.firstUtcMs;
+  in.firstFixMediaMs = probe.firstUtcMediaMs;
+  in.creationMs = probe.creationMs;
+  in.fileName = file.strFileName;
+  if (probe.opened) in.modifiedMs = probe.modified * 1000;
+  in.nowMs = static_cast<int64_t>(std::time(nullptr)) * 1000;
+  const StartTime start = ChooseStartTime(in);
+  file.llStartMs = start.ms;
+  file.startSource = start.source;
+  if (start.source == StartSource::None) {
+    file.info.tmBegin = 0;
+  } else {
+    file.info.tmBegin = start.ms >= 0 ? start.ms / 1000 : -((-start.ms + 999) / 1000);
+  }
+}
+
+// The channel, mode and the lock/event mark another camera family writes into the name.
+void ApplyNameReading(_IMAGEFILES& file) {
+  const NameReading reading = ReadRecordingName(file.strSubFolder, file.strFileName);
+  file.channel = reading.channel;
+  file.mode = reading.mode;
+  if (IsKeptMode(reading.mode) && !(file.byFlags & kFlagEvent)) {
+    file.byFlags |= kFlagEvent;
+    file.bFamilyMark = true;
+  }
+}
+
+}  // namespace
+
+const char* DamageReasonText(DamageReason reason) {
+  switch (reason) {
+    case DamageReason::Empty:
+      return "empty file";
+    case DamageReason::NotARecording:
+      return "not a recording";
+    case DamageReason::CutShort:
+      return "damaged or cut short";
+    case DamageReason::Unreadable:
+      return "cannot be read";
+    case DamageReason::None:
+      break;
+  }
+  return nullptr;
+}
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
@@ -49,6 +174,7 @@ int CVideoMountMgr::SetProgressWnd(IScanCountDisplay* display) {
 }
 
 int CVideoMountMgr::Clear() {
+  m_scanReport = ScanReport{};
   m_vecFiles.clear();
   m_vecGroups.clear();
   m_vecNodes.clear();
@@ -75,6 +201,7 @@ int CVideoMountMgr::Open(const std::string& path, const std::string& name) {
     return 0;
   }
   if (!m_vecFiles.empty()) {
+    PairChannelFiles();
     SortFiles();
     RebuildGroups();
   }
@@ -86,25 +213,65 @@ void CVideoMountMgr::AddFolderEntry(const std::string& root, const std::string& 
                                     void* library) {
   if (isDirectory) return;
   auto* self = static_cast<CVideoMountMgr*>(library);
-  const std::string folder = JoinPath(root, subFolder);
-  bool event = false;
-  bool readOnly = false;
-  if (IsValidFileName(folder, name, event, readOnly)) {
-    _IMAGEFILES file;
-    file.strRoot = root;
-    file.strSubFolder = subFolder;
-    file.strFileName = name;
-    auto parser = CreateVideoParser(name);
-    parser->SetVideoInfo(&file.info);
-    if (event) file.byFlags |= kFlagEvent;
-    if (readOnly) file.byFlags |= kFlagReadOnly;
-    if (parser->LoadFromm_file(JoinPath(folder, name)) == 0) {
-      TRACE("Parse OK \n");
-      self->m_vecFiles.push_back(std::move(file));
+  _IMAGEFILES file;
+  ScanReport& report = self->m_scanReport;
+  ++report.examined;
+  const bool listed = self->ReadScannedFile(root, subFolder, name, file);
+  if (!listed || file.IsDamaged()) {
+    if (report.firstName.empty()) {
+      report.firstName = subFolder + name;
+      report.firstReason = listed ? file.damage : DamageReason::NotARecording;
     }
+    ++(listed ? report.damaged : report.skipped);
+  }
+  if (listed) {
+    TRACE(file.IsDamaged() ? "Damaged: %s\n" : "Parse OK \n", DamageReasonText(file.damage));
+    self->m_vecFiles.push_back(std::move(file));
   }
   if (self->m_pProgressWnd) self->m_pProgressWnd->SetCount(self->m_nScanCount);
   ++self->m_nScanCount;
+}
+
+bool CVideoMountMgr::ReadScannedFile(const std::string& root, const std::string& subFolder,
+                                     const std::string& name, _IMAGEFILES& file) {
+  const std::string folder = JoinPath(root, subFolder);
+  const std::string path = JoinPath(folder, name);
+  bool event = false;
+  bool readOnly = false;
+  // A name of our camera's rule, or a recording's extension, is listed even when the file
+  // turns out damaged; anything else only when its content is a recording.
+  const bool cameraName = IsValidFileName(folder, name, event, readOnly);
+  const bool recordingName = cameraName || HasRecordingExtension(name);
+  const FileProbe probe = ProbeFile(path);
+  if (!probe.opened) {
+    // FIFOs, devices, folders and links to nothing are no files of the card.
+    if (probe.error != EACCES && probe.error != EPERM && probe.error != EIO) return false;
+    if (!recordingName) return false;
+    file.damage = DamageReason::Unreadable;
+  } else if (probe.container == Container::Unknown && !recordingName) {
+    return false;
+  } else if (probe.size == 0) {
+    file.damage = DamageReason::Empty;
+  } else if (probe.container == Container::Unknown) {
+    file.damage = DamageReason::NotARecording;
+  } else if (!probe.readable) {
+    file.damage = DamageReason::CutShort;
+  }
+  file.strRoot = root;
+  file.strSubFolder = subFolder;
+  file.strFileName = name;
+  file.info = probe.info;
+  file.strTelemetry = probe.telemetry;
+  file.bTelemetryDamaged = probe.telemetryDamaged;
+  if (cameraName && event) file.byFlags |= kFlagEvent;
+  if (cameraName ? readOnly : IsReadOnlyFile(path)) file.byFlags |= kFlagReadOnly;
+  ApplyNameReading(file);
+  if (file.IsDamaged()) {
+    file.byFlags |= kFlagDamaged;
+    file.info.ullFileSize = probe.size;
+  }
+  SetStartTime(file, probe);
+  return true;
 }
 
 bool CVideoMountMgr::IsValidFileName(const std::string& folder, const std::string& name,
@@ -134,19 +301,21 @@ int CVideoMountMgr::AddFile(const std::string& folder, const std::string& name) 
   const std::string path = JoinPath(folder, name);
   if (!FileExists(path)) throw CFindFilesError{};
 
-  auto parser = CreateVideoParser(name);
-  CFileStatus status{};
-  parser->SetVideoInfo(&file.info);
-  parser->SetFileStatus(&status);
   if (name.size() >= 4 && name[3] == 'G') file.byFlags |= kFlagEvent;
-  if (parser->LoadFromm_file(path) != 0) {
+  const FileProbe probe = ProbeFile(path);
+  if (!probe.readable) {
     if (m_pMainWnd)
       ShowMessage(LoadLangString(textid::kNoGpsCannotPlay), textid::kWarning, MsgBoxButtons::Ok,
                   MsgBoxIcon::None);
     return 0;
   }
   TRACE("Parse OK \n");
-  if (status.m_attribute & kAttrReadOnly) file.byFlags |= kFlagReadOnly;
+  file.info = probe.info;
+  file.strTelemetry = probe.telemetry;
+  file.bTelemetryDamaged = probe.telemetryDamaged;
+  if (IsReadOnlyFile(path)) file.byFlags |= kFlagReadOnly;
+  ApplyNameReading(file);
+  SetStartTime(file, probe);
   m_vecFiles.push_back(std::move(file));
   return 1;
 }
@@ -227,6 +396,25 @@ void CVideoMountMgr::FillLists() {
     m_pFileList->AddFileItem(node.iGroup, node.iIndexInGroup, file.strRoot + file.strSubFolder,
                              file.strFileName, file.info.tmBegin, file.info.uiDurationMs,
                              file.info.ullFileSize, file.byFlags);
+    unsigned note = 0;
+    switch (file.damage) {
+      case DamageReason::Empty:
+        note = textid::kDamagedEmpty;
+        break;
+      case DamageReason::NotARecording:
+        note = textid::kDamagedNotARecording;
+        break;
+      case DamageReason::CutShort:
+        note = textid::kDamagedCutShort;
+        break;
+      case DamageReason::Unreadable:
+        note = textid::kDamagedUnreadable;
+        break;
+      case DamageReason::None:
+        if (file.bTelemetryDamaged) note = textid::kTelemetryDamaged;
+        break;
+    }
+    if (note != 0) m_pFileList->SetRowNote(node.iFile, LoadLangString(note), file.IsDamaged());
   }
 }
 
@@ -237,7 +425,68 @@ int CVideoMountMgr::GetCurrentFile() {
 }
 
 int CVideoMountMgr::GetNextFile() const {
-  return m_iCurFile >= 0 && m_iCurFile + 1 < GetFileCount() ? m_iCurFile + 1 : -1;
+  if (m_iCurFile < 0) return -1;
+  for (int i = m_iCurFile + 1; i < GetFileCount(); ++i)
+    if (!m_vecFiles[i].IsDamaged()) return i;
+  return -1;
+}
+
+void CVideoMountMgr::PairChannelFiles() {
+  std::vector<ChannelCandidate> candidates(m_vecFiles.size());
+  for (size_t i = 0; i < m_vecFiles.size(); ++i) {
+    const _IMAGEFILES& f = m_vecFiles[i];
+    // A damaged file stands alone: it cannot be played as the picture of a moment.
+    if (f.IsDamaged() || f.llStartMs == kNoStartTime) continue;
+    candidates[i] = {f.channel, f.mode, ReadRecordingName(f.strSubFolder, f.strFileName).pairKey,
+                     f.llStartMs};
+  }
+  std::vector<_IMAGEFILES> rows;
+  rows.reserve(m_vecFiles.size());
+  for (const ChannelSet& set : PairChannels(candidates)) {
+    _IMAGEFILES row = std::move(m_vecFiles[set.row]);
+    for (int c : set.channels) {
+      _IMAGEFILES& other = m_vecFiles[c];
+      // The moment is locked when any of its files is; a mark that is not the front's own
+      // fourth letter cannot be renamed away.
+      if (!(row.byFlags & kFlagEvent) && (other.byFlags & kFlagEvent)) row.bFamilyMark = true;
+      row.byFlags |= other.byFlags & (kFlagEvent | kFlagReadOnly);
+      if (row.iTelemetryChannel < 0 && !HasTelemetry(row.strTelemetry) &&
+          HasTelemetry(other.strTelemetry))
+        row.iTelemetryChannel = static_cast<int>(row.vecChannels.size());
+      row.vecChannels.push_back({std::move(other.strSubFolder), std::move(other.strFileName),
+                                 other.channel, other.byFlags, other.llStartMs, other.info,
+                                 std::move(other.strTelemetry)});
+    }
+    rows.push_back(std::move(row));
+  }
+  m_vecFiles = std::move(rows);
+}
+
+std::vector<std::string> CVideoMountMgr::GetChannelPaths(int index) const {
+  std::vector<std::string> paths;
+  if (index < 0 || index >= GetFileCount()) return paths;
+  const _IMAGEFILES& file = m_vecFiles[index];
+  for (const ChannelFile& c : file.vecChannels)
+    paths.push_back(JoinPath(JoinPath(file.strRoot, c.strSubFolder), c.strFileName));
+  return paths;
+}
+
+bool CVideoMountMgr::GetTelemetrySource(int index, std::string& path, std::string& fileName,
+                                        VideoFileInfo& info) const {
+  if (index < 0 || index >= GetFileCount()) return false;
+  const _IMAGEFILES& file = m_vecFiles[index];
+  if (file.iTelemetryChannel < 0 ||
+      file.iTelemetryChannel >= static_cast<int>(file.vecChannels.size())) {
+    path = GetFilePath(index);
+    fileName = file.strFileName;
+    info = file.info;
+    return true;
+  }
+  const ChannelFile& c = file.vecChannels[file.iTelemetryChannel];
+  path = JoinPath(JoinPath(file.strRoot, c.strSubFolder), c.strFileName);
+  fileName = c.strFileName;
+  info = c.info;
+  return true;
 }
 
 std::string CVideoMountMgr::GetFilePath(int index) const {

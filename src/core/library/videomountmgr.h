@@ -11,7 +11,9 @@
 
 #include "core/commonutil.h"
 #include "core/library/copyplan.h"
+#include "core/library/filenaming.h"
 #include "core/library/libraryviews.h"
+#include "core/library/starttime.h"
 #include "core/recording/gpsinfo.h"
 #include "core/recording/telemetryfix.h"
 
@@ -21,6 +23,32 @@ struct stat;
 enum : uint8_t {
   kFlagEvent = 0x01,     // the camera's event recording: the fourth letter of the name is G
   kFlagReadOnly = 0x02,  // manually locked: the file is read-only
+  // Row flag only: the recording could not be read (the list greys it; nothing plays it).
+  // The padlock images use the two bits above alone.
+  kFlagDamaged = 0x04,
+};
+
+// Why a file named or made like a recording could not be read. It is listed all the same,
+// marked damaged, so that a card cut by a power loss shows what it holds.
+enum class DamageReason : uint8_t {
+  None,
+  Empty,          // no bytes at all
+  NotARecording,  // the content is no media container
+  CutShort,       // a media container the readers cannot read to the end
+  Unreadable,     // the file cannot be opened
+};
+// English, for the command line and the traces; nullptr for None.
+const char* DamageReasonText(DamageReason reason);
+
+// Another channel of a listed recording: the same moment filmed by the rear or interior camera.
+struct ChannelFile {
+  std::string strSubFolder;
+  std::string strFileName;
+  Channel channel = Channel::None;
+  uint8_t byFlags = 0;
+  int64_t llStartMs = kNoStartTime;
+  VideoFileInfo info{};
+  std::string strTelemetry;  // the layout of its telemetry; "none" or empty: it has none
 };
 
 // One opened recording.
@@ -31,6 +59,36 @@ struct _IMAGEFILES {
   std::string strRoot;       // the scan root ending with "/", or a single file's folder as given
   std::string strSubFolder;  // below the root, each level followed by "/"; empty in the root
   VideoFileInfo info{};
+  // The start in ms since 1970 UTC and where it came from; info.tmBegin is its second
+  // (0 when no source gave one).
+  int64_t llStartMs = kNoStartTime;
+  StartSource startSource = StartSource::None;
+  Channel channel = Channel::None;  // as the name or its folder says
+  RecordingMode mode = RecordingMode::Normal;
+  // kFlagEvent came from another camera family's mark (prefix, folder), not from the fourth
+  // letter: unlocking cannot undo such a mark by renaming.
+  bool bFamilyMark = false;
+  DamageReason damage = DamageReason::None;
+  // The layout of its telemetry (the readers' id); "none" or empty (damaged) when it has none.
+  std::string strTelemetry;
+  // The media plays, but its telemetry blocks are damaged: they are left out (info holds none).
+  bool bTelemetryDamaged = false;
+  // The other channels of this moment, front first; this record is the front when there is one.
+  std::vector<ChannelFile> vecChannels;
+  // The file the telemetry is read from: -1 this one, else an index of vecChannels.
+  int iTelemetryChannel = -1;
+
+  bool IsDamaged() const { return damage != DamageReason::None; }
+};
+
+// What the last folder scan could not list as a playable recording.
+struct ScanReport {
+  int examined = 0;  // files looked at
+  int skipped = 0;   // files that are not recordings, left out of the lists
+  int damaged = 0;   // recordings listed as damaged
+  // The first of the skipped or damaged files in walk order (sub folder and name) and why.
+  std::string firstName;
+  DamageReason firstReason = DamageReason::None;
 };
 
 // One trip: recordings iFirstFile .. iFirstFile + nFiles - 1.
@@ -90,8 +148,16 @@ class CVideoMountMgr {
 
   int GetFileCount() const { return static_cast<int>(m_vecFiles.size()); }
   int GetCurrentFile();
+  // The next recording that can be played; -1 when there is none.
   int GetNextFile() const;
   std::string GetFilePath(int index) const;  // empty for an index that does not exist
+  // The paths of the other channels of recording index (front, rear, interior order).
+  std::vector<std::string> GetChannelPaths(int index) const;
+  // The file whose telemetry stands for recording index, and what its reader found: the
+  // recording's own, or the first channel that has any. False for an index that does not exist.
+  bool GetTelemetrySource(int index, std::string& path, std::string& fileName,
+                          VideoFileInfo& info) const;
+  const ScanReport& GetScanReport() const { return m_scanReport; }
   std::string GetCurrentFilePath() const;
   int GetResolution(int& width, int& height);
   int UpdateCurrentGroup();
@@ -139,6 +205,11 @@ class CVideoMountMgr {
 
  private:
   void ResetInstruments();
+  // Reads one file of a folder scan into a record; false when it is no recording at all.
+  bool ReadScannedFile(const std::string& root, const std::string& subFolder,
+                       const std::string& name, _IMAGEFILES& file);
+  // Folds the channels of one moment into the record of its front file.
+  void PairChannelFiles();
   // The fix shown at a media time, -1 for none; and how long the last fix holds.
   long FixIndexAt(int64_t ms) const;
   double FixPeriodMs() const;
@@ -179,6 +250,7 @@ class CVideoMountMgr {
   double m_dblGpsRate = 1;
 
   int m_nScanCount = 0;
+  ScanReport m_scanReport;
   int m_iCurFile = -1;
   // The recording m_vecGpsInfo and m_vecGSensorData were read from; -1 when none.
   int m_iDataFile = -1;

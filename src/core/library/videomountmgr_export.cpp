@@ -9,9 +9,12 @@ int CVideoMountMgr::ReadGpsFixes(int index, std::vector<TelemetryFix>& fixes,
     error = "no such recording";
     return 0;
   }
-  const _IMAGEFILES& file = m_vecFiles[index];
+  // A moment filmed on several channels takes its track from the file that has one.
+  std::string path, fileName;
+  VideoFileInfo info{};
+  GetTelemetrySource(index, path, fileName, info);
   Telemetry t;
-  if (!ReadTelemetry(GetFilePath(index), file.strFileName, file.info, t, kTelemetryGps)) {
+  if (!ReadTelemetry(path, fileName, info, t, kTelemetryGps)) {
     error = t.error;
     return 0;
   }

@@ -71,14 +71,38 @@ int CVideoMountMgr::RemoveRecordings(const std::vector<char>& picked, const Remo
   // Last to first, so that removing a recording never shifts an index still to be visited.
   for (int i = static_cast<int>(m_vecFiles.size()) - 1; i >= 0; --i) {
     if (i >= static_cast<int>(picked.size()) || !picked[i]) continue;
+    // The other channels of the moment go first; while one of them stays, so does the moment,
+    // listed with what is left of it.
+    _IMAGEFILES& file = m_vecFiles[i];
+    bool channelsGone = true;
+    for (size_t c = file.vecChannels.size(); c-- > 0;) {
+      const ChannelFile& channel = file.vecChannels[c];
+      const std::string channelPath =
+          JoinPath(JoinPath(file.strRoot, channel.strSubFolder), channel.strFileName);
+      struct stat st {};
+      const bool gone = IsGone(channelPath, st);
+      if (!gone && !IsEntryInsideFolder(channelPath, file.strRoot)) {
+        AddFailure(failed, channelPath + " " + LoadLangString(textid::kOutsideRootLeftAlone));
+        channelsGone = false;
+        continue;
+      }
+      const RemoveResult result = gone ? RemoveResult::Removed : remove(i, channelPath, st);
+      if (result == RemoveResult::Removed) {
+        file.vecChannels.erase(file.vecChannels.begin() + static_cast<long>(c));
+        file.iTelemetryChannel = -1;
+      } else {
+        channelsGone = false;
+        if (result == RemoveResult::Failed) AddFailure(failed, channelPath);
+      }
+    }
+    if (!channelsGone) continue;
     const std::string path = GetFilePath(i);
     // Only the entry itself: for a link that is the link, and its target is not touched.
     struct stat st {};
     const bool gone = IsGone(path, st);
     // A folder link on the card may lead anywhere; what lies outside is not ours to delete.
     if (!gone && !IsInsideRoot(i)) {
-      TRACE("File %s lies outside %s; not removed\n", path.c_str(),
-            m_vecFiles[i].strRoot.c_str());
+      TRACE("File %s lies outside %s; not removed\n", path.c_str(), m_vecFiles[i].strRoot.c_str());
       AddFailure(failed, path + " " + LoadLangString(textid::kOutsideRootLeftAlone));
       continue;
     }
@@ -174,9 +198,13 @@ int CVideoMountMgr::TrashCheckedFiles() {
       MsgBoxResult::Ok)
     return 1;
   std::vector<char> again(m_vecFiles.size(), 0);
-  for (size_t i = 0; i < m_vecFiles.size(); ++i)
-    again[i] = std::find(untrashable.begin(), untrashable.end(),
-                         GetFilePath(static_cast<int>(i))) != untrashable.end();
+  for (size_t i = 0; i < m_vecFiles.size(); ++i) {
+    std::vector<std::string> paths = GetChannelPaths(static_cast<int>(i));
+    paths.push_back(GetFilePath(static_cast<int>(i)));
+    for (const std::string& path : paths)
+      if (std::find(untrashable.begin(), untrashable.end(), path) != untrashable.end())
+        again[i] = 1;
+  }
   RemoveRecordings(again, [this](int, const std::string& path, const struct stat& st) {
     return DeleteForGood(path, st);
   });
@@ -228,7 +256,29 @@ int CVideoMountMgr::UnlockCheckedFiles() {
           ok = false;
         }
       }
-      if (file.byFlags & kFlagEvent) {
+      for (ChannelFile& channel : file.vecChannels) {
+        if (!(channel.byFlags & kFlagReadOnly)) continue;
+        const std::string channelPath =
+            JoinPath(JoinPath(file.strRoot, channel.strSubFolder), channel.strFileName);
+        if (!IsEntryInsideFolder(channelPath, file.strRoot)) {
+          AddFailure(failed, channelPath + " " + LoadLangString(textid::kOutsideRootLeftAlone));
+        } else if (SetReadOnlyFile(channelPath, false, error)) {
+          channel.byFlags &= ~kFlagReadOnly;
+        } else {
+          AddFailure(failed, channelPath);
+        }
+      }
+      // Manual locks of the channels decide the row's padlock together with its own.
+      if (!(file.byFlags & kFlagReadOnly)) {
+        for (const ChannelFile& channel : file.vecChannels)
+          file.byFlags |= channel.byFlags & kFlagReadOnly;
+      }
+      if ((file.byFlags & kFlagEvent) && file.bFamilyMark) {
+        // Another camera's mark lies in the folder or the name's mode; guessing a new name
+        // could clash with the camera's own, so the recording stays locked and is reported.
+        TRACE("File %s is kept by its camera's mark\n", path.c_str());
+        ok = false;
+      } else if (file.byFlags & kFlagEvent) {
         std::string newName = file.strFileName;
         newName[3] = '_';
         const std::string folder = JoinPath(file.strRoot, file.strSubFolder);
@@ -264,16 +314,23 @@ int CVideoMountMgr::PlanCopy(const std::string& destination, CopyPlan& plan) {
     if (!group.bChecked) continue;
     for (int i = group.iFirstFile; i < group.iFirstFile + group.nFiles; ++i) {
       const _IMAGEFILES& file = m_vecFiles[i];
-      CopyJob job;
-      job.source = GetFilePath(i);
-      job.target = JoinPath(JoinPath(destination, file.strSubFolder), file.strFileName);
-      // Every question before the copy starts: the copy then runs without the user.
-      if (FileExists(job.target)) {
-        job.keep = ShowMessage(FormatText(LoadLangString(textid::kOverwriteQuestion), job.target),
-                               textid::kOverwriteCaption, MsgBoxButtons::OkCancel,
-                               MsgBoxIcon::None) != MsgBoxResult::Ok;
+      // The recording, then the other channels of its moment.
+      std::vector<std::pair<std::string, std::string>> parts = {
+          {file.strSubFolder, file.strFileName}};
+      for (const ChannelFile& channel : file.vecChannels)
+        parts.emplace_back(channel.strSubFolder, channel.strFileName);
+      for (const auto& [subFolder, name] : parts) {
+        CopyJob job;
+        job.source = JoinPath(JoinPath(file.strRoot, subFolder), name);
+        job.target = JoinPath(JoinPath(destination, subFolder), name);
+        // Every question before the copy starts: the copy then runs without the user.
+        if (FileExists(job.target)) {
+          job.keep = ShowMessage(FormatText(LoadLangString(textid::kOverwriteQuestion), job.target),
+                                 textid::kOverwriteCaption, MsgBoxButtons::OkCancel,
+                                 MsgBoxIcon::None) != MsgBoxResult::Ok;
+        }
+        plan.jobs.push_back(std::move(job));
       }
-      plan.jobs.push_back(std::move(job));
     }
   }
   return 1;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/recording/isobox.h"
+#include "core/recording/layoutreaders.h"
 #include "core/recording/timeutil.h"
 #include "core/trace.h"
 
@@ -26,6 +27,7 @@ constexpr uint32_t kGsen = FourCC("gsen");
 constexpr uint32_t kGpsa = FourCC("gpsa");
 constexpr uint32_t kGsea = FourCC("gsea");
 constexpr uint32_t kIdit = FourCC("IDIT");
+constexpr uint32_t kHdlr = FourCC("hdlr");
 }  // namespace
 
 void CTarvikIsoMediaParser::SetVideoInfo(VideoFileInfo* info) { m_pVideoInfo = info; }
@@ -120,8 +122,9 @@ void CTarvikIsoMediaParser::ReadMovie(uint64_t payload, uint32_t length) {
     }
     // A zero timescale leaves the duration 0, which makes the recording unusable.
     m_uiDurationMs =
-        timescale ? static_cast<uint32_t>(static_cast<unsigned __int128>(duration) * 1000 / timescale)
-                  : 0;
+        timescale
+            ? static_cast<uint32_t>(static_cast<unsigned __int128>(duration) * 1000 / timescale)
+            : 0;
   }
 
   // Picture size from the first track's sample description.
@@ -146,6 +149,35 @@ void CTarvikIsoMediaParser::ReadMovie(uint64_t payload, uint32_t length) {
   m_usHeight = BigEndian16(visual + 26);
 }
 
+bool CTarvikIsoMediaParser::HoldsCameraFixes(uint64_t payload, uint32_t length, uint64_t stbl) {
+  // Its handler, its first sample entry and its sample size: only 32-byte samples of a track
+  // that is no other layout's and no text track are fixes.
+  uint32_t handler = 0, entry = 0, sampleSize = 0;
+  uint8_t buffer[16] = {};
+  uint64_t at = payload;
+  uint32_t found = FindBoxPath(m_file, {kMdia, kHdlr}, at, length);
+  if (found >= 12) {
+    m_file.Seek(at);
+    m_file.Read(buffer, 12);
+    handler = BigEndian32(buffer + 8);
+  }
+  at = stbl;
+  found = FindBox(m_file, kStsd, at, length);
+  if (found >= 16) {
+    m_file.Seek(at);
+    m_file.Read(buffer, 16);
+    entry = BigEndian32(buffer + 12);
+  }
+  at = stbl;
+  found = FindBox(m_file, kStsz, at, length);
+  if (found >= 8) {
+    m_file.Seek(at);
+    m_file.Read(buffer, 8);
+    sampleSize = BigEndian32(buffer + 4);
+  }
+  return TrackMayHoldCameraFixes(handler, entry, sampleSize);
+}
+
 void CTarvikIsoMediaParser::ReadThumbnailTrack(uint64_t payload, uint32_t length) {
   uint8_t table[12] = {};
   uint64_t at = payload;
@@ -160,7 +192,8 @@ void CTarvikIsoMediaParser::ReadThumbnailTrack(uint64_t payload, uint32_t length
   if (found > 11) {
     m_file.Seek(at);
     m_file.Read(table, sizeof table);
-    m_ullThumbOffset = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(BigEndian32(table + 8))));
+    m_ullThumbOffset =
+        static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(BigEndian32(table + 8))));
   }
   TRACE("thump jpg size:%d offset:%d\n", m_uiThumbSize, static_cast<int>(m_ullThumbOffset));
 }
@@ -168,6 +201,10 @@ void CTarvikIsoMediaParser::ReadThumbnailTrack(uint64_t payload, uint32_t length
 void CTarvikIsoMediaParser::ReadGpsTrack(uint64_t payload, uint32_t length) {
   uint64_t stbl = payload;
   if (!FindBoxPath(m_file, {kMdia, kMinf, kStbl}, stbl, length)) return;
+  if (!HoldsCameraFixes(payload, length, stbl)) {
+    TRACE("the fifth track holds no GPS fixes\n");
+    return;
+  }
 
   uint64_t at = stbl;
   uint32_t found = FindBox(m_file, kStsz, at, length);

@@ -18,6 +18,7 @@ class CTarvikIsoMediaParser : public CTarvikVideoParser {
   void ReadMovie(uint64_t payload, uint32_t length);
   void ReadThumbnailTrack(uint64_t payload, uint32_t length);
   void ReadGpsTrack(uint64_t payload, uint32_t length);
+  bool HoldsCameraFixes(uint64_t payload, uint32_t length, uint64_t stbl);
 
   bool m_bMp4Layout;
 };

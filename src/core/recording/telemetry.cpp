@@ -1,8 +1,10 @@
 #include "core/recording/telemetry.h"
 
 #include "core/recording/camerafix.h"
+#include "core/recording/layoutreaders.h"
 #include "core/recording/parserfile.h"
 #include "core/recording/tarvikvideoparser.h"
+#include "core/recording/telemetryreaders.h"
 #include "core/trace.h"
 
 namespace {
@@ -21,7 +23,43 @@ void SetTelemetryRates(const VideoFileInfo& info, Telemetry& out) {
 
 bool ReadTelemetry(const std::string& path, const std::string& fileName, const VideoFileInfo& info,
                    Telemetry& out, unsigned parts) {
+  if (info.uiGpsSize > 0 || info.uiGsensorSize > 0)
+    return ReadCameraTelemetry(path, fileName, info, out, parts);
+  RecordingProbe probe;
+  probe.info = info;
+  {
+    CParserFile file;
+    MediaIndex index;
+    if (!file.Open(path, out.error)) {
+      out = Telemetry{};
+      return false;
+    }
+    try {
+      BuildMediaIndex(file, index);
+    } catch (const CParserFileError& e) {
+      out = Telemetry{};
+      out.bOpened = true;
+      out.error = e.what();
+      return false;
+    }
+    probe.telemetry = "none";
+    for (const TelemetryReader& r : TelemetryReaders()) {
+      if (std::string(r.id) == "camera") continue;
+      if (r.probe(index, path)) {
+        probe.telemetry = r.id;
+        break;
+      }
+    }
+    if (probe.telemetry == "none" && FreeGpsScanFinds(file, index, kFreeGpsScanProbes))
+      probe.telemetry = "freegps";
+  }
+  return ReadProbedTelemetry(path, probe, out);
+}
+
+bool ReadCameraTelemetry(const std::string& path, const std::string& fileName,
+                         const VideoFileInfo& info, Telemetry& out, unsigned parts) {
   out = Telemetry{};
+  out.layout = "camera";
   CParserFile file;
   out.bOpened = file.Open(path, out.error);
   bool ok = out.bOpened;

@@ -20,6 +20,7 @@ struct Telemetry {
   int iGsensorRange = 8;  // G at full scale: the header's, 8 when it gives none
   TelemetryBlock gps = TelemetryBlock::Absent;
   TelemetryBlock gsensor = TelemetryBlock::Absent;
+  std::string layout;    // the id of the reader that read it ("camera", "gpmf", ..., "none")
   bool bOpened = false;  // false: the file could not be opened (error says why)
   std::string error;     // why reading failed
 };
@@ -32,11 +33,16 @@ enum TelemetryParts : unsigned {
 };
 
 // Reads the telemetry of the recording at path whose reader gave info (fileName decides how
-// an MP4's GPS block is laid out). A block reaching past the end of the file reads as absent
+// an MP4's GPS block is laid out). A recording without the camera's blocks is read by the
+// readers table, whatever its layout. A block reaching past the end of the file reads as absent
 // (and is traced). False, with out.error set and no fixes or samples, when the file cannot be
 // opened or read; the rates and range are filled either way.
 bool ReadTelemetry(const std::string& path, const std::string& fileName, const VideoFileInfo& info,
                    Telemetry& out, unsigned parts = kTelemetryAll);
+
+// ReadTelemetry for the camera's own blocks only.
+bool ReadCameraTelemetry(const std::string& path, const std::string& fileName,
+                         const VideoFileInfo& info, Telemetry& out, unsigned parts = kTelemetryAll);
 
 // The rates and range of out from the header, the samples already in out and the duration.
 void SetTelemetryRates(const VideoFileInfo& info, Telemetry& out);

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Drives the player's window with real X input for a while and prints its resident memory after
+# each round, to show that what the gestures open and close is given back.
+#   scripts/soak-window.sh [MINUTES]      (default 30; needs a build in build/)
+# One round: five times F11 -> Escape (full window), I -> Escape (the incidents list), Right x3
+# (seek on, over the recording's end), N (the next incident). The first line is the memory after
+# start; the last says how far the later rounds stray from the first round.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+MINUTES=${1:-30}
+BUILD=${TARVIK_BUILD_DIR:-build}
+
+if [ -z "${TARVIK_SOAK_INNER:-}" ]; then
+  exec env TARVIK_SOAK_INNER=1 xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
+fi
+
+WORK=$(mktemp -d)
+trap 'kill "${APP:-}" "${WM:-}" 2>/dev/null || true; rm -rf "$WORK"' EXIT
+export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_CACHE_HOME="$WORK/home/.cache" \
+  XDG_DATA_HOME="$WORK/home/.local/share"
+mkdir -p "$HOME"
+"$BUILD/tools/mkcard/mkcard" "$WORK/card" >/dev/null
+
+openbox >/dev/null 2>&1 &
+WM=$!
+until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window; do sleep 0.2; done
+"$BUILD/src/app/tarvik" "$WORK/card" >"$WORK/app.log" 2>&1 &
+APP=$!
+WID=""
+until [ -n "$WID" ]; do
+  sleep 0.5
+  WID=$(xdotool search --pid "$APP" --onlyvisible 2>/dev/null | head -1 || true)
+done
+sleep 3  # the first recording starts after the folder's countdown
+xdotool windowactivate --sync "$WID" >/dev/null 2>&1 || true
+
+rss() { awk '/VmRSS/{print $2}' "/proc/$APP/status"; }
+key() { xdotool key "$1"; sleep 0.4; }
+echo "start: $(( $(rss) / 1024 )) MB"
+END=$(( $(date +%s) + MINUTES * 60 ))
+round=0 first=0 low=0 high=0
+while [ "$(date +%s)" -lt "$END" ]; do
+  for _ in 1 2 3 4 5; do
+    key F11; key Escape; key i; key Escape; key Right; key Right; key Right; key n
+  done
+  round=$((round + 1))
+  now=$(rss)
+  if [ "$round" -eq 1 ]; then first=$now low=$now high=$now; fi
+  [ "$now" -lt "$low" ] && low=$now
+  [ "$now" -gt "$high" ] && high=$now
+  echo "round $round: $(( now / 1024 )) MB"
+done
+echo "after round 1: $(( first / 1024 )) MB; later rounds $(( low / 1024 ))-$(( high / 1024 )) MB" \
+  "($(( (high - first) * 100 / first ))% above round 1 at most)"
