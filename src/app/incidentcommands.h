@@ -2,7 +2,7 @@
 // slider and the G-sensor chart, N / P to the next / previous incident of the trip (the right
 // recording started a few seconds before it), the "Incidents…" list of a trip, and
 // "Save clip…" for an incident or for the playing position. The incidents come from core
-// (incidents/tripincidents.h), found once per trip and kept until the trip's recordings change.
+// (library/tripincidents.h), found once per trip and kept until the trip's recordings change.
 #pragma once
 
 #include <QObject>

@@ -188,4 +188,29 @@ TEST(PlaybackSession, EndOfRecordingShowsTheFirstPicturePaused) {
   }
 }
 
+// A recording started at a time plays from there once it plays; a stop before that drops the
+// seek, so the next recording started plays from its own start.
+TEST(PlaybackSession, StartRecordingAtSeeksOnceTheRecordingPlays) {
+  SessionFixture f;
+  ASSERT_TRUE(f.session.AttachEngine());
+  ASSERT_TRUE(f.session.StartRecordingAt(3, 4000));
+  EXPECT_EQ(f.library.GetCurrentFile(), 3);
+  EXPECT_EQ(f.session.GetPositionMs(), 4000);
+  ASSERT_TRUE(f.Pump([&] { return f.session.GetPendingSeek() == 0 && f.lastTime >= 3900; }));
+  EXPECT_LT(f.lastTime, 4000 + 2500);
+  // In the recording that plays: a seek at once.
+  ASSERT_TRUE(f.session.StartRecordingAt(3, 1500));
+  EXPECT_EQ(f.session.GetPendingSeek(), 0);
+  EXPECT_EQ(f.session.GetSeekInFlight(), 1500);
+
+  ASSERT_TRUE(f.session.StartRecordingAt(5, 6000));
+  f.session.Stop();
+  EXPECT_EQ(f.session.GetPendingSeek(), 0);
+  f.session.StartRecording(6, {});
+  // The slider follows only this recording's times (the watch sees the stopped one's too).
+  ASSERT_TRUE(f.Pump([&] { return f.library.GetCurrentFile() == 6 && f.views.slider > 30; }));
+  EXPECT_LT(f.views.slider, 300);
+  f.session.Stop();
+}
+
 }  // namespace
