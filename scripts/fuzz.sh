@@ -14,7 +14,8 @@ esac
 
 BUILD=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_FUZZ=ON >/dev/null
-cmake --build "$BUILD" -j"$(nproc)" --target fuzz_mp4reader fuzz_movreader fuzz_avireader fuzz-seeds
+cmake --build "$BUILD" -j"$(nproc)" --target fuzz_mp4reader fuzz_movreader fuzz_avireader fuzz-seeds \
+  fuzz_tilestore
 
 CORPUS="$BUILD/corpus"
 "$BUILD/fuzz/fuzz-seeds" "$BUILD/seeds"
@@ -32,4 +33,21 @@ for reader in mp4 mov avi; do
     grep -E '^#[0-9]+.*DONE|Done [0-9]+ runs' "$BUILD/fuzz_${reader}.log" | tail -n 1 || true
   fi
 done
+
+# The offline map's tile requests: a few seconds in the smoke run (each hostile file may spend
+# its query budget), the long run's time otherwise.
+TILE_SECS=$SECS
+[ "$MODE" = smoke ] && TILE_SECS=${TARVIK_FUZZ_TILE_SECONDS:-5}
+mkdir -p "$CORPUS/tilestore" "$BUILD/crashes/tilestore"
+TARVIK_FUZZ_WRITE_SEEDS="$BUILD/seeds/tilestore" "$BUILD/fuzz/fuzz_tilestore"
+echo "fuzz: offline map tile requests for ${TILE_SECS}s"
+if ! "$BUILD/fuzz/fuzz_tilestore" -max_total_time="$TILE_SECS" -timeout=15 -rss_limit_mb=2048 \
+    -artifact_prefix="$BUILD/crashes/tilestore/" -print_final_stats=0 \
+    "$CORPUS/tilestore" "$BUILD/seeds/tilestore" > "$BUILD/fuzz_tilestore.log" 2>&1; then
+  echo "fuzz: the tile requests failed; see $BUILD/fuzz_tilestore.log and $BUILD/crashes/tilestore/" >&2
+  tail -n 40 "$BUILD/fuzz_tilestore.log" >&2
+  status=1
+else
+  grep -E '^#[0-9]+.*DONE|Done [0-9]+ runs' "$BUILD/fuzz_tilestore.log" | tail -n 1 || true
+fi
 exit $status

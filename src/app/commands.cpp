@@ -55,7 +55,7 @@ const CommandRow kCommands[] = {
    [](W& w, int) { w.OnSaveAs(); }, nullptr},
   {Command::Delete, "delete", IDC_DEL, 0, textid::kTipDelete, {},
    [](W& w, int) { w.OnDelete(); }, nullptr},
-  {Command::Unlock, "unlock", IDC_LOCK, 0, textid::kTipUnlock, {},
+  {Command::Unlock, "unlock", IDC_LOCK, 0, textid::kUnlockFiles, {},
    [](W& w, int) { w.OnUnlock(); }, nullptr},
   {Command::SaveKml, "save-kml", IDC_KML, textid::kSaveKml, textid::kTipKml, {},
    [](W& w, int) { w.OnSaveKml(); }, nullptr},

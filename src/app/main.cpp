@@ -18,6 +18,7 @@
 #include "app/appaccessibility.h"
 #include "app/applicationlook.h"
 #include "app/appsettingspath.h"
+#include "app/graphicscache.h"
 #include "app/qttranslations.h"
 #include "app/shutdownguard.h"
 #include "app/tarvikdlg.h"
@@ -139,6 +140,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("TarvikPlayer"));
   QCoreApplication::setApplicationVersion(QStringLiteral(TARVIK_VERSION));
   PrepareMapEnvironment();
+  GuardGraphicsCache();
 
   QApplication app(argc, argv);
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tarvikplayer.Tarvik"));

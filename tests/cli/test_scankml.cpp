@@ -147,6 +147,40 @@ TEST_F(ScanKmlTest, ScanJsonGivesStartChannelAndPairsOfEveryFile) {
   EXPECT_NE(row->find("  2"), std::string::npos) << *row;  // two channels
 }
 
+// The two-channel demo card: four moments of one trip, each a front row with its rear channel
+// (one rear named a second later), the knock's pair in the locked folder.
+TEST_F(ScanKmlTest, TwoChannelDemoCardListsPairedMomentsOfOneTrip) {
+  const ProcessResult made =
+      RunProcess({TARVIK_BINARY_DIR "/tools/mkcard/mkcard", "--two-channel", out.path()});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const ProcessResult r = Cli({"scan", "--json", out.path()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string movie = out.path() + "/DCIM/Movie/";
+  const struct {
+    const char* front;
+    const char* rear;
+    int flags;
+  } moments[] = {
+      {"2026_0612_083000_0001F.MP4", "2026_0612_083000_0001R.MP4", 0},
+      {"2026_0612_083010_0002F.MP4", "2026_0612_083011_0002R.MP4", 0},
+      {"RO/2026_0612_083020_0003F.MP4", "RO/2026_0612_083020_0003R.MP4", 1},
+      {"2026_0612_083030_0004F.MP4", "2026_0612_083030_0004R.MP4", 0},
+  };
+  for (const auto& m : moments) {
+    SCOPED_TRACE(m.front);
+    const size_t at = r.out.find("\"path\":\"" + movie + m.front + "\"");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const size_t rowAt = r.out.rfind("{\"row\"", at);
+    const std::string file = r.out.substr(rowAt, r.out.find('}', at) - rowAt);
+    EXPECT_NE(file.find("\"flags\":" + std::to_string(m.flags) + ","), std::string::npos) << file;
+    EXPECT_NE(file.find("\"channel\":\"front\",\"pairedWith\":[\"" + movie + m.rear + "\"]"),
+              std::string::npos)
+        << file;
+  }
+  EXPECT_NE(r.out.find("\"groups\":[{\"row\":[\"G0\""), std::string::npos);
+  EXPECT_EQ(r.out.find("\"G1\""), std::string::npos) << "one trip";
+}
+
 TEST_F(ScanKmlTest, ScanRefusesWhatIsNotAFolder) {
   const std::string file = card / "DCIM/100MEDIA/FILE0001.MP4";
   for (const std::string& bad : {card / "missing", file}) {

@@ -176,6 +176,9 @@ class CVideoMountMgr {
   // can take, after a question that says it cannot be undone. 0 when nothing is ticked.
   int TrashCheckedFiles();
   int UnlockCheckedFiles();
+  // Unlock as the window offers it: asks with the number of locked recordings, unlocks, and
+  // tells how many were unlocked, with the trip still in view. 0 when nothing is ticked.
+  int UnlockCheckedFilesAsked();
   int CopyCheckedFiles(const std::string& destination);
   // CopyCheckedFiles in three steps, for a copy that runs on another thread: the plan of the
   // ticked recordings (0 when nothing is ticked; asks about every existing target), then
