@@ -136,7 +136,7 @@ TEST(Playback, ClockDrivesLampSpeedAndSlider) {
   QCoreApplication::processEvents();
   const uint32_t serial = CTarvikDlgTestAccess::MediaSerial(*w);
   CTarvikEvent stale(WM_PLAYER_TIME, 3000, serial - 1);
-  QCoreApplication::sendEvent(w.get(), &stale);
+  QCoreApplication::sendEvent(CTarvikDlgTestAccess::Session(*w), &stale);
   EXPECT_FALSE(lamp->IsActive());
 }
 
@@ -333,8 +333,8 @@ TEST(Playback, EndOfARecordingShowsTheFirstPicturePausedAtItsStart) {
       const QImage picture = ShownPicture(*w);
       share = picture.size() == size ? ShareLike(picture, first, last) : 0;
       return share > 0.5;
-    }))
-        << "share like the first picture: " << share;
+    })) << "share like the first picture: "
+        << share;
     if (!c.autoPlayNext) w->OnAutoPlayNext();
   }
 }
