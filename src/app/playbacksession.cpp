@@ -313,6 +313,9 @@ void CPlaybackSession::Stop() {
   m_views.SetSliderPos(0);
   m_views.SetChartTime(0);
   m_views.SetChartIdle(true);
+  // Nothing plays: the instruments no longer show the last recording's speed and heading.
+  m_views.SetGpsLamp(false);
+  m_library.ResetInstruments();
   m_views.ShowBackground();
   TRACE("STATUS %d\n", m_player->GetState());
 }

@@ -131,6 +131,13 @@ TEST(Playback, ClockDrivesLampSpeedAndSlider) {
     EXPECT_EQ(speed->IsValid(), c.fix);
     EXPECT_EQ(slider->value(), 0);  // the engine knows no length
   }
+  // Stop leaves no speed, heading or fix of the recording behind.
+  auto* compass = static_cast<CPngCompassStatic*>(w->GetControl(IDC_COMPASS));
+  ASSERT_TRUE(speed->IsValid());
+  w->OnStop();
+  EXPECT_FALSE(speed->IsValid());
+  EXPECT_FALSE(lamp->IsActive());
+  EXPECT_EQ(compass->GetImageIndex(), 0);
   // A time of a recording the user has left is dropped.
   w->PostPlayerMessage(WM_PLAYER_TIME, 500);
   QCoreApplication::processEvents();

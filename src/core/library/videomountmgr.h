@@ -190,6 +190,8 @@ class CVideoMountMgr {
 
   // ---- telemetry and position sync (videomountmgr_sync.cpp) ----
   int LoadFileData(int index);
+  // The speed label and compass as with no fix: after a stop, the last fix is no longer true.
+  void ResetInstruments();
   int SyncToTime(int64_t ms, bool updateChart, bool updateMap);
   int DrawDrivenPath(uint32_t ms);
 
@@ -207,7 +209,6 @@ class CVideoMountMgr {
   int ReadGpsFixes(int index, std::vector<TelemetryFix>& fixes, std::string& error) const;
 
  private:
-  void ResetInstruments();
   // Reads one file of a folder scan into a record; false when it is no recording at all.
   bool ReadScannedFile(const std::string& root, const std::string& subFolder,
                        const std::string& name, _IMAGEFILES& file);
