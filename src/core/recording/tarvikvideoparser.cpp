@@ -65,11 +65,32 @@ void CTarvikVideoParser::ReadIdit(uint32_t size) {
   TRACE("With FourCC 'IDIT'\r\n");
 }
 
+int CTarvikVideoParser::LoadFromOpenFile(CParserFile& file, const std::string& path) {
+  m_pSharedFile = &file;
+  const int result = LoadFromm_file(path);
+  m_pSharedFile = nullptr;
+  return result;
+}
+
 int CTarvikVideoParser::RunParse(const std::string& path, const char* readerName,
                                  const std::function<bool()>& walk) {
+  // A shared file is the caller's: it is borrowed for the walk and handed back open.
+  struct Borrow {
+    CParserFile& own;
+    CParserFile* shared;
+    Borrow(CParserFile& o, CParserFile* s) : own(o), shared(s) {
+      if (shared) own.Swap(*shared);
+    }
+    ~Borrow() {
+      if (shared) own.Swap(*shared);
+    }
+    void Close() {
+      if (!shared) own.Close();
+    }
+  } borrow(m_file, m_pSharedFile);
   try {
     std::string error;
-    if (!m_file.Open(path, error)) {
+    if (!m_pSharedFile && !m_file.Open(path, error)) {
       TRACE("%s::LoadFromm_file open srouce m_file %s error!:", readerName, path.c_str());
       TRACE("%.1024s", error.c_str());
       return -1;
@@ -81,7 +102,7 @@ int CTarvikVideoParser::RunParse(const std::string& path, const char* readerName
     std::memset(&m_record, 0, sizeof m_record);
 
     const bool headerOk = walk();
-    m_file.Close();
+    borrow.Close();
     if (!headerOk) return -1;
     if (!m_bTimeFound) m_tmBegin = 0;
     m_tsDuration = m_uiDurationMs / 1000;
@@ -110,7 +131,7 @@ int CTarvikVideoParser::RunParse(const std::string& path, const char* readerName
     TRACE("%.1024s", e.what());
   } catch (...) {
   }
-  m_file.Close();
+  borrow.Close();
   return -1;
 }
 

@@ -99,8 +99,13 @@ int64_t UtcMsOf(int year, int month, int day, int hour, int minute, double secon
 RecordingProbe ProbeRecording(const std::string& path) {
   RecordingProbe p;
   CParserFile file;
-  if (!file.Open(path, p.error)) return p;
+  if (!file.Open(path, p.error)) {
+    p.openErrno = file.OpenErrno();
+    return p;
+  }
   p.opened = true;
+  p.fileSize = file.GetLength();
+  p.modified = file.ModifiedTime();
   MediaIndex index;
   try {
     BuildMediaIndex(file, index);
@@ -127,7 +132,7 @@ RecordingProbe ProbeRecording(const std::string& path) {
     VideoFileInfo info{};
     parser->SetVideoInfo(&info);
     p.cameraRan = true;
-    p.cameraResult = parser->LoadFromm_file(path);
+    p.cameraResult = parser->LoadFromOpenFile(file, path);
     if (info.usWidth && info.usHeight && info.uiDurationMs) {
       p.info = info;
       p.cameraStart = info.tmBegin;

@@ -38,6 +38,9 @@ const TelemetryReader* FindTelemetryReader(const std::string& id);
 struct RecordingProbe {
   bool opened = false;
   std::string error;  // why it could not be opened or is no recording
+  int openErrno = 0;  // errno when it could not be opened
+  uint64_t fileSize = 0;
+  int64_t modified = 0;  // s since 1970
   ContainerKind container = ContainerKind::Unknown;
   std::string telemetry;     // the id of the reader that takes it; empty: not a readable recording
   bool cameraRan = false;    // the camera's reader looked at it (RIFF, or the camera's boxes)
@@ -50,7 +53,8 @@ struct RecordingProbe {
 };
 
 // Opens and probes one recording: the header walk, the camera's reader where its boxes are, the
-// table's probes, and the first timed fix of the layout found.
+// table's probes, and the first timed fix of the layout found. The file is opened once, and its
+// headers are read in few large reads that every reader after the walk shares.
 RecordingProbe ProbeRecording(const std::string& path);
 
 // Reads the telemetry of a probed recording with its layout's reader (the camera's layouts with
