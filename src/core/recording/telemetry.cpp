@@ -49,6 +49,7 @@ bool ReadCameraTelemetry(const std::string& path, const std::string& fileName,
   std::vector<GSensorSample> samples;
   if (ok) {
     try {
+      PreloadCameraBlocks(file, fileName, info, parts & kTelemetryGps, parts & kTelemetryGsensor);
       if (parts & kTelemetryGsensor) {
         out.gsensor = ReadGSensorBlock(file, info, samples);
         if (out.gsensor == TelemetryBlock::PastEnd)
