@@ -17,12 +17,14 @@ constexpr uint32_t kMoov = FourCC("moov"), kTrak = FourCC("trak"), kMdia = FourC
 constexpr int64_t kEpoch1904 = 2082844800;  // seconds from 1904 to 1970
 // Tables larger than this are not believed (a damaged size field).
 constexpr uint32_t kMaxSamples = 1u << 21;
-// The walk reads the head of a file in one go (the file type, and the movie box when it comes
-// first), and, once the top-level walk has stepped over the media data, everything after it in
-// one more read when that is no more than kTailBytes (the movie box and the camera's boxes of a
-// recording whose movie box comes last).
-constexpr size_t kHeadBytes = 16 * 1024;
+// The walk reads the head of a file in one go (the file type and the media data's header), a
+// movie box that the head does not hold whole in one more read, and, once the top-level walk has
+// stepped over the media data, everything after it in one read when that is no more than
+// kTailBytes (the movie box and the camera's boxes of a recording whose movie box comes last).
+constexpr size_t kHeadBytes = 4 * 1024;
 constexpr uint64_t kTailBytes = 1024 * 1024;
+// The camera's reader of a RIFF file reads its header lists and its last chunk.
+constexpr size_t kRiffHead = 32 * 1024;
 constexpr uint64_t kRiffTail = 4096;
 
 bool IsVisualEntry(uint32_t type) {
@@ -63,6 +65,9 @@ struct Walker {
       b.offset = at;
       b.payload = at + header;
       b.size = std::min<uint64_t>(size - header, end - b.payload);
+      if (topLevel && b.type == kMoov && b.payload + b.size - at <= kTailBytes &&
+          !file.IsPreloaded(at, b.payload + b.size - at))
+        file.Preload(at, static_cast<size_t>(b.payload + b.size - at));
       // Read with the header: the buffer holds them already.
       file.Read(b.lead, static_cast<size_t>(std::min<uint64_t>(b.size, sizeof b.lead)));
       boxes.push_back(b);
@@ -279,9 +284,12 @@ void BuildMediaIndex(CParserFile& file, MediaIndex& index) {
   };
   if (index.kind != ContainerKind::IsoMedia) {
     // The camera's reader of a RIFF file checks its last chunk: the end of the file is kept.
-    if (index.kind == ContainerKind::Riff && index.fileSize > kHeadBytes)
-      file.Preload(index.fileSize - std::min<uint64_t>(index.fileSize - kHeadBytes, kRiffTail),
-                   kRiffTail);
+    if (index.kind == ContainerKind::Riff && index.fileSize > kHeadBytes) {
+      file.Preload(kHeadBytes, kRiffHead - kHeadBytes);
+      if (index.fileSize > kRiffHead)
+        file.Preload(index.fileSize - std::min<uint64_t>(index.fileSize - kRiffHead, kRiffTail),
+                     kRiffTail);
+    }
     readTail();
     return;
   }

@@ -169,7 +169,8 @@ size_t CParserFile::Read(void* buffer, size_t count) {
   size_t done = 0;
   while (done < count && m_position < m_length) {
     uint64_t keptStart = 0;
-    if (const std::vector<uint8_t>* kept = m_kept.empty() ? nullptr : KeptAt(m_position, keptStart)) {
+    if (const std::vector<uint8_t>* kept =
+            m_kept.empty() ? nullptr : KeptAt(m_position, keptStart)) {
       const size_t offset = static_cast<size_t>(m_position - keptStart);
       const size_t n = std::min(count - done, kept->size() - offset);
       std::memcpy(out + done, kept->data() + offset, n);

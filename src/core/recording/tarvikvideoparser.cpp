@@ -36,9 +36,9 @@ void CTarvikVideoParser::ReadGps0Records(uint32_t size) {
       const GpsInfo& r = m_record;
       if (IsValidDateTime(2000 + r.byYear, r.byMonth, r.byDay, r.byHour, r.byMinute, r.bySecond)) {
         unsigned rate = NormalisedGpsRate();
-        m_tmBegin = LocalTimeToTime(2000 + r.byYear, r.byMonth, r.byDay, r.byHour, r.byMinute,
-                                    r.bySecond) -
-                    static_cast<int64_t>(i / rate);
+        m_tmBegin =
+            LocalTimeToTime(2000 + r.byYear, r.byMonth, r.byDay, r.byHour, r.byMinute, r.bySecond) -
+            static_cast<int64_t>(i / rate);
       }
       m_bTimeFound = true;
     }
@@ -126,7 +126,7 @@ int CTarvikVideoParser::RunParse(const std::string& path, const char* readerName
       std::memcpy(v.abyGsensorParam, m_abyGsensorParam, 4);
     }
     return (m_record.abyTrailer[0] == kGpsTrailer0 && m_record.abyTrailer[1] == kGpsTrailer1) ? 0
-                                                                                               : -1;
+                                                                                              : -1;
   } catch (const CParserFileError& e) {
     TRACE("%.1024s", e.what());
   } catch (...) {

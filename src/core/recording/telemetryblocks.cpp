@@ -36,7 +36,8 @@ void PreloadCameraBlocks(CParserFile& file, const std::string& fileName, const V
     uint64_t size = info.uiGpsSize;
     if (HasGpsOffsetTable(fileName) && info.uiGpsCount > 0)
       size = 4ull * std::min<uint32_t>(info.uiGpsCount, info.uiGpsSize / sizeof(GpsInfo));
-    if (size > 0 && !PastEnd(file, info.ullGpsOffset, size)) spans.push_back({info.ullGpsOffset, size});
+    if (size > 0 && !PastEnd(file, info.ullGpsOffset, size))
+      spans.push_back({info.ullGpsOffset, size});
   }
   if (spans.empty()) return;
   uint64_t from = spans[0].from, to = spans[0].from + spans[0].size, wanted = 0;
