@@ -75,10 +75,10 @@ void CParserFile::Preload(uint64_t start, size_t size) {
   if (size == 0 || IsPreloaded(start, size)) return;
   Kept kept;
   kept.start = start;
-  kept.bytes.resize(size);
+  kept.bytes = std::make_unique_for_overwrite<uint8_t[]>(size);
   size_t got = 0;
   while (got < size) {
-    ssize_t n = ::pread(m_fd, kept.bytes.data() + got, size - got, static_cast<off_t>(start + got));
+    ssize_t n = ::pread(m_fd, kept.bytes.get() + got, size - got, static_cast<off_t>(start + got));
     if (n < 0) {
       if (errno == EINTR) continue;
       throw CParserFileError(std::strerror(errno));
@@ -86,24 +86,20 @@ void CParserFile::Preload(uint64_t start, size_t size) {
     if (n == 0) break;  // the file shrank under us
     got += static_cast<size_t>(n);
   }
-  kept.bytes.resize(got);
+  kept.size = got;
   if (got > 0) m_kept.push_back(std::move(kept));
 }
 
 bool CParserFile::IsPreloaded(uint64_t start, uint64_t size) const {
   for (const Kept& k : m_kept)
-    if (start >= k.start && start - k.start <= k.bytes.size() &&
-        size <= k.bytes.size() - (start - k.start))
+    if (start >= k.start && start - k.start <= k.size && size <= k.size - (start - k.start))
       return true;
   return false;
 }
 
-const std::vector<uint8_t>* CParserFile::KeptAt(uint64_t position, uint64_t& start) const {
+const CParserFile::Kept* CParserFile::KeptAt(uint64_t position) const {
   for (const Kept& k : m_kept)
-    if (position >= k.start && position - k.start < k.bytes.size()) {
-      start = k.start;
-      return &k.bytes;
-    }
+    if (position >= k.start && position - k.start < k.size) return &k;
   return nullptr;
 }
 
@@ -137,8 +133,8 @@ size_t CParserFile::Fill(uint64_t position, size_t count) {
   // through the buffer.
   bool afterKept = false;
   for (const Kept& k : m_kept)
-    if (!continues && k.start + k.bytes.size() == position) {
-      m_readAhead = std::min(std::max(k.bytes.size(), kJumpReadAhead), kBufferCapacity);
+    if (!continues && k.start + k.size == position) {
+      m_readAhead = std::min(std::max(k.size, kJumpReadAhead), kBufferCapacity);
       afterKept = true;
     }
   size_t want = scattered && !afterKept ? count : std::max(count, m_readAhead);
@@ -168,12 +164,10 @@ size_t CParserFile::Read(void* buffer, size_t count) {
   uint8_t* out = static_cast<uint8_t*>(buffer);
   size_t done = 0;
   while (done < count && m_position < m_length) {
-    uint64_t keptStart = 0;
-    if (const std::vector<uint8_t>* kept =
-            m_kept.empty() ? nullptr : KeptAt(m_position, keptStart)) {
-      const size_t offset = static_cast<size_t>(m_position - keptStart);
-      const size_t n = std::min(count - done, kept->size() - offset);
-      std::memcpy(out + done, kept->data() + offset, n);
+    if (const Kept* kept = m_kept.empty() ? nullptr : KeptAt(m_position)) {
+      const size_t offset = static_cast<size_t>(m_position - kept->start);
+      const size_t n = std::min(count - done, kept->size - offset);
+      std::memcpy(out + done, kept->bytes.get() + offset, n);
       done += n;
       m_position += n;
       continue;

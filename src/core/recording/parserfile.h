@@ -61,13 +61,14 @@ class CParserFile {
 
  private:
   size_t Fill(uint64_t position, size_t count);
-  // The kept range holding position, or nullptr.
-  const std::vector<uint8_t>* KeptAt(uint64_t position, uint64_t& start) const;
-
   struct Kept {
     uint64_t start = 0;
-    std::vector<uint8_t> bytes;
+    size_t size = 0;
+    std::unique_ptr<uint8_t[]> bytes;  // written by the read before use: never zeroed
   };
+  // The kept range holding position, or nullptr.
+  const Kept* KeptAt(uint64_t position) const;
+
   std::vector<Kept> m_kept;
   int m_openErrno = 0;
   int64_t m_mtime = 0;

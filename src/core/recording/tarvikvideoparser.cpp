@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "core/recording/tarvik3gpparser.h"
 #include "core/recording/tarvikaviparser.h"
@@ -25,12 +26,17 @@ unsigned CTarvikVideoParser::NormalisedGpsRate() {
 
 void CTarvikVideoParser::ReadGps0Records(uint32_t size) {
   const uint32_t count = size / sizeof(GpsInfo);
+  // The whole block in one read (no more than the file still holds), then record by record.
+  const uint64_t left = m_file.GetLength() - std::min(m_file.GetPosition(), m_file.GetLength());
+  std::vector<uint8_t> block(
+      static_cast<size_t>(std::min<uint64_t>(uint64_t(count) * sizeof(GpsInfo), left)));
+  const size_t got = m_file.Read(block.data(), block.size());
   for (uint32_t i = 0; i < count; ++i) {
-    GpsInfo fresh;
-    size_t n = m_file.Read(&fresh, sizeof fresh);
+    const size_t at = size_t(i) * sizeof(GpsInfo);
+    const size_t n = at < got ? std::min(sizeof(GpsInfo), got - at) : 0;
     // A short read at the end of the file updates only the bytes it got; past the end nothing
     // changes any more, so the remaining records cannot change the outcome.
-    std::memcpy(&m_record, &fresh, n);
+    std::memcpy(&m_record, block.data() + at, n);
     if (n == 0) break;
     if (!m_bTimeFound && m_record.byYear != 0) {
       const GpsInfo& r = m_record;
