@@ -56,11 +56,18 @@ struct RecordingProbe {
 // table's probes, and the first timed fix of the layout found. The file is opened once, and its
 // headers are read in few large reads that every reader after the walk shares.
 RecordingProbe ProbeRecording(const std::string& path);
+// The same over file, which it opens and leaves open with what the walk kept, and index, which
+// it fills; walked tells whether the header walk ran to its end (no read error).
+RecordingProbe ProbeRecording(const std::string& path, CParserFile& file, MediaIndex& index,
+                              bool& walked);
 
 // Reads the telemetry of a probed recording with its layout's reader (the camera's layouts with
 // ReadTelemetry as before). The rates are filled from the fixes' own times.
 bool ReadProbedTelemetry(const std::string& path, const RecordingProbe& probe, Telemetry& out,
                          bool firstTimedFixOnly = false);
+// The same for a layout other than the camera's, over the file and index the probe left.
+bool ReadProbedTelemetry(CParserFile& file, const MediaIndex& index, const std::string& path,
+                         const RecordingProbe& probe, Telemetry& out, bool firstTimedFixOnly);
 
 // One reader over an open file and its index; the rates from the fixes' own times.
 bool ReadWith(const TelemetryReader& reader, CParserFile& file, const MediaIndex& index,
