@@ -51,19 +51,17 @@ bool HasTelemetry(const std::string& layout) { return !layout.empty() && layout 
 // and length were read but whose camera telemetry the camera's reader refused plays without it.
 FileProbe ProbeFile(const std::string& path) {
   FileProbe probe;
-  struct stat st {};
-  const int fd = OpenRegularFile(path, &st);
-  if (fd < 0) {
-    probe.error = errno;
+  // One open for the whole probe: it refuses what is not a regular file and gives the size.
+  const RecordingProbe read = ProbeRecording(path);
+  if (!read.opened) {
+    probe.error = read.openErrno;
     return probe;
   }
-  ::close(fd);
   probe.opened = true;
-  probe.size = static_cast<uint64_t>(st.st_size);
-  probe.modified = st.st_mtime;
+  probe.size = read.fileSize;
+  probe.modified = read.modified;
   if (probe.size == 0) return probe;
 
-  const RecordingProbe read = ProbeRecording(path);
   if (read.container == ContainerKind::IsoMedia) probe.container = Container::Iso;
   if (read.container == ContainerKind::Riff) probe.container = Container::Riff;
   probe.readable = !read.telemetry.empty();
