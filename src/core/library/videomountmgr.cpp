@@ -237,10 +237,11 @@ bool CVideoMountMgr::ReadScannedFile(const std::string& root, const std::string&
   const std::string path = JoinPath(folder, name);
   bool event = false;
   bool readOnly = false;
-  // A name of our camera's rule, or a recording's extension, is listed even when the file
-  // turns out damaged; anything else only when its content is a recording.
+  // A name with a recording's extension is listed even when the file turns out damaged;
+  // anything else only when its content is a recording. Our camera's rule alone says nothing
+  // of the kind: a clip's track "FILE0003_..._CLIP.GPX" follows it too.
   const bool cameraName = IsValidFileName(folder, name, event, readOnly);
-  const bool recordingName = cameraName || HasRecordingExtension(name);
+  const bool recordingName = HasRecordingExtension(name);
   const FileProbe probe = ProbeFile(path);
   if (!probe.opened) {
     // FIFOs, devices, folders and links to nothing are no files of the card.
