@@ -36,10 +36,7 @@ struct FileProbe {
   std::string telemetry;          // the layout of its telemetry ("none": it has none)
   bool telemetryDamaged = false;  // the reader refused the telemetry it found
   VideoFileInfo info{};           // the reader's; no telemetry blocks when it refused them
-  int64_t cameraStart = 0;        // the camera's own start, s since 1970; 0 none
-  int64_t creationMs = kNoStartTime;
-  int64_t firstUtcMs = kNoStartTime;
-  int64_t firstUtcMediaMs = 0;
+  RecordingProbe read;            // what the readers found, for the start rules
 };
 
 bool HasTelemetry(const std::string& layout) { return !layout.empty() && layout != "none"; }
@@ -62,7 +59,8 @@ FileProbe ProbeFile(const std::string& path) {
   probe.modified = st.st_mtime;
   if (probe.size == 0) return probe;
 
-  const RecordingProbe read = ProbeRecording(path);
+  probe.read = ProbeRecording(path);
+  const RecordingProbe& read = probe.read;
   if (read.container == ContainerKind::IsoMedia) probe.container = Container::Iso;
   if (read.container == ContainerKind::Riff) probe.container = Container::Riff;
   probe.readable = !read.telemetry.empty();
@@ -76,12 +74,6 @@ FileProbe ProbeFile(const std::string& path) {
     info.ullGpsOffset = info.ullGsensorOffset = 0;
     info.uiGpsSize = info.uiGsensorSize = info.uiGpsCount = 0;
   }
-  probe.cameraStart = read.cameraStart;
-  if (read.creationTime != 0) probe.creationMs = read.creationTime * 1000;
-  if (read.firstUtcMs != kNoUtc) {
-    probe.firstUtcMs = read.firstUtcMs;
-    probe.firstUtcMediaMs = read.firstUtcMediaMs;
-  }
   return probe;
 }
 
@@ -92,14 +84,10 @@ bool IsReadOnlyFile(const std::string& path) {
 
 // The start of a record from the chain of sources; info.tmBegin follows it.
 void SetStartTime(_IMAGEFILES& file, const FileProbe& probe) {
-  StartTimeInputs in;
-  if (probe.cameraStart != 0) in.cameraMs = probe.cameraStart * 1000;
-  in.firstFixUtcMs = probe.firstUtcMs;
-  in.firstFixMediaMs = probe.firstUtcMediaMs;
-  in.creationMs = probe.creationMs;
-  in.fileName = file.strFileName;
-  if (probe.opened) in.modifiedMs = probe.modified * 1000;
-  in.nowMs = static_cast<int64_t>(std::time(nullptr)) * 1000;
+  const StartTimeInputs in =
+      StartTimeInputsOf(probe.readable ? &probe.read : nullptr, file.strFileName,
+                        probe.opened ? probe.modified * 1000 : kNoStartTime,
+                        static_cast<int64_t>(std::time(nullptr)) * 1000);
   const StartTime start = ChooseStartTime(in);
   file.llStartMs = start.ms;
   file.startSource = start.source;
