@@ -459,21 +459,25 @@ std::vector<std::string> CVideoMountMgr::GetChannelPaths(int index) const {
   return paths;
 }
 
-bool CVideoMountMgr::GetTelemetrySource(int index, std::string& path, std::string& fileName,
-                                        VideoFileInfo& info) const {
-  if (index < 0 || index >= GetFileCount()) return false;
-  const _IMAGEFILES& file = m_vecFiles[index];
+void TelemetrySourceOf(const _IMAGEFILES& file, const std::string& ownPath, std::string& path,
+                       std::string& fileName, VideoFileInfo& info) {
   if (file.iTelemetryChannel < 0 ||
       file.iTelemetryChannel >= static_cast<int>(file.vecChannels.size())) {
-    path = GetFilePath(index);
+    path = ownPath;
     fileName = file.strFileName;
     info = file.info;
-    return true;
+    return;
   }
   const ChannelFile& c = file.vecChannels[file.iTelemetryChannel];
   path = JoinPath(JoinPath(file.strRoot, c.strSubFolder), c.strFileName);
   fileName = c.strFileName;
   info = c.info;
+}
+
+bool CVideoMountMgr::GetTelemetrySource(int index, std::string& path, std::string& fileName,
+                                        VideoFileInfo& info) const {
+  if (index < 0 || index >= GetFileCount()) return false;
+  TelemetrySourceOf(m_vecFiles[index], GetFilePath(index), path, fileName, info);
   return true;
 }
 
