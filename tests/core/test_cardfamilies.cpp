@@ -9,10 +9,10 @@
 #include <ctime>
 #include <filesystem>
 
-#include "core/incidents/tripincidents.h"
 #include "core/library/channelpairing.h"
 #include "core/library/filenaming.h"
 #include "core/library/starttime.h"
+#include "core/library/tripincidents.h"
 #include "core/library/videomountmgr.h"
 #include "core/recording/timeutil.h"
 #include "fakeviews.h"
