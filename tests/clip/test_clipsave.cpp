@@ -154,11 +154,12 @@ TEST_F(ClipSave, CutsJoinsAndWritesTheTrackAndTheSamples) {
     ASSERT_FALSE(seen.empty());
     EXPECT_DOUBLE_EQ(seen.back(), 1.0);
 
-    // Exactly the three files, named after the recording and time.
+    // Exactly the three files, named after the recording holding the moment and the time the
+    // clip starts at.
     const auto files = OutFiles();
     ASSERT_EQ(files.size(), 3u);
     EXPECT_EQ(fs::path(r.strVideoPath).filename().string().substr(0, 9),
-              row.request.iRecording == 1 && row.recordings == 1 ? "FILE0002_" : "FILE0001_");
+              row.request.iRecording == 1 ? "FILE0002_" : "FILE0001_");
     EXPECT_NE(r.strVideoPath.find("_2025_04_05_10-00-"), std::string::npos) << r.strVideoPath;
 
     const Probe p = ProbeFile(r.strVideoPath);
