@@ -30,6 +30,7 @@ constexpr unsigned kTextChooseFolder = 346;
 constexpr unsigned kTextCaption = 349;
 constexpr unsigned kTextNotJoined = 350;
 constexpr unsigned kTextNotJoinedBefore = 351;
+constexpr unsigned kTextSoundNotJoined = 696;
 
 QString Seconds(int64_t ms) { return LocalNumber(ms / 1000.0, 2); }
 
@@ -65,7 +66,10 @@ QString CClipSaveCommand::ResultText(const ClipResult& result, const ClipPlan& p
   if (result.nRecordings > 0 && after < pieces)
     lines << Fill(kTextNotJoined, QString::fromStdString(plan.pieces[after].file.strFileName));
   if (result.bCutShort) lines << Lang(kTextCutShort);
-  if (!result.bAudio) lines << Lang(kTextNoSound);
+  if (const int k = result.iSoundNotJoined; !result.bAudio && k >= 0 && k < pieces)
+    lines << Fill(kTextSoundNotJoined, QString::fromStdString(plan.pieces[k].file.strFileName));
+  else if (!result.bAudio)
+    lines << Lang(kTextNoSound);
   return lines.join('\n');
 }
 
