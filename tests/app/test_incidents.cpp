@@ -404,8 +404,8 @@ TEST_F(Incidents, SaveClipFromTheList) {
   // The board went away again.
   EXPECT_FALSE(w->GetControl(IDC_STATUS_BOARD)->isVisible());
 
-  // The hard stop: the span begins in the AVI recording before it, whose sound is coded
-  // differently, so the clip starts where FILE0007 begins (the stop stays in it) and says so.
+  // The hard stop: the span begins in the AVI recording before it, whose picture is smaller
+  // (1280x720), so the clip starts where FILE0007 begins (the stop stays in it) and says so.
   QTemporaryDir second;
   CAppSetting::GetInstance().SaveClipFolder(second.path().toStdString());  // as the settings do
   incidents->ShowList(1);
