@@ -1,12 +1,14 @@
 #include "app/clipsavecommand.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QStandardPaths>
 #include <QWidget>
 #include <algorithm>
 
 #include "app/appstrings.h"
+#include "app/boardnotes.h"
 #include "app/folderdialog.h"
 #include "clip/cliploader.h"
 #include "core/library/libraryviews.h"
@@ -54,24 +56,42 @@ QString CClipSaveCommand::ResultText(const ClipResult& result, const ClipPlan& p
     lines << Fill(textid::kClipNotJoined,
                   QString::fromStdString(plan.pieces[after].file.strFileName));
   if (result.bCutShort) lines << Lang(textid::kClipCutShort);
-  if (!result.bAudio) lines << Lang(textid::kClipNoSound);
+  if (const int k = result.iSoundNotJoined; !result.bAudio && k >= 0 && k < pieces)
+    lines << Fill(textid::kClipSoundNotJoined,
+                  QString::fromStdString(plan.pieces[k].file.strFileName));
+  else if (!result.bAudio)
+    lines << Lang(textid::kClipNoSound);
   return lines.join('\n');
+}
+
+QString CClipSaveCommand::ClipFolder() {
+  m_strAskedFolder.clear();
+  // Asked once: the folder chosen is where every later clip goes, until the settings dialog
+  // changes it (or it is gone, when it is asked again).
+  if (const std::string stored = CAppSetting::GetInstance().ReadClipFolder(); !stored.empty())
+    return QString::fromStdString(stored);
+  // Kept once a clip was written there: a folder that takes no clip is asked for again.
+  m_strAskedFolder = AskFolder();
+  return m_strAskedFolder;
 }
 
 QString CClipSaveCommand::AskFolder() {
   if (m_folderChooser) return m_folderChooser();
-  if (m_strLastFolder.isEmpty()) {
+  return AskClipFolder(m_pParent, Lang(textid::kClipChooseFolder));
+}
+
+QString CClipSaveCommand::AskClipFolder(QWidget* parent, const QString& title,
+                                        const QString& startFolder) {
+  std::string start = startFolder.toStdString();
+  if (start.empty()) start = CAppSetting::GetInstance().ReadClipFolder();
+  if (start.empty()) {
     const std::string documents =
         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
-    std::string folder;
-    m_strLastFolder = CAppSetting::GetKmlFolder(documents, folder)
-                          ? QString::fromStdString(folder)
-                          : QString::fromStdString(documents);
+    if (!CAppSetting::GetKmlFolder(documents, start)) start = documents;
   }
-  CFolderDialog dialog(Lang(textid::kClipChooseFolder), m_strLastFolder, m_pParent);
+  CFolderDialog dialog(title, QString::fromStdString(start), parent);
   if (dialog.DoModal() != CFolderDialog::kOk) return {};
-  m_strLastFolder = dialog.GetFolderPath();
-  return m_strLastFolder;
+  return dialog.GetFolderPath();
 }
 
 bool CClipSaveCommand::Save(const ClipRequest& request) {
@@ -95,7 +115,7 @@ bool CClipSaveCommand::Save(const ClipRequest& request) {
                              MsgBoxButtons::Ok, MsgBoxIcon::Warning);
     return false;
   }
-  const QString folder = AskFolder();
+  const QString folder = ClipFolder();
   if (folder.isEmpty()) return false;
   if (!QDir().mkpath(folder)) {
     if (m_pMainWnd)
@@ -106,6 +126,7 @@ bool CClipSaveCommand::Save(const ClipRequest& request) {
 
   m_bCancel = false;
   m_nShownPercent = -1;
+  if (!m_strAskedFolder.isEmpty()) m_strAskedFolder = QDir(folder).absolutePath();
   m_plan = plan;
   OnProgress(0);
   // This object outlives the worker (its destructor joins it), and calls queued for it are
@@ -135,11 +156,17 @@ void CClipSaveCommand::OnProgress(int percent) {
 
 void CClipSaveCommand::OnDone(const ClipResult& result) {
   if (m_worker.joinable()) m_worker.join();
+  if (result.ok && !m_strAskedFolder.isEmpty())
+    CAppSetting::GetInstance().SaveClipFolder(m_strAskedFolder.toStdString());
+  m_strAskedFolder.clear();
   if (m_pMainWnd) {
     m_pMainWnd->ShowProgress(0, false);
-    m_pMainWnd->MessageBox(ResultText(result, m_plan).toStdString(),
-                           LangStd(textid::kSaveClipCaption), MsgBoxButtons::Ok,
-                           result.ok ? MsgBoxIcon::None : MsgBoxIcon::Warning);
+    const MsgBoxResult answer = m_pMainWnd->MessageBox(
+        ResultText(result, m_plan).toStdString(), LangStd(textid::kSaveClipCaption),
+        result.ok ? MsgBoxButtons::OkOpenFolder : MsgBoxButtons::Ok,
+        result.ok ? MsgBoxIcon::None : MsgBoxIcon::Warning);
+    if (answer == MsgBoxResult::OpenFolder)
+      boardnote::OpenFolder(QFileInfo(QString::fromStdString(result.strVideoPath)).path());
   }
   emit finished(result.ok);
 }

@@ -26,15 +26,21 @@ class CClipSaveCommand : public QObject {
   CClipSaveCommand(QWidget* parent, CVideoMountMgr& library, IMainWnd* mainWnd);
   ~CClipSaveCommand() override;
 
-  // Plans the clip and starts writing it into the folder the user chooses (the KML folder is
-  // offered first, then the last folder used). False when nothing was started: another clip
-  // is still being written, the plan failed (said in a message) or the dialog was cancelled.
+  // Plans the clip and starts writing it into the clip folder of the settings, which the user
+  // is asked for once (the KML folder offered first) and which is kept from then on. False when
+  // nothing was started: another clip is still being written, the plan failed (said in a message)
+  // or the dialog was cancelled.
   bool Save(const ClipRequest& request);
   bool IsRunning() const { return m_worker.joinable(); }
 
   // The result message for a finished clip, from the string table; plan is the clip's plan
   // (a clip that stops at a recording it could not join names that recording).
   static QString ResultText(const ClipResult& result, const ClipPlan& plan = {});
+
+  // The folder dialog for clips, starting at start, or else the clip folder of the settings
+  // (or else the KML folder); empty when cancelled. The settings dialog changes the clip
+  // folder with it too.
+  static QString AskClipFolder(QWidget* parent, const QString& title, const QString& start = {});
 
   // Tests answer the folder question themselves; an empty answer is a cancel.
   void SetFolderChooser(std::function<QString()> chooser) { m_folderChooser = std::move(chooser); }
@@ -44,6 +50,7 @@ class CClipSaveCommand : public QObject {
   void finished(bool ok);
 
  private:
+  QString ClipFolder();
   QString AskFolder();
   void OnProgress(int percent);
   void OnDone(const ClipResult& result);
@@ -52,8 +59,8 @@ class CClipSaveCommand : public QObject {
   CVideoMountMgr& m_library;
   IMainWnd* m_pMainWnd;
   std::function<QString()> m_folderChooser;
-  QString m_strLastFolder;
-  ClipPlan m_plan;  // of the clip being written
+  QString m_strAskedFolder;  // the folder the user chose for this clip, kept when it is written
+  ClipPlan m_plan;           // of the clip being written
   std::thread m_worker;
   std::atomic<bool> m_bCancel{false};
   int m_nShownPercent = -1;

@@ -11,6 +11,7 @@ bool CCopyWorker::Start(CopyPlan plan) {
   if (IsRunning()) return false;
   m_cancel = false;
   m_outcome = CopyOutcome{};
+  m_destination = plan.destination;
   const int run = ++m_run;
   m_thread = std::thread([this, run, plan = std::move(plan)] {
     CopyOutcome outcome = RunCopyPlan(plan, &m_cancel, [this, run](int percent) {

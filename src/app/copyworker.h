@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <atomic>
+#include <string>
 #include <thread>
 
 #include "core/library/copyplan.h"
@@ -25,6 +26,8 @@ class CCopyWorker : public QObject {
   void CancelAndWait();
   // The outcome of the copy that finished last.
   const CopyOutcome& Outcome() const { return m_outcome; }
+  // The folder the copy that started last goes into.
+  const std::string& Destination() const { return m_destination; }
 
  signals:
   void progress(int percent);
@@ -34,5 +37,6 @@ class CCopyWorker : public QObject {
   std::thread m_thread;
   std::atomic<bool> m_cancel{false};
   CopyOutcome m_outcome;
+  std::string m_destination;
   int m_run = 0;  // which run a queued report belongs to; only the owner's thread uses it
 };

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -18,6 +19,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/boardnotes.h"
+#include "app/clipsavecommand.h"
 #include "core/settings/appsetting.h"
 #include "core/settings/tilesource.h"
 #include "stringids.h"
@@ -143,6 +146,19 @@ void CKetraConfigDlg::Build() {
   m_pOfflineMap->setAutoDefault(false);
   urlRow->addWidget(m_pOfflineMap);
 
+  // The clip folder: shown, and changed only through the folder dialog.
+  m_pClipLabel = named(new QLabel(this), "clipFolderLabel");
+  m_pClipEdit = named(new QLineEdit(this), "clipFolder");
+  m_pClipEdit->setReadOnly(true);
+  m_pClipLabel->setBuddy(m_pClipEdit);
+  m_pClipChange = named(new QPushButton(this), "clipFolderChange");
+  m_pClipChange->setAutoDefault(false);
+  auto* clipRow = new QHBoxLayout;
+  clipRow->setSpacing(10);
+  clipRow->addWidget(m_pClipLabel);
+  clipRow->addWidget(m_pClipEdit, 1);
+  clipRow->addWidget(m_pClipChange);
+
   m_pOk = named(new QPushButton(this), "ok");
   m_pCancel = named(new QPushButton(this), "cancel");
   m_pOk->setDefault(true);
@@ -163,6 +179,7 @@ void CKetraConfigDlg::Build() {
   layout->setSpacing(16);
   layout->addLayout(groups);
   layout->addLayout(urlRow);
+  layout->addLayout(clipRow);
   layout->addLayout(buttons);
 
   connect(m_pMapApply, &QPushButton::clicked, this, &CKetraConfigDlg::OnMapApply);
@@ -170,6 +187,7 @@ void CKetraConfigDlg::Build() {
   connect(m_pOk, &QPushButton::clicked, this, &CKetraConfigDlg::accept);
   connect(m_pCancel, &QPushButton::clicked, this, &CKetraConfigDlg::reject);
   connect(m_pOfflineMap, &QPushButton::clicked, this, &CKetraConfigDlg::OnChooseOfflineMap);
+  connect(m_pClipChange, &QPushButton::clicked, this, &CKetraConfigDlg::OnChangeClipFolder);
   connect(m_pMapList, &QComboBox::currentIndexChanged, this,
           &CKetraConfigDlg::OnMapSelectionChanged);
   connect(m_pProxyType, &QComboBox::currentIndexChanged, this,
@@ -211,6 +229,8 @@ void CKetraConfigDlg::LoadValues() {
   m_pPortEdit->setText(QString::fromStdString(m_setting.ReadProxyPort()));
   m_pUserEdit->setText(QString::fromStdString(m_setting.ReadProxyUser()));
   m_pPasswordEdit->setText(QString::fromStdString(m_setting.ReadProxyPassword()));
+  m_strClipFolderRead = QString::fromStdString(m_setting.ReadClipFolder());
+  m_pClipEdit->setText(m_strClipFolderRead);
 }
 
 void CKetraConfigDlg::Relabel() {
@@ -223,6 +243,10 @@ void CKetraConfigDlg::Relabel() {
   m_pLanguageGroup->setTitle(Text(textid::kSelectLanguage));
   m_pOfflineMap->setText(Text(textid::kChooseOfflineMap));
   m_pProxyGroup->setTitle(Text(textid::kProxy));
+  m_pClipLabel->setText(Text(textid::kClipFolder));
+  m_pClipChange->setText(Text(textid::kChangeFolder));
+  m_pClipEdit->setAccessibleName(Text(textid::kClipFolder).remove(QLatin1Char(':')).trimmed());
+  m_pClipChange->setAccessibleName(Text(textid::kChangeFolder));
   // Room around the caption in every language: some are much longer than "Apply".
   for (QPushButton* button : {m_pOk, m_pCancel, m_pMapApply, m_pLanguageApply}) {
     button->setMinimumWidth(
@@ -296,6 +320,15 @@ void CKetraConfigDlg::OnChooseOfflineMap() {
     }
   }
   m_pUrlEdit->setText(value);
+}
+
+QString CKetraConfigDlg::AskClipFolder(const QString& startFolder) {
+  return CClipSaveCommand::AskClipFolder(this, Text(textid::kClipFolder), startFolder);
+}
+
+void CKetraConfigDlg::OnChangeClipFolder() {
+  const QString folder = AskClipFolder(m_pClipEdit->text());
+  if (!folder.isEmpty()) m_pClipEdit->setText(QDir(folder).absolutePath());
 }
 
 void CKetraConfigDlg::OnProxyTypeChanged(int index) {
@@ -419,6 +452,9 @@ void CKetraConfigDlg::accept() {
       (m_setting.*kMapAddresses[kind].save)(m_strUrls[kind].toStdString());
     }
   }
+
+  if (m_pClipEdit->text() != m_strClipFolderRead)
+    m_setting.SaveClipFolder(m_pClipEdit->text().toStdString());
 
   PostToOwner(WM_LANGUAGE_CHANGED, language);
   QDialog::accept();

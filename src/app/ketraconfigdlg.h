@@ -1,6 +1,7 @@
-// The configuration dialog: map kind, interface language, the proxy the map page goes through
-// and the map provider's address (for OpenStreetMap also an offline map, chosen as a file). Map and
-// language take effect through their Apply buttons; the proxy and the address are stored by OK. The
+// The configuration dialog: map kind, interface language, the proxy the map page goes through,
+// the map provider's address (for OpenStreetMap also an offline map, chosen as a file) and the
+// folder clips are saved in. Map and language take effect through their Apply buttons; the
+// proxy, the address and the clip folder are stored by OK. The
 // owner learns of changes through posted events.
 #pragma once
 
@@ -44,6 +45,8 @@ class CKetraConfigDlg : public QDialog {
   // The file the user picks for an offline map (an MBTiles file, or one tile of a tile folder);
   // empty when cancelled. Tests replace it.
   virtual QString AskOfflineMapFile(const QString& startFolder);
+  // The folder clips go into, chosen from startFolder; empty when cancelled. Tests replace it.
+  virtual QString AskClipFolder(const QString& startFolder);
 
  private:
   void Build();
@@ -55,6 +58,7 @@ class CKetraConfigDlg : public QDialog {
   void OnMapSelectionChanged(int index);
   void OnProxyTypeChanged(int index);
   void OnChooseOfflineMap();
+  void OnChangeClipFolder();
   bool ValidateInput();
   bool Refuse(QLineEdit* edit, const QString& text);
   int SelectedMapKind() const;
@@ -88,6 +92,10 @@ class CKetraConfigDlg : public QDialog {
   QLabel* m_pUrlLabel = nullptr;
   QLineEdit* m_pUrlEdit = nullptr;
   QPushButton* m_pOfflineMap = nullptr;
+  QLabel* m_pClipLabel = nullptr;
+  QLineEdit* m_pClipEdit = nullptr;  // read-only: the folder is chosen with the button
+  QPushButton* m_pClipChange = nullptr;
+  QString m_strClipFolderRead;
   QPushButton* m_pOk = nullptr;
   QPushButton* m_pCancel = nullptr;
 };

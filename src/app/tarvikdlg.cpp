@@ -13,6 +13,7 @@
 
 #include "app/aboutdlg.h"
 #include "app/appstrings.h"
+#include "app/boardnotes.h"
 #include "app/commands.h"
 #include "app/incidentcommands.h"
 #include "app/ketraconfigdlg.h"
@@ -301,10 +302,15 @@ MsgBoxResult CTarvikDlg::MessageBox(const std::string& text, const std::string& 
   QPushButton* ok = box.addButton(Lang(textid::kOk), QMessageBox::AcceptRole);
   if (buttons == MsgBoxButtons::OkCancel)
     box.addButton(Lang(textid::kCancel), QMessageBox::RejectRole);
+  const QPushButton* open =
+      buttons == MsgBoxButtons::OkOpenFolder
+          ? box.addButton(Lang(textid::kOpenFolder), QMessageBox::ActionRole)
+          : nullptr;
   box.setDefaultButton(ok);
   box.exec();
-  return box.clickedButton() == static_cast<QAbstractButton*>(ok) ? MsgBoxResult::Ok
-                                                                  : MsgBoxResult::Cancel;
+  const QAbstractButton* clicked = box.clickedButton();
+  if (open && clicked == open) return MsgBoxResult::OpenFolder;
+  return clicked == ok ? MsgBoxResult::Ok : MsgBoxResult::Cancel;
 }
 
 void CTarvikDlg::ShowProgress(int percent, bool show) {

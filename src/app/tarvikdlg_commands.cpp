@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 
 #include "app/appstrings.h"
+#include "app/boardnotes.h"
 #include "app/copyworker.h"
 #include "app/folderdialog.h"
 #include "app/tarvikdlg.h"
@@ -18,6 +19,7 @@
 #include "stringids.h"
 #include "widgets/gdipbutton.h"
 #include "widgets/gsensorctrl.h"
+#include "widgets/statusboardstatic.h"
 #include "widgets/tarvikfilelistctrl.h"
 #include "widgets/tarvikgrouplistctrl.h"
 
@@ -63,6 +65,8 @@ void CTarvikDlg::OnSnapshot() {
                                               QDir::toNativeSeparators(path).toStdString());
       MessageBox(text + "\n" + error, LangStd(textid::kWarning), MsgBoxButtons::Ok,
                  MsgBoxIcon::Warning);
+    } else if (!IsCopyRunning()) {  // a running copy keeps its board
+      m_ui.statusBoard->ShowNote(boardnote::SnapshotNote(path), boardnote::kNoteMs);
     }
   }
   m_session.ResumeAfterDialog(paused);
@@ -111,8 +115,16 @@ void CTarvikDlg::OnSaveAs() {
               [this](int percent) { ShowProgress(percent, true); });
       connect(m_copyWorker, &CCopyWorker::finished, this, [this] {
         m_ui.btnCancelCopy->hide();
-        m_videoMountMgr.FinishCopy(m_copyWorker->Outcome());
+        const CopyOutcome outcome = m_copyWorker->Outcome();
+        m_videoMountMgr.FinishCopy(outcome);
         m_views.ShowBackground();
+        if (!outcome.cancelled && outcome.copied > 0) {
+          const QString folder = QString::fromStdString(m_copyWorker->Destination());
+          if (MessageBox(boardnote::CopyFinishedText(outcome.copied, folder).toStdString(),
+                         LangStd(textid::kCopyCaption), MsgBoxButtons::OkOpenFolder,
+                         MsgBoxIcon::None) == MsgBoxResult::OpenFolder)
+            boardnote::OpenFolder(folder);
+        }
       });
       m_ui.btnCancelCopy = new QPushButton(Lang(textid::kCancel), this);
       m_ui.btnCancelCopy->setAccessibleName(Lang(textid::kCancel));

@@ -2,10 +2,12 @@
 // playback itself is the session's (playbacksession.cpp).
 #include <QFileInfo>
 
+#include "app/boardnotes.h"
 #include "app/mediaopendialog.h"
 #include "app/playbackrules.h"
 #include "app/tarvikdlg.h"
 #include "core/trace.h"
+#include "widgets/statusboardstatic.h"
 #include "widgets/videostatic.h"
 
 namespace {
@@ -74,6 +76,10 @@ void CTarvikDlg::OpenFolderOrDisk(int mode, const std::string& path) {
     m_session.EndOpening();
     return;
   }
+  // Said on the board, not in a box: a box would hold up the folder's countdown.
+  if (const QString note = boardnote::ScanNote(m_videoMountMgr.GetScanReport());
+      !note.isEmpty() && !IsCopyRunning())
+    m_ui.statusBoard->ShowNote(note, boardnote::kNoteMs);
   // A card plays its first recording at once; a folder after a short countdown.
   if (mode == CMediaOpenDialog::kOpenDisk)
     m_session.StartRecording(0, kStartFirstOpened);

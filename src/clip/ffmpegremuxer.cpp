@@ -2,6 +2,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavcodec/bsf.h>
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
 #include <libavutil/mathematics.h>
@@ -15,6 +16,7 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -43,13 +45,113 @@ struct PacketFree {
   void operator()(AVPacket* p) const { av_packet_free(&p); }
 };
 
+struct BsfFree {
+  void operator()(AVBSFContext* c) const { av_bsf_free(&c); }
+};
+using Bsf = std::unique_ptr<AVBSFContext, BsfFree>;
+
 // The streams of one recording the clip takes: its picture and its first sound track.
 struct Source {
   Input input;
   int video = -1;
   int audio = -1;
   std::string error;  // why it cannot be read
+  // The picture's parameter sets (H.264 and HEVC), one coded unit each, from the header or,
+  // when the header has none (AVI keeps them in the stream), from the first key frame.
+  std::vector<std::string> parameterSets;
+  bool lengthPrefixed = false;  // MP4-style units (avcC/hvcC); AVI's are start-code delimited
+  Bsf toAnnexB;                 // set while writing when the clip's units are start-code ones
 };
+
+bool IsNalCoded(AVCodecID codec) { return codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_HEVC; }
+
+bool IsParameterSet(AVCodecID codec, uint8_t header) {
+  if (codec == AV_CODEC_ID_H264) return (header & 0x1f) == 7 || (header & 0x1f) == 8;
+  const int type = (header >> 1) & 0x3f;  // HEVC: video, sequence and picture parameter sets
+  return type >= 32 && type <= 34;
+}
+
+// The parameter sets among start-code delimited units.
+std::vector<std::string> AnnexBParameterSets(AVCodecID codec, const uint8_t* d, int n) {
+  std::vector<std::string> sets;
+  std::vector<std::pair<int, int>> units;  // begin, end
+  int begin = -1;
+  for (int i = 0; i + 2 < n; ++i) {
+    if (d[i] == 0 && d[i + 1] == 0 && d[i + 2] == 1) {
+      if (begin >= 0) {
+        int end = i;
+        while (end > begin && d[end - 1] == 0) --end;  // the zero before a 4-byte start code
+        units.emplace_back(begin, end);
+      }
+      begin = i + 3;
+      i += 2;
+    }
+  }
+  if (begin >= 0) units.emplace_back(begin, n);
+  for (auto [b, e] : units)
+    if (e > b && IsParameterSet(codec, d[b]))
+      sets.emplace_back(reinterpret_cast<const char*>(d + b), e - b);
+  return sets;
+}
+
+// The parameter sets of an avcC or hvcC record.
+std::vector<std::string> RecordParameterSets(AVCodecID codec, const uint8_t* d, int n) {
+  std::vector<std::string> sets;
+  auto take = [&](int& at) {
+    if (at + 2 > n) return false;
+    const int size = (d[at] << 8) | d[at + 1];
+    at += 2;
+    if (at + size > n) return false;
+    if (size > 0 && IsParameterSet(codec, d[at]))
+      sets.emplace_back(reinterpret_cast<const char*>(d + at), size);
+    at += size;
+    return true;
+  };
+  if (codec == AV_CODEC_ID_H264) {
+    if (n < 7) return sets;
+    int at = 6;
+    for (int k = d[5] & 0x1f; k > 0; --k)
+      if (!take(at)) return sets;
+    if (at >= n) return sets;
+    for (int k = d[at++]; k > 0; --k)
+      if (!take(at)) return sets;
+  } else {
+    if (n < 23) return sets;
+    int at = 23;
+    for (int arrays = d[22]; arrays > 0 && at + 3 <= n; --arrays) {
+      at += 1;
+      int count = (d[at] << 8) | d[at + 1];
+      at += 2;
+      for (; count > 0; --count)
+        if (!take(at)) return sets;
+    }
+  }
+  return sets;
+}
+
+// Fills in the picture's parameter sets; a header without them is read on to the first key
+// frame in a second opening of the file, so the source's own position stays at the start.
+void ReadParameterSets(const std::string& path, Source& s) {
+  const AVCodecParameters* p = s.input->streams[s.video]->codecpar;
+  if (!IsNalCoded(p->codec_id)) return;
+  if (p->extradata_size > 0) {
+    s.lengthPrefixed = p->extradata[0] == 1;
+    s.parameterSets = s.lengthPrefixed
+                          ? RecordParameterSets(p->codec_id, p->extradata, p->extradata_size)
+                          : AnnexBParameterSets(p->codec_id, p->extradata, p->extradata_size);
+    return;
+  }
+  AVFormatContext* raw = nullptr;
+  if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return;
+  Input probe(raw);
+  std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+  for (int read = 0; packet && read < 256 && av_read_frame(raw, packet.get()) >= 0; ++read) {
+    const bool key = packet->stream_index == s.video && (packet->flags & AV_PKT_FLAG_KEY);
+    if (key) s.parameterSets = AnnexBParameterSets(p->codec_id, packet->data, packet->size);
+    av_packet_unref(packet.get());
+    if (key) break;
+  }
+}
 
 // Reads the recording's header: the container's own description of its streams is what a
 // stream copy needs, so nothing is decoded to probe them.
@@ -71,6 +173,7 @@ bool OpenSource(const std::string& path, Source& s) {
   }
   s.audio = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, s.video, nullptr, 0);
   if (s.audio < 0) s.audio = -1;
+  ReadParameterSets(path, s);
   return true;
 }
 
@@ -81,10 +184,17 @@ struct ProfileLevel {
   int level = -1;
 };
 
-ProfileLevel ParameterSetProfile(const AVCodecParameters* p) {
+ProfileLevel ParameterSetProfile(const AVCodecParameters* p,
+                                 const std::vector<std::string>& sets = {}) {
   ProfileLevel r;
   const uint8_t* d = p->extradata;
-  const int n = p->extradata_size;
+  int n = p->extradata_size;
+  std::string annexB;  // a header without the sets: those of the first key frame
+  if (n == 0 && !sets.empty()) {
+    for (const std::string& unit : sets) annexB += std::string("\0\0\1", 3) + unit;
+    d = reinterpret_cast<const uint8_t*>(annexB.data());
+    n = static_cast<int>(annexB.size());
+  }
   if (p->codec_id == AV_CODEC_ID_H264) {
     const uint8_t* sps = nullptr;
     if (n >= 4 && d[0] == 1) {
@@ -146,13 +256,19 @@ std::string LayoutText(const AVChannelLayout& l) {
   return text;
 }
 
+const std::vector<std::string>& NoSets() {
+  static const std::vector<std::string> none;
+  return none;
+}
+
 // Why stream b cannot follow stream a in one stream copy: every parameter the decoder of the
 // joined stream takes from the first recording's header must be the same in the second's.
 // Empty when they can be joined.
-std::string CodingDifference(const AVStream* as, const AVStream* bs) {
+std::string CodingDifference(const Source& sa, const Source& sb, bool video) {
+  const AVStream* as = sa.input->streams[video ? sa.video : sa.audio];
+  const AVStream* bs = sb.input->streams[video ? sb.video : sb.audio];
   const AVCodecParameters* a = as->codecpar;
   const AVCodecParameters* b = bs->codecpar;
-  const bool video = a->codec_type == AVMEDIA_TYPE_VIDEO;
   const std::string what = video ? "its picture" : "its sound";
   if (a->codec_id != b->codec_id)
     return what + " is coded as " + avcodec_get_name(b->codec_id) + ", not " +
@@ -160,7 +276,8 @@ std::string CodingDifference(const AVStream* as, const AVStream* bs) {
   if (video && (a->width != b->width || a->height != b->height))
     return what + " is " + std::to_string(b->width) + "x" + std::to_string(b->height) + ", not " +
            std::to_string(a->width) + "x" + std::to_string(a->height);
-  const ProfileLevel pa = ParameterSetProfile(a), pb = ParameterSetProfile(b);
+  const ProfileLevel pa = ParameterSetProfile(a, video ? sa.parameterSets : NoSets()),
+                     pb = ParameterSetProfile(b, video ? sb.parameterSets : NoSets());
   if (pa.profile != pb.profile)
     return what + " is in the " + ProfileName(b->codec_id, pb.profile) + " profile, not " +
            ProfileName(a->codec_id, pa.profile);
@@ -191,6 +308,13 @@ std::string CodingDifference(const AVStream* as, const AVStream* bs) {
   }
   // The parameter sets (sequence and picture, or the sound's decoder configuration) the
   // joined stream is declared with are the first recording's: the second's must be the same.
+  // Pictures packed differently (an AVI's start codes, an MP4's lengths) are compared by their
+  // sets; the clip then carries start codes, which the MP4 writer turns into lengths.
+  if (video && IsNalCoded(a->codec_id) && sa.lengthPrefixed != sb.lengthPrefixed) {
+    if (sa.parameterSets.empty() || sa.parameterSets != sb.parameterSets)
+      return what + "'s coding settings differ";
+    return {};
+  }
   if (a->extradata_size != b->extradata_size ||
       (a->extradata_size > 0 && std::memcmp(a->extradata, b->extradata, a->extradata_size) != 0))
     return what + "'s coding settings differ";
@@ -201,10 +325,10 @@ std::string CodingDifference(const AVStream* as, const AVStream* bs) {
 // empty when it can.
 std::string JoinProblem(const Source& a, const Source& b, bool withAudio) {
   if (!b.input) return b.error;
-  std::string why = CodingDifference(a.input->streams[a.video], b.input->streams[b.video]);
+  std::string why = CodingDifference(a, b, true);
   if (why.empty() && withAudio && a.audio >= 0) {
     if (b.audio < 0) return "it has no sound";
-    why = CodingDifference(a.input->streams[a.audio], b.input->streams[b.audio]);
+    why = CodingDifference(a, b, false);
   }
   return why;
 }
@@ -276,6 +400,30 @@ RemuxResult WriteRun(std::vector<Source>& sources, const std::vector<RemuxPiece>
   if (rc < 0 || !rawOut) return fail("cannot make an MP4 file: " + AvError(rc));
   Output out(rawOut);
 
+  // Pictures of both packings in the run: the MP4 ones are turned into start codes.
+  bool lengths = false, startCodes = false;
+  for (size_t k = run.first; k <= run.last; ++k) {
+    const Source& src = sources[k];
+    if (!IsNalCoded(src.input->streams[src.video]->codecpar->codec_id)) continue;
+    (src.lengthPrefixed ? lengths : startCodes) = true;
+  }
+  for (size_t k = run.first; k <= run.last; ++k) {
+    Source& src = sources[k];
+    src.toAnnexB.reset();
+    if (!(lengths && startCodes) || !src.lengthPrefixed) continue;
+    const AVStream* in = src.input->streams[src.video];
+    const AVBitStreamFilter* filter = av_bsf_get_by_name(
+        in->codecpar->codec_id == AV_CODEC_ID_H264 ? "h264_mp4toannexb" : "hevc_mp4toannexb");
+    AVBSFContext* raw = nullptr;
+    if (!filter || (rc = av_bsf_alloc(filter, &raw)) < 0)
+      return fail("cannot join " + NameOf(pieces[k].strPath) + ": " + AvError(rc));
+    src.toAnnexB.reset(raw);
+    if ((rc = avcodec_parameters_copy(raw->par_in, in->codecpar)) < 0) return fail(AvError(rc));
+    raw->time_base_in = in->time_base;
+    if ((rc = av_bsf_init(raw)) < 0)
+      return fail("cannot join " + NameOf(pieces[k].strPath) + ": " + AvError(rc));
+  }
+
   // Output stream 0 is the picture, 1 the sound.
   AVStream* outStreams[2] = {nullptr, nullptr};
   const int inStreams[2] = {first.video, withAudio ? first.audio : -1};
@@ -284,8 +432,9 @@ RemuxResult WriteRun(std::vector<Source>& sources, const std::vector<RemuxPiece>
     const AVStream* in = first.input->streams[inStreams[k]];
     outStreams[k] = avformat_new_stream(out.get(), nullptr);
     if (!outStreams[k]) return fail("out of memory");
-    if ((rc = avcodec_parameters_copy(outStreams[k]->codecpar, in->codecpar)) < 0)
-      return fail(AvError(rc));
+    const AVCodecParameters* par =
+        k == 0 && first.toAnnexB ? first.toAnnexB->par_out : in->codecpar;
+    if ((rc = avcodec_parameters_copy(outStreams[k]->codecpar, par)) < 0) return fail(AvError(rc));
     outStreams[k]->codecpar->codec_tag = 0;  // the MP4 muxer picks its own tag
     outStreams[k]->time_base = in->time_base;
     if (k == 0) {
@@ -343,6 +492,13 @@ RemuxResult WriteRun(std::vector<Source>& sources, const std::vector<RemuxPiece>
       const int s = packet->stream_index == mapIn[0]   ? 0
                     : packet->stream_index == mapIn[1] ? 1
                                                        : -1;
+      if (s == 0 && src.toAnnexB) {
+        // One picture in, the same picture with start codes (and its sets before a key
+        // frame) out; the times and flags stay.
+        if ((rc = av_bsf_send_packet(src.toAnnexB.get(), packet.get())) < 0 ||
+            (rc = av_bsf_receive_packet(src.toAnnexB.get(), packet.get())) < 0)
+          return fail(NameOf(pieces[k].strPath) + ": " + AvError(rc));
+      }
       if (s < 0 || packet->pts == AV_NOPTS_VALUE) continue;
       const AVRational tb = in->streams[packet->stream_index]->time_base;
       const int64_t startInTb = av_rescale_q(streamStart, vin->time_base, tb);
@@ -461,12 +617,12 @@ RemuxRun CFfmpegRemuxer::Open(const std::vector<RemuxPiece>& pieces, size_t focu
                        avcodec_get_name(audioPar->codec_id) + ") cannot go into an MP4 file";
     }
   }
-  // The run of recordings joinable to the one holding the asked moment.
+  // The run of recordings whose pictures join the one holding the asked moment: the span
+  // asked for matters more than the sound, which is left out when it does not join (said).
   Run& run = o->run;
   run = {focus, focus};
   while (run.first > 0) {
-    const std::string why =
-        JoinProblem(o->sources[run.first], o->sources[run.first - 1], o->withAudio);
+    const std::string why = JoinProblem(o->sources[run.first], o->sources[run.first - 1], false);
     if (!why.empty()) {
       result.strNotJoinedBefore = why;
       break;
@@ -474,13 +630,22 @@ RemuxRun CFfmpegRemuxer::Open(const std::vector<RemuxPiece>& pieces, size_t focu
     --run.first;
   }
   while (run.last + 1 < pieces.size()) {
-    const std::string why =
-        JoinProblem(o->sources[run.last], o->sources[run.last + 1], o->withAudio);
+    const std::string why = JoinProblem(o->sources[run.last], o->sources[run.last + 1], false);
     if (!why.empty()) {
       result.strNotJoinedAfter = why;
       break;
     }
     ++run.last;
+  }
+  for (size_t k = run.first; o->withAudio && k <= run.last; ++k) {
+    if (k == focus) continue;
+    const Source& src = o->sources[k];
+    const std::string why = src.audio < 0 ? "it has no sound" : CodingDifference(held, src, false);
+    if (why.empty()) continue;
+    o->withAudio = false;
+    result.iSoundNotJoined = static_cast<int>(k);
+    result.strNote = "the sound is left out: that of " + NameOf(pieces[k].strPath) +
+                     " cannot be joined to it (" + why + ")";
   }
   for (size_t k = 0; k < pieces.size(); ++k)
     if (k < run.first || k > run.last) o->sources[k].input.reset();

@@ -7,10 +7,33 @@
 
 CStatusBoardStatic::CStatusBoardStatic(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
+  m_noteTimer.setSingleShot(true);
+  connect(&m_noteTimer, &QTimer::timeout, this, [this] {
+    if (!m_bNote) return;
+    m_bNote = false;
+    hide();
+  });
+}
+
+void CStatusBoardStatic::ShowNote(const QString& text, int ms) {
+  m_bNote = true;
+  m_nPercent = 0;
+  m_strText = text;
+  setAccessibleName(text);
+  setToolTip(text);  // a long file name may not fit on the board
+  show();
+  raise();
+  update();
+  m_noteTimer.start(ms);
 }
 
 void CStatusBoardStatic::SetProgress(int n) {
   n = std::max(0, n);
+  if (m_bNote) {
+    m_bNote = false;
+    m_noteTimer.stop();
+    setToolTip(QString());
+  }
   show();
   m_nPercent = n % 101;
   m_strText = QString::asprintf("%d %c", n, '%');
@@ -47,14 +70,18 @@ void CStatusBoardStatic::paintEvent(QPaintEvent*) {
   QFont font = painter.font();
   font.setBold(true);
   painter.setFont(font);
+  // A note is one line that may not fit: it is cut with an ellipsis, not at the board's edge.
+  const QString text = m_bNote ? painter.fontMetrics().elidedText(m_strText, Qt::ElideMiddle,
+                                                                  std::max(0, r.width() - 8))
+                               : m_strText;
   painter.save();
   painter.setClipRect(done);
   painter.setPen(m_crText);
-  painter.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, m_strText);
+  painter.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text);
   painter.setClipRect(rest);
   const int contrast = std::abs(qGray(m_crText.rgb()) - qGray(m_crRest.rgb()));
   painter.setPen(contrast < 96 ? QColor(225, 225, 225) : m_crText);
-  painter.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, m_strText);
+  painter.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text);
   painter.restore();
 
   // Raised edge.

@@ -299,10 +299,16 @@ class TestConfigDlg : public CKetraConfigDlg {
   using CKetraConfigDlg::CKetraConfigDlg;
   std::vector<QString> warnings;
   QString offlineMapAnswer;  // what the file dialog would give
+  QString clipFolderAnswer;  // what the folder dialog would give
+  QString clipFolderStart;   // where it was asked to start
 
  protected:
   void ShowWarning(const QString& text) override { warnings.push_back(text); }
   QString AskOfflineMapFile(const QString&) override { return offlineMapAnswer; }
+  QString AskClipFolder(const QString& start) override {
+    clipFolderStart = start;
+    return clipFolderAnswer;
+  }
 };
 
 class Owner : public QWidget {
@@ -560,6 +566,34 @@ TEST_F(ConfigDlgTest, ChooseOfflineMapFillsTheTileAddress) {
   Find<QPushButton>(dialog, "ok")->click();
   EXPECT_TRUE(dialog.warnings.empty());
   EXPECT_EQ(CAppSetting(ini_, key_).ReadOsmTileUrl(), "mbtiles:/maps/alps.mbtiles");
+}
+
+// The clip folder is shown, changed only through the folder dialog, and stored by OK alone.
+TEST_F(ConfigDlgTest, ClipFolderIsChangedThroughTheFolderDialogAndStoredByOk) {
+  const QString first = dir_.filePath("clips"), second = dir_.filePath("other clips");
+  ASSERT_TRUE(QDir().mkpath(first) && QDir().mkpath(second));
+  Put("[UI]\nMAP=2\nClipFolder=" + first.toStdString() + "\n");
+  for (const bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    CAppSetting setting(ini_, key_);
+    TestConfigDlg dialog(&owner_, setting);
+    dialog.show();
+    auto* shown = Find<QLineEdit>(dialog, "clipFolder");
+    auto* change = Find<QPushButton>(dialog, "clipFolderChange");
+    EXPECT_EQ(shown->text(), first);
+    EXPECT_TRUE(shown->isReadOnly());
+    EXPECT_EQ(change->text().toStdString(), LoadLangStringFor(kEnglishLangId, 695));
+    dialog.clipFolderAnswer = "";  // cancelled: unchanged
+    change->click();
+    EXPECT_EQ(dialog.clipFolderStart, first);
+    EXPECT_EQ(shown->text(), first);
+    dialog.clipFolderAnswer = second;
+    change->click();
+    EXPECT_EQ(shown->text(), second);
+    Find<QPushButton>(dialog, ok ? "ok" : "cancel")->click();
+    EXPECT_TRUE(dialog.warnings.empty());
+    EXPECT_EQ(CAppSetting(ini_, key_).ReadClipFolder(), (ok ? second : first).toStdString());
+  }
 }
 
 TEST_F(ConfigDlgTest, PasswordThatCannotBeSealedKeepsTheDialogOpenAndChangesNothing) {

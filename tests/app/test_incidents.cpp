@@ -328,12 +328,18 @@ TEST_F(Incidents, ListMatchesTheCommandLineAndPlays) {
       << dialog->frameGeometry().x() << "," << dialog->frameGeometry().y();
 }
 
-// "Save clip…" in the list: the knock's clip is joined from three recordings, starts at 0 and
-// has picture and sound; the hard stop's clip says where it had to stop; a clip that cannot
-// be written says why.
+// "Save clip…" in the list: the folder is asked for once and kept; the knock's clip is joined
+// from three recordings, named after the locked one that holds the knock, starts at 0 and has
+// picture and sound; the hard stop's clip says where it had to stop; a clip that cannot be
+// written says why, and its folder is not kept.
 TEST_F(Incidents, SaveClipFromTheList) {
   QTemporaryDir folder;
-  incidents->GetClipSaver().SetFolderChooser([&] { return folder.path(); });
+  CAppSetting::GetInstance().SaveClipFolder("");
+  int asked = 0;
+  incidents->GetClipSaver().SetFolderChooser([&] {
+    ++asked;
+    return folder.path();
+  });
   bool done = false;
   bool ok = false;
   QObject::connect(&incidents->GetClipSaver(), &CClipSaveCommand::finished, [&](bool result) {
@@ -348,6 +354,8 @@ TEST_F(Incidents, SaveClipFromTheList) {
   ASSERT_TRUE(WaitFor([&] { return done; }, 60000));
   ASSERT_TRUE(ok);
   ASSERT_EQ(w->boxes.size(), 1u);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(w->boxes[0].buttons, MsgBoxButtons::OkOpenFolder);
   EXPECT_NE(w->boxes[0].text.find("FILE0001_2026_06_12_08-30-00_CLIP.MP4"), std::string::npos)
       << w->boxes[0].text;
   EXPECT_NE(w->boxes[0].text.find(LangStd(342)), std::string::npos) << w->boxes[0].text;
@@ -365,16 +373,17 @@ TEST_F(Incidents, SaveClipFromTheList) {
   ASSERT_TRUE(WaitFor([&] { return done; }, 60000));
   ASSERT_TRUE(ok);
   ASSERT_EQ(w->boxes.size(), 1u);
+  EXPECT_EQ(asked, 1) << "the folder is asked for once";
   const std::string message = w->boxes[0].text;
-  EXPECT_NE(message.find("FILE0002_2026_06_12_08-30-14_CLIP.MP4"), std::string::npos) << message;
+  EXPECT_NE(message.find("FILG0003_2026_06_12_08-30-14_CLIP.MP4"), std::string::npos) << message;
   EXPECT_NE(message.find(SubstitutePath(LangStd(341), "3")), std::string::npos) << message;
   // The key-frame lead is in the message.
   EXPECT_NE(message.find(LangStd(339).substr(0, 10)), std::string::npos) << message;
 
-  const std::string video = folder.path().toStdString() + "/FILE0002_2026_06_12_08-30-14_CLIP.MP4";
+  const std::string video = folder.path().toStdString() + "/FILG0003_2026_06_12_08-30-14_CLIP.MP4";
   ASSERT_TRUE(fs::exists(video));
-  EXPECT_TRUE(fs::exists(folder.path().toStdString() + "/FILE0002_2026_06_12_08-30-14_CLIP.GPX"));
-  EXPECT_TRUE(fs::exists(folder.path().toStdString() + "/FILE0002_2026_06_12_08-30-14_CLIP.CSV"));
+  EXPECT_TRUE(fs::exists(folder.path().toStdString() + "/FILG0003_2026_06_12_08-30-14_CLIP.GPX"));
+  EXPECT_TRUE(fs::exists(folder.path().toStdString() + "/FILG0003_2026_06_12_08-30-14_CLIP.CSV"));
   const double duration = std::stod(Probe(video, "format=duration"));
   EXPECT_NEAR(duration, 20.0, 1.0);
   EXPECT_EQ(Probe(video, "stream=codec_type"), "video\naudio\n");
@@ -382,10 +391,10 @@ TEST_F(Incidents, SaveClipFromTheList) {
   // The board went away again.
   EXPECT_FALSE(w->GetControl(IDC_STATUS_BOARD)->isVisible());
 
-  // The hard stop: the span begins in the AVI recording before it, whose sound is coded
-  // differently, so the clip starts where FILE0007 begins (the stop stays in it) and says so.
+  // The hard stop: the span begins in the AVI recording before it, whose picture is smaller
+  // (1280x720), so the clip starts where FILE0007 begins (the stop stays in it) and says so.
   QTemporaryDir second;
-  incidents->GetClipSaver().SetFolderChooser([&] { return second.path(); });
+  CAppSetting::GetInstance().SaveClipFolder(second.path().toStdString());  // as the settings do
   incidents->ShowList(1);
   done = false;
   w->boxes.clear();
@@ -399,7 +408,9 @@ TEST_F(Incidents, SaveClipFromTheList) {
   ASSERT_TRUE(fs::exists(stop));
   EXPECT_GT(std::stod(Probe(stop, "format=duration")), 5.0);
 
+  EXPECT_EQ(asked, 1);
   // A folder nothing can be written into: the reason is said, the board is gone.
+  CAppSetting::GetInstance().SaveClipFolder("");
   incidents->GetClipSaver().SetFolderChooser([] { return QStringLiteral("/proc/self"); });
   done = false;
   w->boxes.clear();
@@ -410,7 +421,9 @@ TEST_F(Incidents, SaveClipFromTheList) {
   const std::string failed = SubstitutePath(LangStd(344), "");
   EXPECT_EQ(w->boxes[0].text.rfind(failed, 0), 0u) << w->boxes[0].text;
   EXPECT_GT(w->boxes[0].text.size(), failed.size() + 3);
+  EXPECT_EQ(w->boxes[0].buttons, MsgBoxButtons::Ok);
   EXPECT_FALSE(w->GetControl(IDC_STATUS_BOARD)->isVisible());
+  EXPECT_EQ(CAppSetting::GetInstance().ReadClipFolder(), "") << "a folder that took no clip";
 }
 
 }  // namespace

@@ -154,11 +154,12 @@ TEST_F(ClipSave, CutsJoinsAndWritesTheTrackAndTheSamples) {
     ASSERT_FALSE(seen.empty());
     EXPECT_DOUBLE_EQ(seen.back(), 1.0);
 
-    // Exactly the three files, named after the recording and time.
+    // Exactly the three files, named after the recording holding the moment and the time the
+    // clip starts at.
     const auto files = OutFiles();
     ASSERT_EQ(files.size(), 3u);
     EXPECT_EQ(fs::path(r.strVideoPath).filename().string().substr(0, 9),
-              row.request.iRecording == 1 && row.recordings == 1 ? "FILE0002_" : "FILE0001_");
+              row.request.iRecording == 1 ? "FILE0002_" : "FILE0001_");
     EXPECT_NE(r.strVideoPath.find("_2025_04_05_10-00-"), std::string::npos) << r.strVideoPath;
 
     const Probe p = ProbeFile(r.strVideoPath);
@@ -304,19 +305,21 @@ std::string DecoderErrors(const std::string& clip) {
 
 // A camera setting changed between two recordings: stream copy cannot join them, since the
 // joined stream is declared with the first one's coding. The clip keeps the recording holding
-// the asked moment, says why the other is left out, and decodes without an error.
+// the asked moment, says why the other is left out, and decodes without an error. Sound coded
+// differently leaves the sound out instead: the asked span is kept.
 TEST_F(ClipSave, RecordingsCodedDifferentlyAreNotJoined) {
   struct Row {
     const char* name;  // also the second recording's name in the clip cache
     std::vector<std::string> video, audio;
     const char* reason;  // in the note, whichever side the other recording is on
+    bool soundOnly = false;
   };
   const Row rows[] = {
       {"base", {}, {}, nullptr},  // alike: joined
       {"high", {"-preset", "veryfast"}, {}, "profile"},
       {"yuv444p", {"-pix_fmt", "yuv444p"}, {}, "High 4:4:4"},
       {"30fps", {"-r", "30", "-g", "30"}, {}, "frames a second"},
-      {"6ch", {}, {"-ac", "6"}, "channels"},
+      {"6ch", {}, {"-ac", "6"}, "channels", true},
       {"160x120", {"-s", "160x120"}, {}, "160x120"},
   };
   const FixTime starts[] = {{2025, 4, 5, 10, 0, 0}, {2025, 4, 5, 10, 0, 10}};
@@ -346,6 +349,15 @@ TEST_F(ClipSave, RecordingsCodedDifferentlyAreNotJoined) {
       if (!row.reason) {
         EXPECT_EQ(r.nRecordings, 2);
         EXPECT_EQ(r.strNote, "");
+        continue;
+      }
+      if (row.soundOnly) {
+        EXPECT_EQ(r.nRecordings, 2);
+        EXPECT_FALSE(r.bAudio);
+        EXPECT_EQ(r.iSoundNotJoined, 1 - at);
+        EXPECT_EQ(ProbeFile(r.strVideoPath).streams, std::vector<std::string>{"video"});
+        EXPECT_NE(r.strNote.find("the sound is left out"), std::string::npos) << r.strNote;
+        EXPECT_NE(r.strNote.find(row.reason), std::string::npos) << r.strNote;
         continue;
       }
       EXPECT_EQ(r.nRecordings, 1);
@@ -461,6 +473,50 @@ TEST(ClipRemux, AviRecording) {
   EXPECT_NEAR(p.duration, 4.0, kKeyFrameS + 0.1);
   EXPECT_NEAR(p.start, 0.0, 0.05);
   EXPECT_EQ(p.streams, (std::vector<std::string>{"video", "audio"}));
+}
+
+// An AVI keeps its picture's parameter sets in the stream and marks its units with start
+// codes, an MP4 keeps the sets in its header and gives each unit's length: coded alike, the two
+// join either way round (the sound, MP3 in the AVI and AAC in the MP4, is left out and why is
+// said), and the joined picture decodes without an error.
+TEST(ClipRemux, AviAndMp4CodedAlikeAreJoined) {
+  ClipSpec recipe;
+  recipe.seconds = kSeconds;
+  recipe.audio = true;
+  const std::string mp4 = MakeClip(recipe);
+  recipe.container = "avi";
+  const std::string avi = MakeClip(recipe);
+  ASSERT_FALSE(mp4.empty() || avi.empty()) << "ffmpeg could not make the test clips";
+  std::string error;
+  const std::unique_ptr<IClipRemuxer> remuxer = LoadClipRemuxer(error);
+  ASSERT_TRUE(remuxer) << error;
+  struct Row {
+    const char* name;
+    std::string first, second;
+    size_t focus;
+  };
+  const Row rows[] = {{"AVI then MP4, moment in the MP4", avi, mp4, 1},
+                      {"AVI then MP4, moment in the AVI", avi, mp4, 0},
+                      {"MP4 then AVI, moment in the AVI", mp4, avi, 1},
+                      {"MP4 then AVI, moment in the MP4", mp4, avi, 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir out;
+    const std::string target = out / "CLIP.MP4";
+    const RemuxRun run =
+        remuxer->Open({{row.first, 6000, 10000}, {row.second, 0, 3000}}, row.focus);
+    ASSERT_TRUE(run.ok) << run.error;
+    EXPECT_EQ(run.nPieces, 2) << run.strNotJoinedBefore << run.strNotJoinedAfter;
+    EXPECT_FALSE(run.bAudio);
+    EXPECT_EQ(run.iSoundNotJoined, static_cast<int>(1 - row.focus));
+    EXPECT_NE(run.strNote.find("mp3"), std::string::npos) << run.strNote;
+    const RemuxResult r = remuxer->Write(target, {});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(DecoderErrors(target), "");
+    const Probe p = ProbeFile(target);
+    EXPECT_EQ(p.streams, std::vector<std::string>{"video"});
+    EXPECT_NEAR(p.duration, 7.0, kKeyFrameS + 0.1);
+  }
 }
 
 }  // namespace

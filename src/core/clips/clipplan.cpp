@@ -97,8 +97,7 @@ ClipPlan PlanClip(const CVideoMountMgr& library, const ClipRequest& request) {
       if (i == request.iRecording ||
           (i < request.iRecording && anchor >= offset + length))  // the position is past it
         plan.iFocusPiece = plan.pieces.size();
-      plan.pieces.push_back({i, library.GetFilePath(i), files[i], a - offset, b - offset,
-                             ClipBaseName(library, i, a - offset)});
+      plan.pieces.push_back({i, library.GetFilePath(i), files[i], a - offset, b - offset, {}});
       plan.llDurationMs += b - a;
     }
     offset += length;
@@ -108,17 +107,23 @@ ClipPlan PlanClip(const CVideoMountMgr& library, const ClipRequest& request) {
                            : "nothing to cut: the clip would be empty";
     return plan;
   }
+  // Every name takes the recording holding the asked moment: a knock in a locked recording
+  // is found under that recording's name even when the clip begins in the one before it.
+  const int named = plan.pieces[plan.iFocusPiece].iRecording;
+  for (ClipPiece& piece : plan.pieces)
+    piece.strBaseName = ClipBaseName(library, named, piece.iRecording, piece.llFromMs);
   plan.strBaseName = plan.pieces[0].strBaseName;
   plan.ok = true;
   return plan;
 }
 
-std::string ClipBaseName(const CVideoMountMgr& library, int recording, int64_t startMs) {
-  if (recording < 0 || recording >= library.GetFileCount()) return {};
-  const _IMAGEFILES& file = library.GetFiles()[recording];
-  std::string stem = file.strFileName;
+std::string ClipBaseName(const CVideoMountMgr& library, int named, int startRecording,
+                         int64_t startMs) {
+  const int count = library.GetFileCount();
+  if (named < 0 || named >= count || startRecording < 0 || startRecording >= count) return {};
+  std::string stem = library.GetFiles()[named].strFileName;
   if (const size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
-  if (file.info.tmBegin != 0)
-    stem += FormatLocalTime(file.info.tmBegin + startMs / 1000, "_%Y_%m_%d_%H-%M-%S");
+  if (const int64_t begin = library.GetFiles()[startRecording].info.tmBegin; begin != 0)
+    stem += FormatLocalTime(begin + startMs / 1000, "_%Y_%m_%d_%H-%M-%S");
   return stem + "_CLIP";
 }

@@ -35,7 +35,7 @@ struct ClipPiece {
   _IMAGEFILES file;  // a copy of the recording's record: the plan needs the library no more
   int64_t llFromMs = 0;
   int64_t llToMs = 0;
-  std::string strBaseName;  // ClipBaseName of this piece's start, for a clip that starts here
+  std::string strBaseName;  // the clip's name when it starts here (see ClipBaseName)
 };
 
 struct ClipPlan {
@@ -59,6 +59,8 @@ std::string ChannelPath(const ClipPiece& piece, const ClipChannel& channel);
 // trip, whose recordings do not follow on), and recordings of no length are passed over.
 ClipPlan PlanClip(const CVideoMountMgr& library, const ClipRequest& request);
 
-// "FILE0003_2026_06_12_08-30-16_CLIP": the clip's files are named after the recording it
-// starts in and the local time it starts at (the time left out when the recording has none).
-std::string ClipBaseName(const CVideoMountMgr& library, int recording, int64_t startMs);
+// "FILG0003_2026_06_12_08-30-16_CLIP": the clip's files are named after the recording that
+// holds the asked moment (named) and the local time the clip starts at, startMs into
+// startRecording (the time left out when that recording has none).
+std::string ClipBaseName(const CVideoMountMgr& library, int named, int startRecording,
+                         int64_t startMs);

@@ -35,6 +35,7 @@ struct RemuxRun {
   std::string strNotJoinedBefore;  // why piece iFirstPiece - 1 is left out, if it is
   std::string strNotJoinedAfter;   // why piece iFirstPiece + nPieces is left out, if it is
   bool bAudio = false;             // the camera's sound goes into the clip
+  int iSoundNotJoined = -1;        // the piece whose sound differs, when that left it out
   std::string strNote;             // something else the user should know (sound left out and why)
 };
 
@@ -49,7 +50,7 @@ struct RemuxResult {
 
 // The version of this interface; a remuxer module built from other sources refuses to be
 // made for a program that expects another (bumped whenever the interface changes).
-inline constexpr unsigned kClipRemuxerInterface = 2;
+inline constexpr unsigned kClipRemuxerInterface = 3;
 
 // One clip at a time: Open, then Write.
 class IClipRemuxer {

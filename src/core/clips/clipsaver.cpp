@@ -342,6 +342,7 @@ ClipResult WriteClip(const ClipPlan& plan, const std::string& folder, IClipRemux
   result.iFirstPiece = static_cast<int>(firstPiece);
   result.nRecordings = static_cast<int>(nPieces);
   result.bAudio = run.bAudio;
+  result.iSoundNotJoined = run.iSoundNotJoined;
   // Named after the recording and time the clip starts at.
   const std::string& wanted = plan.pieces[firstPiece].strBaseName.empty()
                                   ? plan.strBaseName

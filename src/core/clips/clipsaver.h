@@ -35,6 +35,7 @@ struct ClipResult {
   size_t nGpsPoints = 0;
   size_t nGsensorSamples = 0;
   std::string strNote;  // from the remuxer (sound left out and why)
+  int iSoundNotJoined = -1;  // the plan's piece whose sound differs, which left the sound out
   int iFirstPiece = 0;  // the plan's piece the clip starts with: later than 0 when the ones
                         // before it could not be joined to the one holding the position
 };

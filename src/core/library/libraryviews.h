@@ -109,9 +109,10 @@ class ICompassStatic {
   virtual int SetImageIndex(int index) = 0;  // 0 = base image, no heading known
 };
 
-enum class MsgBoxButtons { Ok, OkCancel, YesNoCancel };
+// OkOpenFolder: a result that names a folder, with a button that opens it (OpenFolder).
+enum class MsgBoxButtons { Ok, OkCancel, YesNoCancel, OkOpenFolder };
 enum class MsgBoxIcon { None, Warning };
-enum class MsgBoxResult { Ok, Cancel, Yes, No };
+enum class MsgBoxResult { Ok, Cancel, Yes, No, OpenFolder };
 
 // The main window as the library sees it: owner of message boxes and of the copy progress bar
 // (CTarvikDlg).

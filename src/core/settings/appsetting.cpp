@@ -152,6 +152,15 @@ bool CAppSetting::SaveFolder(const std::string& folder) {
   return m_ini.WriteString("UI", "Folder", IsFolder(folder) ? folder : std::string());
 }
 
+std::string CAppSetting::ReadClipFolder() {
+  std::string folder = m_ini.ReadString("UI", "ClipFolder", "", kFolderBuffer);
+  return IsFolder(folder) ? folder : std::string();
+}
+
+bool CAppSetting::SaveClipFolder(const std::string& folder) {
+  return m_ini.WriteString("UI", "ClipFolder", folder);
+}
+
 std::string CAppSetting::ReadGoogleUrl() {
   return m_ini.ReadString("Google", "Url", "", kTextBuffer);
 }

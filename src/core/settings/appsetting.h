@@ -61,6 +61,9 @@ class CAppSetting {
   bool SaveGsensorEnable(bool enable);
   std::string ReadFolder();  // empty when the stored folder no longer exists
   bool SaveFolder(const std::string& folder);
+  // Where clips are saved; empty when none was chosen yet or it no longer exists.
+  std::string ReadClipFolder();
+  bool SaveClipFolder(const std::string& folder);
   std::string ReadGoogleUrl();
   bool SaveGoogleUrl(const std::string& url);
   // The China page's map-script address (with its access key) and its converter-script
