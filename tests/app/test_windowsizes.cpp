@@ -181,4 +181,48 @@ TEST_F(WindowSizes, MaximiseComesBackToWhereTheWindowReallyWas) {
   ExpectAt(QRect(QPoint(0, 0), QSize(800, 560)));
 }
 
+// The gaps dragged in a large window come back at the next start, at every size in the same
+// proportions.
+TEST_F(WindowSizes, DraggedPaneSizesComeBackAtTheNextStart) {
+  Click(IDC_LARGE);
+  ExpectAt(monitor);
+  const auto drag = [&](const QRect& gap, const QPoint& by) {
+    const QPoint from = Server().topLeft() + gap.center();
+    ASSERT_TRUE(XdoTool(
+        {"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1"}));
+    for (int step = 1; step <= 4; ++step) {
+      const QPoint at = from + by * step / 4;
+      ASSERT_TRUE(XdoTool({"mousemove", QString::number(at.x()), QString::number(at.y())}));
+      ASSERT_TRUE(WaitFor([&] { return QCursor::pos() == at; }));
+    }
+    ASSERT_TRUE(XdoTool({"mouseup", "1"}));
+    ASSERT_TRUE(WaitFor([&] { return QGuiApplication::mouseButtons() == Qt::NoButton; }));
+  };
+  // The gap follows the pointer: where it is released, the gap (or the map's lower edge) is.
+  const WindowLayout before = w->GetLayout();
+  const QRect mapGap(before.map.x(), before.map.y() + before.map.height(), before.map.width(), 5);
+  drag(before.listSplit, QPoint(0, -90));
+  drag(before.columnSplit, QPoint(-150, 0));
+  drag(mapGap, QPoint(0, 70));
+  if (HasFatalFailure()) return;
+  const WindowLayout dragged = w->GetLayout();
+  EXPECT_EQ(dragged.listSplit.y(), before.listSplit.center().y() - 90);
+  EXPECT_EQ(dragged.columnSplit.x(), before.columnSplit.center().x() - 150);
+  EXPECT_EQ(dragged.map.y() + dragged.map.height(), mapGap.center().y() + 70);
+
+  w.reset();
+  w = MakeWindow();
+  Click(IDC_LARGE);
+  ExpectAt(monitor);
+  const WindowLayout again = w->GetLayout();
+  EXPECT_EQ(again.groupList.height(), dragged.groupList.height());
+  EXPECT_EQ(again.map.size(), dragged.map.size());
+  Click(IDC_SMALL);
+  ExpectAt(WindowSizeRect(WindowSizeKind::Small, monitor));
+  const double sx = 800.0 / monitor.width(), sy = 448.0 / (monitor.height() - 112);
+  EXPECT_NEAR(w->GetLayout().map.width(), dragged.map.width() * sx, 1);
+  EXPECT_NEAR(w->GetLayout().map.height(), dragged.map.height() * sy, 1);
+  EXPECT_NEAR(w->GetLayout().groupList.height() - 5, (dragged.groupList.height() - 5) * sy, 1);
+}
+
 }  // namespace
