@@ -286,7 +286,7 @@ void CTarvikDlg::ToggleMaximize() {
     Place(m_rcSaved);
     m_bMaximized = false;
   } else {
-    m_rcSaved = CWindowPlacement::ServerGeometry(this).value_or(geometry());
+    m_rcSaved = geometry();
     m_bMaximized = true;
     Place(MonitorRect());
   }

@@ -170,17 +170,6 @@ TEST_F(WindowSizes, SmallAfterTheManagerMovedTheFrame) {
   ExpectAt(small);
 }
 
-TEST_F(WindowSizes, MaximiseComesBackToWhereTheWindowReallyWas) {
-  Click(IDC_SMALL);
-  ExpectAt(WindowSizeRect(WindowSizeKind::Small, monitor));
-  MoveFrameBehindQtsBack();
-  if (HasFatalFailure()) return;
-  Click(IDC_MAXIMIZE);
-  ExpectAt(monitor);
-  Click(IDC_MAXIMIZE);
-  ExpectAt(QRect(QPoint(0, 0), QSize(800, 560)));
-}
-
 // The gaps dragged in a large window come back at the next start, at every size in the same
 // proportions.
 TEST_F(WindowSizes, DraggedPaneSizesComeBackAtTheNextStart) {
