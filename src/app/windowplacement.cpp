@@ -86,9 +86,13 @@ void CWindowPlacement::Cancel() { m_timer.stop(); }
 
 void CWindowPlacement::Check() {
   const std::optional<QRect> now = ServerGeometry(m_pWindow);
-  // Full-window mode and hiding take the window over; so does the end of the watch.
+  // Full-window mode and hiding take the window over; so does the end of the watch. So does a
+  // place Qt has for the window other than the wanted one: the program put it elsewhere since
+  // (Qt takes a request at once), or the manager did and said so, and asking again would fight
+  // either.
   if (!now || ++m_nChecks > kMaxChecks || !m_pWindow->isVisible() ||
-      (m_pWindow->windowState() & (Qt::WindowFullScreen | Qt::WindowMinimized))) {
+      (m_pWindow->windowState() & (Qt::WindowFullScreen | Qt::WindowMinimized)) ||
+      m_pWindow->geometry() != m_target) {
     m_timer.stop();
     return;
   }
@@ -99,10 +103,10 @@ void CWindowPlacement::Check() {
     m_last = now;
     return;
   }
-  // Elsewhere and no longer moving: the manager has answered, and not with the wanted place.
+  // Qt believes the window is there, the server has it elsewhere and it no longer moves: the
+  // manager moved it without telling it. Asked again, through the server.
   if (m_last == now && m_nRetries < kMaxRetries) {
     ++m_nRetries;
-    m_pWindow->setGeometry(m_target);
     Request(m_target);
   }
   m_last = now;

@@ -5,8 +5,9 @@
 // window (the window's place inside the frame does not change, so the X server sends nothing),
 // and a manager may also answer the first request of a pair with a placement of its own. Either
 // way a size button could leave the window where it was. So the request also goes to the X
-// server directly, and for a short while afterwards the window's place as the server has it is
-// compared with the wanted one: a window that settles elsewhere is asked again, a few times.
+// server directly when the server has the window elsewhere, and for a short while afterwards,
+// as long as Qt believes the window is at the wanted place, the server's place is compared with
+// it: a window that settles elsewhere behind Qt's back is asked again, a few times.
 #pragma once
 
 #include <QObject>
