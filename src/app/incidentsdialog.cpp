@@ -171,7 +171,22 @@ void CIncidentsDialog::MoveAside() {
   } else if (main.left() - room.left() >= box.width()) {
     box.moveTopRight(QPoint(main.left() - 1, main.top()));
   } else {
-    box.moveBottomRight(main.bottomRight());
+    // No room beside it: against the screen's right or left edge, where the box covers the
+    // least of the window (its edge column rather than the picture), or its lower right
+    // corner when every place covers as much.
+    const auto covered = [&main](const QRect& r) {
+      const QRect both = r & main;
+      return static_cast<long long>(both.width()) * both.height();
+    };
+    QRect best = box;
+    best.moveBottomRight(main.bottomRight());
+    QRect right = box;
+    right.moveTopRight(QPoint(room.right(), main.top()));
+    QRect left = box;
+    left.moveTopLeft(QPoint(room.left(), main.top()));
+    for (const QRect& r : {right, left})
+      if (covered(r) < covered(best)) best = r;
+    box = best;
   }
   move(box.topLeft());
 }
