@@ -155,6 +155,10 @@ void CTarvikDlg::OnInitDialog() {
   m_bMapEnable = settings.ReadMapEnable();
   m_bGsensorEnable = settings.ReadGsensorEnable();
   if (!m_bGsensorEnable) m_ui.gsensorCtrl->hide();
+  const PaneSizes panes = settings.ReadPaneSizes();
+  m_nMapWidth = panes.mapWidth;
+  m_nMapHeight = panes.mapHeight;
+  m_nGroupListHeight = panes.groupListHeight;
 
   if (!m_session.AttachEngine()) {
     MessageBox(LangStd(textid::kEngineMissing), LangStd(textid::kWarning), MsgBoxButtons::Ok,

@@ -27,6 +27,7 @@ class CBaseHtmlMap;
 class CTrackExportCommands;
 class CIncidentCommands;
 class CCommands;
+class CWindowPlacement;
 
 // The window's saved placement fitted into the available area of the screen it lies on.
 QRect SavedWindowRect(CAppSetting& settings);
@@ -86,6 +87,8 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   void OnAbout();
   void OnWindowSize(WindowSizeKind kind);
   void ToggleMaximize();
+  // Puts the window at rect and sees that it gets there (windowplacement.h).
+  void Place(const QRect& rect);
   void ToggleFullWindow();
   // The mute button's picture flips and the sound follows it.
   void ToggleMute();
@@ -217,9 +220,12 @@ class CTarvikDlg : public QWidget, public IMainWnd {
 
   // Layout.
   WindowLayout m_layout;
-  int m_nMapWidth = kDefaultMapWidth;
-  int m_nMapHeight = kDefaultMapHeight;
-  int m_nGroupListHeight = kDefaultGroupListHeight;
+  // The pane sizes as the smallest window has them (the layout scales them), kept in the
+  // settings at the end of a drag.
+  double m_nMapWidth = kDefaultMapWidth;
+  double m_nMapHeight = kDefaultMapHeight;
+  double m_nGroupListHeight = kDefaultGroupListHeight;
+  CWindowPlacement* m_pPlacement = nullptr;  // the size buttons' and maximise's placements
   bool m_bSizing = false;
   bool m_bMapSplitDrag = false;
   bool m_bListSplitDrag = false;

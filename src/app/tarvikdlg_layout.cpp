@@ -14,6 +14,8 @@
 #include "app/monitor.h"
 #include "app/monitors.h"
 #include "app/tarvikdlg.h"
+#include "app/windowplacement.h"
+#include "core/settings/appsetting.h"
 #include "core/trace.h"
 #include "map/basehtmlmap.h"
 #include "stringids.h"
@@ -45,7 +47,7 @@ void CTarvikDlg::RelayoutControls(int width, int height) {
   in.groupListHeight = m_nGroupListHeight;
   in.mapEnabled = m_bMapEnable;
   in.gsensorEnabled = m_bGsensorEnable;
-  in.chartHeight = m_ui.gsensorCtrl->height();
+  in.chartHeight = kDefaultChartHeight;
   in.currentMapLeft = m_ui.mapHost->x();
   in.previousMapSplit = m_layout.mapSplit;
   m_layout = ComputeWindowLayout(in);
@@ -171,6 +173,7 @@ void CTarvikDlg::RestartMapView() {
 void CTarvikDlg::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
   const QPoint p = event->position().toPoint();
+  if (m_pPlacement) m_pPlacement->Cancel();  // the user takes the window from here
   const QRect grip(width() - 20, height() - 20, 20, 20);
   if (grip.contains(p)) {
     m_bSizing = true;
@@ -200,16 +203,17 @@ void CTarvikDlg::mouseMoveEvent(QMouseEvent* event) {
     }
   } else if (m_bMapSplitDrag) {
     setCursor(Qt::SizeVerCursor);
-    m_nMapHeight = p.y() - 48;
+    m_nMapHeight = (p.y() - 48) / PaneScaleFor(m_nClientWidth, m_nClientHeight).y;
     RelayoutControls(m_nClientWidth, m_nClientHeight);
   } else if (m_bListSplitDrag) {
     setCursor(Qt::SizeVerCursor);
-    m_nGroupListHeight = m_nClientHeight - p.y() - 74;
+    m_nGroupListHeight =
+        (m_nClientHeight - p.y() - 74) / PaneScaleFor(m_nClientWidth, m_nClientHeight).y;
     RelayoutControls(m_nClientWidth, m_nClientHeight);
     m_ui.gsensorCtrl->update();
   } else if (m_bColumnSplitDrag) {
     setCursor(Qt::SizeHorCursor);
-    m_nMapWidth = m_nClientWidth - p.x() - 10;
+    m_nMapWidth = (m_nClientWidth - p.x() - 10) / PaneScaleFor(m_nClientWidth, m_nClientHeight).x;
     RelayoutControls(m_nClientWidth, m_nClientHeight);
     m_ui.gsensorCtrl->update();
   } else if (m_bMoving && (event->buttons() & Qt::LeftButton)) {
@@ -254,6 +258,8 @@ void CTarvikDlg::mouseReleaseEvent(QMouseEvent* event) {
   if (m_bMapSplitDrag || m_bListSplitDrag || m_bColumnSplitDrag) {
     m_bMapSplitDrag = m_bListSplitDrag = m_bColumnSplitDrag = false;
     RelayoutControls(m_nClientWidth, m_nClientHeight);
+    TraceSettingsWrite(CAppSetting::GetInstance().SavePaneSizes(
+        PaneSizes{m_nMapWidth, m_nMapHeight, m_nGroupListHeight}));
     any = true;
   }
   if (any) {
@@ -285,12 +291,12 @@ void CTarvikDlg::contextMenuEvent(QContextMenuEvent* event) {
 void CTarvikDlg::ToggleMaximize() {
   if (m_bFullWindow) return;
   if (m_bMaximized) {
-    setGeometry(m_rcSaved);
+    Place(m_rcSaved);
     m_bMaximized = false;
   } else {
     m_rcSaved = geometry();
     m_bMaximized = true;
-    setGeometry(MonitorRect());
+    Place(MonitorRect());
   }
   raise();
   show();
@@ -300,7 +306,12 @@ void CTarvikDlg::ToggleMaximize() {
 void CTarvikDlg::OnWindowSize(WindowSizeKind kind) {
   if (m_bFullWindow) return;
   m_bMaximized = false;
-  setGeometry(WindowSizeRect(kind, MonitorRect()));
+  Place(WindowSizeRect(kind, MonitorRect()));
+}
+
+void CTarvikDlg::Place(const QRect& rect) {
+  if (!m_pPlacement) m_pPlacement = new CWindowPlacement(this);
+  m_pPlacement->Place(rect);
 }
 
 // ---- full-window video mode: the window covers its monitor and shows only the picture ----

@@ -3,6 +3,7 @@
 #include <QPainterPath>
 #include <QPolygon>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -13,7 +14,23 @@ constexpr int kTop = 48;         // below the title band
 constexpr int kBottomBand = 64;  // the button rows under the panes
 constexpr int kGap = 5;
 
+// The panes' share of the height: what is left between the title band and the button rows.
+int PaneHeight(int height) { return height - kTop - kBottomBand; }
+
+// Bounded first: a wanted size is clamped to the window anyway, and a huge or broken one must
+// not overflow on the way.
+int Scaled(double wanted, double scale) {
+  const double value = wanted * scale;
+  return std::isfinite(value) ? static_cast<int>(std::lround(std::clamp(value, -1e6, 1e6))) : 0;
+}
+
 }  // namespace
+
+PaneScale PaneScaleFor(int width, int height) {
+  return PaneScale{
+      std::max(1.0, static_cast<double>(width) / kMinWindowWidth),
+      std::max(1.0, static_cast<double>(PaneHeight(height)) / PaneHeight(kMinWindowHeight))};
+}
 
 WindowLayout ComputeWindowLayout(const LayoutInput& in) {
   WindowLayout out;
@@ -39,12 +56,13 @@ WindowLayout ComputeWindowLayout(const LayoutInput& in) {
   const int B = H - kBottomBand;
   const int A = B - T;
 
-  const int w = ClampUpperWins(in.mapWidth, 20, W - 20);
+  const PaneScale scale = PaneScaleFor(W, H);
+  const int w = ClampUpperWins(Scaled(in.mapWidth, scale.x), 20, W - 20);
   const int R = W - kGap;
   const int L = R > w ? R - w : in.currentMapLeft;
 
   if (in.mapEnabled) {
-    const int h = ClampUpperWins(in.mapHeight, 20, A - 15);
+    const int h = ClampUpperWins(Scaled(in.mapHeight, scale.y), 20, A - 15);
     out.map = Ltrb(L, T, R, T + h);
     out.fileList = Ltrb(L, T + h + kGap, R, T + h + kGap + (A - h - kGap));
     out.mapSplit = Ltrb(L, T, R, B);
@@ -55,8 +73,8 @@ WindowLayout ComputeWindowLayout(const LayoutInput& in) {
   }
   out.columnSplit = Ltrb(L - kGap, T, L, B);
 
-  const int g = in.gsensorEnabled ? in.chartHeight : 0;
-  const int k = ClampUpperWins(in.groupListHeight, 20, A - 40 - g);
+  const int g = in.gsensorEnabled ? Scaled(in.chartHeight, scale.y) : 0;
+  const int k = ClampUpperWins(Scaled(in.groupListHeight, scale.y), 20, A - 40 - g);
   out.video = Ltrb(kGap, T, L - kGap, T + A - k - g - 35);
   const int vb = out.video.y() + out.video.height();
   out.seekSlider = Ltrb(kGap, vb, L - kGap, vb + 20);

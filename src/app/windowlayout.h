@@ -9,13 +9,24 @@
 // The edge the video host keeps inside its area outside full-window mode (the platform's
 // sunken-edge width, 2 pixels on both axes).
 inline constexpr int kVideoEdge = 2;
-// The three wanted pane sizes every start begins with.
+// The three wanted pane sizes of the first start (the user's drags are kept in the settings),
+// and the chart's height, all as the smallest window has them.
 inline constexpr int kDefaultMapWidth = 240;
 inline constexpr int kDefaultMapHeight = 240;
 inline constexpr int kDefaultGroupListHeight = 120;
+inline constexpr int kDefaultChartHeight = 100;
 // The grip never makes the window smaller than this.
 inline constexpr int kMinWindowWidth = 800;
 inline constexpr int kMinWindowHeight = 560;
+
+// How much larger than the smallest window the panes are drawn: the right-hand column grows
+// with the width, the map, the chart and the group list with the height the panes share. Never
+// below 1, so a window smaller than the smallest one is laid out as that one.
+struct PaneScale {
+  double x = 1;
+  double y = 1;
+};
+PaneScale PaneScaleFor(int width, int height);
 
 // A rectangle from its four edges (right and bottom exclusive), as the layout rules give them.
 inline QRect Ltrb(int left, int top, int right, int bottom) {
@@ -25,12 +36,14 @@ inline QRect Ltrb(int left, int top, int right, int bottom) {
 struct LayoutInput {
   int width = 0;  // client size
   int height = 0;
-  int mapWidth = kDefaultMapWidth;  // wanted sizes, clamped here, never rewritten
-  int mapHeight = kDefaultMapHeight;
-  int groupListHeight = kDefaultGroupListHeight;
+  // Wanted sizes as in the smallest window: scaled by PaneScaleFor, then clamped, never
+  // rewritten.
+  double mapWidth = kDefaultMapWidth;
+  double mapHeight = kDefaultMapHeight;
+  double groupListHeight = kDefaultGroupListHeight;
   bool mapEnabled = true;
   bool gsensorEnabled = true;
-  int chartHeight = 0;     // the chart's current height (it keeps it across layouts)
+  int chartHeight = 0;     // the chart's height in the smallest window, scaled like the others
   int currentMapLeft = 0;  // kept as the column's left edge when the column cannot fit
   QRect previousMapSplit;  // kept while the map is off
 };

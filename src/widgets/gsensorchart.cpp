@@ -67,6 +67,14 @@ int DrawWindowLength(int mode, std::size_t sampleCount, double samplesPerMs, dou
   return length > 0 ? length : kDefaultDrawWindowMs;
 }
 
+double ZoomedWindow(double chosen, int notches, double modeMs) {
+  if (!(modeMs > 0) || !std::isfinite(modeMs)) return 0;
+  double window = chosen > 0 && chosen < modeMs ? chosen : modeMs;
+  window *= std::pow(1.5, -std::clamp(notches, -50, 50));
+  if (window >= modeMs * (1 - 1e-9)) return 0;
+  return std::max(window, std::min(kMinZoomWindowMs, modeMs));
+}
+
 double WindowStart(double c, double w, double t) {
   if (w / 2 > c || w > t) return 0;
   if (t > c + w / 2) return c - w / 2;

@@ -27,6 +27,12 @@ double WindowLength(int mode, double totalMs, double fixedMs, int plotWidth, dou
 int DrawWindowLength(int mode, std::size_t sampleCount, double samplesPerMs, double fixedMs,
                      int plotWidth, double pixelsPerMs);
 
+// The chosen window after wheel notches (positive: in, negative: out), each 1.5 times shorter
+// or longer, from chosen (0: none, the mode's window) for a mode's window of modeMs: never
+// shorter than kMinZoomWindowMs, and 0 again once it reaches the mode's window.
+constexpr double kMinZoomWindowMs = 1000;
+double ZoomedWindow(double chosen, int notches, double modeMs);
+
 // Left edge of the window for cursor c, window length w and total time t.
 double WindowStart(double c, double w, double t);
 

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -131,18 +132,47 @@ void CGSensorCtrl::SetIncidentMarks(const IncidentMarkSet& marks) {
 
 std::vector<int> CGSensorCtrl::IncidentMarkXs() const {
   const QRect plot = GetPlotRect();
-  const int window = DrawWindowLength(m_iWindowMode, m_samples.size(), m_dblSamplesPerMs,
-                                      m_dblFixedWindowLength, plot.width(), m_dblPixelsPerMs);
+  const int window = ShownWindow(plot.width());
   std::vector<int> xs;
   for (const IncidentMark& m : m_marks.marks)
     xs.push_back(IncidentMarkX(plot.left(), plot.width(), m.dblMs, m_dblWindowStart, window));
   return xs;
 }
 
+int CGSensorCtrl::ShownWindow(int plotWidth) const {
+  const int window = DrawWindowLength(m_iWindowMode, m_samples.size(), m_dblSamplesPerMs,
+                                      m_dblFixedWindowLength, plotWidth, m_dblPixelsPerMs);
+  if (m_dblZoomWindow > 0 && m_dblZoomWindow < window)
+    return std::max(1, ClampToInt(m_dblZoomWindow));
+  return window;
+}
+
 void CGSensorCtrl::RecomputeTimeBase() {
   m_dblTotalTime = TotalTime(m_samples.size(), m_dblSamplesPerMs);
   m_dblWindowLength = WindowLength(m_iWindowMode, m_dblTotalTime, m_dblFixedWindowLength,
                                    GetPlotRect().width(), m_dblPixelsPerMs);
+  if (m_dblZoomWindow > 0 && m_dblZoomWindow < m_dblWindowLength)
+    m_dblWindowLength = m_dblZoomWindow;
+}
+
+void CGSensorCtrl::Zoom(int notches) {
+  // From the mode's own window, not a zoomed one: the zoom is worked out against it.
+  const double chosen = m_dblZoomWindow;
+  m_dblZoomWindow = 0;
+  RecomputeTimeBase();
+  const double modeWindow = std::min<double>(m_dblWindowLength, ShownWindow(GetPlotRect().width()));
+  m_dblZoomWindow = ZoomedWindow(chosen, notches, modeWindow);
+  RecomputeTimeBase();
+  m_dblWindowStart = WindowStart(m_dblCurrentTime, m_dblWindowLength, m_dblTotalTime);
+  update();
+}
+
+void CGSensorCtrl::wheelEvent(QWheelEvent* event) {
+  m_nWheelRest += event->angleDelta().y();
+  const int notches = m_nWheelRest / QWheelEvent::DefaultDeltasPerStep;
+  m_nWheelRest -= notches * QWheelEvent::DefaultDeltasPerStep;
+  if (notches != 0) Zoom(notches);
+  event->accept();
 }
 
 void CGSensorCtrl::UpdateAccessibleText() {
@@ -219,8 +249,7 @@ void CGSensorCtrl::PaintChart(QPainter& painter) {
   const int plotBottom = plotTop + plotHeight;
   const int centreY = plotTop + plotHeight / 2;
 
-  const int window = DrawWindowLength(m_iWindowMode, m_samples.size(), m_dblSamplesPerMs,
-                                      m_dblFixedWindowLength, plotWidth, m_dblPixelsPerMs);
+  const int window = ShownWindow(plotWidth);
 
   // Background, centre line, axis, ticks and scale change only with the size, the scale and
   // the window length: they are drawn once and copied on every cursor move.

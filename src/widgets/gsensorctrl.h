@@ -42,6 +42,10 @@ class CGSensorCtrl : public QWidget, public IGSensorCtrl {
   size_t GetSampleCount() const { return m_samples.size(); }
   double GetTotalTime() const { return m_dblTotalTime; }
   double GetWindowLength() const { return m_dblWindowLength; }
+  // The window the wheel chose (ms), 0 while the chart shows what its mode gives.
+  double GetZoomWindow() const { return m_dblZoomWindow; }
+  // As the wheel does: positive notches zoom in around the cursor, negative ones out.
+  void Zoom(int notches);
   double GetWindowStart() const { return m_dblWindowStart; }
   double GetCurrentTime() const { return m_dblCurrentTime; }
   bool IsIdle() const { return m_bIdle; }
@@ -70,8 +74,11 @@ class CGSensorCtrl : public QWidget, public IGSensorCtrl {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
+  // The window drawn, in whole ms: the mode's, or the shorter one the wheel chose.
+  int ShownWindow(int plotWidth) const;
   void RecomputeTimeBase();
   void UpdateAccessibleText();
   void PaintChart(QPainter& painter);
@@ -83,6 +90,8 @@ class CGSensorCtrl : public QWidget, public IGSensorCtrl {
   double m_dblWindowLength = 0;
   double m_dblWindowStart = 0;
   double m_dblFixedWindowLength = 60000;
+  double m_dblZoomWindow = 0;
+  int m_nWheelRest = 0;  // eighths of a degree short of a notch (fine-grained wheels)
   double m_dblPixelsPerMs = 0.025;
   int m_iWindowMode = 0;
   int m_iTickInterval = 200;

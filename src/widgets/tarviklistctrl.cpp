@@ -190,6 +190,7 @@ CTarvikListCtrl::CTarvikListCtrl(int dblClickEventType, QWidget* parent)
   header()->setStretchLastSection(false);
   header()->setSectionResizeMode(QHeaderView::Interactive);
   header()->setHighlightSections(false);
+  connect(header(), &QHeaderView::sectionResized, this, &CTarvikListCtrl::OnSectionResized);
 }
 
 QIcon CTarvikListCtrl::PadlockIcon(uint8_t flags) {
@@ -212,10 +213,40 @@ void CTarvikListCtrl::SetUpColumns(std::span<const unsigned> captionIds, int wid
   m_captionIds.assign(captionIds.begin(), captionIds.end());
   setColumnCount(static_cast<int>(m_captionIds.size()));
   UpdateColumnText();
-  const int viewWidth = width() - 2 * frameWidth();
+  const int viewWidth = ViewWidth();
+  m_bStretching = true;
   for (int column = 0; column < columnCount(); ++column) {
     setColumnWidth(column, viewWidth * widthNumerator / widthDenominator);
   }
+  m_bStretching = false;
+  m_columnShares.assign(static_cast<size_t>(columnCount()),
+                        static_cast<double>(widthNumerator) / widthDenominator);
+  m_nSharesWidth = viewWidth;
+}
+
+int CTarvikListCtrl::ViewWidth() const { return width() - 2 * frameWidth(); }
+
+void CTarvikListCtrl::OnSectionResized(int column, int, int newSize) {
+  const int viewWidth = ViewWidth();
+  if (m_bStretching || viewWidth <= 0 || column < 0 ||
+      column >= static_cast<int>(m_columnShares.size()))
+    return;
+  m_columnShares[static_cast<size_t>(column)] = static_cast<double>(newSize) / viewWidth;
+}
+
+void CTarvikListCtrl::resizeEvent(QResizeEvent* event) {
+  QTreeWidget::resizeEvent(event);
+  const int viewWidth = ViewWidth();
+  if (viewWidth <= 0 || viewWidth == m_nSharesWidth || m_columnShares.empty()) return;
+  m_nSharesWidth = viewWidth;
+  // The columns keep their shares of the view: a wider list shows more of every text. The
+  // small addition keeps a share of an exact fraction from rounding a pixel down.
+  m_bStretching = true;
+  for (int column = 0; column < static_cast<int>(m_columnShares.size()); ++column) {
+    const double share = m_columnShares[static_cast<size_t>(column)];
+    setColumnWidth(column, static_cast<int>(share * viewWidth + 1e-6));
+  }
+  m_bStretching = false;
 }
 
 void CTarvikListCtrl::UpdateColumnText() {

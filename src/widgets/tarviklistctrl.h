@@ -54,12 +54,21 @@ class CTarvikListCtrl : public QTreeWidget {
   void ShowRow(int row);
 
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool viewportEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   int m_iDblClickEventType;
   QObject* m_pNotifyTarget = nullptr;
+  int ViewWidth() const;
+  void OnSectionResized(int column, int oldSize, int newSize);
+
   std::vector<unsigned> m_captionIds;
+  // Each column's share of the view's width: set up by SetUpColumns, changed by the user's
+  // drags of a caption's edge, kept when the view grows or shrinks.
+  std::vector<double> m_columnShares;
+  int m_nSharesWidth = 0;  // the view width the columns were last fitted to
+  bool m_bStretching = false;
   std::array<QIcon, 4> m_padlocks;  // drawn once per view, shared by its rows
 };

@@ -185,21 +185,24 @@ TEST(MainWindow, ControlsAtTheirPlaces) {
   auto w = MakeWindow();
   struct Size {
     int w, h;
+    QRect map;  // the right-hand column grows with the window, from the smallest one's
+    int fileListTop;
   };
-  for (const Size s : {Size{800, 560}, Size{1280, 800}}) {
+  for (const Size s : {Size{800, 560, QRect(555, 48, 240, 240), 293},
+                       Size{1280, 800, QRect(891, 48, 384, 369), 422}}) {
     w->resize(s.w, s.h);
     ASSERT_TRUE(WaitFor([&] { return w->size() == QSize(s.w, s.h); }));
     SCOPED_TRACE(testing::Message() << s.w << "x" << s.h);
     EXPECT_EQ(w->GetControl(IDC_CLOSE)->geometry(), QRect(s.w - 32, 2, 25, 25));
     EXPECT_EQ(w->GetControl(IDC_PLAY)->geometry(), QRect(350, s.h - 56, 48, 48));
     EXPECT_EQ(w->GetControl(IDC_LOCK)->geometry(), QRect(s.w - 59, s.h - 40, 32, 32));
-    EXPECT_EQ(w->GetControl(IDC_MAP)->geometry(), QRect(s.w - 245, 48, 240, 240));
-    EXPECT_EQ(w->GetControl(IDC_FILE_LIST)->geometry().top(), 293);
+    EXPECT_EQ(w->GetControl(IDC_MAP)->geometry(), s.map);
+    EXPECT_EQ(w->GetControl(IDC_FILE_LIST)->geometry().top(), s.fileListTop);
     EXPECT_EQ(w->GetControl(IDC_GROUP_LIST)->geometry().bottom() + 1, s.h - 64);
     // The picture lies inside the video area, inside its edge.
     const QRect area = w->GetControl(IDC_VIDEO_BG)->geometry();
     EXPECT_EQ(area.left(), 5);
-    EXPECT_EQ(area.right() + 1, s.w - 250);
+    EXPECT_EQ(area.right() + 1, s.map.left() - 5);
     EXPECT_TRUE(area.adjusted(2, 2, -2, -2).contains(w->GetControl(IDC_VIDEO)->geometry()));
   }
   // Switching the chart off gives its height to the video area; the map switch empties the map.

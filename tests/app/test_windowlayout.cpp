@@ -102,6 +102,58 @@ TEST(WindowLayout, MapOrChartSwitchedOff) {
   EXPECT_TRUE(l.chart.isNull());
 }
 
+// A larger window keeps the smallest window's proportions: the right-hand column grows with
+// the width, the map, chart and group list with the height the panes share (968 of 448 here).
+TEST(WindowLayout, PanesGrowWithTheWindow) {
+  const WindowLayout l = ComputeWindowLayout(Input(1920, 1080));
+  EXPECT_EQ(l.map, Ltrb(1339, 48, 1915, 567));  // 240 x 2.4 wide, 240 x 968 / 448 high
+  EXPECT_EQ(l.fileList, Ltrb(1339, 572, 1915, 1016));
+  EXPECT_EQ(l.columnSplit, Ltrb(1334, 48, 1339, 1016));
+  EXPECT_EQ(l.video, Ltrb(5, 48, 1334, 506));
+  EXPECT_EQ(l.seekSlider, Ltrb(5, 506, 1334, 526));
+  EXPECT_EQ(l.chart, Ltrb(5, 531, 1334, 747));
+  EXPECT_EQ(l.groupList, Ltrb(5, 752, 1334, 1016));
+
+  struct Case {
+    int w, h;
+  };
+  for (const Case c : {Case{1366, 768}, Case{1536, 864}, Case{3840, 2160}, Case{1920, 600}}) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    const WindowLayout g = ComputeWindowLayout(Input(c.w, c.h));
+    const double panes = c.h - 112;
+    EXPECT_NEAR(g.map.width() / double(c.w), 240.0 / 800, 1.0 / c.w);
+    EXPECT_NEAR(g.map.height() / panes, 240.0 / 448, 1.0 / panes);
+    EXPECT_NEAR(g.chart.height() / panes, 100.0 / 448, 1.0 / panes);
+    EXPECT_NEAR((g.groupList.height() - 5) / panes, 120.0 / 448, 1.0 / panes);
+    EXPECT_GT(g.video.height(), 193 * panes / 448 - 1);  // the picture grows too
+  }
+  // A window below the smallest size (a small screen) is laid out as the smallest one.
+  const WindowLayout small = ComputeWindowLayout(Input(700, 500));
+  EXPECT_EQ(small.map.size(), QSize(240, 240));
+  EXPECT_EQ(small.chart.height(), 100);
+}
+
+// A gap dragged in a large window: the wanted size the window keeps is in the smallest
+// window's pixels, and laid out again it puts the gap exactly under the pointer.
+TEST(WindowLayout, DraggedGapLandsUnderThePointerAtAnySize) {
+  struct Case {
+    int w, h, x, y;
+  };
+  for (const Case c : {Case{800, 560, 500, 200}, Case{1920, 1080, 1100, 700},
+                       Case{1366, 768, 901, 333}, Case{2560, 1440, 1777, 1001}}) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    const PaneScale s = PaneScaleFor(c.w, c.h);
+    LayoutInput in = Input(c.w, c.h);
+    in.mapHeight = (c.y - 48) / s.y;              // the map's gap
+    in.groupListHeight = (c.h - c.y - 74) / s.y;  // the group list's gap
+    in.mapWidth = (c.w - c.x - 10) / s.x;         // the column's gap
+    const WindowLayout l = ComputeWindowLayout(in);
+    EXPECT_EQ(l.map.y() + l.map.height(), c.y);
+    EXPECT_EQ(l.listSplit.y(), c.y);
+    EXPECT_EQ(l.columnSplit.x(), c.x);
+  }
+}
+
 TEST(FitVideoRect, KeepsTheAspectRatioCentred) {
   struct Case {
     QRect area;

@@ -188,6 +188,31 @@ TEST_F(AppSettingTest, WindowRectangleComesBackInsideTheScreen) {
   EXPECT_EQ(Get(), "[WINPOS]\nLEFT=-8\nTOP=12\nRIGHT=1000\nBOTTOM=700\n");
 }
 
+TEST_F(AppSettingTest, PaneSizesComeBackAsSavedAndBrokenValuesAsDefaults) {
+  {
+    CAppSetting s(ini_, key_);
+    const PaneSizes none = s.ReadPaneSizes();
+    EXPECT_EQ(none.mapWidth, 240);
+    EXPECT_EQ(none.mapHeight, 240);
+    EXPECT_EQ(none.groupListHeight, 120);
+    // A drag in a large window gives fractions of the smallest window's pixels; a gap dragged
+    // past its end a negative wanted size, which the layout clamps.
+    ASSERT_TRUE(s.SavePaneSizes({312.5, 180.25, -4}));
+  }
+  CAppSetting s(ini_, key_);
+  const PaneSizes back = s.ReadPaneSizes();
+  EXPECT_EQ(back.mapWidth, 312.5);
+  EXPECT_EQ(back.mapHeight, 180.25);
+  EXPECT_EQ(back.groupListHeight, -4);
+
+  Put("[PANES]\nMapWidth=12,5\nMapHeight=1e300\nGroupListHeight=nan\n");
+  CAppSetting broken(ini_, key_);
+  const PaneSizes fallback = broken.ReadPaneSizes();
+  EXPECT_EQ(fallback.mapWidth, 240);
+  EXPECT_EQ(fallback.mapHeight, 240);
+  EXPECT_EQ(fallback.groupListHeight, 120);
+}
+
 TEST_F(AppSettingTest, FileLivesInTheWorkingDirectoryOfCreation) {
   fs::path previous = fs::current_path();
   fs::create_directories(dir_ + "/a");

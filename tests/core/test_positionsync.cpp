@@ -110,7 +110,7 @@ TEST_F(SyncTest, LoadSendsTheValidTrackAndTheChart) {
   EXPECT_EQ(views.chart.calls,
             (std::vector<std::string>{"ClearData()", "SetRange(4,2)", "ClearData()",
                                       "AddSamples(30)", "UpdateTimeBase()", "SetSampleRate(0.01)",
-                                      "SetPixelsPerMs(0.01)", "SetWindowMode(2)"}));
+                                      "SetPixelsPerMs(0.01)", "SetWindowMode(0)"}));
   EXPECT_EQ(views.chart.samples, 30u);
 }
 

@@ -157,20 +157,30 @@ TEST_F(MapViewTest, TripRouteColoursLegendFitAndIncidents) {
             "mph< 1212\u20132525\u20133737\u20135050\u20136262\u201375\u2265 75");
   const int fittedZoom = s["zoom"].toInt();
 
-  // At the window's smallest map and at a large one the legend is whole: inside the page and
-  // clear of the attribution.
-  for (const QSize size : {QSize(240, 240), QSize(800, 600)}) {
+  // At every size the window gives the map (S, M, L and maximised on 1366 x 768 and
+  // 1920 x 1080, and maps dragged short) the legend is whole: inside the page and clear of the
+  // attribution and of the zoom buttons where they are shown.
+  for (const QSize size : {QSize(240, 240), QSize(328, 269), QSize(410, 351), QSize(461, 403),
+                           QSize(576, 519), QSize(800, 600), QSize(240, 100), QSize(576, 80),
+                           QSize(240, 60), QSize(780, 45)}) {
     m_map->MoveWindow(0, 0, size.width(), size.height());
     const QString clear =
         "(function () {"
+        "  function apart(l, a) {"
+        "    return l.bottom <= a.top || a.bottom <= l.top || l.right <= a.left || a.right <= l.left;"
+        "  }"
         "  var l = document.querySelector('.tarvik-legend').getBoundingClientRect();"
         "  var a = document.querySelector('.leaflet-control-attribution').getBoundingClientRect();"
-        "  var apart = l.bottom <= a.top || a.bottom <= l.top || l.right <= a.left || a.right <= l.left;"
+        "  var z = document.querySelector('.leaflet-control-zoom').getBoundingClientRect();"
         "  return window.innerWidth === " + QString::number(size.width()) +
-        "    && l.top >= 0 && l.bottom <= window.innerHeight && apart; })()";
+        "    && window.innerHeight === " + QString::number(size.height()) +
+        "    && l.top >= 0 && l.left >= 0 && l.bottom <= window.innerHeight"
+        "    && l.right <= window.innerWidth && a.top >= 0 && apart(l, a)"
+        "    && (z.height === 0 || apart(l, z)); })()";
     EXPECT_TRUE(WaitFor([&] { return Eval(clear).toBool(); }))
         << size.width() << "x" << size.height();
   }
+  m_map->MoveWindow(0, 0, 800, 600);  // the size the fits below are made at, as before
 
   // The user zooms; another recording of the same trip keeps that view; a new trip is fitted.
   Eval("map.setZoom(map.getZoom() + 2, { animate: false }); 1");

@@ -2,6 +2,7 @@
 // and order, the legend switches, the idle and empty looks, and unusable time bases.
 #include <gtest/gtest.h>
 
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -100,6 +101,55 @@ TEST(GSensorChart, WindowFollowsTheCursorAndStopsAtTheEnds) {
     EXPECT_DOUBLE_EQ(chart.ctrl.GetWindowStart(), row.start) << row.cursor;
     EXPECT_DOUBLE_EQ(chart.ctrl.GetCurrentTime(), row.current) << row.cursor;
   }
+}
+
+// The whole recording across the plot, whatever its width; the wheel zooms in around the
+// cursor (the window then follows it) and back out to the whole recording.
+TEST(GSensorChart, WholeRecordingAndWheelZoom) {
+  Chart chart;
+  chart.ctrl.resize(1226, 128);         // a wide window's chart: plot 1200 px
+  chart.Load(Constant(100, 40, 0, 0));  // 10 s
+  chart.ctrl.SetWindowMode(0);
+  chart.ctrl.SetCurrentTime(8000);
+  EXPECT_DOUBLE_EQ(chart.ctrl.GetWindowLength(), 10000);
+  EXPECT_DOUBLE_EQ(chart.ctrl.GetWindowStart(), 0);
+  // The curve reaches the plot's right end.
+  EXPECT_GT(chart.Count(kX, QRect(kPlotLeft + 1150, 0, 50, 128)), 0);
+
+  const auto wheel = [&](int delta) {
+    const QPointF at(600, 60);
+    QWheelEvent e(at, chart.ctrl.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&chart.ctrl, &e);
+  };
+  wheel(120);
+  EXPECT_NEAR(chart.ctrl.GetWindowLength(), 10000 / 1.5, 1e-6);
+  EXPECT_NEAR(chart.ctrl.GetWindowStart(), 10000 - 10000 / 1.5, 1e-6);  // ends with the recording
+  chart.ctrl.SetCurrentTime(2000);
+  EXPECT_DOUBLE_EQ(chart.ctrl.GetWindowStart(), 0);
+  chart.ctrl.SetCurrentTime(5000);
+  EXPECT_NEAR(chart.ctrl.GetWindowStart(), 5000 - 10000 / 3.0, 1e-6);
+  wheel(60);  // half a notch of a fine wheel does nothing yet...
+  EXPECT_NEAR(chart.ctrl.GetWindowLength(), 10000 / 1.5, 1e-6);
+  wheel(60);  // ...the other half does
+  EXPECT_NEAR(chart.ctrl.GetWindowLength(), 10000 / 2.25, 1e-6);
+  for (int i = 0; i < 20; ++i) wheel(120);
+  EXPECT_DOUBLE_EQ(chart.ctrl.GetWindowLength(), 1000);  // never shorter than a second
+  wheel(-120 * 30);
+  EXPECT_DOUBLE_EQ(chart.ctrl.GetZoomWindow(), 0);  // back to the whole recording
+  EXPECT_DOUBLE_EQ(chart.ctrl.GetWindowLength(), 10000);
+  EXPECT_DOUBLE_EQ(chart.ctrl.GetWindowStart(), 0);
+
+  // A chosen window stays for the next recording, unless that one is shorter.
+  wheel(240);
+  chart.Load(Constant(600, 40, 0, 0));
+  chart.ctrl.SetWindowMode(0);
+  chart.ctrl.SetCurrentTime(30000);
+  EXPECT_NEAR(chart.ctrl.GetWindowLength(), 10000 / 2.25, 1e-6);
+  chart.Load(Constant(20, 40, 0, 0));
+  chart.ctrl.SetWindowMode(0);
+  chart.ctrl.SetCurrentTime(1000);
+  EXPECT_DOUBLE_EQ(chart.ctrl.GetWindowLength(), 2000);
 }
 
 TEST(GSensorChart, TimeBaseByMode) {

@@ -190,6 +190,26 @@ TEST_F(ListCtrlTest, ColumnWidthsAreFractionsOfTheViewAtInitialisation) {
   EXPECT_GT(files_->header()->length(), files_->viewport()->width());
 }
 
+// The window grows: each column keeps its share of the list, a caption edge the user dragged
+// included, and the smaller list gets the first widths back.
+TEST_F(ListCtrlTest, ColumnsStretchWithTheList) {
+  const int view = files_->width() - 2 * files_->frameWidth();
+  files_->header()->resizeSection(1, view / 5);  // as a drag of the caption's edge does
+  const auto widths = [this] {
+    std::vector<int> w;
+    for (int c = 0; c < kFileColumnCount; ++c) w.push_back(files_->columnWidth(c));
+    return w;
+  };
+  const std::vector<int> before = widths();
+  files_->resize(files_->width() * 2, files_->height());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return files_->columnWidth(0) != before[0]; }));
+  const std::vector<int> wide = widths();
+  for (int c = 0; c < kFileColumnCount; ++c) EXPECT_NEAR(wide[c], 2 * before[c], 1) << c;
+  files_->resize(files_->width() / 2, files_->height());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return files_->columnWidth(0) == before[0]; }));
+  EXPECT_EQ(widths(), before);
+}
+
 TEST_F(ListCtrlTest, PadlockPerFlagsValue) {
   QImage images[4];
   for (int flags = 0; flags < 4; ++flags) {

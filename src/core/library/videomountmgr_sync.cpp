@@ -65,7 +65,8 @@ int CVideoMountMgr::LoadFileData(int index) {
     const bool known = t.dblGsensorRate > 0 || info.uiDurationMs > 0;
     m_pGSensorCtrl->SetSampleRate(known ? t.dblGsensorRate / 1000.0 : 0.01);
     m_pGSensorCtrl->SetPixelsPerMs(0.01);
-    m_pGSensorCtrl->SetWindowMode(kChartByScale);
+    // The whole recording across the chart, however wide the window (the wheel zooms in).
+    m_pGSensorCtrl->SetWindowMode(kChartWholeRecording);
   }
   m_dblGpsRate = t.dblGpsRate;
   if (m_pMap) m_pMap->PlotTrack(FixPoints(m_vecGpsInfo.size()));

@@ -332,6 +332,39 @@ bool CAppSetting::SaveWindowRect(const WindowRect& rect) {
          m_ini.WriteInt("WINPOS", "BOTTOM", rect.bottom);
 }
 
+namespace {
+
+constexpr const char* kPaneKeys[3] = {"MapWidth", "MapHeight", "GroupListHeight"};
+
+}  // namespace
+
+PaneSizes CAppSetting::ReadPaneSizes() const {
+  PaneSizes sizes;
+  double* const values[3] = {&sizes.mapWidth, &sizes.mapHeight, &sizes.groupListHeight};
+  for (int i = 0; i < 3; ++i) {
+    const std::string text = m_ini.ReadString("PANES", kPaneKeys[i], "", kTextBuffer);
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    // The layout clamps to the window; the bound only keeps nonsense out of the arithmetic.
+    if (ec == std::errc() && ptr == end && std::abs(value) <= 100000) *values[i] = value;
+  }
+  return sizes;
+}
+
+bool CAppSetting::SavePaneSizes(const PaneSizes& sizes) {
+  const double values[3] = {sizes.mapWidth, sizes.mapHeight, sizes.groupListHeight};
+  bool ok = true;
+  for (int i = 0; i < 3; ++i) {
+    char text[32];
+    const auto [end, ec] =
+        std::to_chars(text, text + sizeof text, values[i], std::chars_format::fixed, 2);
+    ok =
+        ec == std::errc() && m_ini.WriteString("PANES", kPaneKeys[i], std::string(text, end)) && ok;
+  }
+  return ok;
+}
+
 bool CAppSetting::GetKmlFolder(const std::string& documentsFolder, std::string& path) {
   path.clear();
   if (documentsFolder.empty()) return false;

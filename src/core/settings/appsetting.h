@@ -19,6 +19,14 @@ struct WindowRect {
   int bottom = 0;
 };
 
+// The sizes the user gave the panes by dragging their gaps, as the smallest window (800 x 560)
+// has them; the window scales them to its size.
+struct PaneSizes {
+  double mapWidth = 240;
+  double mapHeight = 240;
+  double groupListHeight = 120;
+};
+
 class CAppSetting {
  public:
   // The process-wide object, created on the first call from the working directory of that
@@ -105,6 +113,10 @@ class CAppSetting {
   // The same inside an area that may lie anywhere on the virtual desktop (also at negative x).
   bool ReadWindowRect(WindowRect& rect, const WindowRect& area);
   bool SaveWindowRect(const WindowRect& rect);
+  // [PANES] MapWidth, MapHeight, GroupListHeight; a missing, unreadable or absurd
+  // value gives its default.
+  PaneSizes ReadPaneSizes() const;
+  bool SavePaneSizes(const PaneSizes& sizes);
 
   // The incident rules' thresholds from [EVENTS] (ImpactG, ImpactWindowMs, SpeedChangeKmh,
   // SpeedWindowMs, HorizontalG, HorizontalMs, SwerveDeg, SwerveWindowMs, SwerveMinKmh,
