@@ -154,6 +154,7 @@ void CPlaybackSession::ShowFirstPicture() {
 void CPlaybackSession::SyncInstruments(int64_t ms) {
   const bool fix = m_library.SyncToTime(ms, m_views.IsChartShown(), m_views.IsMapShown()) != 0;
   m_views.SetGpsLamp(fix);
+  m_views.ShowPosition(ms);
 }
 
 // ---- starting recordings ----
@@ -242,6 +243,7 @@ void CPlaybackSession::Stop() {
   m_views.SetSliderPos(0);
   m_views.SetChartTime(0);
   m_views.SetChartIdle(true);
+  m_views.ShowPosition(-1);
   m_views.ShowBackground();
   TRACE("STATUS %d\n", m_player->GetState());
 }

@@ -149,6 +149,7 @@ CTarvikDlg::~CTarvikDlg() {
 
 void CTarvikDlg::OnInitDialog() {
   CreateControls();
+  CreateReadouts();
 
   CAppSetting& settings = CAppSetting::GetInstance();
   m_bMapEnable = settings.ReadMapEnable();

@@ -26,6 +26,8 @@ class CCopyWorker;
 class CBaseHtmlMap;
 class CTrackExportCommands;
 class CIncidentCommands;
+class CPlaybackReadouts;
+class CHelpDialog;
 
 // The window's saved placement fitted into the available area of the screen it lies on.
 QRect SavedWindowRect(CAppSetting& settings);
@@ -83,6 +85,8 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   void OnMinimize();
   void OnClose();
   void OnAbout();
+  // The help box: the keys and the right-click menus (F1, the "?" in the title band).
+  void OnHelp();
   void OnWindowSize(WindowSizeKind kind);
   void ToggleMaximize();
   void ToggleFullWindow();
@@ -107,6 +111,8 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   tarvik::CVlcWrap& GetPlayer() { return m_session.Player(); }
   CBaseHtmlMap* GetHtmlMap() const { return m_pHtmlMap.get(); }
   CIncidentCommands* GetIncidentCommands() const { return m_pIncidents.get(); }
+  CPlaybackReadouts* GetReadouts() const { return m_pReadouts; }
+  CHelpDialog* GetHelpDialog() const { return m_pHelpDialog; }
   const WindowLayout& GetLayout() const { return m_layout; }
   int GetPlayRateIdx() const { return m_session.GetPlayRateIdx(); }
   int64_t GetSeekTarget() const { return m_session.GetSeekTarget(); }
@@ -237,6 +243,11 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   void PlayTripPoint(int file, long long ms);
   std::unique_ptr<CTrackExportCommands> m_pTrackExport;
   std::unique_ptr<CIncidentCommands> m_pIncidents;
+  // The time read-outs, the trip timeline and the help button (children of the window), and
+  // the help box once opened.
+  CPlaybackReadouts* m_pReadouts = nullptr;
+  CHelpDialog* m_pHelpDialog = nullptr;
+  void CreateReadouts();
 
   // ---- timers ----
   QTimer m_timerFullWindowKey;  // brings the window to the front once it is full screen

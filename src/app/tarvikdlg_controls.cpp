@@ -2,6 +2,7 @@
 #include <QPushButton>
 
 #include "app/appstrings.h"
+#include "app/helpdialog.h"
 #include "app/tarvikdlg.h"
 #include "app/windowimages.h"
 #include "app/windowstrings.h"
@@ -200,7 +201,7 @@ void CTarvikDlg::BuildToolTips() {
       {IDC_SPEED, kTipSpeedUnit},    {IDC_SMALL, kTipSmall},    {IDC_MEDIUM, kTipMedium},
       {IDC_LARGE, kTipLarge}};
   for (const auto& [id, text] : kTips)
-    m_ui.toolTip->AddTool(GetControl(id), Lang(text), QRect(), id);
+    m_ui.toolTip->AddTool(GetControl(id), ToolTipWithKeys(id, Lang(text)), QRect(), id);
   for (const auto& [id, text] : kTips) m_ui.toolTip->AddToolImage(id, 0, windowimage::kToolTip);
   // The parts without a tip still say what they are.
   m_ui.seekSlider->setAccessibleName(Lang(kPlaybackPosition));

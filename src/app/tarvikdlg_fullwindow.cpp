@@ -1,5 +1,6 @@
 // CTarvikDlg: full-window video mode, in which the window covers its monitor and shows only the
 // picture.
+#include "app/playbackreadouts.h"
 #include "app/tarvikdlg.h"
 #include "core/trace.h"
 #include "map/basehtmlmap.h"
@@ -21,6 +22,7 @@ void CTarvikDlg::SetFullWindowControls(bool show) {
   m_ui.gsensorCtrl->setVisible(show && m_bGsensorEnable);
   GetControl(IDC_FLIP)->hide();
   GetControl(IDC_ABOUT)->hide();
+  if (m_pReadouts) m_pReadouts->SetVisible(show);
   GetControl(IDC_STATUS_BOARD)->hide();
   if (show && m_bMapEnable) {
     m_ui.mapHost->show();

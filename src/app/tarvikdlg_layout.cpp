@@ -11,6 +11,7 @@
 #include "app/appstrings.h"
 #include "app/monitor.h"
 #include "app/monitors.h"
+#include "app/playbackreadouts.h"
 #include "app/tarvikdlg.h"
 #include "app/windowstrings.h"
 #include "map/basehtmlmap.h"
@@ -78,6 +79,10 @@ void CTarvikDlg::RelayoutControls(int width, int height) {
   PlaceControl(IDC_MAP_SWITCH, l.mapSwitch);
   PlaceControl(IDC_GSR_SWITCH, l.gsensorSwitch);
   PlaceControl(IDC_LOCK, l.unlock);
+
+  if (m_pReadouts)
+    m_pReadouts->Place(CPlaybackReadouts::ReadoutRect(m_ui.speedLabel->geometry(), l.small),
+                       l.tripTimeline, l.about);
 
   m_ui.videoStaticBg->setGeometry(l.video);
   FitVideo();

@@ -5,7 +5,9 @@
 
 #include "app/appstrings.h"
 #include "app/copyworker.h"
+#include "app/helpdialog.h"
 #include "app/incidentcommands.h"
+#include "app/playbackreadouts.h"
 #include "app/tarvikdlg.h"
 #include "app/windowimages.h"
 #include "app/windowstrings.h"
@@ -68,6 +70,8 @@ void CTarvikDlg::OnLanguageChanged() {
   setAccessibleName(m_strTitle);
   BuildToolTips();
   if (m_pIncidents) m_pIncidents->OnLanguageChanged();
+  if (m_pReadouts) m_pReadouts->Retranslate();
+  if (m_pHelpDialog) m_pHelpDialog->Retranslate();
 }
 
 void CTarvikDlg::OnMapKindChanged() {
@@ -119,6 +123,9 @@ bool CTarvikDlg::HandleHotKey(QKeyEvent* event) {
       return true;
     case Qt::Key_F11:
       ToggleFullWindow();
+      return true;
+    case Qt::Key_F1:
+      OnHelp();
       return true;
     case Qt::Key_M:
       m_ui.btnMute->SetImageSet(m_ui.btnMute->IsAlternateShown() ? windowimage::kNormalSet

@@ -16,6 +16,8 @@ inline constexpr int kDefaultGroupListHeight = 120;
 // The grip never makes the window smaller than this.
 inline constexpr int kMinWindowWidth = 800;
 inline constexpr int kMinWindowHeight = 560;
+// The trip timeline's row under the seek slider.
+inline constexpr int kTripTimelineHeight = 14;
 
 // A rectangle from its four edges (right and bottom exclusive), as the layout rules give them.
 inline QRect Ltrb(int left, int top, int right, int bottom) {
@@ -39,7 +41,7 @@ struct WindowLayout {
   // Top band.
   QRect close, maximize, minimize, about, large, medium, small;
   // Panes.
-  QRect map, fileList, video, seekSlider, chart, groupList, statusBoard;
+  QRect map, fileList, video, seekSlider, tripTimeline, chart, groupList, statusBoard;
   // The three gaps a drag can start on.
   QRect mapSplit, listSplit, columnSplit;
   // Lower rows.

@@ -27,12 +27,14 @@ TEST(WindowLayout, SmallestWindowWithMapAndChart) {
   // Video area, slider, chart and group list share the left column.
   EXPECT_EQ(l.video.left(), 5);
   EXPECT_EQ(l.video.x() + l.video.width(), 550);
-  const int vb = 48 + 448 - 120 - 100 - 35;
+  // The trip timeline's row (14) under the slider comes out of the picture's height.
+  const int vb = 48 + 448 - 120 - 100 - 35 - 14;
   EXPECT_EQ(l.video, Ltrb(5, 48, 550, vb));
   EXPECT_EQ(l.seekSlider, Ltrb(5, vb, 550, vb + 20));
-  EXPECT_EQ(l.chart, Ltrb(5, vb + 25, 550, vb + 125));
-  EXPECT_EQ(l.groupList, Ltrb(5, vb + 130, 550, 496));
-  EXPECT_EQ(l.listSplit, Ltrb(5, vb + 125, 550, vb + 130));
+  EXPECT_EQ(l.tripTimeline, Ltrb(5, vb + 21, 550, vb + 35));
+  EXPECT_EQ(l.chart, Ltrb(5, vb + 39, 550, vb + 139));
+  EXPECT_EQ(l.groupList, Ltrb(5, vb + 144, 550, 496));
+  EXPECT_EQ(l.listSplit, Ltrb(5, vb + 139, 550, vb + 144));
   EXPECT_EQ(l.statusBoard, Ltrb(5, vb - 30, 550, vb));
 }
 
@@ -84,7 +86,7 @@ TEST(WindowLayout, WantedSizesAreClampedNotKept) {
   l = ComputeWindowLayout(in);
   EXPECT_EQ(l.map.height(), 448 - 15);
   EXPECT_EQ(l.fileList.height(), 10);
-  EXPECT_EQ(l.groupList.height(), 448 - 40 - 100 + 5);
+  EXPECT_EQ(l.groupList.height(), 448 - 40 - 100 - 14 + 5);
 }
 
 TEST(WindowLayout, MapOrChartSwitchedOff) {
@@ -97,8 +99,8 @@ TEST(WindowLayout, MapOrChartSwitchedOff) {
 
   l = ComputeWindowLayout(Input(800, 560, true, false));
   const int vb = l.video.y() + l.video.height();
-  EXPECT_EQ(vb, 48 + 448 - 120 - 35);
-  EXPECT_EQ(l.groupList, Ltrb(5, vb + 25, 550, 496));
+  EXPECT_EQ(vb, 48 + 448 - 120 - 35 - 14);
+  EXPECT_EQ(l.groupList, Ltrb(5, vb + 39, 550, 496));
   EXPECT_TRUE(l.chart.isNull());
 }
 
