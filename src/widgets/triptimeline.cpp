@@ -134,9 +134,8 @@ void CTripTimeline::mousePressEvent(QMouseEvent* event) {
     return;
   }
   m_bDragging = true;
-  m_llPressMs = m_llDragMs = TimelineMsAtX(width(), event->position().toPoint().x(), m_llLengthMs);
+  m_llDragMs = TimelineMsAtX(width(), event->position().toPoint().x(), m_llLengthMs);
   update();
-  emit SeekRequested(m_llPressMs);
 }
 
 void CTripTimeline::mouseMoveEvent(QMouseEvent* event) {
@@ -151,11 +150,10 @@ void CTripTimeline::mouseMoveEvent(QMouseEvent* event) {
 void CTripTimeline::mouseReleaseEvent(QMouseEvent* event) {
   if (!m_bDragging || event->button() != Qt::LeftButton) return;
   m_bDragging = false;
+  // The place is asked for once, where the press or the drag ends: each ask may open another
+  // recording, and one being opened takes no other ask.
   const int64_t ms = TimelineMsAtX(width(), event->position().toPoint().x(), m_llLengthMs);
-  // A drag ends where it was let go; a plain click has already asked at the press.
-  if (TimelineX(width(), ms, m_llLengthMs) != TimelineX(width(), m_llPressMs, m_llLengthMs)) {
-    m_llPositionMs = ms;
-    emit SeekRequested(ms);
-  }
+  m_llPositionMs = ms;
   update();
+  emit SeekRequested(ms);
 }

@@ -1,7 +1,8 @@
 // CTripTimeline: a strip under the seek slider that spans the whole trip. It shows where each
 // recording begins, which one plays, the incidents of the trip in their kind's colour and where
-// playback stands; a press or a drag asks to play the trip at that place (SeekRequested), which
-// may lie in another recording.
+// playback stands; a click, or a drag where it is let go, asks to play the trip at that place
+// (SeekRequested), which may lie in another recording. While pressed, the cursor follows the
+// pointer.
 #pragma once
 
 #include <QString>
@@ -68,6 +69,5 @@ class CTripTimeline : public QWidget {
   int64_t m_llPositionMs = -1;
   QString m_strHint;
   bool m_bDragging = false;
-  int64_t m_llPressMs = -1;
   int64_t m_llDragMs = -1;
 };
