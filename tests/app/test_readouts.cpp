@@ -12,6 +12,7 @@
 #include "core/settings/language.h"
 #include "tracecapture.h"
 #include "widgets/gdipbutton.h"
+#include "widgets/gsensorctrl.h"
 #include "widgets/ketratooltipctrl.h"
 #include "widgets/timereadout.h"
 #include "widgets/triptimeline.h"
@@ -323,6 +324,17 @@ TEST_F(ReadoutWindow, ThePointerRestingOnAMarkOrAButtonIsToldWhatItIs) {
   EXPECT_EQ(QToolTip::text(), slider->GetIncidentMarks().marks.front().strToolTip);
   EXPECT_TRUE(QToolTip::text().startsWith(Lang(IncidentKindStringId(IncidentKind::Impact))))
       << QToolTip::text().toStdString();
+
+  // And on the G-sensor chart.
+  auto* chart = static_cast<CGSensorCtrl*>(w->GetControl(IDC_GSENSOR));
+  ASSERT_FALSE(chart->GetIncidentMarks().marks.empty());
+  const int chartX = chart->IncidentMarkXs().front();
+  ASSERT_GE(chartX, 0);
+  ASSERT_TRUE(XdoTool(At(chart->mapToGlobal(QPoint(chartX, chart->height() / 2)))));
+  ASSERT_TRUE(WaitFor([&] {
+    return QToolTip::isVisible() &&
+           QToolTip::text() == chart->GetIncidentMarks().marks.front().strToolTip;
+  })) << QToolTip::text().toStdString();
 
   // The play button names its keys.
   Activate(w.get());
