@@ -1,8 +1,9 @@
-// Writes seed recordings for the reader fuzzers: FOLDER/{mp4,mov,avi}/...
+// Writes seed recordings for the reader fuzzers: FOLDER/<reader>/...
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "layoutwriter.h"
 #include "recordingwriter.h"
 
 using namespace tarvik::test;
@@ -16,12 +17,14 @@ int main(int argc, char** argv) {
   for (const char* sub : {"mp4", "mov", "avi"}) std::filesystem::create_directories(root / sub);
 
   std::vector<GpsInfo> fixes;
-  for (int i = 0; i < 6; ++i) fixes.push_back(MakeFix(25.05, 121.5, 10, 40, 90, i % 2 == 0, {2014, 1, 31, 20, 0, i}));
+  for (int i = 0; i < 6; ++i)
+    fixes.push_back(MakeFix(25.05, 121.5, 10, 40, 90, i % 2 == 0, {2014, 1, 31, 20, 0, i}));
   int n = 0;
   auto write = [&](const char* sub, const Layout& layout) {
     WriteLayout((root / sub / ("seed" + std::to_string(n++))).string(), layout);
   };
-  for (GpsLayout gps : {GpsLayout::Gps0TopLevel, GpsLayout::Gps0InMoov, GpsLayout::GpsTrack, GpsLayout::None}) {
+  for (GpsLayout gps :
+       {GpsLayout::Gps0TopLevel, GpsLayout::Gps0InMoov, GpsLayout::GpsTrack, GpsLayout::None}) {
     for (bool moovFirst : {false, true}) {
       RecordingSpec recipe;
       recipe.fixes = fixes;
@@ -36,6 +39,43 @@ int main(int argc, char** argv) {
       write("mov", IsoRecording(recipe));
       if (gps != GpsLayout::GpsTrack) write("avi", AviRecording(recipe));
     }
+  }
+
+  // The other cameras' layouts, one folder per reader.
+  const int64_t t0 = 1767268800000;
+  auto spec = [&] {
+    LayoutSpec s;
+    s.fixes = DriveFixes(3, t0);
+    s.accel = {{0, 0, 1}, {0.5, 0, 1}};
+    s.durationMs = 3000;
+    s.creationUnix = t0 / 1000;
+    return s;
+  };
+  auto layout = [&](const char* sub, LayoutKind kind, const LayoutSpec& s) {
+    std::filesystem::create_directories(root / sub);
+    WriteLayout((root / sub / ("seed" + std::to_string(n++))).string(), LayoutRecording(kind, s));
+  };
+  for (FreeGpsRecord record :
+       {FreeGpsRecord::Floats, FreeGpsRecord::Doubles, FreeGpsRecord::ScaledIntegers}) {
+    for (bool indexed : {true, false}) {
+      LayoutSpec s = spec();
+      s.freeGpsRecord = record;
+      s.freeGpsIndexed = indexed;
+      layout("freegps", LayoutKind::FreeGps, s);
+    }
+  }
+  for (bool nine : {false, true}) {
+    LayoutSpec s = spec();
+    s.gps9 = nine;
+    layout("gpmf", LayoutKind::Gpmf, s);
+  }
+  layout("camm", LayoutKind::Camm, spec());
+  layout("nmea", LayoutKind::NmeaTrack, spec());
+  layout("nmea", LayoutKind::NmeaBox, spec());
+  for (bool loci : {false, true}) {
+    LayoutSpec s = spec();
+    s.loci = loci;
+    layout("iso6709", LayoutKind::Iso6709, s);
   }
   return 0;
 }

@@ -21,7 +21,9 @@ PACKAGES=(
   dbus python3-pyatspi at-spi2-core xdotool
   dpkg-dev file lintian appstream desktop-file-utils librsvg2-bin man-db groff-base
   qt6-translations-l10n
+  debhelper qt6-declarative-dev debootstrap weston xwayland imagemagick
   libxcb1-dev
+  strace
 )
 
 missing=()

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStringList>
+#include <algorithm>
 
 #include "app/appstrings.h"
 #include "core/settings/appsetting.h"
@@ -71,7 +72,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   layout->addLayout(grid);
   layout->addStretch(1);
   layout->addLayout(buttons);
-  setFixedSize(420, 160);
+  // As tall as the wrapped notice (the product line and the licence) needs in the language.
+  setFixedSize(420, std::max(160, layout->totalHeightForWidth(420)));
 }
 
 QString CAboutDlg::GetVersionText() const { return m_pVersion->text(); }

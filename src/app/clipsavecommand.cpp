@@ -8,7 +8,7 @@
 
 #include "app/appstrings.h"
 #include "app/folderdialog.h"
-#include "clip/ffmpegremuxer.h"
+#include "clip/cliploader.h"
 #include "core/library/libraryviews.h"
 #include "core/library/trackformat.h"
 #include "core/library/videomountmgr.h"
@@ -50,7 +50,9 @@ QString CClipSaveCommand::ResultText(const ClipResult& result, const ClipPlan& p
   if (!result.ok) return Fill(kTextNotSaved, QString::fromStdString(result.error));
   QStringList lines;
   lines << Fill(kTextSaved, QString::fromStdString(result.strVideoPath));
-  lines << Fill(kTextKeyFrameLead, Seconds(result.llKeyFrameLeadMs));
+  // Shown to a hundredth of a second: a clip that starts where it was asked says nothing.
+  if (result.llKeyFrameLeadMs >= 5)
+    lines << Fill(kTextKeyFrameLead, Seconds(result.llKeyFrameLeadMs));
   lines << Fill(kTextLength, Seconds(result.llDurationMs));
   if (result.nRecordings > 1) lines << Fill(kTextJoined, QString::number(result.nRecordings));
   const int first = result.iFirstPiece, after = first + result.nRecordings;
@@ -117,13 +119,15 @@ bool CClipSaveCommand::Save(const ClipRequest& request) {
   // dropped when it is destroyed first.
   m_worker = std::thread(
       [this, plan = std::move(plan), target = QDir(folder).absolutePath().toStdString()] {
-        CFfmpegRemuxer remuxer;
-        const ClipResult result = WriteClip(plan, target, remuxer, [this](double done) {
-          const int percent = static_cast<int>(done * 100);
-          QMetaObject::invokeMethod(
-              this, [this, percent] { OnProgress(percent); }, Qt::QueuedConnection);
-          return !m_bCancel.load();
-        });
+        ClipResult result;
+        const std::unique_ptr<IClipRemuxer> remuxer = LoadClipRemuxer(result.error);
+        if (remuxer)
+          result = WriteClip(plan, target, *remuxer, [this](double done) {
+            const int percent = static_cast<int>(done * 100);
+            QMetaObject::invokeMethod(
+                this, [this, percent] { OnProgress(percent); }, Qt::QueuedConnection);
+            return !m_bCancel.load();
+          });
         QMetaObject::invokeMethod(
             this, [this, result] { OnDone(result); }, Qt::QueuedConnection);
       });

@@ -19,9 +19,11 @@
 #include "app/appaccessibility.h"
 #include "app/applicationlook.h"
 #include "app/appsettingspath.h"
+#include "app/graphicscache.h"
 #include "app/qttranslations.h"
 #include "app/shutdownguard.h"
 #include "app/tarvikdlg.h"
+#include "core/settings/appsetting.h"
 #include "core/trace.h"
 #include "map/mapenvironment.h"
 #include "widgets/imageresource.h"
@@ -101,6 +103,26 @@ bool RunsFromTheSourceTree() {
   return false;
 }
 
+// The engine draws the picture into an X11 window, so the window runs on X11: by default, and
+// on a Wayland session through XWayland even where the session asks Qt for Wayland, since a
+// Wayland window cannot hold the engine's. Only without XWayland (no DISPLAY) is the asked
+// platform kept. Returns what was decided for the trace, or nothing when nothing was asked.
+std::string ChoosePlatform() {
+  const QByteArray asked = qgetenv("QT_QPA_PLATFORM");
+  if (asked.isEmpty()) {
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return std::string();
+  }
+  if (!asked.startsWith("wayland")) return std::string();
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+    return "the session asks for " + asked.toStdString() +
+           " and offers no XWayland (DISPLAY is not set): the picture opens in a window of its own";
+  }
+  qputenv("QT_QPA_PLATFORM", "xcb");
+  return "the session asks for " + asked.toStdString() + "; the window runs through XWayland on " +
+         qgetenv("DISPLAY").toStdString() + " so that the picture stays in it";
+}
+
 }  // namespace
 
 // Every recording the player opens starts new decoder threads whose picture buffers (a few MB
@@ -159,22 +181,24 @@ int main(int argc, char** argv) {
       qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + " --log-level=3");
   }
 
-  // The engine draws into an X11 window; on a Wayland session the program runs under XWayland.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+  const std::string platformNote = ChoosePlatform();
   // The video host is a native window; its siblings need not be.
   QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
   QCoreApplication::setApplicationName(QStringLiteral("TarvikPlayer"));
   QCoreApplication::setApplicationVersion(QStringLiteral(TARVIK_VERSION));
   PrepareMapEnvironment();
+  GuardGraphicsCache();
 
   QApplication app(argc, argv);
-  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tarvikplayer.Tarvik"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tarvikplayer.tarvik"));
   QApplication::setWindowIcon(AppIcon());
   ApplyApplicationLook();
   InstallAppAccessibility();
   if (lcTrace().isDebugEnabled()) tarvik::SetTraceSink(&QtTraceSink);
+  if (!platformNote.empty()) TRACE("%s\n", platformNote.c_str());
 
   UseUserSettingsFile();
+  CAppSetting::GetInstance().SaveLanguageIfUnset(DesktopLanguageIndex());
   CQtTranslations qtTranslations;
   auto profile = std::make_unique<CMapProfileScope>();
 

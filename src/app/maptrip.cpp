@@ -1,5 +1,6 @@
 #include "app/maptrip.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/appstrings.h"
@@ -95,31 +96,63 @@ const char* PageKind(IncidentKind kind) {
 
 }  // namespace
 
-// Each incident sits on the route point of its recording nearest to its time; one in a
-// recording without a usable fix is not shown on the map.
+// Each incident sits on the route point of its recording nearest to its time (found by binary
+// search: the points of a part are in time order, and the parts in recording order); one in a
+// recording without a usable fix is not shown on the map. A trip with more incidents than the
+// page can carry shows at most kMaxMapIncidents markers: each stands for a run of incidents
+// next to each other in time, at the strongest of them, its label saying how many more it holds.
 std::vector<TripIncident> CMapTrip::PlaceIncidents(int group,
                                                    const std::vector<TripPart>& parts) const {
-  std::vector<TripIncident> placed;
   const auto& files = m_library.GetFiles();
-  for (const Incident& incident : m_hooks.incidents(group)) {
-    const TripPart* part = nullptr;
-    for (const TripPart& p : parts)
-      if (p.recording == incident.iRecording) part = &p;
-    if (!part || part->points.empty() || incident.iRecording < 0 ||
-        incident.iRecording >= static_cast<int>(files.size()))
+  return PlaceTripIncidents(
+      m_hooks.incidents(group), parts,
+      [&](int recording) {
+        return recording >= 0 && recording < static_cast<int>(files.size())
+                   ? GpsRateOf(files[recording].info)
+                   : -1;
+      },
+      m_hooks.kindName);
+}
+
+std::vector<TripIncident> PlaceTripIncidents(
+    const std::vector<Incident>& incidents, const std::vector<TripPart>& parts,
+    const std::function<double(int recording)>& gpsRate,
+    const std::function<std::string(IncidentKind kind)>& kindName) {
+  constexpr size_t kMaxMapIncidents = CMapTrip::kMaxMapIncidents;
+  const size_t perMarker = (incidents.size() + kMaxMapIncidents - 1) / kMaxMapIncidents;
+  std::vector<TripIncident> placed;
+  placed.reserve(std::min(incidents.size(), kMaxMapIncidents));
+  for (size_t from = 0; from < incidents.size(); from += perMarker) {
+    const size_t to = std::min(incidents.size(), from + perMarker);
+    const Incident* strongest = nullptr;
+    for (size_t i = from; i < to; ++i)
+      if (!strongest || incidents[i].dblStrength > strongest->dblStrength)
+        strongest = &incidents[i];
+    const Incident& incident = *strongest;
+    auto part =
+        std::lower_bound(parts.begin(), parts.end(), incident.iRecording,
+                         [](const TripPart& p, int recording) { return p.recording < recording; });
+    const double rate = gpsRate(incident.iRecording);
+    if (part == parts.end() || part->recording != incident.iRecording || part->points.empty() ||
+        rate < 0)
       continue;
-    const double rate = GpsRateOf(files[incident.iRecording].info);
     const double wanted = rate > 0 ? incident.llMs * rate / 1000.0 : 0;
-    const TripPoint* best = &part->points.front();
-    for (const TripPoint& point : part->points)
-      if (std::fabs(point.fix - wanted) < std::fabs(best->fix - wanted)) best = &point;
+    const std::vector<TripPoint>& points = part->points;
+    auto after = std::lower_bound(points.begin(), points.end(), wanted,
+                                  [](const TripPoint& p, double fix) { return p.fix < fix; });
+    // The nearer of the points either side; the earlier one when both are as near.
+    const TripPoint* best = after == points.end() ? &points.back() : &*after;
+    if (after != points.begin() &&
+        std::fabs((after - 1)->fix - wanted) <= std::fabs(best->fix - wanted))
+      best = &*(after - 1);
     TripIncident t;
     t.latitude = best->latitude;
     t.longitude = best->longitude;
     t.recording = incident.iRecording;
     t.fix = best->fix;
     t.kind = PageKind(incident.kind);
-    t.label = m_hooks.kindName ? m_hooks.kindName(incident.kind) : t.kind;
+    t.label = kindName ? kindName(incident.kind) : t.kind;
+    if (to - from > 1) t.label += " (+" + std::to_string(to - from - 1) + ")";
     placed.push_back(std::move(t));
   }
   return placed;

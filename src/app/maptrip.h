@@ -38,6 +38,9 @@ class CMapTrip {
 
   const std::string& SentKey() const { return m_strSentKey; }
 
+  // The most incident markers a trip puts on the map.
+  static constexpr size_t kMaxMapIncidents = 2000;
+
  private:
   std::vector<TripIncident> PlaceIncidents(int group, const std::vector<TripPart>& parts) const;
 
@@ -48,3 +51,10 @@ class CMapTrip {
   int m_iSentCurrent = -1;
   bool m_bSentKmh = true;
 };
+
+// The markers of incidents on a trip's route parts (what CMapTrip sends): gpsRate gives the
+// fixes per second of a recording, below 0 for one that does not exist.
+std::vector<TripIncident> PlaceTripIncidents(
+    const std::vector<Incident>& incidents, const std::vector<TripPart>& parts,
+    const std::function<double(int recording)>& gpsRate,
+    const std::function<std::string(IncidentKind kind)>& kindName);

@@ -164,7 +164,7 @@ void CTarvikDlg::OnDelete() {
 
 void CTarvikDlg::OnUnlock() {
   if (m_videoMountMgr.GetFileCount() == 0) return NoFilesBox(*this);
-  if (m_videoMountMgr.UnlockCheckedFiles() == 0) NothingTickedBox(*this);
+  if (m_videoMountMgr.UnlockCheckedFilesAsked() == 0) NothingTickedBox(*this);
 }
 
 void CTarvikDlg::OnSaveKml() {

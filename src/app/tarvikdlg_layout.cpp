@@ -17,6 +17,7 @@
 #include "map/basehtmlmap.h"
 #include "widgets/glowtext.h"
 #include "widgets/gsensorctrl.h"
+#include "widgets/pngstatic.h"
 #include "widgets/speedlabelstatic.h"
 #include "widgets/tarvikfilelistctrl.h"
 #include "widgets/tarvikgrouplistctrl.h"
@@ -143,7 +144,10 @@ void CTarvikDlg::paintEvent(QPaintEvent* event) {
     cache.setDevicePixelRatio(dpr);
     cache.fill(Qt::transparent);
     QPainter cachePainter(&cache);
-    DrawTitleText(cachePainter, m_strTitle, 50, 4, m_nTitleFontSize);
+    // Smaller where a long localised title would run into the GPS lamp, the first instrument.
+    DrawTitleText(cachePainter, m_strTitle, 50, 4,
+                  FitGlowTextSize(m_strTitle, m_nTitleFontSize, m_ui.gpsStatic->x() - 54,
+                                  GlowTextStyle::Title()));
     cachePainter.end();
     m_titleCache = cache;
     m_titleCacheText = m_strTitle;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,13 +13,32 @@
 #include "cli/jsonout.h"
 #include "cli/options.h"
 #include "cli/pathargs.h"
-#include "clip/ffmpegremuxer.h"
+#include "clip/cliploader.h"
 #include "core/clips/clipsaver.h"
 
 namespace {
 
 // Clips longer than this report their progress on standard error.
 constexpr int64_t kProgressMinMs = 60000;
+
+// The signal that asked the clip to stop (SIGTERM, SIGINT, SIGHUP), 0 while none did. The clip
+// is then cancelled as the window's Cancel does, and its part files are removed.
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+extern "C" void OnStopSignal(int signal) {
+  g_stopSignal = signal;
+  std::signal(signal, SIG_DFL);  // a second one ends the program at once
+}
+
+const int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (int signal : kStopSignals) sigaction(signal, &action, nullptr);
+}
 
 struct Options {
   std::string atFile;
@@ -106,19 +126,21 @@ std::string RealPath(const std::string& path) {
 }
 
 // The recording FILE names: the same file, or else the one recording whose path below the
-// opened root, or whose name, it is. -1 when none or several match.
-int FindRecording(const CVideoMountMgr& library, const std::string& file) {
+// opened root, or whose name, it is. -1 when none matches; when several do, -1 and their
+// number in *matches.
+int FindRecording(const CVideoMountMgr& library, const std::string& file, int* matches) {
   const std::string real = RealPath(file);
   for (int i = 0; i < library.GetFileCount(); ++i)
     if (!real.empty() && RealPath(library.GetFilePath(i)) == real) return i;
   int found = -1;
+  *matches = 0;
   for (int i = 0; i < library.GetFileCount(); ++i) {
     if (RecordingDisplayName(library, i) == file || library.GetFiles()[i].strFileName == file) {
-      if (found >= 0) return -1;
+      ++*matches;
       found = i;
     }
   }
-  return found;
+  return *matches == 1 ? found : -1;
 }
 
 }  // namespace
@@ -150,7 +172,14 @@ int RunClip(const Args& args) {
     request.iRecording = incident.iRecording;
     request.llMs = incident.llMs;
   } else {
-    request.iRecording = FindRecording(library, o.atFile);
+    int matches = 0;
+    request.iRecording = FindRecording(library, o.atFile, &matches);
+    if (matches > 1) {
+      std::fprintf(stderr,
+                   "tarvik-cli clip: %s: %d recordings of %s have that name; give its path\n",
+                   TerminalText(o.atFile).c_str(), matches, TerminalText(o.path).c_str());
+      return 2;
+    }
     if (request.iRecording < 0) {
       std::fprintf(stderr, "tarvik-cli clip: %s: not one of the recordings of %s\n",
                    TerminalText(o.atFile).c_str(), TerminalText(o.path).c_str());
@@ -168,16 +197,26 @@ int RunClip(const Args& args) {
   const int64_t span = request.llBeforeMs + request.llAfterMs;
   int lastTenth = 0;
   auto progress = [&](double done) {
-    if (span < kProgressMinMs) return true;
     const int tenth = static_cast<int>(done * 10);
-    if (tenth > lastTenth) {
+    if (span >= kProgressMinMs && tenth > lastTenth) {
       lastTenth = tenth;
       std::fprintf(stderr, "tarvik-cli clip: %d%%\n", tenth * 10);
     }
-    return true;
+    return g_stopSignal == 0;
   };
-  CFfmpegRemuxer remuxer;
-  const ClipResult result = SaveClip(library, request, o.out, remuxer, progress);
+  std::string error;
+  const std::unique_ptr<IClipRemuxer> remuxer = LoadClipRemuxer(error);
+  if (!remuxer) {
+    std::fprintf(stderr, "tarvik-cli clip: %s\n", TerminalText(error).c_str());
+    return 2;
+  }
+  CatchStopSignals();
+  const ClipResult result = SaveClip(library, request, o.out, *remuxer, progress);
+  if (const int signal = g_stopSignal; signal && !result.ok) {
+    // Nothing of the clip is left; end as the signal would have ended the program.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+  }
   if (!result.ok) {
     std::fprintf(stderr, "tarvik-cli clip: %s\n", TerminalText(DescribeClipResult(result)).c_str());
     return 2;

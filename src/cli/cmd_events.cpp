@@ -91,7 +91,11 @@ int RunEvents(const Args& args) {
     std::fputs("tarvik-cli events: give one or more recordings, folders or cards\n", stderr);
     return 2;
   }
-  const IncidentThresholds thresholds = UserIncidentThresholds();
+  std::vector<std::string> problems;
+  const IncidentThresholds thresholds = UserIncidentThresholds(&problems);
+  for (const std::string& problem : problems)
+    std::fprintf(stderr, "tarvik-cli events: warning: settings file: %s\n",
+                 TerminalText(problem).c_str());
   std::vector<Row> all;
   int failures = 0, successes = 0;
   for (const std::string& input : paths) {

@@ -5,7 +5,7 @@
 
 #include "core/settings/appsetting.h"
 
-IncidentThresholds UserIncidentThresholds() {
+IncidentThresholds UserIncidentThresholds(std::vector<std::string>* problems) {
   std::string base;
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
     base = xdg;
@@ -13,7 +13,7 @@ IncidentThresholds UserIncidentThresholds() {
     base = std::string(home) + "/.config";
   if (base.empty()) return {};
   CAppSetting settings(base + "/TarvikPlayer/Tarvik.ini");
-  return settings.ReadIncidentThresholds();
+  return settings.ReadIncidentThresholds(problems);
 }
 
 std::string RecordingDisplayName(const CVideoMountMgr& library, int index) {

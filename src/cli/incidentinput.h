@@ -9,8 +9,9 @@
 #include "core/library/videomountmgr.h"
 
 // The thresholds of the user's settings file ($XDG_CONFIG_HOME/TarvikPlayer/Tarvik.ini, or
-// ~/.config/...), the player's file; the defaults when it is missing. Never written.
-IncidentThresholds UserIncidentThresholds();
+// ~/.config/...), the player's file; the defaults when it is missing. Never written. Each value
+// of it that was not used as written is described in problems, one line each.
+IncidentThresholds UserIncidentThresholds(std::vector<std::string>* problems = nullptr);
 
 // The recording's path below the opened root, as the lists show it (sub-folder and name).
 std::string RecordingDisplayName(const CVideoMountMgr& library, int index);

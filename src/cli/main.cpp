@@ -10,10 +10,11 @@
 namespace {
 void Usage(FILE* out) {
   std::fputs(
-      "usage: tarvik-cli COMMAND [OPTIONS] ARGS\n"
+      "usage: tarvik-cli COMMAND [OPTIONS] ARGS | --help | --version\n"
       "  info  [--json] FILE...          start time, duration, picture size and telemetry blocks\n"
       "  track [--json|--csv] FILE       GPS fixes and G-sensor samples of one recording\n"
-      "  scan  [--json] FOLDER           the recordings of a folder or memory card, grouped into trips\n"
+      "  scan  [--json] FOLDER           the recordings of a folder or memory card, grouped into "
+      "trips\n"
       "  kml   FILE... --out DIR         save the GPS track of each recording as KML into DIR\n"
       "  export --format gpx|csv|kml [--trip] --out DIR PATH...  tracks of recordings or trips\n"
       "  events [--json|--csv] PATH...   incidents (impacts, hard braking, swerves, locked files)\n"
@@ -43,6 +44,10 @@ int RunCommandLine(int argc, char** argv) {
   const std::string command = argv[1];
   if (command == "-h" || command == "--help" || command == "help") {
     Usage(stdout);
+    return 0;
+  }
+  if (command == "--version") {
+    std::printf("tarvik-cli %s\n", TARVIK_VERSION);
     return 0;
   }
   Args args(argv + 2, argv + argc);

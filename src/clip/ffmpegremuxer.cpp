@@ -5,12 +5,15 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
 #include <libavutil/mathematics.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -20,6 +23,8 @@ std::string AvError(int code) {
   av_strerror(code, text, sizeof text);
   return text;
 }
+
+std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 struct InputCloser {
   void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
@@ -43,27 +48,25 @@ struct Source {
   Input input;
   int video = -1;
   int audio = -1;
+  std::string error;  // why it cannot be read
 };
 
-bool OpenSource(const std::string& path, Source& s, std::string& error) {
+// Reads the recording's header: the container's own description of its streams is what a
+// stream copy needs, so nothing is decoded to probe them.
+bool OpenSource(const std::string& path, Source& s) {
   AVFormatContext* raw = nullptr;
   int rc = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
   if (rc < 0) {
-    error = path + ": " + AvError(rc);
+    s.error = NameOf(path) + ": " + AvError(rc);
     return false;
   }
   s.input.reset(raw);
   // AVI stores no presentation times, only the order of decoding: without generated times
   // every picture of an AVI recording would be passed over as having no time.
   raw->flags |= AVFMT_FLAG_GENPTS;
-  rc = avformat_find_stream_info(raw, nullptr);
-  if (rc < 0) {
-    error = path + ": " + AvError(rc);
-    return false;
-  }
   s.video = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (s.video < 0) {
-    error = path + ": no picture in it";
+    s.error = NameOf(path) + ": no picture in it";
     return false;
   }
   s.audio = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, s.video, nullptr, 0);
@@ -71,14 +74,180 @@ bool OpenSource(const std::string& path, Source& s, std::string& error) {
   return true;
 }
 
-// Two recordings can be joined by stream copy only when their streams are coded alike.
-bool SameCoding(const AVCodecParameters* a, const AVCodecParameters* b) {
-  if (a->codec_id != b->codec_id) return false;
-  if (a->codec_type == AVMEDIA_TYPE_VIDEO) return a->width == b->width && a->height == b->height;
-  return a->sample_rate == b->sample_rate;
+// Profile and level as the coded stream's parameter sets give them (the header holds them;
+// FFmpeg fills them in only once it decodes). Unknown stays FF_PROFILE_UNKNOWN / -1.
+struct ProfileLevel {
+  int profile = FF_PROFILE_UNKNOWN;
+  int level = -1;
+};
+
+ProfileLevel ParameterSetProfile(const AVCodecParameters* p) {
+  ProfileLevel r;
+  const uint8_t* d = p->extradata;
+  const int n = p->extradata_size;
+  if (p->codec_id == AV_CODEC_ID_H264) {
+    const uint8_t* sps = nullptr;
+    if (n >= 4 && d[0] == 1) {
+      sps = d;  // avcC: version, profile, constraint flags, level
+    } else {
+      for (int i = 0; i + 4 < n; ++i)  // Annex B: the sequence parameter set's NAL unit
+        if (d[i] == 0 && d[i + 1] == 0 && d[i + 2] == 1 && (d[i + 3] & 0x1f) == 7 && i + 6 < n) {
+          sps = d + i + 3;
+          break;
+        }
+    }
+    if (!sps) return r;
+    r.profile = sps[1];
+    if (sps[1] == FF_PROFILE_H264_BASELINE && (sps[2] & 0x40))
+      r.profile |= FF_PROFILE_H264_CONSTRAINED;
+    if ((sps[1] == 110 || sps[1] == 122 || sps[1] == 244) && (sps[2] & 0x10))
+      r.profile |= FF_PROFILE_H264_INTRA;
+    r.level = sps[3];
+  } else if (p->codec_id == AV_CODEC_ID_HEVC && n >= 13 && d[0] == 1) {
+    r.profile = d[1] & 0x1f;  // hvcC: general profile idc, level idc
+    r.level = d[12];
+  } else {
+    r.profile = p->profile;
+    r.level = p->level;
+  }
+  return r;
+}
+
+std::string ProfileName(AVCodecID codec, int profile) {
+  const char* name = avcodec_profile_name(codec, profile);
+  return name ? name : std::to_string(profile);
+}
+
+std::string LevelText(AVCodecID codec, int level) {
+  char text[16];
+  if (codec == AV_CODEC_ID_H264)
+    std::snprintf(text, sizeof text, "%d.%d", level / 10, level % 10);
+  else if (codec == AV_CODEC_ID_HEVC)
+    std::snprintf(text, sizeof text, "%g", level / 30.0);
+  else
+    std::snprintf(text, sizeof text, "%d", level);
+  return text;
+}
+
+double FrameRate(const AVStream* s) {
+  const AVRational r = s->avg_frame_rate.num > 0 ? s->avg_frame_rate : s->r_frame_rate;
+  return r.num > 0 && r.den > 0 ? av_q2d(r) : 0;
+}
+
+std::string Rate(double fps) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3g", fps);
+  return text;
+}
+
+std::string LayoutText(const AVChannelLayout& l) {
+  char text[64] = {};
+  if (av_channel_layout_describe(&l, text, sizeof text) < 0) return std::to_string(l.nb_channels);
+  return text;
+}
+
+// Why stream b cannot follow stream a in one stream copy: every parameter the decoder of the
+// joined stream takes from the first recording's header must be the same in the second's.
+// Empty when they can be joined.
+std::string CodingDifference(const AVStream* as, const AVStream* bs) {
+  const AVCodecParameters* a = as->codecpar;
+  const AVCodecParameters* b = bs->codecpar;
+  const bool video = a->codec_type == AVMEDIA_TYPE_VIDEO;
+  const std::string what = video ? "its picture" : "its sound";
+  if (a->codec_id != b->codec_id)
+    return what + " is coded as " + avcodec_get_name(b->codec_id) + ", not " +
+           avcodec_get_name(a->codec_id);
+  if (video && (a->width != b->width || a->height != b->height))
+    return what + " is " + std::to_string(b->width) + "x" + std::to_string(b->height) + ", not " +
+           std::to_string(a->width) + "x" + std::to_string(a->height);
+  const ProfileLevel pa = ParameterSetProfile(a), pb = ParameterSetProfile(b);
+  if (pa.profile != pb.profile)
+    return what + " is in the " + ProfileName(b->codec_id, pb.profile) + " profile, not " +
+           ProfileName(a->codec_id, pa.profile);
+  if (pa.level != pb.level)
+    return what + " is at level " + LevelText(b->codec_id, pb.level) + ", not " +
+           LevelText(a->codec_id, pa.level);
+  if (video) {
+    if (a->format >= 0 && b->format >= 0 && a->format != b->format) {
+      const char* na = av_get_pix_fmt_name(static_cast<AVPixelFormat>(a->format));
+      const char* nb = av_get_pix_fmt_name(static_cast<AVPixelFormat>(b->format));
+      return what + " has the pixel format " + (nb ? nb : "?") + ", not " + (na ? na : "?");
+    }
+    const double fa = FrameRate(as), fb = FrameRate(bs);
+    if (fa > 0 && fb > 0 && std::fabs(fa - fb) > 0.01 * fa)
+      return what + " has " + Rate(fb) + " frames a second, not " + Rate(fa);
+  } else {
+    if (a->sample_rate != b->sample_rate)
+      return what + " has " + std::to_string(b->sample_rate) + " samples a second, not " +
+             std::to_string(a->sample_rate);
+    if (av_channel_layout_compare(&a->ch_layout, &b->ch_layout) != 0)
+      return what + " has the channels " + LayoutText(b->ch_layout) + ", not " +
+             LayoutText(a->ch_layout);
+    if (a->format >= 0 && b->format >= 0 && a->format != b->format) {
+      const char* na = av_get_sample_fmt_name(static_cast<AVSampleFormat>(a->format));
+      const char* nb = av_get_sample_fmt_name(static_cast<AVSampleFormat>(b->format));
+      return what + " has the sample format " + (nb ? nb : "?") + ", not " + (na ? na : "?");
+    }
+  }
+  // The parameter sets (sequence and picture, or the sound's decoder configuration) the
+  // joined stream is declared with are the first recording's: the second's must be the same.
+  if (a->extradata_size != b->extradata_size ||
+      (a->extradata_size > 0 && std::memcmp(a->extradata, b->extradata, a->extradata_size) != 0))
+    return what + "'s coding settings differ";
+  return {};
+}
+
+// Why recording b cannot follow recording a (their picture, and the sound the clip carries);
+// empty when it can.
+std::string JoinProblem(const Source& a, const Source& b, bool withAudio) {
+  if (!b.input) return b.error;
+  std::string why = CodingDifference(a.input->streams[a.video], b.input->streams[b.video]);
+  if (why.empty() && withAudio && a.audio >= 0) {
+    if (b.audio < 0) return "it has no sound";
+    why = CodingDifference(a.input->streams[a.audio], b.input->streams[b.audio]);
+  }
+  return why;
 }
 
 constexpr AVRational kMs = {1, 1000};
+
+int64_t StreamStart(const AVStream* s) {
+  return s->start_time != AV_NOPTS_VALUE ? s->start_time : 0;
+}
+
+// Samples of stream s (index) in [fromMs, toMs] of the recording's time, as its index counts
+// them; without an index, as many as its rate can give there.
+int64_t SamplesIn(AVStream* s, int64_t fromMs, int64_t toMs) {
+  const int entries = avformat_index_get_entries_count(s);
+  const int64_t from = av_rescale_q(fromMs, kMs, s->time_base) + StreamStart(s);
+  const int64_t to = av_rescale_q(toMs, kMs, s->time_base) + StreamStart(s);
+  if (entries > 0) {
+    int first = av_index_search_timestamp(s, from, AVSEEK_FLAG_BACKWARD);
+    if (first < 0) first = 0;
+    int64_t n = 0;
+    for (int i = first; i < entries; ++i) {
+      const AVIndexEntry* e = avformat_index_get_entry(s, i);
+      if (e && e->timestamp > to) break;
+      ++n;
+    }
+    return n;
+  }
+  const double seconds = (toMs - fromMs) / 1000.0 + 10;  // and a key-frame interval before
+  if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+    return static_cast<int64_t>(seconds * std::max(FrameRate(s), 120.0));
+  return static_cast<int64_t>(seconds * std::max(s->codecpar->sample_rate, 48000) / 256);
+}
+
+// The room the MP4's index takes at most for this many samples: per sample a size, a time
+// to sample, a composition offset, a chunk offset (64 bits) and its chunk's run, a sync mark
+// and its dependency flags, and a sample group, all rounded up; and the fixed boxes.
+int64_t IndexRoom(int64_t samples, int64_t headerBytes) {
+  return samples * 64 + headerBytes + 16 * 1024;
+}
+
+struct Run {
+  size_t first = 0, last = 0;
+};
 
 }  // namespace
 
@@ -88,39 +257,25 @@ CFfmpegRemuxer::CFfmpegRemuxer() {
   av_log_set_level(AV_LOG_FATAL);
 }
 
-RemuxResult CFfmpegRemuxer::Remux(const std::vector<RemuxPiece>& pieces, const std::string& target,
-                                  const RemuxProgress& progress) {
+namespace {
+
+// Writes the run of pieces (already opened) into target; reserve is the index's room at the
+// front, or 0 to move the index there when the media is written (a second pass).
+RemuxResult WriteRun(std::vector<Source>& sources, const std::vector<RemuxPiece>& pieces,
+                     const Run& run, bool withAudio, const std::string& target, int64_t reserve,
+                     const RemuxProgress& progress) {
   RemuxResult result;
   auto fail = [&](const std::string& why) {
     result.ok = false;
     result.error = why;
-    ::unlink(target.c_str());
     return result;
   };
-  if (pieces.empty()) return fail("nothing to cut");
-
-  Source first;
-  std::string error;
-  if (!OpenSource(pieces[0].strPath, first, error)) return fail(error);
-
+  Source& first = sources[run.first];
   AVFormatContext* rawOut = nullptr;
   int rc = avformat_alloc_output_context2(&rawOut, nullptr, "mp4", target.c_str());
   if (rc < 0 || !rawOut) return fail("cannot make an MP4 file: " + AvError(rc));
   Output out(rawOut);
 
-  const AVCodecParameters* videoPar = first.input->streams[first.video]->codecpar;
-  if (avformat_query_codec(out->oformat, videoPar->codec_id, FF_COMPLIANCE_NORMAL) != 1)
-    return fail(std::string("the picture's coding (") + avcodec_get_name(videoPar->codec_id) +
-                ") cannot go into an MP4 file");
-  bool withAudio = first.audio >= 0;
-  if (withAudio) {
-    const AVCodecParameters* audioPar = first.input->streams[first.audio]->codecpar;
-    if (avformat_query_codec(out->oformat, audioPar->codec_id, FF_COMPLIANCE_NORMAL) != 1) {
-      withAudio = false;
-      result.strNote = std::string("the sound is left out: its coding (") +
-                       avcodec_get_name(audioPar->codec_id) + ") cannot go into an MP4 file";
-    }
-  }
   // Output stream 0 is the picture, 1 the sound.
   AVStream* outStreams[2] = {nullptr, nullptr};
   const int inStreams[2] = {first.video, withAudio ? first.audio : -1};
@@ -141,15 +296,20 @@ RemuxResult CFfmpegRemuxer::Remux(const std::vector<RemuxPiece>& pieces, const s
   }
   if ((rc = avio_open(&out->pb, target.c_str(), AVIO_FLAG_WRITE)) < 0)
     return fail(target + ": " + AvError(rc));
-  // The index at the front, so the clip starts playing at once when it is sent somewhere.
+  // The index at the front, so the clip starts playing at once when it is sent somewhere:
+  // written once into the room left for it, or else moved there in a second pass.
   AVDictionary* options = nullptr;
-  av_dict_set(&options, "movflags", "+faststart", 0);
+  if (reserve > 0)
+    av_dict_set_int(&options, "moov_size", reserve, 0);
+  else
+    av_dict_set(&options, "movflags", "+faststart", 0);
   rc = avformat_write_header(out.get(), &options);
   av_dict_free(&options);
   if (rc < 0) return fail("cannot write the MP4 header: " + AvError(rc));
 
   int64_t total = 0;
-  for (const RemuxPiece& p : pieces) total += std::max<int64_t>(0, p.llToMs - p.llFromMs);
+  for (size_t k = run.first; k <= run.last; ++k)
+    total += std::max<int64_t>(0, pieces[k].llToMs - pieces[k].llFromMs);
   std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
   if (!packet) return fail("out of memory");
 
@@ -159,39 +319,17 @@ RemuxResult CFfmpegRemuxer::Remux(const std::vector<RemuxPiece>& pieces, const s
   int64_t doneMs = 0;  // asked time covered so far, for the progress
   int sincePoll = 0;
   double shareShown = 0;
-  for (size_t k = 0; k < pieces.size(); ++k) {
-    Source next;
-    Source& src = k == 0 ? first : next;
-    if (k > 0 && !OpenSource(pieces[k].strPath, next, error)) return fail(error);
+  for (size_t k = run.first; k <= run.last; ++k) {
+    Source& src = sources[k];
     AVFormatContext* in = src.input.get();
     const int mapIn[2] = {src.video, withAudio ? src.audio : -1};
-    if (k > 0) {
-      bool joinable = true;
-      for (int s = 0; s < 2; ++s) {
-        if (outStreams[s] &&
-            (mapIn[s] < 0 || !SameCoding(outStreams[s]->codecpar, in->streams[mapIn[s]]->codecpar)))
-          joinable = false;
-      }
-      // Stream copy cannot join differently coded streams (a camera setting changed between
-      // two recordings): the clip ends where that recording begins.
-      if (!joinable) {
-        std::string name = pieces[k].strPath.substr(pieces[k].strPath.rfind('/') + 1);
-        if (!result.strNote.empty()) result.strNote += "; ";
-        result.strNote +=
-            "the clip ends where " + name + " begins: its picture or sound is coded differently";
-        break;
-      }
-    }
-    const AVStream* vin = in->streams[src.video];
-    // Back to the key frame at or before the start; a piece after the first starts at the
-    // beginning of its recording anyway.
-    if (pieces[k].llFromMs > 0) {
-      const int64_t at = av_rescale_q(pieces[k].llFromMs, kMs, vin->time_base) +
-                         (vin->start_time != AV_NOPTS_VALUE ? vin->start_time : 0);
-      if ((rc = av_seek_frame(in, src.video, at, AVSEEK_FLAG_BACKWARD)) < 0)
-        return fail(pieces[k].strPath + ": cannot seek: " + AvError(rc));
-    }
-    const int64_t streamStart = vin->start_time != AV_NOPTS_VALUE ? vin->start_time : 0;
+    AVStream* vin = in->streams[src.video];
+    const int64_t streamStart = StreamStart(vin);
+    // Back to the key frame at or before the start (a piece after the first starts at the
+    // beginning of its recording).
+    const int64_t at = av_rescale_q(pieces[k].llFromMs, kMs, vin->time_base) + streamStart;
+    if ((rc = av_seek_frame(in, src.video, at, AVSEEK_FLAG_BACKWARD)) < 0 && pieces[k].llFromMs > 0)
+      return fail(NameOf(pieces[k].strPath) + ": cannot seek: " + AvError(rc));
     int64_t pieceStart = AV_NOPTS_VALUE;  // the key frame the piece starts with, video time base
     int64_t pieceStartUs = 0;
     int64_t pieceEndMs = 0;  // end of the last picture written, piece time
@@ -200,7 +338,7 @@ RemuxResult CFfmpegRemuxer::Remux(const std::vector<RemuxPiece>& pieces, const s
     while (!(videoDone && audioDone)) {
       rc = av_read_frame(in, packet.get());
       if (rc == AVERROR_EOF) break;
-      if (rc < 0) return fail(pieces[k].strPath + ": " + AvError(rc));
+      if (rc < 0) return fail(NameOf(pieces[k].strPath) + ": " + AvError(rc));
       std::unique_ptr<AVPacket, decltype(&av_packet_unref)> unref(packet.get(), av_packet_unref);
       const int s = packet->stream_index == mapIn[0]   ? 0
                     : packet->stream_index == mapIn[1] ? 1
@@ -214,7 +352,7 @@ RemuxResult CFfmpegRemuxer::Remux(const std::vector<RemuxPiece>& pieces, const s
           if (!(packet->flags & AV_PKT_FLAG_KEY)) continue;  // nothing decodes before a key frame
           pieceStart = packet->pts - startInTb;
           pieceStartUs = av_rescale_q(pieceStart, tb, AV_TIME_BASE_Q);
-          if (k == 0) result.llStartMs = pieceStartUs / 1000;
+          if (k == run.first) result.llStartMs = pieceStartUs / 1000;
         }
         const int64_t dtsMs = av_rescale_q(
             (packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts) - startInTb, tb, kMs);
@@ -263,28 +401,123 @@ RemuxResult CFfmpegRemuxer::Remux(const std::vector<RemuxPiece>& pieces, const s
       }
     }
     if (pieceStart == AV_NOPTS_VALUE)
-      return fail(pieces[k].strPath + ": no picture in the asked span");
+      return fail(NameOf(pieces[k].strPath) + ": no picture in the asked span");
+    const int64_t ownFrom = pieceStartUs / 1000;
+    result.written.push_back({ownFrom, ownFrom + pieceEndMs, offsetMs});
     offsetMs += pieceEndMs;
-    result.nPieces = static_cast<int>(k) + 1;
     doneMs += pieces[k].llToMs - pieces[k].llFromMs;
   }
   if ((rc = av_write_trailer(out.get())) < 0)
     return fail("finishing the clip failed: " + AvError(rc));
   if ((rc = avio_closep(&out->pb)) < 0) return fail("writing the clip failed: " + AvError(rc));
-  if (progress) progress(1.0);
   result.ok = true;
   result.llDurationMs = clipEndMs;
-  result.bAudio = withAudio;
   return result;
 }
 
-bool CFfmpegRemuxer::CanJoin(const std::string& before, const std::string& after) {
-  Source a, b;
-  std::string error;
-  if (!OpenSource(before, a, error) || !OpenSource(after, b, error)) return false;
-  if (!SameCoding(a.input->streams[a.video]->codecpar, b.input->streams[b.video]->codecpar))
-    return false;
-  if (a.audio < 0) return true;  // the clip has no sound to carry on
-  return b.audio >= 0 &&
-         SameCoding(a.input->streams[a.audio]->codecpar, b.input->streams[b.audio]->codecpar);
+}  // namespace
+
+struct CFfmpegRemuxer::Opened {
+  std::vector<RemuxPiece> pieces;
+  std::vector<Source> sources;
+  Run run;
+  bool withAudio = false;
+};
+
+CFfmpegRemuxer::~CFfmpegRemuxer() = default;
+
+RemuxRun CFfmpegRemuxer::Open(const std::vector<RemuxPiece>& pieces, size_t focus) {
+  m_opened.reset();
+  RemuxRun result;
+  if (pieces.empty()) {
+    result.error = "nothing to cut";
+    return result;
+  }
+  focus = std::min(focus, pieces.size() - 1);
+  auto o = std::make_unique<Opened>();
+  o->pieces = pieces;
+  // Every source once; a neighbour that cannot be read ends the run where it stands.
+  o->sources.resize(pieces.size());
+  for (size_t k = 0; k < pieces.size(); ++k)
+    if (!OpenSource(pieces[k].strPath, o->sources[k])) o->sources[k].input.reset();
+  const Source& held = o->sources[focus];
+  if (!held.input) {
+    result.error = held.error;
+    return result;
+  }
+  const AVOutputFormat* mp4 = av_guess_format("mp4", nullptr, nullptr);
+  const AVCodecParameters* videoPar = held.input->streams[held.video]->codecpar;
+  if (!mp4 || avformat_query_codec(mp4, videoPar->codec_id, FF_COMPLIANCE_NORMAL) != 1) {
+    result.error = std::string("the picture's coding (") + avcodec_get_name(videoPar->codec_id) +
+                   ") cannot go into an MP4 file";
+    return result;
+  }
+  o->withAudio = held.audio >= 0;
+  if (o->withAudio) {
+    const AVCodecParameters* audioPar = held.input->streams[held.audio]->codecpar;
+    if (avformat_query_codec(mp4, audioPar->codec_id, FF_COMPLIANCE_NORMAL) != 1) {
+      o->withAudio = false;
+      result.strNote = std::string("the sound is left out: its coding (") +
+                       avcodec_get_name(audioPar->codec_id) + ") cannot go into an MP4 file";
+    }
+  }
+  // The run of recordings joinable to the one holding the asked moment.
+  Run& run = o->run;
+  run = {focus, focus};
+  while (run.first > 0) {
+    const std::string why =
+        JoinProblem(o->sources[run.first], o->sources[run.first - 1], o->withAudio);
+    if (!why.empty()) {
+      result.strNotJoinedBefore = why;
+      break;
+    }
+    --run.first;
+  }
+  while (run.last + 1 < pieces.size()) {
+    const std::string why =
+        JoinProblem(o->sources[run.last], o->sources[run.last + 1], o->withAudio);
+    if (!why.empty()) {
+      result.strNotJoinedAfter = why;
+      break;
+    }
+    ++run.last;
+  }
+  for (size_t k = 0; k < pieces.size(); ++k)
+    if (k < run.first || k > run.last) o->sources[k].input.reset();
+  result.ok = true;
+  result.iFirstPiece = static_cast<int>(run.first);
+  result.nPieces = static_cast<int>(run.last - run.first + 1);
+  result.bAudio = o->withAudio;
+  m_opened = std::move(o);
+  return result;
+}
+
+RemuxResult CFfmpegRemuxer::Write(const std::string& target, const RemuxProgress& progress) {
+  const std::unique_ptr<Opened> o = std::move(m_opened);  // one clip per Open
+  RemuxResult result;
+  if (!o) {
+    result.error = "nothing to cut";
+    return result;
+  }
+  // The index's room, from the sources' own indexes over the spans written.
+  int64_t samples = 0, header = 0;
+  for (size_t k = o->run.first; k <= o->run.last; ++k) {
+    const Source& src = o->sources[k];
+    for (int s : {src.video, o->withAudio ? src.audio : -1}) {
+      if (s < 0) continue;
+      AVStream* st = src.input->streams[s];
+      samples += SamplesIn(st, o->pieces[k].llFromMs, o->pieces[k].llToMs);
+      header += st->codecpar->extradata_size + 4096;
+    }
+  }
+  result = WriteRun(o->sources, o->pieces, o->run, o->withAudio, target, IndexRoom(samples, header),
+                    progress);
+  if (!result.ok && result.error.rfind("finishing the clip failed", 0) == 0)
+    result = WriteRun(o->sources, o->pieces, o->run, o->withAudio, target, 0, progress);
+  if (!result.ok) {
+    ::unlink(target.c_str());
+    return result;
+  }
+  if (progress) progress(1.0);
+  return result;
 }

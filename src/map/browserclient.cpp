@@ -49,9 +49,12 @@ bool CBrowserClient::CreateBrowser(QWidget* host, QWebEngineProfile* profile) {
   if (!host || !profile) return false;
   m_pHost = host;
   m_pPage = new CMapPage(profile);
-  m_pPage->setUrlRequestInterceptor(new CMapRequestInterceptor(m_pPage));
+  m_pInterceptor = new CMapRequestInterceptor(m_pPage);
+  m_pPage->setUrlRequestInterceptor(m_pInterceptor);
   // The map scheme is a local one (no web page may reach it); its pages still load the
-  // provider's scripts and the tiles from the network.
+  // provider's scripts and the tiles from the network. Local content may also read file:
+  // addresses (the engine ties that to loading the pages' own Leaflet files): the interceptor
+  // refuses every file: request and every local service the settings do not name.
   m_pPage->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
   // The bridge answers the map's own pages only; the main frame never leaves them, and this
   // holds should it ever do.
@@ -63,6 +66,7 @@ bool CBrowserClient::CreateBrowser(QWidget* host, QWebEngineProfile* profile) {
 
   connect(m_pPage, &QWebEnginePage::loadStarted, this, [this] { m_bLoading = true; });
   connect(m_pPage, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+    if (m_bHeld) return;  // the page being left; the coming one is not asked for yet
     m_bLoading = false;
     if (!m_queue.empty()) Flush();
     emit loadFinished(ok);
@@ -106,9 +110,21 @@ void CBrowserClient::UpdateDocumentScript() {
   scripts.insert(script);
 }
 
-void CBrowserClient::LoadURL(const QUrl& url) {
+void CBrowserClient::SetNamedAddresses(const QStringList& addresses) {
+  if (m_pInterceptor) m_pInterceptor->SetNamedAddresses(addresses);
+}
+
+void CBrowserClient::HoldForLoad() {
   if (!m_pPage) return;
   m_queue.clear();
+  m_bLoading = true;
+  m_bHeld = true;
+}
+
+void CBrowserClient::LoadURL(const QUrl& url) {
+  if (!m_pPage) return;
+  if (!m_bHeld) m_queue.clear();
+  m_bHeld = false;
   m_bLoading = true;
   m_pPage->load(url);
 }

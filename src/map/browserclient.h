@@ -17,6 +17,7 @@ class QWebChannel;
 class QWebEngineProfile;
 class QWidget;
 class CMapPage;
+class CMapRequestInterceptor;
 
 class CBrowserClient : public QObject {
   Q_OBJECT
@@ -39,6 +40,12 @@ class CBrowserClient : public QObject {
   // Loads a page. Statements queued before are dropped (they were meant for the page being
   // left); statements queued from now on run once the new page has loaded.
   void LoadURL(const QUrl& url);
+  // Starts a load whose address is not known yet (LoadURL follows): statements queued before
+  // are dropped, and those queued from now on wait for the coming page.
+  void HoldForLoad();
+  // The addresses the settings name for the map (tiles, provider scripts): the only ones on this
+  // machine or its network the page may reach.
+  void SetNamedAddresses(const QStringList& addresses);
   // Queues one statement; the queue runs as one script per event-loop turn, in order.
   void ExecuteJavaScript(const std::string& statement);
 
@@ -71,8 +78,10 @@ class CBrowserClient : public QObject {
   QPointer<QWebEngineView> m_pDevTools;
   CMapPage* m_pPage = nullptr;
   QWebChannel* m_pChannel = nullptr;
+  CMapRequestInterceptor* m_pInterceptor = nullptr;
   CMapBridge* m_pBridge = nullptr;
   std::vector<std::string> m_queue;
   bool m_bFlushPosted = false;
+  bool m_bHeld = false;    // HoldForLoad: the next LoadURL keeps the queue
   bool m_bLoading = true;  // no page yet: statements wait for the first one
 };

@@ -1,5 +1,9 @@
 #include "map/cefhtmlmap.h"
 
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QThreadPool>
+#include <QTimer>
 #include <QWebEngineView>
 
 #include "core/commonutil.h"
@@ -20,6 +24,19 @@ constexpr unsigned kNoGoogleUrlText = 240;
 constexpr unsigned kNoLeafletText = 241;
 constexpr unsigned kNoChinaUrlText = 242;
 constexpr unsigned kOfflineMapUnreadableText = 361;
+constexpr unsigned kOfflineMapNoAnswerText = 371;
+constexpr unsigned kOfflineMapLockedText = 372;
+constexpr unsigned kOfflineMapLockedGivenUpText = 373;
+
+// A file locked by a writer is tried again this often, this many times.
+constexpr int kLockedRetryMs = 2000;
+constexpr int kLockedAttempts = 30;
+
+struct OpenedMap {
+  std::shared_ptr<CTileStore> store;
+  QString error;
+  CTileStore::OpenFailure failure = CTileStore::OpenFailure::kNone;
+};
 
 QString LangText(unsigned id) { return QString::fromStdString(LoadLangString(id)); }
 
@@ -28,7 +45,7 @@ QString LangText(unsigned id) { return QString::fromStdString(LoadLangString(id)
 CCefHtmlMap::CCefHtmlMap(CAppSetting* settings)
     : m_settings(settings ? *settings : CAppSetting::GetInstance()) {}
 
-CCefHtmlMap::~CCefHtmlMap() = default;
+CCefHtmlMap::~CCefHtmlMap() { CMapSchemeHandler::SetTileFailureHook(nullptr); }
 
 bool CCefHtmlMap::Create(QWidget* host) {
   if (m_pHostWnd) return true;
@@ -41,6 +58,14 @@ bool CCefHtmlMap::Create(QWidget* host) {
   m_pHostWnd = host;
   QObject::connect(m_pClient.get(), &CBrowserClient::loadFinished, host, [this](bool) {
     if (m_pageLoaded) m_pageLoaded();
+  });
+  // Offline tiles that stop answering mid-way: the page says so, as it would had they never
+  // answered.
+  CMapSchemeHandler::SetTileFailureHook([this] {
+    if (m_iMapType != kOsmMap) return;
+    RunScript(FormatShowNotice(
+        (LangText(kOfflineMapUnreadableText) + QLatin1Char(' ') + LangText(kOfflineMapNoAnswerText))
+            .toStdString()));
   });
   ApplyProxy();
   return true;
@@ -84,17 +109,78 @@ int CCefHtmlMap::ShowWindow(int showCommand) {
 
 bool CCefHtmlMap::SetMapType(int kind) {
   if (!IsValid()) return false;
-  QUrl url = PageUrl(kind);
-  if (url.isEmpty()) {
+  if (kind != kGoogleMap && kind != kChinaMap && kind != kOsmMap) {
     TRACE("map: no map kind %d\n", kind);
     return false;
   }
   m_iMapType = kind;
-  m_pClient->LoadURL(url);
+  const unsigned generation = ++m_openGeneration;
+  QStringList named = {QString::fromStdString(m_settings.ReadGoogleUrl()),
+                       QString::fromStdString(m_settings.ReadChinaUrl()),
+                       QString::fromStdString(m_settings.ReadChinaConverterUrl())};
+  TileSource tiles;
+  ParseTileSource(m_settings.ReadOsmTileUrl(), tiles);
+  if (tiles.kind == TileSourceKind::kOnline) named << QString::fromStdString(tiles.value);
+  m_pClient->SetNamedAddresses(named);
+  if (kind == kOsmMap && tiles.kind != TileSourceKind::kOnline &&
+      tiles.kind != TileSourceKind::kNone) {
+    // The file may be slow or hostile: it is opened away from the window, and the page loads
+    // when it has answered (or has not, in time).
+    m_pClient->HoldForLoad();
+    OpenOfflineMap(tiles, generation, 1);
+    return true;
+  }
+  m_pClient->LoadURL(PageUrl(kind));
   return true;
 }
 
+void CCefHtmlMap::OpenOfflineMap(const TileSource& source, unsigned generation, int attempt) {
+  auto promise = std::make_shared<QPromise<OpenedMap>>();
+  auto* watcher = new QFutureWatcher<OpenedMap>(m_pClient.get());
+  QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [=, this] {
+    watcher->deleteLater();
+    if (generation != m_openGeneration || watcher->future().resultCount() == 0) return;
+    OpenedMap opened = watcher->result();
+    const bool locked = opened.failure == CTileStore::OpenFailure::kLocked;
+    CMapSchemeHandler::SetTileStore(opened.store);
+    if (!opened.store) TRACE("map: offline map not shown: %s\n", opened.error.toUtf8().constData());
+    const bool retry = locked && attempt < kLockedAttempts;
+    if (retry) {
+      QTimer::singleShot(kLockedRetryMs, m_pClient.get(), [=, this] {
+        if (generation == m_openGeneration) OpenOfflineMap(source, generation, attempt + 1);
+      });
+    }
+    // A retry that finds the file still locked leaves the page as it is.
+    if (attempt == 1 || !locked)
+      m_pClient->LoadURL(BuildPageUrl(kOsmMap, opened.store, int(opened.failure), retry));
+  });
+  watcher->setFuture(promise->future());
+  QThreadPool::globalInstance()->start([promise, source] {
+    promise->start();
+    OpenedMap opened;
+    opened.store = CTileStore::Open(source, opened.error, &opened.failure);
+    promise->addResult(std::move(opened));
+    promise->finish();
+  });
+}
+
 QUrl CCefHtmlMap::PageUrl(int kind) const {
+  std::shared_ptr<CTileStore> store;
+  QString error;
+  CTileStore::OpenFailure failure = CTileStore::OpenFailure::kNone;
+  if (kind == kOsmMap) {
+    TileSource source;
+    ParseTileSource(m_settings.ReadOsmTileUrl(), source);
+    if (source.kind != TileSourceKind::kOnline && source.kind != TileSourceKind::kNone) {
+      store = CTileStore::Open(source, error, &failure);
+      if (!store) TRACE("map: offline map not shown: %s\n", error.toUtf8().constData());
+    }
+  }
+  return BuildPageUrl(kind, store, int(failure), false);
+}
+
+QUrl CCefHtmlMap::BuildPageUrl(int kind, const std::shared_ptr<CTileStore>& store, int failure,
+                               bool retrying) const {
   QUrl url;
   url.setScheme(QString::fromLatin1(kMapScheme));
   url.setHost(QString::fromLatin1(kMapHost));
@@ -132,8 +218,6 @@ QUrl CCefHtmlMap::PageUrl(int kind) const {
       } else if (source.kind != TileSourceKind::kNone) {
         // Offline tiles reach the page through the map scheme only, from this one file or
         // folder.
-        QString error;
-        std::shared_ptr<CTileStore> store = CTileStore::Open(source, error);
         CMapSchemeHandler::SetTileStore(store);
         if (store) {
           add("tiles", QStringLiteral("tiles/{z}/{x}/{y}"));
@@ -141,8 +225,14 @@ QUrl CCefHtmlMap::PageUrl(int kind) const {
           add("tilemaxzoom", QString::number(store->MaxZoom()));
           if (!store->Attribution().isEmpty()) add("attribution", store->Attribution());
         } else {
-          TRACE("map: offline map not shown: %s\n", error.toUtf8().constData());
-          add("msg", LangText(kOfflineMapUnreadableText));
+          QString notice = LangText(kOfflineMapUnreadableText);
+          // Why, when the user can do something about it or should wait.
+          if (failure == int(CTileStore::OpenFailure::kLocked))
+            notice += QLatin1Char(' ') +
+                      LangText(retrying ? kOfflineMapLockedText : kOfflineMapLockedGivenUpText);
+          else if (failure == int(CTileStore::OpenFailure::kNoAnswer))
+            notice += QLatin1Char(' ') + LangText(kOfflineMapNoAnswerText);
+          add("msg", notice);
         }
       }
       add("noleaflet", LangText(kNoLeafletText));

@@ -2,6 +2,7 @@
 // The pages come from the map scheme (see mapenvironment.h for what main() must do first).
 #pragma once
 
+#include <QString>
 #include <QUrl>
 #include <QVariant>
 #include <functional>
@@ -11,6 +12,8 @@
 
 class CAppSetting;
 class CBrowserClient;
+class CTileStore;
+struct TileSource;
 class QWebEngineView;
 
 class CCefHtmlMap : public CBaseHtmlMap {
@@ -35,7 +38,8 @@ class CCefHtmlMap : public CBaseHtmlMap {
   bool ApplyProxy() override;
 
   // The address of a kind's page with the current settings and interface language; empty for
-  // a kind outside 0..2.
+  // a kind outside 0..2. An offline map is opened here, on the calling thread (SetMapType opens
+  // it on a worker thread instead).
   QUrl PageUrl(int kind) const;
 
   // True once the current page has loaded (statements then run at once).
@@ -57,11 +61,18 @@ class CCefHtmlMap : public CBaseHtmlMap {
  private:
   // The host function "CefjsCallFunction": window number, name and content in, "DONE" out.
   QVariant OnCefjsCallFunction(const QVariantList& args);
+  // The page address with an offline map already opened (store null: it could not be, for
+  // the failure given; retrying: the map tries a locked file again).
+  QUrl BuildPageUrl(int kind, const std::shared_ptr<CTileStore>& store, int failure,
+                    bool retrying) const;
+  // Opens the offline map on a worker thread, then loads the OpenStreetMap page with it.
+  void OpenOfflineMap(const TileSource& source, unsigned generation, int attempt);
 
   CAppSetting& m_settings;
   std::function<void()> m_trackStarted;
   std::function<void(int, int)> m_tripSeek;
   std::function<void()> m_pageLoaded;
   bool m_bTrackHookPosted = false;
+  unsigned m_openGeneration = 0;  // each SetMapType; an older opening's result is dropped
   std::unique_ptr<CBrowserClient> m_pClient;
 };

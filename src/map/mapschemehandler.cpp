@@ -1,7 +1,9 @@
 #include "map/mapschemehandler.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 #include <QUrlQuery>
 #include <QWebEngineUrlRequestJob>
 
@@ -14,26 +16,8 @@ namespace {
 
 QString g_strLeafletDir = QStringLiteral("/usr/share/javascript/leaflet");
 std::shared_ptr<CTileStore> g_tileStore;
-
-// "/tiles/<z>/<x>/<y>" with each number of ASCII digits only and of a sane length.
-bool ParseTilePath(const QString& path, int& z, int& x, int& y) {
-  static const QLatin1String prefix("/tiles/");
-  if (!path.startsWith(prefix)) return false;
-  const QStringList parts = path.mid(prefix.size()).split(QLatin1Char('/'));
-  if (parts.size() != 3) return false;
-  int values[3];
-  for (int i = 0; i < 3; ++i) {
-    const QString& part = parts[i];
-    if (part.isEmpty() || part.size() > 8) return false;
-    for (QChar c : part)
-      if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-    values[i] = part.toInt();
-  }
-  z = values[0];
-  x = values[1];
-  y = values[2];
-  return true;
-}
+std::function<void()> g_tileFailureHook;
+std::weak_ptr<CTileStore> g_failureTold;  // the store whose failure the hook has heard of
 
 struct Entry {
   const char* path;    // address path
@@ -78,17 +62,31 @@ QByteArray ProviderScripts(const QUrlQuery& query) {
 
 }  // namespace
 
-CMapSchemeHandler::CMapSchemeHandler(QObject* parent) : QWebEngineUrlSchemeHandler(parent) {}
+CMapSchemeHandler::CMapSchemeHandler(QObject* parent) : QWebEngineUrlSchemeHandler(parent) {
+  // One file answers one query at a time; a second thread keeps a page's pages and files
+  // apart from a slow tile.
+  m_tilePool.setMaxThreadCount(2);
+}
+
+CMapSchemeHandler::~CMapSchemeHandler() {
+  m_tilePool.clear();
+  m_tilePool.waitForDone();
+}
 
 void CMapSchemeHandler::SetLeafletDirectory(const QString& dir) { g_strLeafletDir = dir; }
 
 QString CMapSchemeHandler::LeafletDirectory() { return g_strLeafletDir; }
 
 void CMapSchemeHandler::SetTileStore(std::shared_ptr<CTileStore> store) {
+  if (g_tileStore && g_tileStore != store) g_tileStore->Cancel();
   g_tileStore = std::move(store);
 }
 
 std::shared_ptr<CTileStore> CMapSchemeHandler::TileStore() { return g_tileStore; }
+
+void CMapSchemeHandler::SetTileFailureHook(std::function<void()> hook) {
+  g_tileFailureHook = std::move(hook);
+}
 
 MapSchemeReply CMapSchemeHandler::Resolve(const QUrl& url) {
   MapSchemeReply reply;
@@ -134,7 +132,42 @@ void CMapSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
     return;
   }
-  MapSchemeReply reply = Resolve(job->requestUrl());
+  const QUrl url = job->requestUrl();
+  int z, x, y;
+  if (url.scheme() == QLatin1String(kMapScheme) && url.host() == QLatin1String(kMapHost) &&
+      ParseTilePath(url.path(QUrl::FullyEncoded), z, x, y)) {
+    std::shared_ptr<CTileStore> store = g_tileStore;
+    if (!store) {
+      job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+      return;
+    }
+    // The job goes away when the page cancels the request; it is only looked at on this thread.
+    QPointer<QWebEngineUrlRequestJob> pending(job);
+    m_tilePool.start([pending, store, z, x, y] {
+      auto reply = std::make_shared<MapSchemeReply>();
+      reply->found = store->Tile(z, x, y, reply->body, reply->mimeType);
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [pending, reply, store] {
+            if (!reply->found && store == g_tileStore && g_failureTold.lock() != store &&
+                !store->Failure().isEmpty()) {
+              g_failureTold = store;
+              if (g_tileFailureHook) g_tileFailureHook();
+            }
+            if (!pending) return;
+            if (!reply->found) {
+              pending->fail(QWebEngineUrlRequestJob::UrlNotFound);
+              return;
+            }
+            auto* buffer = new QBuffer(pending.data());
+            buffer->setData(reply->body);
+            pending->reply(reply->mimeType, buffer);
+          },
+          Qt::QueuedConnection);
+    });
+    return;
+  }
+  MapSchemeReply reply = Resolve(url);
   if (!reply.found) {
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     return;

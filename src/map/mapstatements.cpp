@@ -119,6 +119,10 @@ std::string FormatTripCurrent(int current, const std::string& unit) {
   return "trip_current(" + std::to_string(current) + "," + JsStringLiteral(unit) + ")";
 }
 
+std::string FormatShowNotice(const std::string& text) {
+  return "showNotice(" + JsStringLiteral(text) + ")";
+}
+
 std::string FormatTripIncidents(const std::vector<TripIncident>& incidents) {
   std::string points = "[", kinds = "[", labels = "[";
   for (size_t i = 0; i < incidents.size(); ++i) {

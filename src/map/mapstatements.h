@@ -64,6 +64,9 @@ struct TripIncident {
 // The statement that puts the trip's incidents on the route (none clears them).
 std::string FormatTripIncidents(const std::vector<TripIncident>& incidents);
 
+// "showNotice('<text>')": the page's notice band says text (the pages' own messages use it too).
+std::string FormatShowNotice(const std::string& text);
+
 // A map driven by statements to its page: the typed calls of the library and of the trip are
 // turned into the page's statements here, and every one goes out through RunScript, in the order
 // of the calls. The web view implements RunScript; the tests record it.

@@ -82,3 +82,22 @@ void DrawGlowText(QPainter& painter, const QString& text, QPointF origin, qreal 
   painter.fillPath(path, Ramp(style.fill2Y0, style.fill2Y1, style.fill2From, style.fill2To));
   painter.restore();
 }
+
+namespace {
+constexpr qreal kGlowReach = 4;  // half the widest glow pen, on each side of the outline
+}  // namespace
+
+qreal GlowTextWidth(const QString& text, qreal size, const GlowTextStyle& style, int maxChars) {
+  if (text.isEmpty() || !(size > 0)) return 0;
+  QFont font(style.family);
+  font.setPixelSize(qMax(1, qRound(size)));
+  font.setStyleStrategy(QFont::PreferAntialias);
+  QPainterPath path;
+  path.addText(QPointF(0, 0), font, text.left(maxChars));
+  return path.boundingRect().right() + 2 * kGlowReach;
+}
+
+int FitGlowTextSize(const QString& text, int size, qreal maxWidth, const GlowTextStyle& style) {
+  while (size > 1 && GlowTextWidth(text, size, style) > maxWidth) --size;
+  return qMax(1, size);
+}

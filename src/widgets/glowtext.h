@@ -27,3 +27,9 @@ struct GlowTextStyle {
 // maxChars characters are drawn.
 void DrawGlowText(QPainter& painter, const QString& text, QPointF origin, qreal size,
                   const GlowTextStyle& style, int maxChars = 127);
+
+// The width of text drawn by DrawGlowText at this size, its outline and glow included.
+qreal GlowTextWidth(const QString& text, qreal size, const GlowTextStyle& style,
+                    int maxChars = 127);
+// The largest whole size up to size at which text is at most maxWidth wide; 1 at the least.
+int FitGlowTextSize(const QString& text, int size, qreal maxWidth, const GlowTextStyle& style);

@@ -233,7 +233,14 @@ try:
     # Unlock the first trip: its event recording loses its padlock letter.
     tick("Trips", "G0")
     press("Unlock files")
+    # The question names how many are locked; the answer says how many were unlocked.
+    question = dialog("Unlock files")
+    wait_for("the unlock question", lambda: find(question, "label", re.compile("Locked recordings")))
+    press("OK", question)
     wait_for("the unlocked file", lambda: os.path.exists(os.path.join(MEDIA, "FIL_0003.MP4")))
+    wait_for("the unlock result",
+             lambda: find(application(), "label", re.compile("Unlocked recordings: 1")))
+    press("OK", dialog("Unlock files"))
     wait_for("the renamed row", lambda: rows("Recordings")[2][1] == "FIL_0003.MP4")
 
     # Copy the third trip into a folder.

@@ -861,7 +861,9 @@ TEST(AboutBox, CaptionInTheInterfaceLanguageVersionTheSameInEvery) {
   CAboutDlg english;
   EXPECT_EQ(english.windowTitle(), "About Tarvik");
   EXPECT_TRUE(english.GetVersionText().startsWith("Tarvik, Version "));
-  EXPECT_EQ(english.GetNoticeText(), "Player for dash-camera recordings");
+  EXPECT_EQ(english.GetNoticeText(),
+            "Player for dash-camera recordings\n\nFree software under the GNU General Public "
+            "License, version 3 or later. It comes with no warranty.");
   EXPECT_FALSE(english.windowIcon().isNull());
   auto* ok = english.findChild<QPushButton*>("ok");
   ASSERT_NE(ok, nullptr);
@@ -871,7 +873,21 @@ TEST(AboutBox, CaptionInTheInterfaceLanguageVersionTheSameInEvery) {
   CAboutDlg german;
   EXPECT_EQ(german.windowTitle(), QString::fromUtf8("\u00DCber Tarvik"));
   EXPECT_EQ(german.GetVersionText(), english.GetVersionText());
-  EXPECT_EQ(german.GetNoticeText(), "Wiedergabe von Dashcam-Aufnahmen");
+  EXPECT_TRUE(german.GetNoticeText().startsWith("Wiedergabe von Dashcam-Aufnahmen\n\n"));
+  // Every language names the licence, and its notice fits the box above the button.
+  for (int language = 0; language < CAppSetting::GetLanguageCount(); ++language) {
+    CAppSetting::GetInstance().SaveLanguage(language);
+    CAboutDlg box;
+    box.show();
+    SCOPED_TRACE(box.GetNoticeText().toStdString());
+    EXPECT_TRUE(box.GetNoticeText().contains("GNU General Public License"));
+    EXPECT_TRUE(box.GetNoticeText().contains(QLatin1Char('3')));
+    auto* notice = box.findChild<QLabel*>("notice");
+    auto* button = box.findChild<QPushButton*>("ok");
+    ASSERT_TRUE(notice && button);
+    EXPECT_GE(notice->height(), notice->heightForWidth(notice->width()));
+    EXPECT_LE(notice->geometry().bottom(), button->geometry().top());
+  }
   CAppSetting::GetInstance().SaveLanguage(0);
 
   english.show();

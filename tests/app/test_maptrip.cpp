@@ -171,3 +171,86 @@ TEST(MapTrip, TheWholeTripIsDrawnAndAClickOnItPlaysThere) {
 }
 
 }  // namespace
+
+namespace {
+
+Incident IncidentAt(int recording, int64_t ms, double strength = 1,
+                    IncidentKind kind = IncidentKind::Impact) {
+  Incident i;
+  i.kind = kind;
+  i.iRecording = recording;
+  i.llMs = ms;
+  i.dblStrength = strength;
+  return i;
+}
+
+}  // namespace
+
+// Markers sit on the nearest route point of their recording by time (the earlier one of two as
+// near); an incident of a recording without route points, or of none, has no marker.
+TEST(MapTripIncidents, EachSitsOnTheNearestPointOfItsRecording) {
+  std::vector<TripPart> parts(2);
+  parts[0].recording = 4;
+  parts[1].recording = 7;
+  for (int fix : {0, 2, 5, 9}) parts[0].points.push_back({48.0 + fix, 11.0, 50, fix});
+  for (int fix : {0, 2, 5, 9}) parts[1].points.push_back({49.0 + fix, 12.0, 50, fix});
+  auto rate = [](int recording) { return recording == 7 ? 10.0 : 1.0; };
+  struct Row {
+    int recording;
+    int64_t ms;
+    int fix;  // -1: no marker
+  };
+  for (const Row& row :
+       {Row{4, 0, 0}, Row{4, 3000, 2}, Row{4, 3500, 2}, Row{4, 3600, 5}, Row{4, 20000, 9},
+        Row{7, 450, 5}, Row{7, 100, 0}, Row{5, 1000, -1}, Row{-1, 1000, -1}}) {
+    SCOPED_TRACE(std::to_string(row.recording) + " at " + std::to_string(row.ms));
+    const auto placed = PlaceTripIncidents({IncidentAt(row.recording, row.ms)}, parts, rate,
+                                           [](IncidentKind) { return std::string("Knock"); });
+    if (row.fix < 0) {
+      EXPECT_TRUE(placed.empty());
+      continue;
+    }
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0].fix, row.fix);
+    EXPECT_EQ(placed[0].recording, row.recording);
+    EXPECT_DOUBLE_EQ(placed[0].latitude, (row.recording == 7 ? 49.0 : 48.0) + row.fix);
+    EXPECT_EQ(placed[0].label, "Knock");
+  }
+}
+
+// A trip with more incidents than the map carries: at most the cap of markers, each at the
+// strongest of its run and saying how many more it holds, together all of them.
+TEST(MapTripIncidents, AtMostTheCapOfMarkersTheRestSummarised) {
+  std::vector<TripPart> parts(1);
+  parts[0].recording = 0;
+  for (int fix = 0; fix < 36000; ++fix)
+    parts[0].points.push_back({48.0, 11.0 + fix * 1e-5, 50, fix});
+  std::vector<Incident> incidents;
+  for (int k = 0; k < 9999; ++k)
+    incidents.push_back(IncidentAt(0, k * 3600, 1 + (k % 7 == 3 ? 1 : 0), IncidentKind::Swerve));
+  const auto placed = PlaceTripIncidents(
+      incidents, parts, [](int) { return 1.0; },
+      [](IncidentKind) { return std::string("Swerve"); });
+  ASSERT_LE(placed.size(), CMapTrip::kMaxMapIncidents);
+  ASSERT_GE(placed.size(), CMapTrip::kMaxMapIncidents / 2);
+  size_t shown = 0;
+  for (size_t m = 0; m < placed.size(); ++m) {
+    const TripIncident& t = placed[m];
+    int more = 0;
+    ASSERT_EQ(std::sscanf(t.label.c_str(), "Swerve (+%d)", &more), 1) << t.label;
+    // The run this marker stands for, and the first of its strongest (every seventh incident is
+    // twice as strong as the rest).
+    const size_t from = shown;
+    shown += 1 + more;
+    size_t k = from;
+    for (size_t j = from; j < shown; ++j)
+      if (j % 7 == 3) {
+        k = j;
+        break;
+      }
+    const double wanted = k * 3600 / 1000.0;
+    const int below = static_cast<int>(std::floor(wanted));
+    EXPECT_EQ(t.fix, wanted - below <= below + 1 - wanted ? below : below + 1) << "marker " << m;
+  }
+  EXPECT_EQ(shown, incidents.size());
+}

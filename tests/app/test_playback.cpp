@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <fstream>
 
+#include "app/appstrings.h"
 #include "fakeviews.h"
 #include "recordingcard.h"
 #include "widgets/gdipbutton.h"
@@ -517,11 +518,14 @@ TEST(Playback, FileCommandsOnTickedTrips) {
   EXPECT_EQ(w->boxes[0].text, LoadLangString(135));
   EXPECT_EQ(w->boxes[0].caption, LoadLangString(144));
 
-  // Unlock trip 1: writable again and renamed, no padlock on its rows.
+  // Unlock trip 1 after the question: writable again and renamed, no padlock on its rows, and
+  // the result said.
   groups->SetCheck(1, true);
   w->boxes.clear();
   w->OnUnlock();
-  EXPECT_TRUE(w->boxes.empty());
+  ASSERT_EQ(w->boxes.size(), 2u);
+  EXPECT_EQ(w->boxes[0].buttons, MsgBoxButtons::OkCancel);
+  EXPECT_EQ(w->boxes[1].text, SubstitutePath(LoadLangString(566), "1"));
   EXPECT_TRUE(fs::exists(media + "FIL_0003.MP4"));
   EXPECT_FALSE(fs::exists(media + "FILG0003.MP4"));
   EXPECT_EQ(groups->GetRowFlags(1), 0);

@@ -12,6 +12,7 @@
 
 #include "core/incidents/tripincidents.h"
 #include "democard.h"
+#include "recordingcard.h"
 #include "recordingwriter.h"
 #include "runprocess.h"
 
@@ -128,6 +129,49 @@ TEST_F(EventsDemoCard, ThresholdsFromTheSettingsFile) {
   const auto rows = ParseRows(r.out);
   ASSERT_EQ(rows.size(), 1u) << r.out;  // only the lock is left
   EXPECT_EQ(rows[0].kind, "locked");
+}
+
+// Settings the rules cannot use as written are said on the error output, one warning each; the
+// search still runs on the defaults (and the held window), and the exit status is unchanged.
+TEST_F(EventsDemoCard, SettingsNotUsedAsWrittenAreWarnedAbout) {
+  const ProcessResult plain = Cli({"events", "--json", card()});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  WriteBytes(config / "TarvikPlayer/Tarvik.ini",
+             Bytes().Text("[EVENTS]\nImpactG=0,5\nSpeedChangeKmh=0.5;comment\n"
+                          "HorizontalG=1e10\nSwerveWindowMs=1e9\n"));
+  const ProcessResult r = Cli({"events", "--json", card()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto warnings = SplitLines(r.err);
+  ASSERT_EQ(warnings.size(), 4u) << r.err;
+  for (const char* key : {"ImpactG=0,5", "SpeedChangeKmh=0.5;comment", "HorizontalG=1e10",
+                          "SwerveWindowMs=1e9 is above 10000"}) {
+    const bool said = std::any_of(warnings.begin(), warnings.end(), [&](const std::string& line) {
+      return line.find("tarvik-cli events: warning: ") == 0 && line.find(key) != std::string::npos;
+    });
+    EXPECT_TRUE(said) << key << "\n" << r.err;
+  }
+  // The defaults hold for the rest: the card's incidents are those found without the file,
+  // the card having no swerve that a longer window would add.
+  EXPECT_EQ(ParseRows(r.out).size(), ParseRows(plain.out).size()) << r.out;
+}
+
+// A 30 s recording whose telemetry goes on to 60 s: a hard stop in its video is listed, one
+// after its end is not (no row may name a moment the recording does not hold).
+TEST(EventsMediaSpan, NothingPastTheEndOfARecording) {
+  for (const int stopAt : {20, 45}) {
+    SCOPED_TRACE("stop at " + std::to_string(stopAt) + " s");
+    TempDir dir, config;
+    RecordingSpec recipe;
+    for (int i = 0; i < 60; ++i)
+      recipe.fixes.push_back(MakeFix(48.1 + i * 1e-4, 11.5, 500, i < stopAt ? 50 : 20, 90, true));
+    WriteRecording(dir / "FILE0001.MP4", 1714978800, 30000, recipe);
+    const ProcessResult r = RunProcess({"/usr/bin/env", "XDG_CONFIG_HOME=" + config.path(),
+                                        CliPath(), "events", "--json", dir / "FILE0001.MP4"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = ParseRows(r.out);
+    for (const JsonRow& row : rows) EXPECT_LT(row.ms, 30000) << r.out;
+    EXPECT_EQ(rows.size(), stopAt < 30 ? 1u : 0u) << r.out;
+  }
 }
 
 TEST_F(EventsDemoCard, ExitCodes) {

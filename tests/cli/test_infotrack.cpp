@@ -4,6 +4,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "layoutwriter.h"
 #include "recordingwriter.h"
 #include "runprocess.h"
 #include "tracecapture.h"
@@ -187,4 +188,60 @@ TEST_F(CliTest, TrackOfADamagedRecording) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("\"index\":3"), std::string::npos);
   EXPECT_NE(r.err.find("damaged"), std::string::npos);
+}
+
+// Every layout: info --json names it and gives the start, duration and number of fixes; track
+// --json gives each fix's UTC and the samples in g with their times.
+TEST_F(CliTest, InfoAndTrackOnEveryLayout) {
+  const int64_t t0 = 1767268800000;  // 2026-01-01 12:00:00 UTC
+  struct Case {
+    LayoutKind kind;
+    const char* id;
+    size_t fixes;
+    std::string start;
+  };
+  const Case cases[] = {
+      {LayoutKind::FreeGps, "freegps", 3, "\"2026-01-01T12:00:00.000Z\""},
+      {LayoutKind::Gpmf, "gpmf", 3, "\"2026-01-01T12:00:00.000Z\""},
+      {LayoutKind::Camm, "camm", 3, "\"2026-01-01T12:00:00.000Z\""},
+      {LayoutKind::NmeaTrack, "nmea-track", 3, "\"2026-01-01T12:00:00.000Z\""},
+      {LayoutKind::NmeaBox, "nmea-box", 3, "\"2026-01-01T12:00:00.000Z\""},
+      // One position and no time of its own: the container's creation time.
+      {LayoutKind::Iso6709, "iso6709", 1, "\"2025-12-31T23:00:00.000Z\""},
+      {LayoutKind::Plain, "none", 0, "\"2025-12-31T23:00:00.000Z\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    LayoutSpec s;
+    s.fixes = DriveFixes(3, t0);
+    s.durationMs = 3000;
+    s.creationUnix = t0 / 1000 - 13 * 3600;
+    s.accel = {{0, 0, 1}, {0.5, 0, 1}};
+    const std::string path = Write(std::string(c.id) + ".mp4", LayoutRecording(c.kind, s));
+    const ProcessResult info = Cli({"info", "--json", path});
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("\"result\":0,\"telemetry\":\"" + std::string(c.id) +
+                            "\",\"start\":" + c.start),
+              std::string::npos)
+        << info.out;
+    EXPECT_NE(info.out.find("\"gpsCount\":" + std::to_string(c.fixes) + ","), std::string::npos)
+        << info.out;
+    EXPECT_NE(info.out.find("\"durationMs\":3000,"), std::string::npos) << info.out;
+
+    const ProcessResult track = Cli({"track", "--json", path});
+    EXPECT_EQ(track.status, 0) << track.err;
+    if (c.fixes == 3) {
+      EXPECT_NE(track.out.find("\"index\":1,\"timeMs\":1000,\"lat\":48.137"), std::string::npos)
+          << track.out;
+      EXPECT_NE(track.out.find("\"utc\":\"2026-01-01T12:00:02.000Z\"}"), std::string::npos)
+          << track.out;
+    }
+  }
+  // The public recording of the action camera's drone: its own fixes, not a start in 1999.
+  const ProcessResult karma =
+      Cli({"info", "--json", std::string(TARVIK_SOURCE_DIR) + "/tests/data/gopro/karma.mp4"});
+  EXPECT_EQ(karma.status, 0);
+  EXPECT_NE(karma.out.find("\"telemetry\":\"gpmf\",\"start\":\"2017-04-17T19:27:57.5"),
+            std::string::npos)
+      << karma.out;
 }

@@ -6,14 +6,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "camerarecording.h"
-#include "clip/ffmpegremuxer.h"
+#include "clip/cliploader.h"
 #include "core/clips/clipsaver.h"
+#include "core/clips/cliptelemetry.h"
+#include "core/incidents/tripincidents.h"
+#include "core/recording/camerafix.h"
 #include "core/recording/timeutil.h"
 #include "recordingcard.h"
 #include "runprocess.h"
@@ -55,6 +60,9 @@ class ClipSave : public ::testing::Test {
       WriteCameraRecording(m_card / names[k], *s_clip, t);
     }
     fs::create_directories(m_card / "out");
+    std::string error;
+    m_loaded = LoadClipRemuxer(error);
+    ASSERT_TRUE(m_loaded) << error;
     m_library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
     ASSERT_EQ(m_library.Open(m_card.path(), ""), 1);
     ASSERT_EQ(m_library.GetFileCount(), 3);
@@ -72,7 +80,8 @@ class ClipSave : public ::testing::Test {
   static std::string* s_clip;
   TempDir m_card;
   CVideoMountMgr m_library;
-  CFfmpegRemuxer m_remuxer;
+  std::unique_ptr<IClipRemuxer> m_loaded;
+  IClipRemuxer& m_remuxer() { return *m_loaded; }
 };
 std::string* ClipSave::s_clip = nullptr;
 
@@ -131,10 +140,11 @@ TEST_F(ClipSave, CutsJoinsAndWritesTheTrackAndTheSamples) {
     SCOPED_TRACE(row.name);
     for (const auto& e : fs::directory_iterator(m_card / "out")) fs::remove(e.path());
     std::vector<double> seen;
-    const ClipResult r = SaveClip(m_library, row.request, m_card / "out", m_remuxer, [&](double d) {
-      seen.push_back(d);
-      return true;
-    });
+    const ClipResult r =
+        SaveClip(m_library, row.request, m_card / "out", m_remuxer(), [&](double d) {
+          seen.push_back(d);
+          return true;
+        });
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.nRecordings, row.recordings);
     EXPECT_TRUE(r.bAudio);
@@ -179,52 +189,179 @@ TEST_F(ClipSave, CutsJoinsAndWritesTheTrackAndTheSamples) {
   }
 }
 
-// Recordings coded differently (a camera setting changed between them) cannot share one file:
-// the clip keeps the recording holding the asked position, whichever side the other one is on.
-TEST_F(ClipSave, ARecordingThatCannotBeJoinedLeavesTheAskedPositionInTheClip) {
-  struct NoJoin : CFfmpegRemuxer {
-    bool CanJoin(const std::string&, const std::string&) override { return false; }
-  } remuxer;
+// The clip's MP4 carries its own fixes and samples in the camera's layout: opened as a
+// recording, it gives the start, the track and the samples its GPX and CSV give.
+std::string DecoderErrors(const std::string& clip);
+
+TEST_F(ClipSave, TheClipCarriesItsTelemetry) {
   struct Row {
     const char* name;
     ClipRequest request;
-    int firstPiece;
-    const char* file;  // the clip's name starts with it
-    const char* note;
+    double fixesPerSecond;  // of the clip: the highest of its recordings
   };
   const Row rows[] = {
-      {"position in the later one", {1, 1000, 5000, 2500}, 1, "FILE0002_",
-       "the clip starts where FILE0002.MP4 begins"},
-      {"position in the earlier one", {0, 9000, 3000, 4000}, 0, "FILE0001_",
-       "the clip ends where FILE0002.MP4 begins"},
+      {"inside one recording", {0, 5500, 2000, 2000}, 1},
+      {"over the boundary to ten fixes a second", {0, 9000, 3000, 4000}, 10},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     for (const auto& e : fs::directory_iterator(m_card / "out")) fs::remove(e.path());
-    const ClipResult r = SaveClip(m_library, row.request, m_card / "out", remuxer);
+    const ClipResult r = SaveClip(m_library, row.request, m_card / "out", m_remuxer());
     ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(r.nRecordings, 1);
-    EXPECT_EQ(r.iFirstPiece, row.firstPiece);
-    EXPECT_EQ(fs::path(r.strVideoPath).filename().string().substr(0, 9), row.file);
-    EXPECT_NE(r.strNote.find(row.note), std::string::npos) << r.strNote;
-    // The asked position is in the clip's track: the GPX covers the recording that holds it.
+    EXPECT_EQ(DecoderErrors(r.strVideoPath), "");
+    CVideoMountMgr clip;
+    clip.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(clip.Open(m_card / "out", ""), 1);
+    int mp4 = -1;
+    for (int i = 0; i < clip.GetFileCount(); ++i)
+      if (clip.GetFilePath(i) == r.strVideoPath) mp4 = i;
+    ASSERT_GE(mp4, 0) << "the clip is not listed as a recording";
+    RecordingTelemetry t;
+    std::string error;
+    ASSERT_TRUE(ReadRecordingTelemetry(clip, mp4, t, error)) << error;
+    EXPECT_DOUBLE_EQ(t.dblGpsRate, row.fixesPerSecond);
+
+    // The start is the clip's first GPX time; every GPX point is a fix of the clip, in order.
     const auto times = GpxTimes(r.strGpxPath);
     ASSERT_FALSE(times.empty());
-    EXPECT_EQ(times.front().substr(0, 8), row.firstPiece == 1 ? "10:00:10" : "10:00:06");
+    EXPECT_EQ(FormatLocalTime(clip.GetFiles()[mp4].info.tmBegin, "%H:%M:%S"),
+              times.front().substr(0, 8));
+    const std::string gpx = ReadFileText(r.strGpxPath);
+    std::vector<std::pair<double, double>> points;
+    for (size_t at = gpx.find("lat=\""); at != std::string::npos; at = gpx.find("lat=\"", at + 1))
+      points.push_back(
+          {std::stod(gpx.substr(at + 5)), std::stod(gpx.substr(gpx.find("lon=\"", at) + 5))});
+    ASSERT_EQ(points.size(), r.nGpsPoints);
+    std::vector<std::pair<double, double>> fixes;
+    for (const TelemetryFix& f : t.fixes)
+      if (f.valid && (fixes.empty() || fixes.back() != std::make_pair(f.latitude, f.longitude)))
+        fixes.push_back({f.latitude, f.longitude});
+    ASSERT_EQ(fixes.size(), points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+      EXPECT_NEAR(fixes[i].first, points[i].first, 1e-6) << i;
+      EXPECT_NEAR(fixes[i].second, points[i].second, 1e-6) << i;
+    }
+    EXPECT_NEAR(double(t.fixes.size()), r.llDurationMs / 1000.0 * row.fixesPerSecond,
+                row.fixesPerSecond);
+
+    // The samples, ten a second, as the table gives them (to the camera's resolution).
+    const auto csv = SplitLines(ReadFileText(r.strCsvPath));
+    ASSERT_EQ(csv.size() - 1, r.nGsensorSamples);
+    ASSERT_NEAR(double(t.samples.size()), double(r.nGsensorSamples), 2);
+    for (size_t i = 0; i + 1 < csv.size() && i < t.samples.size(); ++i) {
+      const std::string& line = csv[i + 1];
+      const double y = std::stod(line.substr(line.rfind(',', line.rfind(',') - 1) + 1));
+      EXPECT_NEAR(t.samples[i].y, y, 2.0 / 128) << line;  // the y column
+    }
   }
-  // The real test: alike recordings join, a different picture size does not.
-  ClipSpec small;
-  small.width = 160;
-  small.height = 120;
-  small.fps = 25;
-  small.seconds = 2;
-  small.audio = true;
-  const std::string other = MakeClip(small);
-  ASSERT_FALSE(other.empty());
-  const std::string first = m_library.GetFilePath(0), second = m_library.GetFilePath(1);
-  EXPECT_TRUE(m_remuxer.CanJoin(first, second));
-  EXPECT_FALSE(m_remuxer.CanJoin(first, other));
-  EXPECT_FALSE(m_remuxer.CanJoin(first, m_card / "missing.MP4"));
+}
+
+// A recording coded like the test clips but for one ffmpeg setting, cached beside them.
+std::string VariantClip(const std::string& name, const std::vector<std::string>& video,
+                        const std::vector<std::string>& audio) {
+  const std::string path = ClipCacheDir() + "/variant_" + name + ".mp4";
+  if (fs::exists(path)) return path;
+  std::vector<std::string> args = {"/usr/bin/ffmpeg",
+                                   "-nostdin",
+                                   "-v",
+                                   "error",
+                                   "-y",
+                                   "-f",
+                                   "lavfi",
+                                   "-i",
+                                   "testsrc2=size=320x240:rate=25",
+                                   "-f",
+                                   "lavfi",
+                                   "-i",
+                                   "sine=frequency=440:sample_rate=44100",
+                                   "-t",
+                                   "10",
+                                   "-c:v",
+                                   "libx264",
+                                   "-preset",
+                                   "ultrafast",
+                                   "-pix_fmt",
+                                   "yuv420p",
+                                   "-g",
+                                   "25"};
+  args.insert(args.end(), video.begin(), video.end());
+  args.insert(args.end(), {"-c:a", "aac"});
+  args.insert(args.end(), audio.begin(), audio.end());
+  const std::string part = path + ".part.mp4";
+  args.insert(args.end(), {"-shortest", part});
+  const ProcessResult r = RunProcess(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  fs::rename(part, path);
+  return path;
+}
+
+// What a decoder says of the whole clip: nothing when every picture and sound decodes.
+std::string DecoderErrors(const std::string& clip) {
+  const ProcessResult r =
+      RunProcess({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-i", clip, "-f", "null", "-"});
+  return r.status == 0 ? r.err : "exit " + std::to_string(r.status) + ": " + r.err;
+}
+
+// A camera setting changed between two recordings: stream copy cannot join them, since the
+// joined stream is declared with the first one's coding. The clip keeps the recording holding
+// the asked moment, says why the other is left out, and decodes without an error.
+TEST_F(ClipSave, RecordingsCodedDifferentlyAreNotJoined) {
+  struct Row {
+    const char* name;  // also the second recording's name in the clip cache
+    std::vector<std::string> video, audio;
+    const char* reason;  // in the note, whichever side the other recording is on
+  };
+  const Row rows[] = {
+      {"base", {}, {}, nullptr},  // alike: joined
+      {"high", {"-preset", "veryfast"}, {}, "profile"},
+      {"yuv444p", {"-pix_fmt", "yuv444p"}, {}, "High 4:4:4"},
+      {"30fps", {"-r", "30", "-g", "30"}, {}, "frames a second"},
+      {"6ch", {}, {"-ac", "6"}, "channels"},
+      {"160x120", {"-s", "160x120"}, {}, "160x120"},
+  };
+  const FixTime starts[] = {{2025, 4, 5, 10, 0, 0}, {2025, 4, 5, 10, 0, 10}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir card;
+    const std::string sources[] = {VariantClip("base", {}, {}),
+                                   VariantClip(row.name, row.video, row.audio)};
+    for (int k = 0; k < 2; ++k) {
+      CameraTelemetry t;
+      t.fixes = StraightDrive(kSeconds, 1, 40, starts[k]);
+      WriteCameraRecording(card / ("FILE000" + std::to_string(k + 1) + ".MP4"), sources[k], t);
+    }
+    fs::create_directories(card / "out");
+    CVideoMountMgr library;
+    library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(library.Open(card.path(), ""), 1);
+    ASSERT_EQ(library.GetGroups().size(), 1u);
+    // The moment in the first recording, then in the second: the clip keeps that one.
+    for (int at : {0, 1}) {
+      for (const auto& e : fs::directory_iterator(card / "out")) fs::remove(e.path());
+      const ClipRequest request =
+          at == 0 ? ClipRequest{0, 8000, 3000, 4000} : ClipRequest{1, 1000, 4000, 3000};
+      const ClipResult r = SaveClip(library, request, card / "out", m_remuxer());
+      ASSERT_TRUE(r.ok) << r.error;
+      EXPECT_EQ(DecoderErrors(r.strVideoPath), "");
+      if (!row.reason) {
+        EXPECT_EQ(r.nRecordings, 2);
+        EXPECT_EQ(r.strNote, "");
+        continue;
+      }
+      EXPECT_EQ(r.nRecordings, 1);
+      EXPECT_EQ(r.iFirstPiece, at);
+      EXPECT_EQ(fs::path(r.strVideoPath).filename().string().substr(0, 9),
+                at == 0 ? "FILE0001_" : "FILE0002_");
+      const std::string said = at == 0 ? "the clip ends where FILE0002.MP4 begins"
+                                       : "the clip starts where FILE0002.MP4 begins";
+      EXPECT_NE(r.strNote.find(said), std::string::npos) << r.strNote;
+      EXPECT_NE(r.strNote.find(row.reason), std::string::npos) << r.strNote;
+      // The track covers the recording that holds the moment.
+      const auto times = GpxTimes(r.strGpxPath);
+      ASSERT_FALSE(times.empty());
+      EXPECT_EQ(times.front().substr(0, 8), at == 0 ? "10:00:05" : "10:00:10");
+    }
+  }
 }
 
 // The window plans on its own thread and writes on a worker: the plan carries all it needs,
@@ -235,7 +372,7 @@ TEST_F(ClipSave, APlanIsWrittenAwayFromTheLibrary) {
   ASSERT_EQ(plan.pieces.size(), 2u);
   m_library.Clear();
   ClipResult r;
-  std::thread worker([&] { r = WriteClip(plan, m_card / "out", m_remuxer); });
+  std::thread worker([&] { r = WriteClip(plan, m_card / "out", m_remuxer()); });
   worker.join();
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.nRecordings, 2);
@@ -245,7 +382,7 @@ TEST_F(ClipSave, APlanIsWrittenAwayFromTheLibrary) {
 
 TEST_F(ClipSave, FailuresLeaveNoFileBehind) {
   // Cancelled half-way.
-  ClipResult r = SaveClip(m_library, {0, 9000, 5000, 5000}, m_card / "out", m_remuxer,
+  ClipResult r = SaveClip(m_library, {0, 9000, 5000, 5000}, m_card / "out", m_remuxer(),
                           [](double d) { return d < 0.3; });
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.error, "cancelled");
@@ -256,18 +393,47 @@ TEST_F(ClipSave, FailuresLeaveNoFileBehind) {
   CVideoMountMgr other;
   other.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
   ASSERT_EQ(other.Open(m_card / "other", ""), 1);
-  r = SaveClip(other, {0, 5000, 2000, 2000}, m_card / "out", m_remuxer);
+  r = SaveClip(other, {0, 5000, 2000, 2000}, m_card / "out", m_remuxer());
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.error.find("FILE0009.MP4"), std::string::npos) << r.error;
   EXPECT_TRUE(OutFiles().empty());
 
   // A folder that does not exist, and a recording that does not.
-  r = SaveClip(m_library, {0, 5000, 2000, 2000}, m_card / "missing", m_remuxer);
+  r = SaveClip(m_library, {0, 5000, 2000, 2000}, m_card / "missing", m_remuxer());
   EXPECT_FALSE(r.ok);
   EXPECT_FALSE(r.error.empty());
-  r = SaveClip(m_library, {7, 5000, 2000, 2000}, m_card / "out", m_remuxer);
+  r = SaveClip(m_library, {7, 5000, 2000, 2000}, m_card / "out", m_remuxer());
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(OutFiles().empty());
+
+  // A moment past the end of the recording's video (an incident in telemetry that runs on
+  // longer than the picture): no clip of it would show it.
+  r = SaveClip(m_library, {0, kSeconds * 1000 + 4000, 2000, 2000}, m_card / "out", m_remuxer());
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("past its end"), std::string::npos) << r.error;
+  EXPECT_TRUE(OutFiles().empty());
+}
+
+// The command line's one-line message: the key frame's lead only when there is one to show.
+TEST(ClipMessage, KeyFrameLeadOnlyWhenThereIsOne) {
+  struct Row {
+    int64_t leadMs;
+    const char* said;  // nullptr: no word of a key frame
+  };
+  const Row rows[] = {
+      {0, nullptr}, {40, nullptr}, {50, "key frame 0.1 s before"}, {960, "key frame 1.0 s before"}};
+  for (const Row& row : rows) {
+    ClipResult r;
+    r.ok = true;
+    r.strVideoPath = "/out/A_CLIP.MP4";
+    r.llDurationMs = 20000;
+    r.llKeyFrameLeadMs = row.leadMs;
+    const std::string text = DescribeClipResult(r);
+    if (row.said)
+      EXPECT_NE(text.find(row.said), std::string::npos) << text;
+    else
+      EXPECT_EQ(text.find("key frame"), std::string::npos) << text;
+  }
 }
 
 // AVI keeps no presentation times, only the decoding order: a span of an AVI recording is cut
@@ -281,16 +447,83 @@ TEST(ClipRemux, AviRecording) {
   ASSERT_FALSE(avi.empty()) << "ffmpeg could not make the test clip";
   TempDir out;
   const std::string target = out / "CLIP.MP4";
-  CFfmpegRemuxer remuxer;
-  const RemuxResult r = remuxer.Remux({{avi, 4500, 8500}}, target, {});
+  std::string error;
+  const std::unique_ptr<IClipRemuxer> remuxer = LoadClipRemuxer(error);
+  ASSERT_TRUE(remuxer) << error;
+  const RemuxRun run = remuxer->Open({{avi, 4500, 8500}}, 0);
+  ASSERT_TRUE(run.ok) << run.error;
+  EXPECT_TRUE(run.bAudio);
+  const RemuxResult r = remuxer->Write(target, {});
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_GT(r.llStartMs, 4500 - kKeyFrameS * 1000 - 1);
   EXPECT_LE(r.llStartMs, 4500);
-  EXPECT_TRUE(r.bAudio);
   const Probe p = ProbeFile(target);
   EXPECT_NEAR(p.duration, 4.0, kKeyFrameS + 0.1);
   EXPECT_NEAR(p.start, 0.0, 0.05);
   EXPECT_EQ(p.streams, (std::vector<std::string>{"video", "audio"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The boxes' payloads by type.
+std::map<std::string, std::string> BoxesOf(const std::string& bytes) {
+  std::map<std::string, std::string> boxes;
+  for (size_t at = 0; at + 8 <= bytes.size();) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+    const uint32_t size =
+        (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+    if (size < 8 || at + size > bytes.size()) break;
+    boxes[bytes.substr(at + 4, 4)] = bytes.substr(at + 8, size - 8);
+    at += size;
+  }
+  return boxes;
+}
+
+// The camera's layout holds 1 to 10 fixes a second: a faster track is thinned to 10, each
+// fix at its own time; a slower one holds its fixes between them.
+TEST(ClipTelemetry, FixRatesTheCameraLayoutCanHold) {
+  struct Row {
+    double rate;
+    int64_t fromMs, toMs;  // of the recording, shown by a clip of toMs - fromMs
+    unsigned written;      // rate in the boxes
+  };
+  const Row rows[] = {{18, 0, 5000, 10}, {10, 2000, 6000, 10}, {1, 400, 4400, 1}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.rate);
+    RecordingTelemetry t;
+    t.dblGpsRate = row.rate;
+    for (int i = 0; i < row.rate * 10; ++i) {
+      TelemetryFix f;
+      f.timeMs = std::llround(i * 1000 / row.rate);
+      f.latitude = 48 + i * 1e-4;
+      f.longitude = 11.5;
+      f.speedKmh = 50;
+      f.valid = true;
+      t.fixes.push_back(f);
+    }
+    const int64_t length = row.toMs - row.fromMs;
+    const auto boxes = BoxesOf(CameraTelemetryBoxes({{&t, row.fromMs, row.toMs, 0}}, length));
+    ASSERT_EQ(boxes.count("gpsa"), 1u);
+    EXPECT_EQ(static_cast<unsigned char>(boxes.at("gpsa")[0]), row.written);
+    const std::string& gps0 = boxes.at("gps0");
+    std::vector<GpsInfo> packed(gps0.size() / sizeof(GpsInfo));
+    std::memcpy(packed.data(), gps0.data(), packed.size() * sizeof(GpsInfo));
+    EXPECT_EQ(packed.size(), static_cast<size_t>(length * row.written / 1000));
+    const std::vector<TelemetryFix> read = DecodeCameraFixes(packed, false, row.written);
+    // Each fix read back lies where the source had it: its latitude is that of the source's
+    // fix at (or, for a thinned track, nearest to) the same time.
+    for (const TelemetryFix& f : read) {
+      // Only a first slot more than half a slot before the first fix has none.
+      if (&f == &read.front() && !f.valid) continue;
+      ASSERT_TRUE(f.valid) << f.timeMs;
+      const double sourceIndex = (f.timeMs + row.fromMs) * row.rate / 1000.0;
+      EXPECT_NEAR(f.latitude, 48 + std::round(sourceIndex) * 1e-4, 1e-4 * 0.51) << f.timeMs;
+    }
+  }
+  RecordingTelemetry none;
+  EXPECT_EQ(CameraTelemetryBoxes({{&none, 0, 5000, 0}}, 5000), "");
 }
 
 }  // namespace

@@ -275,6 +275,44 @@ TEST_F(FileOpsTest, UnlockClearsBothLocks) {
   EXPECT_TRUE(fs::exists(Card("DCIM/XXXG0003.MP4")));
 }
 
+// Unlock as the window offers it: a question with the number of locked recordings, the result
+// with the number unlocked, and the unlocked trip left in view.
+TEST_F(FileOpsTest, UnlockAsksAndTellsTheResult) {
+  WriteRecording(Card("DCIM/FILE0001.MP4"), t0);
+  WriteRecording(Card("DCIM/FILE0002.MP4"), t0 + 600);
+  WriteRecording(Card("DCIM/FILG0003.MP4"), t0 + 661);
+  WriteRecording(Card("DCIM/FILE0004.MP4"), t0 + 722);
+  ::chmod(Card("DCIM/FILE0004.MP4").c_str(), 0444);
+  Open();
+  const auto filled = [](unsigned id, int n) {
+    std::string text = LoadLangString(id);
+    return text.replace(text.find("%s"), 2, std::to_string(n));
+  };
+
+  // Nothing locked in the ticked trip: said so, nothing renamed.
+  views.groups.Tick({0});
+  EXPECT_EQ(library.UnlockCheckedFilesAsked(), 1);
+  ASSERT_EQ(views.main.messages.size(), 1u);
+  EXPECT_EQ(views.main.messages[0].text, LoadLangString(567));
+
+  // Cancel keeps both locks; Ok unlocks both and says so.
+  views.main.messages.clear();
+  views.groups.checked = {1};
+  views.main.answers = {MsgBoxResult::Cancel};
+  EXPECT_EQ(library.UnlockCheckedFilesAsked(), 1);
+  EXPECT_TRUE(fs::exists(Card("DCIM/FILG0003.MP4")));
+  views.groups.Tick({1});
+  views.groups.ensuredVisible.clear();
+  EXPECT_EQ(library.UnlockCheckedFilesAsked(), 1);
+  ASSERT_EQ(views.main.messages.size(), 3u);
+  EXPECT_EQ(views.main.messages[1].text, filled(565, 2));
+  EXPECT_EQ(views.main.messages[1].buttons, MsgBoxButtons::OkCancel);
+  EXPECT_EQ(views.main.messages[2].text, filled(566, 2));
+  EXPECT_TRUE(fs::exists(Card("DCIM/FIL_0003.MP4")));
+  EXPECT_TRUE(OwnerMayWrite(Card("DCIM/FILE0004.MP4")));
+  EXPECT_EQ(views.groups.ensuredVisible, (std::vector<int>{1}));
+}
+
 TEST_F(FileOpsTest, UnlockNeverRenamesOverAnExistingFile) {
   WriteRecording(Card("XXXG0001.MP4"), t0);
   WriteRecording(Card("XXX_0001.MP4"), t0 + 600);  // already there: a recording of its own

@@ -17,8 +17,11 @@
 #include "core/recording/timeutil.h"
 #include "core/settings/appsetting.h"
 #include "core/settings/language.h"
+#include "democard.h"
+#include "incidentreference.h"
 #include "recordingcard.h"
 #include "recordingwriter.h"
+#include "tracecapture.h"
 
 using namespace tarvik::test;
 
@@ -426,6 +429,57 @@ struct Lcg {
   }
 };
 
+// A camera that goes on writing telemetry after the video ends: what lies past the end of a
+// recording's media is not searched, so no incident is placed where the recording cannot
+// play it, and the next recording's incidents keep their place on the trip timeline.
+TEST(IncidentMediaSpan, TelemetryPastTheEndOfTheVideoIsNotSearched) {
+  // 20 s of telemetry in a recording of 10 s: a hard stop at 15 s and a knock at 12 s.
+  RecordingTelemetry longer = Drive(0, 20);
+  longer.uiDurationMs = 10000;
+  Speeds(longer, 15, {30});
+  Push(longer, 0, 120, 1, 40);
+  longer.bLocked = true;
+  Push(longer, 1, 150, 1, 20);  // its strongest shake lies past the end too
+  // The next recording brakes at 5 s.
+  RecordingTelemetry next = Drive(1, 20);
+  Speeds(next, 5, {30});
+  const std::vector<Incident> found = DetectIncidents({longer, next}, IncidentThresholds{});
+  ASSERT_EQ(found.size(), 2u) << Describe(found);
+  EXPECT_EQ(found[0].kind, IncidentKind::Locked);
+  EXPECT_EQ(found[0].iRecording, 0);
+  EXPECT_LT(found[0].llMs, 10000);
+  EXPECT_EQ(found[1].kind, IncidentKind::HardBraking);
+  EXPECT_EQ(found[1].iRecording, 1);
+  EXPECT_EQ(found[1].llMs, 5000);
+  EXPECT_EQ(found[1].llTripMs, 15000);
+  for (const Incident& i : found) {
+    EXPECT_GE(i.llFirstTripMs, i.iRecording == 0 ? 0 : 10000);
+    EXPECT_LT(i.llLastTripMs, i.iRecording == 0 ? 10000 : 30000);
+  }
+}
+
+// A hostile track: a hundred thousand fixes at one moment, turning round and round without
+// ever two of them half a turn apart. The search still ends (it looks at the latest fixes of
+// such a window) and finds the one swerve they make.
+TEST(IncidentHostileTrack, ManyFixesAtOneMomentTurningRoundStillEnd) {
+  RecordingTelemetry r;
+  r.iRecording = 0;
+  r.uiDurationMs = 1000;
+  const double headings[] = {0, 90, 181, 271};
+  for (int i = 0; i < 100000; ++i) {
+    TelemetryFix f;
+    f.timeMs = 0;
+    f.valid = true;
+    f.speedKmh = 50;
+    f.headingDeg = headings[i % 4];
+    r.fixes.push_back(f);
+  }
+  const std::vector<Incident> found = DetectIncidents({r}, IncidentThresholds{});
+  ASSERT_EQ(found.size(), 1u) << Describe(found);
+  EXPECT_EQ(found[0].kind, IncidentKind::Swerve);
+  EXPECT_DOUBLE_EQ(found[0].dblPeak, 179);
+}
+
 TEST(IncidentNoise, RoughRoadAndJitteryGpsStayQuiet) {
   for (int gravity = 0; gravity < 3; ++gravity) {
     Lcg rng{1234u + gravity};
@@ -448,6 +502,110 @@ TEST(IncidentNoise, RoughRoadAndJitteryGpsStayQuiet) {
     const auto found = DetectIncidents(trip, IncidentThresholds{});
     EXPECT_TRUE(found.empty()) << "gravity axis " << gravity << ": " << Describe(found);
   }
+}
+
+// Random trips: driving with jumps in speed and heading, invalid fixes and corrupt headings,
+// knocks and long pushes on a camera mounted any way round, telemetry running past the end of
+// some recordings, gaps without G-sensor data, locks. The running-window search must find
+// exactly what the pair-by-pair rules find.
+std::vector<RecordingTelemetry> RandomTrip(Lcg& rng) {
+  auto pick = [&](int n) { return static_cast<int>((rng.Next() + 1) / 2 * n) % n; };
+  std::vector<RecordingTelemetry> trip(1 + pick(5));
+  const int gravity = pick(3);
+  const bool sameIndex = pick(6) == 0;  // tests that leave every index at -1
+  int speed = 40 + pick(40);
+  int heading = pick(1440);  // quarter degrees
+  for (size_t k = 0; k < trip.size(); ++k) {
+    RecordingTelemetry& r = trip[k];
+    r.iRecording = sameIndex ? -1 : static_cast<int>(k);
+    r.uiDurationMs = pick(8) == 0 ? 0 : static_cast<uint32_t>(2000 + pick(40) * 500);
+    const int gpsRates[] = {1, 5, 10};
+    r.dblGpsRate = gpsRates[pick(3)];
+    const int sampleRates[] = {0, 10, 25};
+    r.dblGsensorRate = sampleRates[pick(3)];
+    r.bLocked = pick(5) == 0;
+    const double seconds = (r.uiDurationMs ? r.uiDurationMs : 20000) / 1000.0;
+    // Up to half again as much telemetry as media.
+    const double more = pick(3) == 0 ? 1.5 : 1;
+    const int fixes = static_cast<int>(seconds * r.dblGpsRate * more);
+    for (int i = 0; i < fixes; ++i) {
+      speed = std::clamp(speed + (pick(12) == 0 ? pick(41) - 20 : pick(5) - 2), 0, 150);
+      heading = (heading + 1440 + (pick(10) == 0 ? pick(721) - 360 : pick(33) - 16)) % 1440;
+      TelemetryFix f;
+      f.timeMs = std::llround(i * 1000.0 / r.dblGpsRate);
+      f.speedKmh = speed;
+      f.headingDeg = pick(20) == 0 ? 360 + pick(150) : heading / 4.0;
+      f.valid = pick(15) != 0;
+      r.fixes.push_back(f);
+    }
+    if (pick(6) == 0) continue;  // no G-sensor data
+    const double rate = r.dblGsensorRate > 0 ? r.dblGsensorRate : 10;
+    const int samples = static_cast<int>(seconds * rate * more);
+    const int perG = 16 << pick(3);  // counts per g of an 8, 4, 2 or 1 g range
+    int push = 0, pushAxis = 0, pushCounts = 0;
+    for (int i = 0; i < samples; ++i) {
+      int counts[3];
+      for (int& c : counts) c = pick(5) - 2;
+      counts[gravity] += perG;
+      if (push == 0 && pick(40) == 0) {
+        push = 1 + pick(8);
+        pushAxis = pick(3);
+        pushCounts = (pick(2) ? 1 : -1) * (perG / 4 + pick(perG));
+      }
+      if (push > 0) {
+        --push;
+        counts[pushAxis] += pushCounts;
+      }
+      if (pick(60) == 0) counts[pick(3)] = pick(2) ? 127 - pick(40) : -128 + pick(40);
+      GSensorPoint s;
+      // Sample times spread over the duration when the header gives no rate.
+      s.timeMs = std::llround(
+          i * 1000.0 /
+          (r.dblGsensorRate > 0 || r.uiDurationMs == 0 ? rate : samples * 1000.0 / r.uiDurationMs));
+      s.x = double(std::clamp(counts[0], -128, 127)) / perG;
+      s.y = double(std::clamp(counts[1], -128, 127)) / perG;
+      s.z = double(std::clamp(counts[2], -128, 127)) / perG;
+      r.samples.push_back(s);
+    }
+  }
+  return trip;
+}
+
+TEST(IncidentSearch, RunningWindowsFindWhatPairByPairRulesFind) {
+  Lcg rng{20240506u};
+  size_t incidents = 0;
+  for (int round = 0; round < 400; ++round) {
+    const std::vector<RecordingTelemetry> trip = RandomTrip(rng);
+    IncidentThresholds t;
+    if (round % 2) {  // other windows and thresholds, inside the ranges the settings allow
+      t.iSpeedWindowMs = 500 + (round % 7) * 500;
+      t.iSwerveWindowMs = 1000 + (round % 5) * 1000;
+      t.iImpactWindowMs = 100 + (round % 3) * 100;
+      t.iHorizontalMs = 200 + (round % 4) * 100;
+      t.dblSwerveDeg = 20 + round % 50;
+      t.dblSpeedChangeKmh = 5 + round % 10;
+    }
+    const std::vector<Incident> expected = incidentreference::DetectIncidents(trip, t);
+    const std::vector<Incident> found = DetectIncidents(trip, t);
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_EQ(found.size(), expected.size())
+        << "found " << Describe(found) << "\nexpected " << Describe(expected);
+    for (size_t i = 0; i < found.size(); ++i) {
+      const Incident& a = found[i];
+      const Incident& b = expected[i];
+      EXPECT_EQ(a.kind, b.kind) << i;
+      EXPECT_EQ(a.iRecording, b.iRecording) << i;
+      EXPECT_EQ(a.llMs, b.llMs) << i;
+      EXPECT_EQ(a.llTripMs, b.llTripMs) << i;
+      EXPECT_EQ(a.llFirstTripMs, b.llFirstTripMs) << i;
+      EXPECT_EQ(a.llLastTripMs, b.llLastTripMs) << i;
+      EXPECT_DOUBLE_EQ(a.dblPeak, b.dblPeak) << i;
+      EXPECT_DOUBLE_EQ(a.dblStrength, b.dblStrength) << i;
+      EXPECT_EQ(a.unit, b.unit) << i;
+    }
+    incidents += found.size();
+  }
+  EXPECT_GT(incidents, 400u);  // the random trips do exercise the rules
 }
 
 TEST(IncidentThresholdSettings, TunedThresholdsChangeTheRules) {
@@ -487,6 +645,73 @@ TEST(IncidentThresholdSettings, ReadFromTheEventsSection) {
   }
 }
 
+// Values that cannot be used as written: a comma, a trailing comment, a number too large, and
+// windows outside their range. Each says so in one line (traced and handed back), and the
+// rules get the default or the range's nearer end.
+TEST(IncidentThresholdSettings, ValuesNotUsedAsWrittenAreSaidOnce) {
+  struct Row {
+    const char* line;
+    double impactG;
+    int speedWindowMs, swerveWindowMs, impactWindowMs;
+    const char* problem;  // nullptr: none
+  };
+  const Row rows[] = {
+      {"ImpactG=0,5", 1.5, 1000, 2000, 200, "[EVENTS] ImpactG=0,5 is not a number"},
+      {"ImpactG=0.5;comment", 1.5, 1000, 2000, 200, "[EVENTS] ImpactG=0.5;comment is not"},
+      {"ImpactG=1e10", 1.5, 1000, 2000, 200, "[EVENTS] ImpactG=1e10 is not"},
+      {"SpeedWindowMs=0,5", 1.5, 1000, 2000, 200, "SpeedWindowMs=0,5 is not a number"},
+      {"SpeedWindowMs=1e10", 1.5, 10000, 2000, 200, "SpeedWindowMs=1e10 is above 10000; 10000"},
+      {"SwerveWindowMs=1e9", 1.5, 1000, 10000, 200, "SwerveWindowMs=1e9 is above 10000"},
+      {"SwerveWindowMs=1e999", 1.5, 1000, 10000, 200, "SwerveWindowMs=1e999 is above"},
+      {"ImpactWindowMs=5", 1.5, 1000, 2000, 20, "ImpactWindowMs=5 is below 20; 20 is used"},
+      {"ImpactWindowMs=-5", 1.5, 1000, 2000, 200, "ImpactWindowMs=-5 is not a number"},
+      {"SwerveWindowMs=9999.6", 1.5, 1000, 10000, 200, nullptr},
+      {"ImpactG=0.5", 0.5, 1000, 2000, 200, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    TempDir dir;
+    WriteBytes(dir / "Tarvik.ini", Bytes().Text(std::string("[EVENTS]\n") + row.line + "\n"));
+    CAppSetting settings(dir / "Tarvik.ini", dir / "key");
+    std::vector<std::string> problems;
+    TraceCapture trace;
+    const IncidentThresholds t = settings.ReadIncidentThresholds(&problems);
+    EXPECT_DOUBLE_EQ(t.dblImpactG, row.impactG);
+    EXPECT_EQ(t.iSpeedWindowMs, row.speedWindowMs);
+    EXPECT_EQ(t.iSwerveWindowMs, row.swerveWindowMs);
+    EXPECT_EQ(t.iImpactWindowMs, row.impactWindowMs);
+    if (!row.problem) {
+      EXPECT_TRUE(problems.empty()) << problems[0];
+      EXPECT_EQ(trace.Text(), "");
+      continue;
+    }
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find(row.problem), std::string::npos) << problems[0];
+    EXPECT_EQ(trace.Text(), problems[0] + "\n");
+  }
+}
+
+// However the thresholds were made, the search holds its windows to the same ranges: a window of
+// a million seconds neither keeps the whole trip in memory nor compares every pair of fixes.
+TEST(IncidentThresholdSettings, TheSearchHoldsWindowsToTheirRanges) {
+  IncidentThresholds huge;
+  huge.iSpeedWindowMs = huge.iSwerveWindowMs = huge.iImpactWindowMs = 1000000000;
+  huge.iHorizontalMs = huge.iMergeMs = 1000000000;
+  const IncidentThresholds held = ClampedWindows(huge);
+  EXPECT_EQ(held.iSpeedWindowMs, kSpeedWindowRange.maxMs);
+  EXPECT_EQ(held.iSwerveWindowMs, kSwerveWindowRange.maxMs);
+  EXPECT_EQ(held.iImpactWindowMs, kImpactWindowRange.maxMs);
+  EXPECT_EQ(held.iHorizontalMs, kHorizontalRange.maxMs);
+  EXPECT_EQ(held.iMergeMs, kMergeRange.maxMs);
+  // A slow speed change over 20 s: no braking with the longest window the search allows.
+  auto r = Drive(0, 60);
+  r.samples.clear();
+  std::vector<int> falling;
+  for (int v = 60; v >= 40; --v) falling.push_back(v);
+  Speeds(r, 10, falling);
+  EXPECT_TRUE(DetectIncidents({r}, huge).empty()) << Describe(DetectIncidents({r}, huge));
+}
+
 TEST(IncidentNavigation, NextAndPreviousOnTheTripTimeline) {
   std::vector<Incident> list(3);
   list[0].llTripMs = 5000;
@@ -520,6 +745,39 @@ TEST(IncidentGravity, AxisFoundFromTheData) {
   for (int axis = 0; axis < 3; ++axis)
     for (int sign : {1, -1}) EXPECT_EQ(FindGravityAxis(Drive(0, 5, axis, sign).samples), axis);
   EXPECT_EQ(FindGravityAxis({}), -1);
+}
+
+// The demo card, trip by trip from its files: the running-window search finds what the
+// pair-by-pair rules find in the same telemetry.
+TEST(TripIncidents, DemoCardAsThePairByPairRulesFindIt) {
+  CVideoMountMgr library;
+  library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(library.Open(DemoCard(), ""), 1);
+  size_t incidents = 0;
+  for (int g = 0; g < static_cast<int>(library.GetGroups().size()); ++g) {
+    std::vector<RecordingTelemetry> trip;
+    const CGroupListNode& group = library.GetGroups()[g];
+    for (int i = group.iFirstFile; i < group.iFirstFile + group.nFiles; ++i) {
+      RecordingTelemetry r;
+      std::string error;
+      ASSERT_TRUE(ReadRecordingTelemetry(library, i, r, error)) << error;
+      trip.push_back(std::move(r));
+    }
+    const std::vector<Incident> found =
+        FindTripIncidents(library, g, IncidentThresholds{}).incidents;
+    const std::vector<Incident> expected =
+        incidentreference::DetectIncidents(trip, IncidentThresholds{});
+    SCOPED_TRACE("trip " + std::to_string(g));
+    ASSERT_EQ(found.size(), expected.size()) << Describe(found) << "\n" << Describe(expected);
+    for (size_t i = 0; i < found.size(); ++i) {
+      EXPECT_EQ(found[i].kind, expected[i].kind);
+      EXPECT_EQ(found[i].iRecording, expected[i].iRecording);
+      EXPECT_EQ(found[i].llMs, expected[i].llMs);
+      EXPECT_DOUBLE_EQ(found[i].dblPeak, expected[i].dblPeak);
+    }
+    incidents += found.size();
+  }
+  EXPECT_GT(incidents, 0u);
 }
 
 // The library path: recordings on disk, one trip of two with a braking over the boundary and

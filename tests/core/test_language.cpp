@@ -162,4 +162,70 @@ TEST(StringTables, LoadLangStringFollowsTheCurrentLanguage) {
   EXPECT_EQ(LoadLangString(108), "取消");
 }
 
+TEST(DesktopLanguage, NearestInterfaceLanguageOfTheLocaleEnvironment) {
+  struct Case {
+    const char* lcAll;
+    const char* lcMessages;
+    const char* lang;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"", "", "de_DE.UTF-8", "GER"},
+      {"", "", "de_AT@euro", "GER"},  // another territory, a modifier
+      {"", "", "pt_BR.UTF-8", "POR"},
+      {"", "", "fr", "FRA"},  // a language alone
+      {"", "", "ja_JP.eucJP", "JPN"},
+      {"", "", "zh_CN.UTF-8", "CHS"},
+      {"", "", "zh_SG", "CHS"},
+      {"", "", "zh_TW.UTF-8", "CHT"},
+      {"", "", "zh_HK", "CHT"},
+      {"", "", "zh", "CHS"},
+      {"", "", "sk_SK.UTF-8", "SLV"},  // Slovak, whatever the table's code suggests
+      {"", "", "cs_CZ.UTF-8", "SLV"},  // Czech reads Slovak
+      {"", "", "lv_LV.UTF-8", "LAT"},
+      {"", "", "uk_UA.UTF-8", "UKR"},
+      {"", "", "KO_kr.utf8", "KOR"},   // case of the language ignored
+      {"", "", "nl_NL.UTF-8", "ENG"},  // not among the sixteen
+      {"", "", "C.UTF-8", "ENG"},
+      {"", "", "POSIX", "ENG"},
+      {"", "", "", "ENG"},                                   // nothing set
+      {"", "", "_DE", "ENG"},                                // no language
+      {"", "it_IT.UTF-8", "de_DE.UTF-8", "ITA"},             // LC_MESSAGES before LANG
+      {"ru_RU.UTF-8", "it_IT.UTF-8", "de_DE.UTF-8", "RUS"},  // LC_ALL before both
+      {"C", "", "de_DE.UTF-8", "ENG"},  // LC_ALL=C wins: the user asked for no translation
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lcAll) + " | " + c.lcMessages + " | " + c.lang);
+    const LanguageEntry* entry =
+        GetLanguageEntry(LanguageIndexForLocale(c.lcAll, c.lcMessages, c.lang));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_STREQ(entry->code, c.code);
+  }
+}
+
+TEST(DesktopLanguage, TakenOnlyWhenTheSettingsNameNoLanguage) {
+  tarvik::test::TempDir tmp;
+  const std::string ini = tmp / "Tarvik.ini";
+  {
+    std::ofstream(ini) << "";  // the file a first start creates
+    CAppSetting fresh(ini, tmp / "key");
+    EXPECT_TRUE(fresh.SaveLanguageIfUnset(CLanguage::FindCode("GER")));
+    EXPECT_EQ(fresh.GetLanguageIndex(), CLanguage::FindCode("GER"));
+  }
+  {
+    // Stored, and kept against a later desktop language.
+    CAppSetting again(ini, tmp / "key");
+    EXPECT_EQ(again.GetLanguageIndex(), CLanguage::FindCode("GER"));
+    EXPECT_FALSE(again.SaveLanguageIfUnset(CLanguage::FindCode("FRA")));
+    EXPECT_EQ(again.GetLanguageIndex(), CLanguage::FindCode("GER"));
+  }
+  {
+    // A chosen English is a choice too.
+    std::ofstream(ini) << "[UI]\nLANGID=ENG\n";
+    CAppSetting english(ini, tmp / "key");
+    EXPECT_FALSE(english.SaveLanguageIfUnset(CLanguage::FindCode("JPN")));
+    EXPECT_EQ(english.GetLanguageIndex(), 0);
+  }
+}
+
 }  // namespace

@@ -238,6 +238,17 @@ TEST_F(VlcWrapTest, VolumeIsDoubledAndMuteToggles) {
 TEST_F(VlcWrapTest, SnapshotsAreJpegOrPngAtThePictureSize) {
   std::string clip = Clip(352, 288, 25, 10.0);
   ASSERT_FALSE(clip.empty());
+  // The engine's temporary pictures go to a folder of this test's own: other programs of the
+  // suite take snapshots at the same time in the shared one.
+  TempDir temp;
+  const char* oldTemp = std::getenv("TMPDIR");
+  const std::string keptTemp = oldTemp ? oldTemp : "";
+  ::setenv("TMPDIR", temp.path().c_str(), 1);
+  struct RestoreTemp {
+    bool had;
+    std::string value;
+    ~RestoreTemp() { had ? ::setenv("TMPDIR", value.c_str(), 1) : ::unsetenv("TMPDIR"); }
+  } restore{oldTemp != nullptr, keptTemp};
 
   // No picture yet: nothing to save and no file left behind.
   Player().Open(clip);

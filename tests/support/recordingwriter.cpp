@@ -73,8 +73,8 @@ Bytes Mdhd(uint32_t timescale, uint64_t duration, int version) {
 }
 Bytes VisualEntry(const char* type, uint16_t width, uint16_t height) {
   Bytes p;
-  p.Zeros(6).Be16(1);      // reserved, data reference index
-  p.Zeros(16);             // pre-defined and reserved
+  p.Zeros(6).Be16(1);  // reserved, data reference index
+  p.Zeros(16);         // pre-defined and reserved
   p.Be16(width).Be16(height);
   p.Be32(0x00480000).Be32(0x00480000).Be32(0).Be16(1);
   p.Zeros(32).Be16(0x18).Be16(0xffff);
@@ -89,7 +89,9 @@ Bytes StsdWithCount(uint32_t count, const std::vector<Bytes>& entries) {
 Bytes Stsd(const std::vector<Bytes>& entries) {
   return StsdWithCount(static_cast<uint32_t>(entries.size()), entries);
 }
-Bytes Stsz(uint32_t sampleSize, uint32_t count) { return Box("stsz", Bytes().Be32(0).Be32(sampleSize).Be32(count)); }
+Bytes Stsz(uint32_t sampleSize, uint32_t count) {
+  return Box("stsz", Bytes().Be32(0).Be32(sampleSize).Be32(count));
+}
 Bytes Stco(const std::vector<uint32_t>& offsets) {
   Bytes p;
   p.Be32(0).Be32(static_cast<uint32_t>(offsets.size()));
@@ -170,7 +172,9 @@ Bytes StrfVideo(int32_t width, int32_t height) {
   d.Zeros(20);
   return Chunk("strf", d);
 }
-Bytes StrfAudio() { return Chunk("strf", Bytes().Le16(1).Le16(1).Le32(8000).Le32(16000).Le16(2).Le16(16)); }
+Bytes StrfAudio() {
+  return Chunk("strf", Bytes().Le16(1).Le16(1).Le32(8000).Le32(16000).Le16(2).Le16(16));
+}
 
 // ---- telemetry ----
 double DegreesToNmea(double degrees) {
@@ -193,8 +197,8 @@ void SetTrackTime(GpsInfo& fix, const FixTime& t) {
   fix.byMinute = uint8_t(t.minute);
   fix.bySecond = uint8_t(t.second);
 }
-GpsInfo MakeFix(double latitudeDeg, double longitudeDeg, int altitude, int speedKmh,
-                int headingDeg, bool valid, FixTime time, bool trailer) {
+GpsInfo MakeFix(double latitudeDeg, double longitudeDeg, int altitude, int speedKmh, int headingDeg,
+                bool valid, FixTime time, bool trailer) {
   GpsInfo f{};
   f.dblLatitude = DegreesToNmea(latitudeDeg);
   f.dblLongitude = DegreesToNmea(longitudeDeg);
@@ -230,7 +234,18 @@ Bytes Movie(const RecordingSpec& s, uint64_t gpsRecordsAt, uint64_t spacing) {
     std::vector<uint32_t> offsets;
     for (size_t i = 0; i < s.fixes.size(); ++i)
       offsets.push_back(static_cast<uint32_t>(gpsRecordsAt + i * spacing));
-    moov.Append(TableTrak(Stsz(sizeof(GpsInfo), uint32_t(s.fixes.size())), Stco(offsets)));
+    const Bytes stsz = Stsz(sizeof(GpsInfo), uint32_t(s.fixes.size()));
+    if (s.gpsTrackHandler || s.gpsTrackEntry) {
+      Bytes stbl = stsz + Stco(offsets);
+      if (s.gpsTrackEntry) stbl = Stsd({Box(s.gpsTrackEntry, Bytes().Zeros(8))}) + stbl;
+      Bytes mdia;
+      if (s.gpsTrackHandler)
+        mdia.Append(Box("hdlr", Bytes().Be32(0).Be32(0).Raw(s.gpsTrackHandler, 4).Zeros(13)));
+      mdia.Append(Box("minf", Box("stbl", stbl)));
+      moov.Append(Box("trak", Box("mdia", mdia)));
+    } else {
+      moov.Append(TableTrak(stsz, Stco(offsets)));
+    }
   }
   if (s.gpsLayout == GpsLayout::Gps0InMoov) moov.Append(TelemetryBoxes(s, true));
   return Box("moov", moov);

@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tempdir.h"  // TempDir, which the recording tests write into
-
 #include "core/recording/gpsinfo.h"
+#include "tempdir.h"  // TempDir, which the recording tests write into
 
 namespace tarvik::test {
 
@@ -79,8 +78,8 @@ struct FixTime {
   int year = 0;  // full year; 0 = undated
   int month = 1, day = 1, hour = 0, minute = 0, second = 0;
 };
-GpsInfo MakeFix(double latitudeDeg, double longitudeDeg, int altitude, int speedKmh,
-                int headingDeg, bool valid, FixTime time = {}, bool trailer = true);
+GpsInfo MakeFix(double latitudeDeg, double longitudeDeg, int altitude, int speedKmh, int headingDeg,
+                bool valid, FixTime time = {}, bool trailer = true);
 // Stores the time as a gps0 block does (year - 2000, month 1-12).
 void SetGps0Time(GpsInfo& fix, const FixTime& t);
 // Stores the time as the MP4 GPS track does (year - 1900, month 0-11).
@@ -109,6 +108,10 @@ struct RecordingSpec {
   GpsLayout gpsLayout = GpsLayout::Gps0TopLevel;
   bool moovFirst = false;
   const char* videoEntry = "avc1";
+  // GpsTrack only: a handler and a first sample entry for the fifth track (none when null), to
+  // dress it as another kind of track.
+  const char* gpsTrackHandler = nullptr;
+  const char* gpsTrackEntry = nullptr;
   // GpsTrack only: 0 puts the fixes together at the start of mdat; otherwise fix i lies at
   // i * trackRecordSpacing into the media data, interleaved as a camera writes them.
   uint64_t trackRecordSpacing = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/library/trackformat.h"
 #include "core/recording/timeutil.h"
 
 ClipPlan PlanClip(const CVideoMountMgr& library, const ClipRequest& request) {
@@ -13,6 +14,14 @@ ClipPlan PlanClip(const CVideoMountMgr& library, const ClipRequest& request) {
   const CFileListNode& node = library.GetNodes()[request.iRecording];
   const CGroupListNode& trip = library.GetGroups()[node.iGroup];
   const auto& files = library.GetFiles();
+  // A moment past the end of the recording's video (telemetry that runs on longer) is in no
+  // clip of it: say so instead of writing one that does not show it.
+  if (const int64_t length = files[request.iRecording].info.uiDurationMs; request.llMs > length) {
+    plan.error = files[request.iRecording].strFileName + " is only " +
+                 FormatFixed(length / 1000.0, 1) + " s long: the asked moment (" +
+                 FormatFixed(request.llMs / 1000.0, 1) + " s) is past its end";
+    return plan;
+  }
   // The trip's timeline: its recordings end to end.
   int64_t anchor = 0, tripLength = 0;
   for (int i = trip.iFirstFile; i < trip.iFirstFile + trip.nFiles; ++i) {

@@ -1,6 +1,8 @@
 #include "core/clips/clipsaver.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/clips/cliptelemetry.h"
 #include "core/incidents/tripincidents.h"
 #include "core/library/fileoperations.h"
 #include "core/library/gpxwriter.h"
@@ -112,8 +115,9 @@ std::string CsvText(const std::vector<PieceData>& pieces, size_t& samples) {
   return out;
 }
 
-bool WriteWhole(const std::string& path, const std::string& text, std::string& error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+bool WriteWhole(const std::string& path, const std::string& text, std::string& error,
+                int mode = O_TRUNC) {
+  const int fd = ::open(path.c_str(), O_WRONLY | mode | O_CLOEXEC);
   if (fd < 0) {
     error = std::strerror(errno);
     return false;
@@ -136,22 +140,119 @@ bool WriteWhole(const std::string& path, const std::string& text, std::string& e
   return true;
 }
 
-// Temporary files beside the targets, removed unless handed over.
-class TempFiles {
+// The parts of one clip (MP4, GPX, CSV), hidden beside their targets, each locked for as long
+// as this writer lives: a part nobody locks was left by a writer that was killed, and the next
+// writer of that name removes it. Parts not handed over are removed.
+class ClipParts {
  public:
-  ~TempFiles() {
-    for (const std::string& p : m_paths) ::unlink(p.c_str());
+  ClipParts() = default;
+  ClipParts(const ClipParts&) = delete;
+  ClipParts& operator=(const ClipParts&) = delete;
+  ~ClipParts() {
+    for (Part& p : m_parts) {
+      if (!p.path.empty()) ::unlink(p.path.c_str());
+      if (p.lock >= 0) ::close(p.lock);
+    }
   }
-  std::string Make(const std::string& target, std::string& error) {
-    std::string path = CreateTempFileBeside(target, error);
-    if (!path.empty()) m_paths.push_back(path);
-    return path;
+  bool Add(const std::string& target, std::string& error) {
+    Part p;
+    p.path = CreateTempFileBeside(target, error);
+    if (p.path.empty()) return false;
+    p.lock = ::open(p.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (p.lock >= 0) ::flock(p.lock, LOCK_EX | LOCK_NB);
+    m_parts.push_back(std::move(p));
+    return true;
   }
-  void Forget(const std::string& path) { std::erase(m_paths, path); }
+  const std::string& Path(size_t i) const { return m_parts[i].path; }
+  // Starts writing what part i holds so far to disk, without waiting for it.
+  void StartWriteBack(size_t i) const {
+    if (m_parts[i].lock >= 0) ::sync_file_range(m_parts[i].lock, 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+
+  // Puts every part under its target: all flushed to disk first, then renamed, the track and
+  // the table before the video, the folder flushed once at the end. A failing step takes back
+  // the targets already renamed.
+  bool Commit(const std::string* targets, const std::string& folder, std::string& error) {
+    for (size_t i = 0; i < m_parts.size(); ++i)
+      if (m_parts[i].lock < 0 || ::fsync(m_parts[i].lock) != 0) {
+        error = targets[i] + ": " + std::strerror(m_parts[i].lock < 0 ? EBADF : errno);
+        return false;
+      }
+    std::vector<std::string> committed;
+    for (size_t i = m_parts.size(); i-- > 0;) {
+      if (::rename(m_parts[i].path.c_str(), targets[i].c_str()) != 0) {
+        error = targets[i] + ": " + std::strerror(errno);
+        for (const std::string& done : committed) ::unlink(done.c_str());
+        return false;
+      }
+      m_parts[i].path.clear();
+      committed.push_back(targets[i]);
+    }
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
+    }
+    return true;
+  }
 
  private:
-  std::vector<std::string> m_paths;
+  struct Part {
+    std::string path;
+    int lock = -1;
+  };
+  std::vector<Part> m_parts;
 };
+
+// Held while a writer looks for others writing the same names and claims its parts, so two
+// writers starting together cannot both take one name. Where the folder cannot be locked (some
+// network and FUSE file systems) the parts' own locks are all there is.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& folder)
+      : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (m_fd >= 0)
+      while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+      }
+  }
+  ~FolderLock() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int m_fd;
+};
+
+const char* const kExtensions[] = {".MP4", ".GPX", ".CSV"};
+constexpr int kMaxSameName = 9;
+
+// Claims the clip's names in folder: base, or when another writer is writing that one now,
+// base_2, base_3, ... Stale parts of the name taken are removed. The name taken, or empty
+// with the reason in error.
+std::string ClaimClipName(const std::string& folder, const std::string& base, ClipParts& parts,
+                          std::string& error) {
+  FolderLock lock(folder);
+  for (int n = 1; n <= kMaxSameName; ++n) {
+    const std::string name = n == 1 ? base : base + "_" + std::to_string(n);
+    int live = 0;
+    bool taken = false;
+    for (const char* ext : kExtensions) {
+      const std::string target = JoinPath(folder, name + ext);
+      RemoveStalePartFiles(target, &live);
+      // Another writer's finished clip of an alternative name is not replaced.
+      struct stat st {};
+      if (n > 1 && ::lstat(target.c_str(), &st) == 0) taken = true;
+    }
+    if (live > 0 || taken) continue;
+    for (const char* ext : kExtensions)
+      if (!parts.Add(JoinPath(folder, name + ext), error)) return {};
+    return name;
+  }
+  error = "other clips of the name " + base + " are being written";
+  return {};
+}
 
 }  // namespace
 
@@ -161,90 +262,83 @@ ClipResult SaveClip(const CVideoMountMgr& library, const ClipRequest& request,
   return WriteClip(PlanClip(library, request), folder, remuxer, progress);
 }
 
-namespace {
-
-// Recordings coded differently cannot share one file: the clip keeps the run of joinable
-// recordings that holds the asked position, so a clip of an incident always shows it.
-ClipPlan JoinablePart(const ClipPlan& whole, IClipRemuxer& remuxer, std::string& note,
-                      int& firstPiece) {
-  const auto& pieces = whole.pieces;
-  const size_t focus = std::min(whole.iFocusPiece, pieces.size() - 1);
-  size_t first = focus, last = focus;
-  while (first > 0 && remuxer.CanJoin(pieces[first - 1].strPath, pieces[first].strPath)) --first;
-  while (last + 1 < pieces.size() &&
-         remuxer.CanJoin(pieces[last].strPath, pieces[last + 1].strPath))
-    ++last;
-  firstPiece = static_cast<int>(first);
-  if (first == 0 && last + 1 == pieces.size()) return whole;
-  auto nameOf = [](const std::string& path) { return path.substr(path.rfind('/') + 1); };
-  if (first > 0)
-    note = "the clip starts where " + nameOf(pieces[first].strPath) +
-           " begins: " + nameOf(pieces[first - 1].strPath) + " is coded differently";
-  if (last + 1 < pieces.size())
-    note += std::string(note.empty() ? "" : "; ") + "the clip ends where " +
-            nameOf(pieces[last + 1].strPath) + " begins: its picture or sound is coded differently";
-  ClipPlan part = whole;
-  part.pieces.assign(pieces.begin() + first, pieces.begin() + last + 1);
-  part.iFocusPiece = focus - first;
-  part.strBaseName =
-      part.pieces[0].strBaseName.empty() ? whole.strBaseName : part.pieces[0].strBaseName;
-  part.llDurationMs = 0;
-  for (const ClipPiece& p : part.pieces) part.llDurationMs += p.llToMs - p.llFromMs;
-  return part;
-}
-
-}  // namespace
-
-ClipResult WriteClip(const ClipPlan& wholePlan, const std::string& folder, IClipRemuxer& remuxer,
+ClipResult WriteClip(const ClipPlan& plan, const std::string& folder, IClipRemuxer& remuxer,
                      const RemuxProgress& progress) {
   ClipResult result;
-  if (!wholePlan.ok || wholePlan.pieces.empty()) {
-    result.error = wholePlan.error.empty() ? "nothing to cut" : wholePlan.error;
+  if (!plan.ok || plan.pieces.empty()) {
+    result.error = plan.error.empty() ? "nothing to cut" : plan.error;
     return result;
   }
-  std::string joinNote;
-  const ClipPlan plan = JoinablePart(wholePlan, remuxer, joinNote, result.iFirstPiece);
   result.bCutShort = plan.bCutShort;
-  result.nRecordings = static_cast<int>(plan.pieces.size());
-  const std::string& base = plan.strBaseName;
-  result.strVideoPath = JoinPath(folder, base + ".MP4");
-  result.strGpxPath = JoinPath(folder, base + ".GPX");
-  result.strCsvPath = JoinPath(folder, base + ".CSV");
-
-  TempFiles temps;
+  std::vector<RemuxPiece> remuxPieces;
+  for (const ClipPiece& p : plan.pieces) remuxPieces.push_back({p.strPath, p.llFromMs, p.llToMs});
+  const RemuxRun run = remuxer.Open(remuxPieces, plan.iFocusPiece);
+  if (!run.ok) {
+    result.error = run.error;
+    return result;
+  }
+  const size_t firstPiece = std::min<size_t>(run.iFirstPiece, plan.pieces.size() - 1);
+  const size_t nPieces = std::clamp<size_t>(run.nPieces, 1, plan.pieces.size() - firstPiece);
+  result.iFirstPiece = static_cast<int>(firstPiece);
+  result.nRecordings = static_cast<int>(nPieces);
+  result.bAudio = run.bAudio;
+  // Named after the recording and time the clip starts at.
+  const std::string& wanted = plan.pieces[firstPiece].strBaseName.empty()
+                                  ? plan.strBaseName
+                                  : plan.pieces[firstPiece].strBaseName;
+  ClipParts parts;
   std::string error;
-  const std::string videoTemp = temps.Make(result.strVideoPath, error);
-  const std::string gpxTemp = videoTemp.empty() ? "" : temps.Make(result.strGpxPath, error);
-  const std::string csvTemp = gpxTemp.empty() ? "" : temps.Make(result.strCsvPath, error);
-  if (csvTemp.empty()) {
+  const std::string name = ClaimClipName(folder, wanted, parts, error);
+  if (name.empty()) {
     result.error = folder + ": " + error;
     return result;
   }
+  result.strVideoPath = JoinPath(folder, name + kExtensions[0]);
+  result.strGpxPath = JoinPath(folder, name + kExtensions[1]);
+  result.strCsvPath = JoinPath(folder, name + kExtensions[2]);
+  auto note = [&](const std::string& text) {
+    if (!text.empty()) result.strNote += (result.strNote.empty() ? "" : "; ") + text;
+  };
+  auto nameOf = [](const std::string& path) { return path.substr(path.rfind('/') + 1); };
+  if (name != wanted)
+    note("another clip of the same name is being written, so this one is saved as " +
+         nameOf(result.strVideoPath));
+  if (firstPiece > 0)
+    note("the clip starts where " + nameOf(plan.pieces[firstPiece].strPath) +
+         " begins: " + nameOf(plan.pieces[firstPiece - 1].strPath) + " cannot be joined to it (" +
+         run.strNotJoinedBefore + ")");
+  if (firstPiece + nPieces < plan.pieces.size())
+    note("the clip ends where " + nameOf(plan.pieces[firstPiece + nPieces].strPath) +
+         " begins: it cannot be joined (" + run.strNotJoinedAfter + ")");
+  note(run.strNote);
 
-  std::vector<RemuxPiece> remuxPieces;
-  for (const ClipPiece& p : plan.pieces) remuxPieces.push_back({p.strPath, p.llFromMs, p.llToMs});
-  const RemuxResult video = remuxer.Remux(remuxPieces, videoTemp, progress);
+  // The video goes to disk while it is made: the flush before the commit has little left.
+  int polls = 0;
+  const RemuxProgress writing = [&](double done) {
+    if (++polls % 8 == 0) parts.StartWriteBack(0);
+    return !progress || progress(done);
+  };
+  const RemuxResult video = remuxer.Write(parts.Path(0), writing);
   if (!video.ok) {
     result.error = video.error;
     TRACE("Clip %s not written: %s\n", result.strVideoPath.c_str(), video.error.c_str());
     return result;
   }
-  result.llKeyFrameLeadMs = plan.pieces[0].llFromMs - video.llStartMs;
+  result.llKeyFrameLeadMs =
+      std::max<int64_t>(0, plan.pieces[firstPiece].llFromMs - video.llStartMs);
   result.llDurationMs = video.llDurationMs;
-  result.bAudio = video.bAudio;
-  result.strNote = joinNote;
-  if (!video.strNote.empty()) result.strNote += (joinNote.empty() ? "" : "; ") + video.strNote;
 
   // The track and the samples cover what the video shows: from the key frame on.
   std::vector<PieceData> pieces;
-  int64_t clipOffset = 0;
-  result.nRecordings = std::clamp(video.nPieces, 1, static_cast<int>(plan.pieces.size()));
-  for (size_t k = 0; k < static_cast<size_t>(result.nRecordings); ++k) {
+  for (size_t k = 0; k < nPieces; ++k) {
     PieceData d;
-    d.piece = plan.pieces[k];
-    if (k == 0) d.piece.llFromMs = video.llStartMs;
-    d.llClipOffsetMs = clipOffset;
-    clipOffset += d.piece.llToMs - d.piece.llFromMs;
+    d.piece = plan.pieces[firstPiece + k];
+    if (k < video.written.size()) {
+      d.piece.llFromMs = video.written[k].llOwnFromMs;
+      d.piece.llToMs =
+          std::min(d.piece.llToMs, std::max(d.piece.llFromMs, video.written[k].llOwnToMs));
+      d.llClipOffsetMs = video.written[k].llClipAtMs;
+    }
     const _IMAGEFILES& file = d.piece.file;
     d.strName = file.strFileName;
     if (!ReadRecordingTelemetry(file, d.piece.strPath, d.telemetry, error)) {
@@ -254,26 +348,27 @@ ClipResult WriteClip(const ClipPlan& wholePlan, const std::string& folder, IClip
     FindClock(file, d);
     pieces.push_back(std::move(d));
   }
-  const std::string gpx = GpxText(pieces, base, result.nGpsPoints);
+  const std::string gpx = GpxText(pieces, name, result.nGpsPoints);
   const std::string csv = CsvText(pieces, result.nGsensorSamples);
-  if (!WriteWhole(gpxTemp, gpx, error) || !WriteWhole(csvTemp, csv, error)) {
+  // The clip carries its own telemetry too, after its media data.
+  std::vector<ClipTelemetrySpan> spans;
+  for (const PieceData& d : pieces)
+    spans.push_back({&d.telemetry, d.piece.llFromMs, d.piece.llToMs, d.llClipOffsetMs});
+  const std::string boxes = CameraTelemetryBoxes(spans, result.llDurationMs);
+  if (!WriteWhole(parts.Path(1), gpx, error) || !WriteWhole(parts.Path(2), csv, error) ||
+      !WriteWhole(parts.Path(0), boxes, error, O_APPEND)) {
     result.error = folder + ": " + error;
     return result;
   }
-  // The track and the table first, the video last; a failing step takes back the others.
-  std::vector<std::string> committed;
-  const std::pair<const std::string*, const std::string*> steps[] = {
-      {&gpxTemp, &result.strGpxPath},
-      {&csvTemp, &result.strCsvPath},
-      {&videoTemp, &result.strVideoPath}};
-  for (const auto& [temp, target] : steps) {
-    temps.Forget(*temp);
-    if (!CommitTempFile(*temp, *target, error)) {
-      for (const std::string& done : committed) ::unlink(done.c_str());
-      result.error = *target + ": " + error;
-      return result;
-    }
-    committed.push_back(*target);
+  // The last word of the one who asked for it: a clip cancelled now leaves nothing either.
+  if (progress && !progress(1.0)) {
+    result.error = "cancelled";
+    return result;
+  }
+  const std::string targets[] = {result.strVideoPath, result.strGpxPath, result.strCsvPath};
+  if (!parts.Commit(targets, folder, error)) {
+    result.error = error;
+    return result;
   }
   result.ok = true;
   return result;
@@ -286,7 +381,7 @@ std::string DescribeClipResult(const ClipResult& r) {
   if (r.nRecordings > 1) text += ", joined from " + std::to_string(r.nRecordings) + " recordings";
   text += r.bAudio ? ", with sound" : ", without sound";
   text += ")";
-  if (r.llKeyFrameLeadMs > 0)
+  if (r.llKeyFrameLeadMs >= 50)  // shown to a tenth of a second: no "0.0 s before"
     text += "; it starts at the key frame " + FormatFixed(r.llKeyFrameLeadMs / 1000.0, 1) +
             " s before the asked time";
   if (r.bCutShort) text += "; the trip is shorter than the asked span";

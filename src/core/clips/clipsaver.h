@@ -29,9 +29,12 @@ struct ClipResult {
 };
 
 // Writes a planned clip into folder (which must exist); existing files of the same names are
-// replaced. It does not touch the library, so the window can run it on a worker thread while
-// its progress board shows progress (the share of the video done; returning false cancels,
-// and nothing is left behind then either).
+// replaced, but a clip of the same name that another writer is writing right now is not: this
+// one then takes the name with "_2" (or the next free number) and says so in strNote. The
+// three files are complete under their names or none of them is there, also after a writer
+// was killed (the next writer of the name removes what it left). It does not touch the library, so
+// the window can run it on a worker thread while its progress board shows progress (the share of
+// the video done; returning false cancels, and nothing is left behind then either).
 ClipResult WriteClip(const ClipPlan& plan, const std::string& folder, IClipRemuxer& remuxer,
                      const RemuxProgress& progress = {});
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/incidents/incident.h"
@@ -26,9 +27,31 @@ struct RecordingTelemetry {
 double SampleRate(const RecordingTelemetry& r);
 
 // The incidents of the recordings of one trip, in trip order, sorted by time on the trip
-// timeline (and by kind at equal times). iGroup is left at -1.
+// timeline (and by kind at equal times). iGroup is left at -1. Telemetry past a recording's
+// duration (when it has one) is not used: every incident lies inside its recording.
 std::vector<Incident> DetectIncidents(const std::vector<RecordingTelemetry>& trip,
                                       const IncidentThresholds& thresholds);
+
+// The same search fed one recording at a time, in trip order, so that only one recording's
+// telemetry and the few seconds the rules look back over are held at once. Each rule keeps a
+// running window (monotonic queues for the largest and smallest value in it), so the work is
+// linear in the fixes and samples whatever the window lengths.
+class CIncidentScanner {
+ public:
+  explicit CIncidentScanner(const IncidentThresholds& thresholds);
+  ~CIncidentScanner();
+  CIncidentScanner(const CIncidentScanner&) = delete;
+  CIncidentScanner& operator=(const CIncidentScanner&) = delete;
+
+  // The next recording of the trip; it may be dropped once this returns.
+  void Add(const RecordingTelemetry& recording);
+  // The incidents of everything added, as DetectIncidents returns them; the scanner is spent.
+  std::vector<Incident> Finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> m_state;
+};
 
 // Which axis (0 x, 1 y, 2 z) carries gravity: the one whose typical (median) value is
 // farthest from zero. -1 without samples.

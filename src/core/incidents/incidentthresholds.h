@@ -26,3 +26,17 @@ struct IncidentThresholds {
   // Hits of one kind this close to each other are one incident.
   int iMergeMs = 3000;
 };
+
+// The ranges the window settings are held to: long enough for the rule to mean something,
+// short enough that the search never holds more than a few seconds of telemetry at once.
+struct IncidentWindowRange {
+  int minMs, maxMs;
+};
+inline constexpr IncidentWindowRange kImpactWindowRange{20, 5000};
+inline constexpr IncidentWindowRange kSpeedWindowRange{100, 10000};
+inline constexpr IncidentWindowRange kHorizontalRange{50, 10000};
+inline constexpr IncidentWindowRange kSwerveWindowRange{100, 10000};
+inline constexpr IncidentWindowRange kMergeRange{1, 60000};
+
+// t with every window held to its range.
+IncidentThresholds ClampedWindows(IncidentThresholds t);

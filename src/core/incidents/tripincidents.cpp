@@ -41,10 +41,11 @@ TripIncidents FindTripIncidents(const CVideoMountMgr& library, int group,
   TripIncidents result;
   const auto& groups = library.GetGroups();
   if (group < 0 || group >= static_cast<int>(groups.size())) return result;
-  std::vector<RecordingTelemetry> trip;
+  // One recording's telemetry at a time: the scanner keeps what its windows still need.
+  CIncidentScanner scanner(thresholds);
+  RecordingTelemetry t;
   for (int k = 0; k < groups[group].nFiles; ++k) {
     const int index = groups[group].iFirstFile + k;
-    RecordingTelemetry t;
     std::string error;
     if (!ReadRecordingTelemetry(library, index, t, error)) {
       result.errors.push_back(library.GetFilePath(index) + ": " + error);
@@ -54,9 +55,9 @@ TripIncidents FindTripIncidents(const CVideoMountMgr& library, int group,
       t.uiDurationMs = library.GetFiles()[index].info.uiDurationMs;
       t.bLocked = IsLockedRecording(library.GetFiles()[index]);
     }
-    trip.push_back(std::move(t));
+    scanner.Add(t);
   }
-  result.incidents = DetectIncidents(trip, thresholds);
+  result.incidents = scanner.Finish();
   for (Incident& i : result.incidents) i.iGroup = group;
   return result;
 }

@@ -281,7 +281,7 @@ std::string CreateTempFileBeside(const std::string& target, std::string& error) 
   return tempPath;
 }
 
-int RemoveStalePartFiles(const std::string& target) {
+int RemoveStalePartFiles(const std::string& target, int* live) {
   const std::string folder = FolderOf(target);
   const std::string prefix = PartPrefix(target);
   DIR* dir = ::opendir(folder.c_str());
@@ -296,7 +296,10 @@ int RemoveStalePartFiles(const std::string& target) {
     Fd part(::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
     if (part.get() < 0 || ::fstat(part.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (::flock(part.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    if (::flock(part.get(), LOCK_EX | LOCK_NB) != 0) {
+      if (live && errno == EWOULDBLOCK) ++*live;
+      continue;
+    }
     if (::unlinkat(dirFd, name.c_str(), 0) == 0) ++removed;
   }
   ::closedir(dir);

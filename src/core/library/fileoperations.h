@@ -33,8 +33,9 @@ bool IsEntryInsideFolder(const std::string& path, const std::string& root);
 bool RenameNoReplace(const std::string& from, const std::string& to, std::string& error);
 
 // Removes the hidden partial files that CopyFileReplacing left for target when its process was
-// killed; a partial file another copy is still writing is kept. The number removed.
-int RemoveStalePartFiles(const std::string& target);
+// killed; a partial file another copy is still writing is kept (counted in *live when given).
+// The number removed.
+int RemoveStalePartFiles(const std::string& target, int* live = nullptr);
 
 // How a long copy is watched and stopped from another thread. Both members may be empty.
 struct CopyControl {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -55,7 +56,12 @@ bool ReadRecording(const CVideoMountMgr& library, int index, TrackRecording& rec
   const _IMAGEFILES& file = library.GetFiles()[index];
   recording.name = file.strFileName;
   recording.fixesPerSecond = static_cast<unsigned>(GpsRateOf(file.info));
-  if (library.ReadGpsFixes(index, recording.fixes, error)) return true;
+  if (library.ReadGpsFixes(index, recording.fixes, error)) {
+    // Layouts that time each fix to the millisecond keep their milliseconds in the track.
+    for (const TelemetryFix& f : recording.fixes)
+      if (UtcMilliseconds(f) > 0) recording.fixesPerSecond = std::max(recording.fixesPerSecond, 2u);
+    return true;
+  }
   error = library.GetFilePath(index) + ": " + error;
   return false;
 }

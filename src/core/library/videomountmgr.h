@@ -176,6 +176,9 @@ class CVideoMountMgr {
   // can take, after a question that says it cannot be undone. 0 when nothing is ticked.
   int TrashCheckedFiles();
   int UnlockCheckedFiles();
+  // Unlock as the window offers it: asks with the number of locked recordings, unlocks, and
+  // tells how many were unlocked, with the trip still in view. 0 when nothing is ticked.
+  int UnlockCheckedFilesAsked();
   int CopyCheckedFiles(const std::string& destination);
   // CopyCheckedFiles in three steps, for a copy that runs on another thread: the plan of the
   // ticked recordings (0 when nothing is ticked; asks about every existing target), then
@@ -251,6 +254,10 @@ class CVideoMountMgr {
   static constexpr unsigned kIdAskTrash = 560;          // "%s": how many recordings
   static constexpr unsigned kIdAskTrashLocked = 561;    // "%s": how many of them are locked
   static constexpr unsigned kIdAskDeleteForGood = 562;  // "%s": how many, "%s": why
+  static constexpr unsigned kIdCaptionUnlock = 194;
+  static constexpr unsigned kIdAskUnlock = 565;      // "%s": how many are locked
+  static constexpr unsigned kIdUnlocked = 566;       // "%s": how many were unlocked
+  static constexpr unsigned kIdNothingLocked = 567;
 
  public:
   // "Files that could not be read: %s. They are listed greyed." for the window to say after

@@ -55,7 +55,7 @@ std::vector<char> CVideoMountMgr::CheckedRecordings(int* count, int* locked) con
     for (int i = group.iFirstFile; i < group.iFirstFile + group.nFiles; ++i) {
       picked[i] = 1;
       ++n;
-      if (m_vecFiles[i].byFlags != 0) ++l;
+      if (m_vecFiles[i].byFlags & (kFlagEvent | kFlagReadOnly)) ++l;
     }
   }
   if (count) *count = n;
@@ -173,7 +173,7 @@ int CVideoMountMgr::TrashCheckedFiles() {
     if (answer == MsgBoxResult::Cancel) return 1;
     if (answer == MsgBoxResult::No)
       for (size_t i = 0; i < picked.size(); ++i)
-        if (picked[i] && m_vecFiles[i].byFlags != 0) picked[i] = 0;
+        if (picked[i] && (m_vecFiles[i].byFlags & (kFlagEvent | kFlagReadOnly))) picked[i] = 0;
   }
 
   std::vector<std::string> untrashable;
@@ -225,6 +225,33 @@ void CVideoMountMgr::ForgetCurrentFile() {
     m_pMap->ClearTrack();
   }
   ResetInstruments();
+}
+
+int CVideoMountMgr::UnlockCheckedFilesAsked() {
+  if (!UpdateGroupChecks()) return 0;
+  int locked = 0;
+  const std::vector<char> picked = CheckedRecordings(nullptr, &locked);
+  int firstTicked = -1;
+  for (size_t g = 0; g < m_vecGroups.size() && firstTicked < 0; ++g)
+    if (m_vecGroups[g].bChecked) firstTicked = static_cast<int>(g);
+  if (locked == 0) {
+    ShowMessage(LoadLangString(kIdNothingLocked), kIdCaptionUnlock, MsgBoxButtons::Ok,
+                MsgBoxIcon::None);
+    return 1;
+  }
+  if (ShowMessage(FormatText(LoadLangString(kIdAskUnlock), std::to_string(locked)),
+                  kIdCaptionUnlock, MsgBoxButtons::OkCancel,
+                  MsgBoxIcon::Warning) != MsgBoxResult::Ok)
+    return 1;
+  UnlockCheckedFiles();
+  int still = 0;
+  for (size_t i = 0; i < picked.size() && i < m_vecFiles.size(); ++i)
+    if (picked[i] && (m_vecFiles[i].byFlags & (kFlagEvent | kFlagReadOnly))) ++still;
+  // The refilled list shows the trip that was unlocked, not its top.
+  if (m_pGroupList) m_pGroupList->EnsureVisible(firstTicked);
+  ShowMessage(FormatText(LoadLangString(kIdUnlocked), std::to_string(locked - still)),
+              kIdCaptionUnlock, MsgBoxButtons::Ok, MsgBoxIcon::None);
+  return 1;
 }
 
 int CVideoMountMgr::UnlockCheckedFiles() {

@@ -34,7 +34,15 @@ int CVideoMountMgr::LoadFileData(int index) {
   // An MP4 whose GPS data is a gps0 box (no position table) is read in one piece like the
   // other containers; ReadGpsBlock decides.
   Telemetry t;
-  const bool ok = ReadTelemetry(path, m_vecFiles[index].strFileName, info, t);
+  bool ok = true;
+  if (m_vecFiles[index].bTelemetryDamaged) {
+    // The scan found the telemetry damaged: the recording plays without it, as if it had none
+    // (reading it again through another layout would show what the scan refused).
+    t.bOpened = true;
+    SetTelemetryRates(info, t);
+  } else {
+    ok = ReadTelemetry(path, m_vecFiles[index].strFileName, info, t);
+  }
   if (!t.bOpened) {
     TRACE("LoadFileData: opening %s failed\n", path.c_str());
     TRACE("%.1024s\n", t.error.c_str());

@@ -48,6 +48,7 @@ bool ReadCamm(ReaderInput& in, Telemetry& out) {
   const MediaTrack* t = CammTrack(in.index);
   if (!t) return true;
   for (const MediaSample& s : t->samples) {
+    if (in.firstTimedFixOnly && &s - t->samples.data() >= static_cast<long>(kProbeSamples)) break;
     const auto d = ReadBytes(in.file, s.offset, std::min<uint32_t>(s.size, 256));
     if (d.size() < 4) continue;
     const uint16_t type = Le16(d.data() + 2);

@@ -290,6 +290,7 @@ bool ReadGpmf(ReaderInput& in, Telemetry& out) {
   const MediaTrack* t = GpmfTrack(in.index);
   if (!t) return true;
   for (const MediaSample& s : t->samples) {
+    if (in.firstTimedFixOnly && &s - t->samples.data() >= static_cast<long>(kProbeSamples)) break;
     const auto payload = ReadBytes(in.file, s.offset, std::min<uint32_t>(s.size, 16u << 20));
     // Other makers reuse the label for other payloads.
     if (payload.size() < 8 || BigEndian32(payload.data()) != FourCC("DEVC")) continue;

@@ -9,6 +9,9 @@
 // that track holds what the layout holds (32-byte samples, a sample entry of no other layout,
 // not a text track).
 bool FifthTrackHoldsFixes(const MediaIndex& index);
+
+// How many samples of a track a read for the start time looks at.
+inline constexpr size_t kProbeSamples = 16;
 bool TrackMayHoldCameraFixes(uint32_t handler, uint32_t sampleEntry, uint32_t fixedSampleSize);
 
 bool ProbeFreeGps(const MediaIndex& index, const std::string& path);

@@ -16,7 +16,7 @@ constexpr uint32_t kMoov = FourCC("moov"), kTrak = FourCC("trak"), kMdia = FourC
                    kVide = FourCC("vide"), kSoun = FourCC("soun");
 constexpr int64_t kEpoch1904 = 2082844800;  // seconds from 1904 to 1970
 // Tables larger than this are not believed (a damaged size field).
-constexpr uint32_t kMaxSamples = 1u << 22;
+constexpr uint32_t kMaxSamples = 1u << 21;
 
 bool IsVisualEntry(uint32_t type) {
   for (const char* v : {"avc1", "avc3", "hvc1", "hev1", "mp4v", "jpeg", "mjpa", "mjpb", "av01",
@@ -148,10 +148,10 @@ struct Walker {
     }
     if (runs.empty()) runs.push_back({1, 1});
     size_t sample = 0;
+    size_t run = 0;  // the run chunk c + 1 falls in; runs are in chunk order
     for (size_t c = 0; c < chunks.size() && sample < sizes.size(); ++c) {
-      uint32_t per = 1;
-      for (const Run& r : runs)
-        if (r.firstChunk <= c + 1) per = r.perChunk;
+      while (run + 1 < runs.size() && runs[run + 1].firstChunk <= c + 1) ++run;
+      const uint32_t per = runs[run].firstChunk <= c + 1 ? runs[run].perChunk : 1;
       uint64_t at = chunks[c];
       for (uint32_t k = 0; k < per && sample < sizes.size(); ++k, ++sample) {
         t.samples.push_back({at, sizes[sample], 0, 0});

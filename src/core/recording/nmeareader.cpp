@@ -224,6 +224,7 @@ bool ReadNmeaTrack(ReaderInput& in, Telemetry& out) {
     if (!IsTextTrack(t)) continue;
     bool any = false;
     for (const MediaSample& s : t.samples) {
+      if (in.firstTimedFixOnly && &s - t.samples.data() >= static_cast<long>(kProbeSamples)) break;
       const std::string text = SampleText(in.file, s);
       std::vector<TelemetryFix> fixes;
       ParseNmea(text.data(), text.size(), fixes);
@@ -288,23 +289,39 @@ bool ReadNmeaBox(ReaderInput& in, Telemetry& out) {
   }
   for (const BoxRef& c : children) {
     if (c.type == FourCC("gps ")) {
-      const auto text = ReadPayload(in.file, c, 16 << 20);
+      // "[1767268800000]$GPRMC,...": the lines of one stamp are parsed together, so that its
+      // GGA and RMC make one fix; a line without a stamp keeps the last one.
+      int64_t stamp = kNoUtc;
+      std::string chunk;
+      auto flush = [&] {
+        std::vector<TelemetryFix> fixes;
+        ParseNmea(chunk.data(), chunk.size(), fixes);
+        for (TelemetryFix& f : fixes) {
+          if (start == kNoUtc) start = stamp;
+          f.timeMs = stamp - start;
+          if (!HasUtc(f)) f.utcMs = stamp;
+          out.fixes.push_back(f);
+        }
+        chunk.clear();
+      };
+      // For the start time the first lines are enough.
+      const auto text = ReadPayload(in.file, c, in.firstTimedFixOnly ? 1024 : 16 << 20);
       EachLine(reinterpret_cast<const char*>(text.data()), text.size(),
                [&](const char* b, const char* e) {
-                 // "[1767268800000]$GPRMC,..."
-                 if (*b != '[') return;
-                 const char* close = static_cast<const char*>(std::memchr(b, ']', e - b));
-                 if (!close) return;
-                 const int64_t ms = std::strtoll(std::string(b + 1, close).c_str(), nullptr, 10);
-                 std::vector<TelemetryFix> fixes;
-                 ParseNmea(close + 1, static_cast<size_t>(e - close - 1), fixes);
-                 for (TelemetryFix& f : fixes) {
-                   if (start == kNoUtc) start = ms;
-                   f.timeMs = ms - start;
-                   if (!HasUtc(f)) f.utcMs = ms;
-                   out.fixes.push_back(f);
+                 const char* body = b;
+                 if (*b == '[') {
+                   const char* close = static_cast<const char*>(std::memchr(b, ']', e - b));
+                   if (!close) return;
+                   const int64_t ms = std::strtoll(std::string(b + 1, close).c_str(), nullptr, 10);
+                   if (ms != stamp && !chunk.empty()) flush();
+                   stamp = ms;
+                   body = close + 1;
                  }
+                 if (stamp == kNoUtc) return;
+                 chunk.append(body, e);
+                 chunk += '\n';
                });
+      if (!chunk.empty()) flush();
     } else if (c.type == FourCC("3gf ") && !in.firstTimedFixOnly) {
       const auto data = ReadPayload(in.file, c, 16 << 20);
       for (size_t k = 0; k + 10 <= data.size(); k += 10) {

@@ -36,7 +36,8 @@ bool CParserFile::Open(const std::string& path, std::string& error) {
   m_bufferSize = 0;
   m_readAhead = kJumpReadAhead;
   m_lastFillJumped = false;
-  if (!m_buffer) m_buffer = std::make_unique<uint8_t[]>(kBufferCapacity);
+  // Every byte of the buffer is written by a read before it is used: it needs no zeroing.
+  if (!m_buffer) m_buffer = std::make_unique_for_overwrite<uint8_t[]>(kBufferCapacity);
   return true;
 }
 

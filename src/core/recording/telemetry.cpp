@@ -25,34 +25,16 @@ bool ReadTelemetry(const std::string& path, const std::string& fileName, const V
                    Telemetry& out, unsigned parts) {
   if (info.uiGpsSize > 0 || info.uiGsensorSize > 0)
     return ReadCameraTelemetry(path, fileName, info, out, parts);
-  RecordingProbe probe;
-  probe.info = info;
-  {
-    CParserFile file;
-    MediaIndex index;
-    if (!file.Open(path, out.error)) {
-      out = Telemetry{};
-      return false;
-    }
-    try {
-      BuildMediaIndex(file, index);
-    } catch (const CParserFileError& e) {
-      out = Telemetry{};
-      out.bOpened = true;
-      out.error = e.what();
-      return false;
-    }
-    probe.telemetry = "none";
-    for (const TelemetryReader& r : TelemetryReaders()) {
-      if (std::string(r.id) == "camera") continue;
-      if (r.probe(index, path)) {
-        probe.telemetry = r.id;
-        break;
-      }
-    }
-    if (probe.telemetry == "none" && FreeGpsScanFinds(file, index, kFreeGpsScanProbes))
-      probe.telemetry = "freegps";
+  // Another layout: the readers table decides, as for a probe.
+  RecordingProbe probe = ProbeRecording(path);
+  if (!probe.opened) {
+    out = Telemetry{};
+    out.error = probe.error;
+    return false;
   }
+  if (probe.telemetry == "camera")
+    return ReadCameraTelemetry(path, fileName, probe.info, out, parts);
+  if (probe.telemetry.empty()) probe.telemetry = "none";
   return ReadProbedTelemetry(path, probe, out);
 }
 

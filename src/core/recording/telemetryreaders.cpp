@@ -140,29 +140,32 @@ RecordingProbe ProbeRecording(const std::string& path) {
     p.error = "not a readable recording";
     return p;
   }
-  if (p.telemetry.empty()) {
-    for (const TelemetryReader& r : TelemetryReaders()) {
-      if (std::strcmp(r.id, "camera") == 0) continue;
-      if (r.probe(index, path)) {
-        p.telemetry = r.id;
+  if (!p.telemetry.empty()) return p;
+  // The first reader whose probe takes the recording and whose first samples hold telemetry (a
+  // text track may hold subtitles, a metadata track another maker's payload); the first timed
+  // fix it finds gives the start time.
+  for (const TelemetryReader& r : TelemetryReaders()) {
+    if (std::strcmp(r.id, "camera") == 0) continue;
+    bool takes = r.probe(index, path);
+    // GPS blocks in mdat without their list: a look at the first steps of mdat finds them.
+    if (!takes && std::strcmp(r.id, "freegps") == 0)
+      takes = FreeGpsScanFinds(file, index, kFreeGpsScanProbes);
+    if (!takes) continue;
+    if (std::strcmp(r.id, "none") == 0) {
+      p.telemetry = r.id;
+      break;
+    }
+    Telemetry t;
+    if (!ReadWith(r, file, index, path, true, t) || (t.fixes.empty() && t.samples.empty()))
+      continue;
+    p.telemetry = r.id;
+    for (const TelemetryFix& f : t.fixes)
+      if (HasUtc(f)) {
+        p.firstUtcMs = f.utcMs;
+        p.firstUtcMediaMs = f.timeMs;
         break;
       }
-    }
-    // GPS blocks in mdat without their list: a look at the first steps of mdat finds them.
-    if (p.telemetry == "none" && FreeGpsScanFinds(file, index, kFreeGpsScanProbes))
-      p.telemetry = "freegps";
-  }
-  // The first timed fix, for the start time: a camera recording has its own start already.
-  if (p.telemetry != "camera" && p.telemetry != "none") {
-    Telemetry t;
-    if (ReadProbedTelemetry(path, p, t, true)) {
-      for (const TelemetryFix& f : t.fixes)
-        if (HasUtc(f)) {
-          p.firstUtcMs = f.utcMs;
-          p.firstUtcMediaMs = f.timeMs;
-          break;
-        }
-    }
+    break;
   }
   return p;
 }
@@ -184,12 +187,28 @@ bool ReadProbedTelemetry(const std::string& path, const RecordingProbe& probe, T
   CParserFile file;
   out.bOpened = file.Open(path, out.error);
   if (!out.bOpened) return false;
+  MediaIndex index;
+  try {
+    BuildMediaIndex(file, index);
+  } catch (const CParserFileError& e) {
+    out.error = e.what();
+    return false;
+  }
+  const bool ok = ReadWith(*reader, file, index, path, firstTimedFixOnly, out);
+  // One position for the whole recording (a pin, no track): it holds from start to end.
+  if (out.fixes.size() == 1 && probe.info.uiDurationMs > 0)
+    out.dblGpsRate = 1000.0 / std::max<uint32_t>(probe.info.uiDurationMs, 1000);
+  return ok;
+}
+
+bool ReadWith(const TelemetryReader& reader, CParserFile& file, const MediaIndex& index,
+              const std::string& path, bool firstTimedFixOnly, Telemetry& out) {
+  out.layout = reader.id;
+  out.bOpened = true;
   bool ok = false;
   try {
-    MediaIndex index;
-    BuildMediaIndex(file, index);
     ReaderInput in{file, index, path, firstTimedFixOnly};
-    ok = reader->read(in, out);
+    ok = reader.read(in, out);
   } catch (const CParserFileError& e) {
     out.error = e.what();
     ok = false;

@@ -17,7 +17,8 @@ struct ReaderInput {
   CParserFile& file;
   const MediaIndex& index;
   const std::string& path;
-  // Only the first fix that carries UTC is wanted (for the start time): a reader may stop there.
+  // Only the first fix that carries UTC is wanted (for the start time): a reader may stop there,
+  // and looks no further than its first kProbeSamples samples.
   bool firstTimedFixOnly = false;
 };
 
@@ -56,6 +57,10 @@ RecordingProbe ProbeRecording(const std::string& path);
 // ReadTelemetry as before). The rates are filled from the fixes' own times.
 bool ReadProbedTelemetry(const std::string& path, const RecordingProbe& probe, Telemetry& out,
                          bool firstTimedFixOnly = false);
+
+// One reader over an open file and its index; the rates from the fixes' own times.
+bool ReadWith(const TelemetryReader& reader, CParserFile& file, const MediaIndex& index,
+              const std::string& path, bool firstTimedFixOnly, Telemetry& out);
 
 // ---- helpers the readers share ----
 // Fixes per second from the fixes' own times (1 with fewer than two).

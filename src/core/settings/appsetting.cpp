@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <climits>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -50,9 +52,9 @@ bool CAppSetting::SetInstancePath(const std::string& iniPath) {
 }
 
 CAppSetting& CAppSetting::GetInstance() {
-  static CAppSetting instance(
-      (g_bInstanceMade = true, g_strInstancePath.empty() ? IniPathInWorkingDirectory()
-                                                         : g_strInstancePath));
+  static CAppSetting instance((g_bInstanceMade = true, g_strInstancePath.empty()
+                                                           ? IniPathInWorkingDirectory()
+                                                           : g_strInstancePath));
   return instance;
 }
 
@@ -98,6 +100,11 @@ bool CAppSetting::SaveLanguage(int index) {
     if (!m_Language.SetIndex(index)) return false;
   }
   return m_ini.WriteString("UI", "LANGID", GetLanguageCode(index));
+}
+
+bool CAppSetting::SaveLanguageIfUnset(int index) {
+  if (!m_ini.ReadString("UI", "LANGID", "", kLangIdBuffer).empty()) return false;
+  return SaveLanguage(index);
 }
 
 namespace {
@@ -330,34 +337,86 @@ bool CAppSetting::GetKmlFolder(const std::string& documentsFolder, std::string& 
 
 namespace {
 
-// A positive number from the settings file, read the same in every locale; else fallback.
-double ReadPositive(const CIniFile& ini, const char* key, double fallback) {
-  const std::string text = ini.ReadString("EVENTS", key, "", kTextBuffer);
-  double value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end || !(value > 0) || value > 1e9) return fallback;
-  return value;
-}
+// The [EVENTS] values, read the same in every locale; what was not used as written is noted.
+class CEventsReader {
+ public:
+  CEventsReader(const CIniFile& ini, std::vector<std::string>* problems)
+      : m_ini(ini), m_problems(problems) {}
 
-int ReadPositiveMs(const CIniFile& ini, const char* key, int fallback) {
-  return static_cast<int>(ReadPositive(ini, key, fallback) + 0.5);
-}
+  // A positive number; else fallback.
+  double Positive(const char* key, double fallback) {
+    const std::string text = m_ini.ReadString("EVENTS", key, "", kTextBuffer);
+    if (text.empty()) return fallback;
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end || !(value > 0) || value > 1e9) {
+      Note(key, text, "is not a number above zero written with a decimal point",
+           FormatNumber(fallback));
+      return fallback;
+    }
+    return value;
+  }
+
+  // Milliseconds of a window, held to range.
+  int WindowMs(const char* key, int fallback, IncidentWindowRange range) {
+    const std::string text = m_ini.ReadString("EVENTS", key, "", kTextBuffer);
+    if (text.empty()) return fallback;
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec == std::errc::result_out_of_range && ptr == end && text[0] != '-')
+      value = HUGE_VAL;
+    else if (ec != std::errc() || ptr != end || !(value > 0)) {
+      Note(key, text, "is not a number above zero written with a decimal point",
+           std::to_string(fallback));
+      return fallback;
+    }
+    if (value > range.maxMs) {
+      Note(key, text, ("is above " + std::to_string(range.maxMs)).c_str(),
+           std::to_string(range.maxMs));
+      return range.maxMs;
+    }
+    if (value + 0.5 < range.minMs) {
+      Note(key, text, ("is below " + std::to_string(range.minMs)).c_str(),
+           std::to_string(range.minMs));
+      return range.minMs;
+    }
+    return std::max(range.minMs, static_cast<int>(value + 0.5));
+  }
+
+ private:
+  static std::string FormatNumber(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+  }
+  void Note(const char* key, const std::string& text, const char* why, const std::string& used) {
+    const std::string line =
+        "[EVENTS] " + std::string(key) + "=" + text + " " + why + "; " + used + " is used";
+    TRACE("%s\n", line.c_str());
+    if (m_problems) m_problems->push_back(line);
+  }
+
+  const CIniFile& m_ini;
+  std::vector<std::string>* m_problems;
+};
 
 }  // namespace
 
-IncidentThresholds CAppSetting::ReadIncidentThresholds() const {
+IncidentThresholds CAppSetting::ReadIncidentThresholds(std::vector<std::string>* problems) const {
+  CEventsReader read(m_ini, problems);
   IncidentThresholds t;
-  t.dblImpactG = ReadPositive(m_ini, "ImpactG", t.dblImpactG);
-  t.iImpactWindowMs = ReadPositiveMs(m_ini, "ImpactWindowMs", t.iImpactWindowMs);
-  t.dblSpeedChangeKmh = ReadPositive(m_ini, "SpeedChangeKmh", t.dblSpeedChangeKmh);
-  t.iSpeedWindowMs = ReadPositiveMs(m_ini, "SpeedWindowMs", t.iSpeedWindowMs);
-  t.dblHorizontalG = ReadPositive(m_ini, "HorizontalG", t.dblHorizontalG);
-  t.iHorizontalMs = ReadPositiveMs(m_ini, "HorizontalMs", t.iHorizontalMs);
-  t.dblSwerveDeg = ReadPositive(m_ini, "SwerveDeg", t.dblSwerveDeg);
-  t.iSwerveWindowMs = ReadPositiveMs(m_ini, "SwerveWindowMs", t.iSwerveWindowMs);
-  t.dblSwerveMinKmh = ReadPositive(m_ini, "SwerveMinKmh", t.dblSwerveMinKmh);
-  t.iMergeMs = ReadPositiveMs(m_ini, "MergeMs", t.iMergeMs);
+  t.dblImpactG = read.Positive("ImpactG", t.dblImpactG);
+  t.iImpactWindowMs = read.WindowMs("ImpactWindowMs", t.iImpactWindowMs, kImpactWindowRange);
+  t.dblSpeedChangeKmh = read.Positive("SpeedChangeKmh", t.dblSpeedChangeKmh);
+  t.iSpeedWindowMs = read.WindowMs("SpeedWindowMs", t.iSpeedWindowMs, kSpeedWindowRange);
+  t.dblHorizontalG = read.Positive("HorizontalG", t.dblHorizontalG);
+  t.iHorizontalMs = read.WindowMs("HorizontalMs", t.iHorizontalMs, kHorizontalRange);
+  t.dblSwerveDeg = read.Positive("SwerveDeg", t.dblSwerveDeg);
+  t.iSwerveWindowMs = read.WindowMs("SwerveWindowMs", t.iSwerveWindowMs, kSwerveWindowRange);
+  t.dblSwerveMinKmh = read.Positive("SwerveMinKmh", t.dblSwerveMinKmh);
+  t.iMergeMs = read.WindowMs("MergeMs", t.iMergeMs, kMergeRange);
   return t;
 }
 

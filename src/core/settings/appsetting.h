@@ -48,6 +48,8 @@ class CAppSetting {
   // Makes entry index current and writes its code to UI/LANGID; false for an index outside
   // 0..15 (nothing changes) or when the file cannot be written.
   bool SaveLanguage(int index);
+  // SaveLanguage(index) when the file names no language yet (a first start); false otherwise.
+  bool SaveLanguageIfUnset(int index);
 
   // 0 Google map page, 1 China map page, 2 OpenStreetMap page; 2 when the file has no MAP
   // key or one out of range, since the Google page needs an address the user must obtain first.
@@ -104,8 +106,11 @@ class CAppSetting {
   // The incident rules' thresholds from [EVENTS] (ImpactG, ImpactWindowMs, SpeedChangeKmh,
   // SpeedWindowMs, HorizontalG, HorizontalMs, SwerveDeg, SwerveWindowMs, SwerveMinKmh,
   // MergeMs). A missing key, or one that is not a number above zero (a decimal point, never a
-  // comma), keeps its default: a threshold of 0 would report every sample.
-  IncidentThresholds ReadIncidentThresholds() const;
+  // comma), keeps its default: a threshold of 0 would report every sample. A window outside
+  // its range (kImpactWindowRange and the rest) is held to the range's nearer end. Each value
+  // that was not used as written is traced and, with problems given, described there in one
+  // line.
+  IncidentThresholds ReadIncidentThresholds(std::vector<std::string>* problems = nullptr) const;
 
   // path = documentsFolder + "/Tarvik/KML/", created when missing. False when documentsFolder
   // is empty (path empty then) or the folder cannot be created.

@@ -121,6 +121,48 @@ uint16_t CLanguage::GetLangId() const {
   return MakeLangId(kLanguages[m_iIndex].primary, kLanguages[m_iIndex].sub);
 }
 
+int LanguageIndexForLocale(std::string_view lcAll, std::string_view lcMessages,
+                           std::string_view lang) {
+  std::string_view locale = !lcAll.empty() ? lcAll : !lcMessages.empty() ? lcMessages : lang;
+  // language[_territory][.codeset][@modifier], the language in lower case.
+  const size_t end = locale.find_first_of("_.@");
+  std::string language(locale.substr(0, end));
+  for (char& c : language) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  std::string_view rest = end == std::string_view::npos ? std::string_view() : locale.substr(end);
+  std::string_view territory;
+  if (!rest.empty() && rest.front() == '_')
+    territory = rest.substr(1, rest.find_first_of(".@") - 1);
+  const std::string_view modifier = rest.find('@') == std::string_view::npos
+                                        ? std::string_view()
+                                        : rest.substr(rest.find('@') + 1);
+
+  if (language == "zh") {
+    const bool traditional =
+        territory == "TW" || territory == "HK" || territory == "MO" || modifier == "Hant";
+    return CLanguage::FindCode(traditional ? "CHT" : "CHS");
+  }
+  static constexpr struct {
+    const char* language;
+    const char* code;
+  } kByLanguage[] = {
+      {"en", "ENG"}, {"es", "ESP"}, {"ru", "RUS"}, {"pt", "POR"}, {"ja", "JPN"},
+      {"de", "GER"}, {"fr", "FRA"}, {"ko", "KOR"}, {"it", "ITA"}, {"lv", "LAT"},
+      {"pl", "POL"}, {"ro", "ROM"}, {"sk", "SLV"}, {"cs", "SLV"}, {"uk", "UKR"},
+  };
+  for (const auto& entry : kByLanguage) {
+    if (language == entry.language) return CLanguage::FindCode(entry.code);
+  }
+  return kEnglishIndex;
+}
+
+int DesktopLanguageIndex() {
+  auto env = [](const char* name) {
+    const char* value = std::getenv(name);
+    return std::string_view(value ? value : "");
+  };
+  return LanguageIndexForLocale(env("LC_ALL"), env("LC_MESSAGES"), env("LANG"));
+}
+
 const std::string* FindTableString(uint16_t langId, unsigned id) {
   const StringTable* table = FindTable(langId);
   if (!table) return nullptr;

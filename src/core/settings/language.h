@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One entry of the language table. The identifier packs sublanguage * 1024 + primary language;
@@ -40,6 +41,16 @@ class CLanguage {
  private:
   int m_iIndex;
 };
+
+// The entry (0..15) of the interface language nearest the locale the environment names for
+// messages: the first non-empty of LC_ALL, LC_MESSAGES and LANG, as the C library chooses. A
+// language of the table in another territory finds it (pt_BR Portuguese, de_AT German; zh_TW,
+// zh_HK, zh_MO and @Hant Traditional Chinese, other Chinese Simplified); Czech finds
+// Slovak. English for C, POSIX, an unknown language or nothing set.
+int LanguageIndexForLocale(std::string_view lcAll, std::string_view lcMessages,
+                           std::string_view lang);
+// The same over this process's environment.
+int DesktopLanguageIndex();
 
 // The text with this id in the table stored for langId, or nullptr when that table has no such
 // text. A language identifier without a table of its own finds the table stored under its

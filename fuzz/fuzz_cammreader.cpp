@@ -1,0 +1,5 @@
+#include "fuzzlayout.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return ReadLayoutFuzzInput(data, size, "camm");
+}
