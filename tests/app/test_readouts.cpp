@@ -234,11 +234,11 @@ TEST_F(ReadoutWindow, TheReadoutsMoveWithThePicture) {
     ASSERT_TRUE(m.hasMatch()) << text.toStdString();
     EXPECT_NEAR(LeadingSeconds(text), engine / 1000, 1) << text.toStdString();
     EXPECT_EQ(LeadingSeconds(m.captured(2)), LeadingSeconds(text));  // the first recording
-    // The demo card's first recording starts at 08:30:00 on the camera's clock.
-    EXPECT_TRUE(
-        readout.GetClockText().contains(QStringLiteral("8:30:0%1").arg(LeadingSeconds(text))) ||
-        readout.GetClockText().contains(QStringLiteral("8:30:0%1").arg(LeadingSeconds(text) + 1)))
-        << readout.GetClockText().toStdString();
+    // The demo card's first recording starts at 08:30:00 on the camera's clock; both texts
+    // come from the same playback time.
+    EXPECT_TRUE(readout.GetClockText().contains(
+        QStringLiteral("8:30:%1").arg(LeadingSeconds(text), 2, 10, QLatin1Char('0'))))
+        << readout.GetClockText().toStdString() << " at " << text.toStdString();
     EXPECT_TRUE(readout.GetClockText().contains(QStringLiteral("2026")));
     ASSERT_TRUE(WaitClockMoves(*w, 1000));
   }
