@@ -15,6 +15,7 @@ namespace {
 
 constexpr unsigned kIdPeak = 331;
 constexpr unsigned kIdStrength = 332;
+constexpr unsigned kIdMarks = 347;  // "Incidents: %s"
 
 // The locale's short date with the year written in full, and its short time with seconds.
 QString DateTimeFormat(const QLocale& locale) {
@@ -163,6 +164,9 @@ IncidentMarkSet CPlaybackReadouts::TripMarks(const CVideoMountMgr& library,
                          IncidentToolTip(library, incident)});
     names << set.marks.back().strToolTip.section(QLatin1Char('\n'), 0, 0);
   }
-  set.strDescription = names.join(QStringLiteral(", "));
+  // Said as the seek slider says its marks.
+  if (!names.isEmpty())
+    set.strDescription = QString::fromStdString(
+        SubstitutePath(LangStd(kIdMarks), names.join(QStringLiteral(", ")).toStdString()));
   return set;
 }

@@ -271,6 +271,10 @@ TEST_F(ReadoutWindow, TheTimelineShowsTheTripAndPlaysWhereItIsPressed) {
   for (int i = 0; i < 3; ++i)
     EXPECT_NEAR(bounds[i], (Timeline().width() - 1) * (i + 1) / 4, 1) << i;
   ASSERT_FALSE(Timeline().GetMarks().marks.empty());
+  // Said to assistive technology as the seek slider says its marks.
+  EXPECT_TRUE(Timeline().accessibleDescription().startsWith(QStringLiteral("Incidents: ")))
+      << Timeline().accessibleDescription().toStdString();
+  EXPECT_EQ(Timeline().accessibleName(), QStringLiteral("Trip timeline"));
   for (const IncidentMark& m : Timeline().GetMarks().marks) {
     EXPECT_GE(m.dblMs, 20000);  // in FILG0003
     EXPECT_LT(m.dblMs, 30000);
