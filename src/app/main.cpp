@@ -90,19 +90,6 @@ const char* MissingDisplay(int argc, char** argv) {
   return nullptr;
 }
 
-// Whether this is the program as built in a source tree (a build folder below the tree that
-// holds run.sh) rather than an installed one.
-bool RunsFromTheSourceTree() {
-  std::error_code ec;
-  std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
-  if (ec) return false;
-  for (int up = 0; up < 6 && folder.has_relative_path(); ++up, folder = folder.parent_path())
-    if (std::filesystem::is_regular_file(folder / "run.sh", ec) &&
-        std::filesystem::is_regular_file(folder / "src/app/main.cpp", ec))
-      return true;
-  return false;
-}
-
 // The engine draws the picture into an X11 window, so the window runs on X11: by default, and
 // on a Wayland session through XWayland even where the session asks Qt for Wayland, since a
 // Wayland window cannot hold the engine's. Only without XWayland (no DISPLAY) is the asked
@@ -121,6 +108,19 @@ std::string ChoosePlatform() {
   qputenv("QT_QPA_PLATFORM", "xcb");
   return "the session asks for " + asked.toStdString() + "; the window runs through XWayland on " +
          qgetenv("DISPLAY").toStdString() + " so that the picture stays in it";
+}
+
+// Whether this is the program as built in a source tree (a build folder below the tree that
+// holds run.sh) rather than an installed one.
+bool RunsFromTheSourceTree() {
+  std::error_code ec;
+  std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+  if (ec) return false;
+  for (int up = 0; up < 6 && folder.has_relative_path(); ++up, folder = folder.parent_path())
+    if (std::filesystem::is_regular_file(folder / "run.sh", ec) &&
+        std::filesystem::is_regular_file(folder / "src/app/main.cpp", ec))
+      return true;
+  return false;
 }
 
 }  // namespace
