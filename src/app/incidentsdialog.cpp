@@ -171,7 +171,10 @@ void CIncidentsDialog::MoveAside() {
   } else if (main.left() - room.left() >= box.width()) {
     box.moveTopRight(QPoint(main.left() - 1, main.top()));
   } else {
-    box.moveBottomRight(main.bottomRight());
+    // No room beside the window: the screen's far corner, which is the window's own only when
+    // the window fills the screen; the window's corner would leave it over the picture of a
+    // small window.
+    box.moveBottomRight(room.bottomRight());
   }
   move(box.topLeft());
 }
