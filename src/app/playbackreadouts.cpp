@@ -5,7 +5,7 @@
 #include "app/appstrings.h"
 #include "app/helpdialog.h"
 #include "app/incidentsdialog.h"
-#include "app/windowimages.h"
+#include "imageids.h"
 #include "core/library/videomountmgr.h"
 #include "widgets/gdipbutton.h"
 #include "widgets/timereadout.h"
@@ -40,7 +40,7 @@ CPlaybackReadouts::CPlaybackReadouts(QWidget& window, CVideoMountMgr& library,
   m_pHelp = new CGdipButton(&window);
   m_pHelp->setText(QStringLiteral("?"));
   m_pHelp->setFocusPolicy(Qt::NoFocus);
-  m_pHelp->LoadNormalImage(windowimage::kAbout);
+  m_pHelp->LoadNormalImage(imageid::kAbout);
   connect(m_pTimeline, &CTripTimeline::SeekRequested, this, [this](qint64 tripMs) {
     if (m_iGroup >= 0 && m_play) m_play(m_iGroup, tripMs);
   });

@@ -16,6 +16,7 @@
 #include "core/settings/appsetting.h"
 #include "core/trace.h"
 #include "player/snapshotjpeg.h"
+#include "stringids.h"
 
 // The table names two functions libvlc marks deprecated; they are still exported and are what the
 // wrapper offers.
@@ -77,8 +78,6 @@ struct VlcApi {
 };
 
 namespace {
-
-constexpr unsigned kIdNoCompletePicture = 306;  // the reason a snapshot could not be taken
 
 // A bare library name is looked for beside the program first, as the program may ship its own
 // engine; then the system's search (which never looks in the current directory) is used.
@@ -351,7 +350,7 @@ int CVlcWrap::GetMute() const {
 }
 
 int CVlcWrap::TakeSnapshot(const std::string& strPath, std::string* pError) {
-  std::string error = LoadLangString(kIdNoCompletePicture);
+  std::string error = LoadLangString(textid::kNoCompletePicture);
   int iResult = -1;
   // Asked directly: a missing snapshot function is reported by the result, not traced.
   auto* takeSnapshot = m_pApi ? m_pApi->libvlc_video_take_snapshot.pfn : nullptr;

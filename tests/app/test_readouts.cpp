@@ -8,7 +8,7 @@
 #include "app/appstrings.h"
 #include "app/helpdialog.h"
 #include "app/playbackreadouts.h"
-#include "app/windowstrings.h"
+#include "stringids.h"
 #include "core/settings/language.h"
 #include "tracecapture.h"
 #include "widgets/gdipbutton.h"
@@ -346,7 +346,7 @@ TEST_F(ReadoutWindow, ThePointerRestingOnAMarkOrAButtonIsToldWhatItIs) {
   ASSERT_TRUE(XdoTool(At(play->mapToGlobal(play->rect().center()))));
   ASSERT_TRUE(WaitFor([&] { return w->findChild<CKetraToolTipCtrl*>()->IsTipShown(); }));
   EXPECT_EQ(w->findChild<CKetraToolTipCtrl*>()->GetShownText(),
-            Lang(windowtext::kTipPlayPause) + QStringLiteral(" (Space, Return)"));
+            Lang(textid::kTipPlayPause) + QStringLiteral(" (Space, Return)"));
 }
 
 TEST_F(ReadoutWindow, F1AndTheQuestionMarkShowTheHelpInTheInterfaceLanguage) {

@@ -28,6 +28,8 @@ class CTarvikDlgTestAccess {
  public:
   static bool MapPageTimerActive(const CTarvikDlg& w) { return w.m_timerMapPage.isActive(); }
   static uint32_t MediaSerial(const CTarvikDlg& w) { return w.m_session.GetMediaSerial(); }
+  // Where the engine's messages go.
+  static QObject* Session(CTarvikDlg& w) { return &w.m_session; }
 };
 
 namespace windowtest {

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -131,7 +132,7 @@ bool ManagerTakesWindows(const Connection& c, Clock::time_point deadline) {
 
 ChildProgram::~ChildProgram() {
   Stop(SIGTERM, 10000);
-  if (!m_logPath.empty()) ::unlink(m_logPath.c_str());
+  if (m_logFd >= 0) ::close(m_logFd);
 }
 
 bool ChildProgram::Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
@@ -139,15 +140,15 @@ bool ChildProgram::Start(const std::vector<std::string>& argv, const std::vector
   if (argv.empty() || m_pid > 0) return false;
   const std::string program = FindInPath(argv[0]);
   if (program.empty()) return false;
-  if (m_logPath.empty()) {
+  // The log has no name: nothing is left behind however this process ends.
+  if (m_logFd < 0) {
     char path[] = "/tmp/tarvik-test-child-XXXXXX";
-    const int fd = ::mkostemp(path, O_CLOEXEC);
-    if (fd < 0) return false;
-    ::close(fd);
-    m_logPath = path;
+    m_logFd = ::mkostemp(path, O_CLOEXEC);
+    if (m_logFd < 0) return false;
+    ::unlink(path);
   }
-  const int log = ::open(m_logPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (log < 0) return false;
+  if (::ftruncate(m_logFd, 0) != 0) return false;
+  const int log = m_logFd;
 
   // Everything the child needs is made before the fork: after it only system calls.
   std::vector<std::string> envStrings;
@@ -168,10 +169,7 @@ bool ChildProgram::Start(const std::vector<std::string>& argv, const std::vector
 
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
-  if (pid < 0) {
-    ::close(log);
-    return false;
-  }
+  if (pid < 0) return false;
   if (pid == 0) {
     // Ends with this process, even when it is killed or crashes.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -188,7 +186,6 @@ bool ChildProgram::Start(const std::vector<std::string>& argv, const std::vector
     ::execve(program.c_str(), argp.data(), envp.data());
     ::_exit(127);
   }
-  ::close(log);
   m_pid = pid;
   return true;
 }
@@ -223,10 +220,14 @@ void ChildProgram::Signal(int sig) {
 }
 
 std::string ChildProgram::Log() const {
-  std::ifstream in(m_logPath, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  constexpr size_t kTail = 4000;
-  return text.size() > kTail ? text.substr(text.size() - kTail) : text;
+  struct stat st = {};
+  if (m_logFd < 0 || ::fstat(m_logFd, &st) != 0) return {};
+  constexpr off_t kTail = 4000;
+  const off_t from = st.st_size > kTail ? st.st_size - kTail : 0;
+  std::string text(static_cast<size_t>(st.st_size - from), '\0');
+  const ssize_t n = ::pread(m_logFd, text.data(), text.size(), from);
+  text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return text;
 }
 
 bool XServer::Available() { return !FindInPath("Xvfb").empty(); }

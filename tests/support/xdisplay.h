@@ -38,7 +38,7 @@ class ChildProgram {
 
  private:
   pid_t m_pid = -1;
-  std::string m_logPath;
+  int m_logFd = -1;
 };
 
 // An Xvfb of this process's own.
