@@ -50,7 +50,7 @@ constexpr KeyHelpRow kRows[] = {
     {{Qt::Key_N, Qt::Key_P}, false, 0, kIdNextPrevious},
     {{Qt::Key_I}, false, 0, kIdIncidentList},
     {{Qt::Key_C}, false, 0, kIdClip},
-    {{Qt::Key_F1}, false, 0, kIdHelp},
+    {{Qt::Key_F1}, false, IDC_HELP, kIdHelp},
 };
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include "app/appstrings.h"
 #include "app/helpdialog.h"
 #include "app/incidentsdialog.h"
-#include "imageids.h"
 #include "core/library/videomountmgr.h"
+#include "imageids.h"
 #include "widgets/gdipbutton.h"
 #include "widgets/timereadout.h"
 #include "widgets/triptimeline.h"
@@ -111,7 +111,6 @@ void CPlaybackReadouts::Retranslate() {
   m_pTimeline->SetHint(Lang(kIdTimelineHint));
   m_pReadout->setAccessibleDescription(Lang(kIdReadoutName));
   const QString tip = Lang(kIdHelpTip) + QStringLiteral(" (") + HelpKeyName() + QLatin1Char(')');
-  m_pHelp->setToolTip(tip);
   m_pHelp->setAccessibleName(tip);
   if (m_iGroup >= 0 && m_incidents)
     m_pTimeline->SetMarks(TripMarks(m_library, m_incidents(m_iGroup)));

@@ -148,8 +148,8 @@ CTarvikDlg::~CTarvikDlg() {
 void CTarvikDlg::OnInitDialog() {
   CreateControls();
   // Buttons, keys, menus and tooltips: all from the one table of commands.
-  m_pCommands = std::make_unique<CCommands>(*this);
   CreateReadouts();
+  m_pCommands = std::make_unique<CCommands>(*this);
 
   CAppSetting& settings = CAppSetting::GetInstance();
   m_bMapEnable = settings.ReadMapEnable();

@@ -15,7 +15,9 @@ void CTarvikDlg::CreateReadouts() {
       [this](int group, int64_t tripMs) {
         if (m_pIncidents) m_pIncidents->PlayTripPosition(group, tripMs);
       });
-  connect(m_pReadouts->HelpButton(), &QAbstractButton::clicked, this, &CTarvikDlg::OnHelp);
+  // A control like the others: the help command's row binds it.
+  m_pReadouts->HelpButton()->setObjectName(QString::number(IDC_HELP));
+  m_ui.byId.insert(IDC_HELP, m_pReadouts->HelpButton());
 }
 
 void CTarvikDlg::OnHelp() {

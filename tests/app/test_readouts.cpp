@@ -8,8 +8,8 @@
 #include "app/appstrings.h"
 #include "app/helpdialog.h"
 #include "app/playbackreadouts.h"
-#include "stringids.h"
 #include "core/settings/language.h"
+#include "stringids.h"
 #include "tracecapture.h"
 #include "widgets/gdipbutton.h"
 #include "widgets/gsensorctrl.h"
@@ -378,7 +378,8 @@ TEST_F(ReadoutWindow, F1AndTheQuestionMarkShowTheHelpInTheInterfaceLanguage) {
   EXPECT_EQ(help->windowTitle().toStdString(), "Tasten und Menüs");
   EXPECT_TRUE(
       help->findChild<QLabel*>()->text().contains(QStringLiteral("Rechtsklick auf eine Fahrt")));
-  EXPECT_EQ(button->toolTip(), QStringLiteral("Tasten und Menüs (F1)"));
+  EXPECT_EQ(w->GetControl(IDC_HELP), button);
+  EXPECT_EQ(button->accessibleName(), QStringLiteral("Tasten und Menüs (F1)"));
   help->close();
   Send(w.get(), WM_LANGUAGE_CHANGED, CLanguage::FindCode("ENG"));
 }
