@@ -37,6 +37,8 @@ QString CClipSaveCommand::ResultText(const ClipResult& result, const ClipPlan& p
   if (!result.ok) return Fill(textid::kClipNotSaved, QString::fromStdString(result.error));
   QStringList lines;
   lines << Fill(textid::kClipSaved, QString::fromStdString(result.strVideoPath));
+  for (size_t c = 1; c < result.channels.size(); ++c)  // the other channels of the moment
+    lines << Fill(textid::kClipSaved, QString::fromStdString(result.channels[c].strVideoPath));
   // Shown to a hundredth of a second: a clip that starts where it was asked says nothing.
   if (result.llKeyFrameLeadMs >= 5)
     lines << Fill(textid::kClipKeyFrameLead, Seconds(result.llKeyFrameLeadMs));

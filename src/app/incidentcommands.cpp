@@ -166,7 +166,7 @@ void CIncidentCommands::ShowList(int group) {
     if (!CurrentTripPosition(group, tripMs)) group = library.GetGroups().empty() ? -1 : 0;
   }
   if (group < 0 || group >= static_cast<int>(library.GetGroups().size())) {
-    m_mainWnd.MessageBox(LangStd(textid::kNoFiles), LangStd(textid::kSelectionOk),
+    m_mainWnd.MessageBox(LangStd(textid::kNoFiles), LangStd(textid::kTitle),
                          MsgBoxButtons::Ok, MsgBoxIcon::None);
     return;
   }

@@ -71,7 +71,7 @@ bool CTrackExportCommands::ExportTrip(int group, TrackFormat format, const QStri
   const auto& groups = m_library.GetGroups();
   if (group < 0 || group >= static_cast<int>(groups.size())) {
     if (m_pMainWnd)
-      m_pMainWnd->MessageBox(LangStd(textid::kNoFiles), LangStd(textid::kSelectionOk),
+      m_pMainWnd->MessageBox(LangStd(textid::kNoFiles), LangStd(textid::kTitle),
                              MsgBoxButtons::Ok, MsgBoxIcon::None);
     return false;
   }
@@ -88,7 +88,7 @@ bool CTrackExportCommands::ExportCurrentRecording(TrackFormat format, const QStr
   const int current = m_library.GetCurrentFile();
   if (current < 0) {
     if (m_pMainWnd)
-      m_pMainWnd->MessageBox(LangStd(textid::kNoFiles), LangStd(textid::kSelectionOk),
+      m_pMainWnd->MessageBox(LangStd(textid::kNoFiles), LangStd(textid::kTitle),
                              MsgBoxButtons::Ok, MsgBoxIcon::None);
     return false;
   }

@@ -1,5 +1,6 @@
-// tarvik-cli clip: a clip around a position or an incident, as one MP4 (stream copy, with the
-// camera's sound) plus its GPS track (GPX) and G-sensor samples (CSV).
+// tarvik-cli clip: a clip around a position or an incident, as one MP4 per channel of the
+// moment (stream copy, with the camera's sound) plus its GPS track (GPX) and G-sensor samples
+// (CSV).
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -45,6 +46,7 @@ struct Options {
   double atSeconds = -1;
   int event = 0;
   double before = 10, after = 10;
+  ClipChannels channels = ClipChannels::All;
   std::string out;
   std::string path;
 };
@@ -58,8 +60,8 @@ bool ParseSeconds(const std::string& text, double& value) {
 int Usage(const char* why) {
   std::fprintf(stderr, "tarvik-cli clip: %s\n", why);
   std::fputs(
-      "usage: tarvik-cli clip --at FILE@SECONDS | --event N [--before S] [--after S] --out DIR "
-      "[PATH]\n",
+      "usage: tarvik-cli clip --at FILE@SECONDS | --event N [--before S] [--after S] "
+      "[--channel front|rear|interior|all] --out DIR [PATH]\n",
       stderr);
   return 2;
 }
@@ -90,6 +92,20 @@ int ParseOptions(const Args& args, Options& o) {
       {"--after", true, false, nullptr,
        [&](const std::string& v) {
          return ParseSeconds(v, o.after) ? 0 : Usage("--before and --after take seconds");
+       }},
+      {"--channel", true, false, nullptr,
+       [&](const std::string& v) {
+         if (v == "all")
+           o.channels = ClipChannels::All;
+         else if (v == "front")
+           o.channels = ClipChannels::Front;
+         else if (v == "rear")
+           o.channels = ClipChannels::Rear;
+         else if (v == "interior")
+           o.channels = ClipChannels::Interior;
+         else
+           return Usage("--channel takes front, rear, interior or all");
+         return 0;
        }},
       {"--out", true, false, nullptr,
        [&](const std::string& v) {
@@ -157,6 +173,7 @@ int RunClip(const Args& args) {
     return 2;
   }
   ClipRequest request;
+  request.channels = o.channels;
   request.llBeforeMs = std::llround(o.before * 1000);
   request.llAfterMs = std::llround(o.after * 1000);
   if (o.event) {
@@ -221,8 +238,10 @@ int RunClip(const Args& args) {
     std::fprintf(stderr, "tarvik-cli clip: %s\n", TerminalText(DescribeClipResult(result)).c_str());
     return 2;
   }
-  std::printf("%s\n%s\n%s\n", TerminalText(result.strVideoPath).c_str(),
-              TerminalText(result.strGpxPath).c_str(), TerminalText(result.strCsvPath).c_str());
+  for (const ClipVideo& video : result.channels)
+    std::printf("%s\n", TerminalText(video.strVideoPath).c_str());
+  std::printf("%s\n%s\n", TerminalText(result.strGpxPath).c_str(),
+              TerminalText(result.strCsvPath).c_str());
   std::fflush(stdout);
   std::fprintf(stderr, "tarvik-cli clip: %s\n", TerminalText(DescribeClipResult(result)).c_str());
   return 0;

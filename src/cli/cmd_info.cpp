@@ -25,7 +25,7 @@ void PrintJson(const RecordingInput& in) {
   const VideoFileInfo& v = in.info;
   const std::string telemetry =
       in.probe.telemetry.empty() ? std::string("null") : JsonString(in.probe.telemetry);
-  const std::string start = JsonUtcMs(RecordingStartMs(in.probe, std::time(nullptr)));
+  const std::string start = JsonUtcMs(RecordingStartMs(in, std::time(nullptr)));
   std::printf(
       "{\"path\":%s%s,\"result\":%d,\"telemetry\":%s,\"start\":%s,\"gpsOffset\":%" PRIu64
       ",\"gpsSize\":%u,\"gsensorOffset\":%" PRIu64

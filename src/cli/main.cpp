@@ -18,8 +18,10 @@ void Usage(FILE* out) {
       "  kml   FILE... --out DIR         save the GPS track of each recording as KML into DIR\n"
       "  export --format gpx|csv|kml [--trip] --out DIR PATH...  tracks of recordings or trips\n"
       "  events [--json|--csv] PATH...   incidents (impacts, hard braking, swerves, locked files)\n"
-      "  clip  --at FILE@SECONDS | --event N [--before S] [--after S] --out DIR PATH\n"
-      "                                  save a clip (MP4 by stream copy, GPX, G-sensor CSV)\n",
+      "  clip  --at FILE@SECONDS | --event N [--before S] [--after S] "
+      "[--channel front|rear|interior|all] --out DIR PATH\n"
+      "                                  save a clip (MP4 by stream copy, one per channel, GPX, "
+      "G-sensor CSV)\n",
       out);
 }
 

@@ -1,7 +1,10 @@
 #include "cli/recordinginput.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
+#include "core/library/starttime.h"
 #include "core/recording/parserfile.h"
 
 RecordingInput ReadRecording(const std::string& path) {
@@ -22,12 +25,13 @@ RecordingInput ReadRecording(const std::string& path) {
   return in;
 }
 
-int64_t RecordingStartMs(const RecordingProbe& probe, int64_t nowSeconds) {
-  if (probe.cameraStart != 0) return probe.cameraStart * 1000;
-  if (probe.firstUtcMs != kNoUtc) return probe.firstUtcMs - probe.firstUtcMediaMs;
-  // 1904 and 1970 are what an unset clock writes; a time ahead of now is no start either.
-  constexpr int64_t kYear1971 = 31536000;
-  if (probe.creationTime > kYear1971 && probe.creationTime <= nowSeconds)
-    return probe.creationTime * 1000;
-  return kNoUtc;
+int64_t RecordingStartMs(const RecordingInput& in, int64_t nowSeconds) {
+  struct stat st {};
+  const int64_t modifiedMs =
+      ::stat(in.path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtime) * 1000 : kNoStartTime;
+  const size_t slash = in.path.rfind('/');
+  const std::string name = slash == std::string::npos ? in.path : in.path.substr(slash + 1);
+  const StartTime start = ChooseStartTime(StartTimeInputsOf(
+      in.probe.telemetry.empty() ? nullptr : &in.probe, name, modifiedMs, nowSeconds * 1000));
+  return start.source == StartSource::None ? kNoUtc : start.ms;
 }

@@ -19,8 +19,8 @@ struct RecordingInput {
   RecordingProbe probe;  // the layout and what the start time is made of
 };
 
-// The recording's start, first that applies: the camera's own, the first timed fix's UTC less
-// its media time, the container's creation time when plausible. ms since 1970; kNoUtc for none.
-int64_t RecordingStartMs(const RecordingProbe& probe, int64_t nowSeconds);
+// The recording's start as the scan tells it (the library's chain of sources, down to the name
+// and the modification time), ms since 1970 UTC; kNoUtc for none.
+int64_t RecordingStartMs(const RecordingInput& in, int64_t nowSeconds);
 
 RecordingInput ReadRecording(const std::string& path);

@@ -28,4 +28,17 @@ TEST(ClipMessage, TheKeyFrameIsNamedOnlyWhenTheClipStartsEarlier) {
   }
 }
 
+// A moment of two cameras: the message names both videos.
+TEST(ClipMessage, EveryChannelsVideoIsNamed) {
+  ClipResult r;
+  r.ok = true;
+  r.strVideoPath = "/out/A_CLIP_F.MP4";
+  r.channels = {{"front", "/out/A_CLIP_F.MP4", 20000}, {"rear", "/out/A_CLIP_R.MP4", 20000}};
+  r.llDurationMs = 20000;
+  r.nRecordings = 1;
+  const QString text = CClipSaveCommand::ResultText(r);
+  EXPECT_EQ(text.count("/out/A_CLIP_F.MP4"), 1) << text.toStdString();
+  EXPECT_EQ(text.count("/out/A_CLIP_R.MP4"), 1) << text.toStdString();
+}
+
 }  // namespace

@@ -258,3 +258,58 @@ TEST(CliClipRaced, ASecondWriterOfTheNameTakesTheNextName) {
 }
 
 }  // namespace
+
+namespace {
+
+// A clip of a moment the front and the rear camera filmed: one MP4 per channel of the same
+// length as ffprobe measures it, one track and table; --channel chooses.
+TEST(CliClipChannels, EveryChannelByDefaultOrTheOneAsked) {
+  TempDir card, out;
+  const ProcessResult made =
+      RunProcess({TARVIK_BINARY_DIR "/tools/mkcard/mkcard", "--two-channel", card.path()});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::string at = card / "DCIM/Movie/2026_0612_083000_0001F.MP4@8";
+  const std::string base = "2026_0612_083000_0001F_2026_06_12_08-30-05_CLIP";
+  struct Row {
+    std::vector<std::string> channel;  // the option, if any
+    std::vector<std::string> written;  // what standard output lists
+  };
+  const Row rows[] = {
+      {{}, {base + "_F.MP4", base + "_R.MP4", base + ".GPX", base + ".CSV"}},
+      {{"--channel", "all"}, {base + "_F.MP4", base + "_R.MP4", base + ".GPX", base + ".CSV"}},
+      {{"--channel", "rear"}, {base + "_R.MP4", base + ".GPX", base + ".CSV"}},
+      {{"--channel", "front"}, {base + "_F.MP4", base + ".GPX", base + ".CSV"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.channel.empty() ? "default" : row.channel.back());
+    for (const auto& e : fs::directory_iterator(out.path())) fs::remove(e.path());
+    std::vector<std::string> args{CliPath(), "clip", "--at", at, "--before", "3", "--after", "4"};
+    args.insert(args.end(), row.channel.begin(), row.channel.end());
+    args.insert(args.end(), {"--out", out.path(), card.path()});
+    const ProcessResult r = RunProcess(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> written;
+    for (const std::string& line : SplitLines(r.out)) written.push_back(fs::path(line).filename());
+    EXPECT_EQ(written, row.written);
+    EXPECT_EQ(FolderEntries(out.path()).size(), row.written.size());
+    for (const std::string& name : row.written) {
+      if (name.find(".MP4") == std::string::npos) continue;
+      const ProcessResult probe =
+          RunProcess({"/usr/bin/ffprobe", "-v", "error", "-show_entries", "format=duration", "-of",
+                      "default=noprint_wrappers=1:nokey=1", out / name});
+      ASSERT_EQ(probe.status, 0) << probe.err;
+      EXPECT_NEAR(std::stod(probe.out), 7.0, 0.05) << name;
+    }
+  }
+  // A channel the moment does not have, and a word that is no channel.
+  ProcessResult r = RunProcess(
+      {CliPath(), "clip", "--at", at, "--channel", "interior", "--out", out.path(), card.path()});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("has no interior channel"), std::string::npos) << r.err;
+  r = RunProcess(
+      {CliPath(), "clip", "--at", at, "--channel", "side", "--out", out.path(), card.path()});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("--channel takes front, rear, interior or all"), std::string::npos) << r.err;
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 // tarvik-cli info and track on recordings written by the test writers.
 #include <gtest/gtest.h>
+#include <sys/time.h>
 
 #include <sstream>
 #include <tuple>
@@ -244,4 +245,32 @@ TEST_F(CliTest, InfoAndTrackOnEveryLayout) {
   EXPECT_NE(karma.out.find("\"telemetry\":\"gpmf\",\"start\":\"2017-04-17T19:27:57.5"),
             std::string::npos)
       << karma.out;
+}
+
+// info tells the start the scan tells, down to the last sources of the chain: a date in the
+// name, and the file's modification time when nothing else has one.
+TEST_F(CliTest, InfoGivesTheStartTheScanGives) {
+  struct Case {
+    const char* name;
+    int64_t modifiedS;
+    const char* start;
+  };
+  const Case cases[] = {
+      {"VID_20260101_120000.mp4", 1700000000, "\"2026-01-01T12:00:00.000Z\""},
+      {"plain.mp4", 1700000000, "\"2023-11-14T22:13:20.000Z\""},
+  };
+  LayoutSpec s;
+  s.durationMs = 3000;  // no telemetry, no creation time
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir card;
+    const std::string path = card / c.name;
+    WriteLayout(path, LayoutRecording(LayoutKind::Plain, s));
+    const timeval times[2] = {{c.modifiedS, 0}, {c.modifiedS, 0}};
+    ASSERT_EQ(::utimes(path.c_str(), times), 0);
+    const ProcessResult info = Cli({"info", "--json", path});
+    EXPECT_NE(info.out.find(std::string("\"start\":") + c.start), std::string::npos) << info.out;
+    const ProcessResult scan = Cli({"scan", "--json", card.path()});
+    EXPECT_NE(scan.out.find(std::string("\"start\":") + c.start), std::string::npos) << scan.out;
+  }
 }

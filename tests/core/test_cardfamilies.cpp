@@ -12,6 +12,7 @@
 #include "core/library/channelpairing.h"
 #include "core/library/filenaming.h"
 #include "core/library/starttime.h"
+#include "core/library/tripincidents.h"
 #include "core/library/videomountmgr.h"
 #include "core/recording/timeutil.h"
 #include "fakeviews.h"
@@ -400,6 +401,14 @@ TEST_F(CardTest, TelemetryComesFromTheFrontOrTheFirstChannelThatHasAny) {
   std::string error;
   ASSERT_EQ(library.ReadGpsFixes(0, fixes, error), 1) << error;
   EXPECT_EQ(fixes.size(), 1u);
+  // So do the incident search and the clips (through the same read), with the front's own
+  // length and lock on the trip's timeline.
+  RecordingTelemetry t;
+  ASSERT_TRUE(ReadRecordingTelemetry(library, 0, t, error)) << error;
+  EXPECT_EQ(t.fixes.size(), 1u);
+  EXPECT_EQ(t.uiDurationMs, library.GetFiles()[0].info.uiDurationMs);
+  ASSERT_TRUE(ReadRecordingTelemetry(library.GetFiles()[0], library.GetFilePath(0), t, error));
+  EXPECT_EQ(t.fixes.size(), 1u);
 }
 
 TEST_F(CardTest, FileOperationsTakeEveryChannelOfATrip) {

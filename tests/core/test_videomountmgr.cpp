@@ -96,7 +96,10 @@ TEST_F(LibraryTest, OpensACardTreeSkippingWhatIsNotARecording) {
   WriteRecording(dir / "DCIM/100MEDIA/NOTE.MP4", t0 + 180);  // any name: read by its content
   WriteBytes(dir / "DCIM/100MEDIA/FILE0004.MP4", Bytes().Zeros(64));  // listed, damaged
   WriteBytes(dir / "DCIM/100MEDIA/INFO.TXT", Bytes{'x'});             // not a recording
-  WriteRecording(dir / ".hidden/FILE0005.MP4", t0 + 240);             // hidden folder
+  // A clip's track and table follow the camera's naming rule but are no recordings.
+  WriteBytes(dir / "DCIM/100MEDIA/FILE0003_2025_04_05_10-00-00_CLIP.GPX", Bytes{'<', 'g'});
+  WriteBytes(dir / "DCIM/100MEDIA/FILE0003_2025_04_05_10-00-00_CLIP.CSV", Bytes{'c', ','});
+  WriteRecording(dir / ".hidden/FILE0005.MP4", t0 + 240);  // hidden folder
 
   ASSERT_EQ(library.Open(dir.path(), ""), 1);
   EXPECT_EQ(Names(), (std::vector<std::string>{"FILE0001.MOV", "FILE0002.MP4", "MOVI0003.AVI",
@@ -111,8 +114,10 @@ TEST_F(LibraryTest, OpensACardTreeSkippingWhatIsNotARecording) {
   ASSERT_EQ(views.files.rows.size(), 5u);
   EXPECT_EQ(views.files.rows[0].folder, dir.path() + "/DCIM/100MEDIA/");
   EXPECT_EQ(views.files.rows[4].flags, kFlagDamaged);
-  // Every file examined is counted, folders are not: 0, 1, 2, 3, 4, 5.
-  EXPECT_EQ(views.scan.counts, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  // Every file examined is counted, folders are not.
+  EXPECT_EQ(views.scan.counts, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(library.GetScanReport().damaged, 1);
+  EXPECT_EQ(library.GetScanReport().skipped, 3);
   EXPECT_EQ(views.main.messages.size(), 0u);
 }
 

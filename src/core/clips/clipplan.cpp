@@ -5,6 +5,60 @@
 #include "core/library/trackformat.h"
 #include "core/recording/timeutil.h"
 
+namespace {
+
+char ChannelLetter(Channel channel) {
+  switch (channel) {
+    case Channel::Rear:
+      return 'R';
+    case Channel::Interior:
+      return 'I';
+    case Channel::Front:
+    case Channel::None:
+      break;
+  }
+  return 'F';
+}
+
+// The channels of the moment the clip is asked at, front first, as far as the request takes
+// them; false with the reason in error when it asks for one the moment does not have.
+bool PlanChannels(const _IMAGEFILES& file, ClipChannels wanted, std::vector<ClipChannel>& out,
+                  std::string& error) {
+  const bool paired = !file.vecChannels.empty();
+  auto takes = [&](Channel channel) {
+    switch (wanted) {
+      case ClipChannels::All:
+        return true;
+      case ClipChannels::Front:
+        // A single camera's only file is its front.
+        return channel == Channel::Front || channel == Channel::None;
+      case ClipChannels::Rear:
+        return channel == Channel::Rear;
+      case ClipChannels::Interior:
+        return channel == Channel::Interior;
+    }
+    return false;
+  };
+  if (takes(file.channel))
+    out.push_back({true, file.channel, paired ? ChannelLetter(file.channel) : '\0'});
+  for (const ChannelFile& c : file.vecChannels)
+    if (takes(c.channel)) out.push_back({false, c.channel, ChannelLetter(c.channel)});
+  if (!out.empty()) return true;
+  static const char* const kNames[] = {"", "front", "rear", "interior"};
+  error = file.strFileName + " has no " + kNames[static_cast<int>(wanted)] + " channel";
+  return false;
+}
+
+}  // namespace
+
+std::string ChannelPath(const ClipPiece& piece, const ClipChannel& channel) {
+  if (channel.bOwn) return piece.strPath;
+  for (const ChannelFile& c : piece.file.vecChannels)
+    if (c.channel == channel.channel)
+      return JoinPath(JoinPath(piece.file.strRoot, c.strSubFolder), c.strFileName);
+  return {};
+}
+
 ClipPlan PlanClip(const CVideoMountMgr& library, const ClipRequest& request) {
   ClipPlan plan;
   if (request.iRecording < 0 || request.iRecording >= library.GetFileCount()) {
@@ -22,6 +76,8 @@ ClipPlan PlanClip(const CVideoMountMgr& library, const ClipRequest& request) {
                  FormatFixed(request.llMs / 1000.0, 1) + " s) is past its end";
     return plan;
   }
+  if (!PlanChannels(files[request.iRecording], request.channels, plan.channels, plan.error))
+    return plan;
   // The trip's timeline: its recordings end to end.
   int64_t anchor = 0, tripLength = 0;
   for (int i = trip.iFirstFile; i < trip.iFirstFile + trip.nFiles; ++i) {

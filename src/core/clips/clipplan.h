@@ -9,11 +9,23 @@
 
 #include "core/library/videomountmgr.h"
 
+// Which channels of a moment filmed by several cameras a clip is made of.
+enum class ClipChannels : uint8_t { All, Front, Rear, Interior };
+
 struct ClipRequest {
   int iRecording = -1;         // library index
   int64_t llMs = 0;            // position in that recording
   int64_t llBeforeMs = 10000;  // how much before and after it the clip reaches
   int64_t llAfterMs = 10000;
+  ClipChannels channels = ClipChannels::All;
+};
+
+// One channel a clip writes a video of: the recording's own file (the front of a moment, or
+// the only file of a single camera) or one of its other channels.
+struct ClipChannel {
+  bool bOwn = true;                 // the listed recording's own file
+  Channel channel = Channel::None;  // of the other channel (bOwn false)
+  char cLetter = 0;                 // 'F', 'R', 'I' in the name; 0 for a single camera's clip
 };
 
 // One recording's part of a clip: [llFromMs, llToMs) of its own time.
@@ -34,7 +46,13 @@ struct ClipPlan {
   bool bCutShort = false;         // the trip began or ended within the asked span
   std::string strBaseName;        // ClipBaseName of the first piece's start
   size_t iFocusPiece = 0;         // the piece holding the asked position
+  // One video each, the first one's span the others follow; at least one when ok. A moment
+  // filmed by several cameras names each video after its channel ("..._CLIP_R.MP4").
+  std::vector<ClipChannel> channels;
 };
+
+// The file of channel in piece; empty when that recording has no such channel.
+std::string ChannelPath(const ClipPiece& piece, const ClipChannel& channel);
 
 // The pieces of a clip, on the user-interface thread (it reads the library); writing it
 // (WriteClip) may then run anywhere. The span is cut to the trip (a clip never reaches into another

@@ -164,6 +164,15 @@ class ClipParts {
     return true;
   }
   const std::string& Path(size_t i) const { return m_parts[i].path; }
+  // Gives up part i: it is removed now and not committed.
+  void Drop(size_t i) {
+    Part& p = m_parts[i];
+    if (!p.path.empty()) ::unlink(p.path.c_str());
+    if (p.lock >= 0) ::close(p.lock);
+    p.path.clear();
+    p.lock = -1;
+    p.dropped = true;
+  }
   // Starts writing what part i holds so far to disk, without waiting for it.
   void StartWriteBack(size_t i) const {
     if (m_parts[i].lock >= 0) ::sync_file_range(m_parts[i].lock, 0, 0, SYNC_FILE_RANGE_WRITE);
@@ -174,12 +183,13 @@ class ClipParts {
   // the targets already renamed.
   bool Commit(const std::string* targets, const std::string& folder, std::string& error) {
     for (size_t i = 0; i < m_parts.size(); ++i)
-      if (m_parts[i].lock < 0 || ::fsync(m_parts[i].lock) != 0) {
+      if (!m_parts[i].dropped && (m_parts[i].lock < 0 || ::fsync(m_parts[i].lock) != 0)) {
         error = targets[i] + ": " + std::strerror(m_parts[i].lock < 0 ? EBADF : errno);
         return false;
       }
     std::vector<std::string> committed;
     for (size_t i = m_parts.size(); i-- > 0;) {
+      if (m_parts[i].dropped) continue;
       if (::rename(m_parts[i].path.c_str(), targets[i].c_str()) != 0) {
         error = targets[i] + ": " + std::strerror(errno);
         for (const std::string& done : committed) ::unlink(done.c_str());
@@ -200,6 +210,7 @@ class ClipParts {
   struct Part {
     std::string path;
     int lock = -1;
+    bool dropped = false;
   };
   std::vector<Part> m_parts;
 };
@@ -225,33 +236,67 @@ class FolderLock {
   int m_fd;
 };
 
-const char* const kExtensions[] = {".MP4", ".GPX", ".CSV"};
 constexpr int kMaxSameName = 9;
+
+// What follows the clip's name in its files: one video per channel ("_R.MP4" for a channel
+// of a moment several cameras filmed, ".MP4" for a single camera's), then the track and the
+// table.
+std::vector<std::string> ClipSuffixes(const std::vector<ClipChannel>& channels) {
+  std::vector<std::string> suffixes;
+  for (const ClipChannel& c : channels) {
+    std::string suffix;
+    if (c.cLetter) suffix.append(1, '_').append(1, c.cLetter);
+    suffixes.push_back(suffix.append(".MP4"));
+  }
+  suffixes.push_back(".GPX");
+  suffixes.push_back(".CSV");
+  return suffixes;
+}
 
 // Claims the clip's names in folder: base, or when another writer is writing that one now,
 // base_2, base_3, ... Stale parts of the name taken are removed. The name taken, or empty
 // with the reason in error.
-std::string ClaimClipName(const std::string& folder, const std::string& base, ClipParts& parts,
+std::string ClaimClipName(const std::string& folder, const std::string& base,
+                          const std::vector<std::string>& suffixes, ClipParts& parts,
                           std::string& error) {
   FolderLock lock(folder);
   for (int n = 1; n <= kMaxSameName; ++n) {
     const std::string name = n == 1 ? base : base + "_" + std::to_string(n);
     int live = 0;
     bool taken = false;
-    for (const char* ext : kExtensions) {
-      const std::string target = JoinPath(folder, name + ext);
+    for (const std::string& suffix : suffixes) {
+      const std::string target = JoinPath(folder, name + suffix);
       RemoveStalePartFiles(target, &live);
       // Another writer's finished clip of an alternative name is not replaced.
       struct stat st {};
       if (n > 1 && ::lstat(target.c_str(), &st) == 0) taken = true;
     }
     if (live > 0 || taken) continue;
-    for (const char* ext : kExtensions)
-      if (!parts.Add(JoinPath(folder, name + ext), error)) return {};
+    for (const std::string& suffix : suffixes)
+      if (!parts.Add(JoinPath(folder, name + suffix), error)) return {};
     return name;
   }
   error = "other clips of the name " + base + " are being written";
   return {};
+}
+
+// The pieces of [first, first + count) around focus whose recordings have channel, as a run
+// that follows on: [runFirst, runFirst + runCount); runCount 0 when focus has none.
+void ChannelRun(const ClipPlan& plan, size_t first, size_t count, size_t focus,
+                const ClipChannel& channel, size_t& runFirst, size_t& runCount) {
+  runFirst = focus;
+  runCount = 0;
+  if (focus < first || focus >= first + count || ChannelPath(plan.pieces[focus], channel).empty())
+    return;
+  size_t end = focus + 1;
+  while (runFirst > first && !ChannelPath(plan.pieces[runFirst - 1], channel).empty()) --runFirst;
+  while (end < first + count && !ChannelPath(plan.pieces[end], channel).empty()) ++end;
+  runCount = end - runFirst;
+}
+
+const char* ChannelWord(const ClipChannel& c) {
+  const char* name = c.bOwn && c.channel == Channel::None ? "front" : ChannelName(c.channel);
+  return name ? name : "front";
 }
 
 }  // namespace
@@ -269,16 +314,31 @@ ClipResult WriteClip(const ClipPlan& plan, const std::string& folder, IClipRemux
     result.error = plan.error.empty() ? "nothing to cut" : plan.error;
     return result;
   }
+  // A plan made without channels is one of the recording's own file.
+  const std::vector<ClipChannel> channels =
+      plan.channels.empty() ? std::vector<ClipChannel>{ClipChannel{}} : plan.channels;
   result.bCutShort = plan.bCutShort;
+  // The first channel's run decides the clip's span; the others follow it.
+  size_t leadFirst = 0, leadCount = 0;
+  ChannelRun(plan, 0, plan.pieces.size(), plan.iFocusPiece, channels[0], leadFirst, leadCount);
+  if (leadCount == 0) {
+    result.error = "nothing to cut: the recording has no " + std::string(ChannelWord(channels[0])) +
+                   " channel";
+    return result;
+  }
   std::vector<RemuxPiece> remuxPieces;
-  for (const ClipPiece& p : plan.pieces) remuxPieces.push_back({p.strPath, p.llFromMs, p.llToMs});
-  const RemuxRun run = remuxer.Open(remuxPieces, plan.iFocusPiece);
+  for (size_t k = leadFirst; k < leadFirst + leadCount; ++k) {
+    const ClipPiece& p = plan.pieces[k];
+    remuxPieces.push_back({ChannelPath(p, channels[0]), p.llFromMs, p.llToMs});
+  }
+  const RemuxRun run = remuxer.Open(remuxPieces, plan.iFocusPiece - leadFirst);
   if (!run.ok) {
     result.error = run.error;
     return result;
   }
-  const size_t firstPiece = std::min<size_t>(run.iFirstPiece, plan.pieces.size() - 1);
-  const size_t nPieces = std::clamp<size_t>(run.nPieces, 1, plan.pieces.size() - firstPiece);
+  const size_t firstPiece = std::min<size_t>(
+      leadFirst + static_cast<size_t>(std::max(run.iFirstPiece, 0)), leadFirst + leadCount - 1);
+  const size_t nPieces = std::clamp<size_t>(run.nPieces, 1, leadFirst + leadCount - firstPiece);
   result.iFirstPiece = static_cast<int>(firstPiece);
   result.nRecordings = static_cast<int>(nPieces);
   result.bAudio = run.bAudio;
@@ -286,16 +346,18 @@ ClipResult WriteClip(const ClipPlan& plan, const std::string& folder, IClipRemux
   const std::string& wanted = plan.pieces[firstPiece].strBaseName.empty()
                                   ? plan.strBaseName
                                   : plan.pieces[firstPiece].strBaseName;
+  const std::vector<std::string> suffixes = ClipSuffixes(channels);
+  const size_t gpxPart = channels.size(), csvPart = channels.size() + 1;
   ClipParts parts;
   std::string error;
-  const std::string name = ClaimClipName(folder, wanted, parts, error);
+  const std::string name = ClaimClipName(folder, wanted, suffixes, parts, error);
   if (name.empty()) {
     result.error = folder + ": " + error;
     return result;
   }
-  result.strVideoPath = JoinPath(folder, name + kExtensions[0]);
-  result.strGpxPath = JoinPath(folder, name + kExtensions[1]);
-  result.strCsvPath = JoinPath(folder, name + kExtensions[2]);
+  result.strVideoPath = JoinPath(folder, name + suffixes[0]);
+  result.strGpxPath = JoinPath(folder, name + suffixes[gpxPart]);
+  result.strCsvPath = JoinPath(folder, name + suffixes[csvPart]);
   auto note = [&](const std::string& text) {
     if (!text.empty()) result.strNote += (result.strNote.empty() ? "" : "; ") + text;
   };
@@ -312,13 +374,19 @@ ClipResult WriteClip(const ClipPlan& plan, const std::string& folder, IClipRemux
          " begins: it cannot be joined (" + run.strNotJoinedAfter + ")");
   note(run.strNote);
 
-  // The video goes to disk while it is made: the flush before the commit has little left.
-  int polls = 0;
-  const RemuxProgress writing = [&](double done) {
-    if (++polls % 8 == 0) parts.StartWriteBack(0);
-    return !progress || progress(done);
+  // The videos go to disk while they are made: the flush before the commit has little left.
+  // Each channel has its share of the progress.
+  bool stopped = false;
+  auto writing = [&](size_t channel) -> RemuxProgress {
+    return [&, channel, polls = 0](double done) mutable {
+      if (++polls % 8 == 0) parts.StartWriteBack(channel);
+      const bool go =
+          !progress || progress((channel + done) / static_cast<double>(channels.size()));
+      if (!go) stopped = true;
+      return go;
+    };
   };
-  const RemuxResult video = remuxer.Write(parts.Path(0), writing);
+  const RemuxResult video = remuxer.Write(parts.Path(0), writing(0));
   if (!video.ok) {
     result.error = video.error;
     TRACE("Clip %s not written: %s\n", result.strVideoPath.c_str(), video.error.c_str());
@@ -327,18 +395,73 @@ ClipResult WriteClip(const ClipPlan& plan, const std::string& folder, IClipRemux
   result.llKeyFrameLeadMs =
       std::max<int64_t>(0, plan.pieces[firstPiece].llFromMs - video.llStartMs);
   result.llDurationMs = video.llDurationMs;
+  result.channels.push_back({ChannelWord(channels[0]), result.strVideoPath, video.llDurationMs});
 
-  // The track and the samples cover what the video shows: from the key frame on.
+  // The span of each piece the first video shows: from its key frame on.
+  std::vector<ClipPiece> shown;
+  std::vector<int64_t> clipAt;
+  for (size_t k = 0; k < nPieces; ++k) {
+    ClipPiece piece = plan.pieces[firstPiece + k];
+    int64_t at = 0;
+    if (k < video.written.size()) {
+      piece.llFromMs = video.written[k].llOwnFromMs;
+      piece.llToMs = std::min(piece.llToMs, std::max(piece.llFromMs, video.written[k].llOwnToMs));
+      at = video.written[k].llClipAtMs;
+    }
+    shown.push_back(std::move(piece));
+    clipAt.push_back(at);
+  }
+
+  // The other channels of the moment over the same span. One that cannot be cut is left out
+  // and said, the others are kept.
+  std::vector<bool> written(channels.size(), false);
+  std::vector<int64_t> durations(channels.size(), 0);
+  written[0] = true;
+  durations[0] = video.llDurationMs;
+  const size_t focus = std::clamp(plan.iFocusPiece, firstPiece, firstPiece + nPieces - 1);
+  for (size_t c = 1; c < channels.size(); ++c) {
+    const std::string word = ChannelWord(channels[c]);
+    size_t from = 0, count = 0;
+    ChannelRun(plan, firstPiece, nPieces, focus, channels[c], from, count);
+    std::vector<RemuxPiece> pieces;
+    for (size_t k = from; k < from + count; ++k) {
+      const ClipPiece& p = shown[k - firstPiece];
+      pieces.push_back({ChannelPath(p, channels[c]), p.llFromMs, p.llToMs});
+    }
+    std::string why;
+    if (pieces.empty()) {
+      why = "no file of it";
+    } else if (const RemuxRun other = remuxer.Open(pieces, focus - from); !other.ok) {
+      why = other.error;
+    } else {
+      const RemuxResult r = remuxer.Write(parts.Path(c), writing(c));
+      if (stopped) {
+        result.error = "cancelled";
+        return result;
+      }
+      if (!r.ok) {
+        why = r.error;
+      } else {
+        written[c] = true;
+        durations[c] = r.llDurationMs;
+        result.channels.push_back({word, JoinPath(folder, name + suffixes[c]), r.llDurationMs});
+        if (static_cast<size_t>(other.nPieces) < nPieces)
+          note("the " + word + " channel holds " + std::to_string(other.nPieces) + " of the " +
+               std::to_string(nPieces) + " recordings");
+      }
+    }
+    if (!written[c]) {
+      parts.Drop(c);
+      note("the " + word + " channel is left out: " + why);
+    }
+  }
+
+  // The track and the samples cover what the first video shows.
   std::vector<PieceData> pieces;
   for (size_t k = 0; k < nPieces; ++k) {
     PieceData d;
-    d.piece = plan.pieces[firstPiece + k];
-    if (k < video.written.size()) {
-      d.piece.llFromMs = video.written[k].llOwnFromMs;
-      d.piece.llToMs =
-          std::min(d.piece.llToMs, std::max(d.piece.llFromMs, video.written[k].llOwnToMs));
-      d.llClipOffsetMs = video.written[k].llClipAtMs;
-    }
+    d.piece = shown[k];
+    d.llClipOffsetMs = clipAt[k];
     const _IMAGEFILES& file = d.piece.file;
     d.strName = file.strFileName;
     if (!ReadRecordingTelemetry(file, d.piece.strPath, d.telemetry, error)) {
@@ -350,23 +473,29 @@ ClipResult WriteClip(const ClipPlan& plan, const std::string& folder, IClipRemux
   }
   const std::string gpx = GpxText(pieces, name, result.nGpsPoints);
   const std::string csv = CsvText(pieces, result.nGsensorSamples);
-  // The clip carries its own telemetry too, after its media data.
+  // Every video carries the clip's telemetry too, after its media data.
   std::vector<ClipTelemetrySpan> spans;
   for (const PieceData& d : pieces)
     spans.push_back({&d.telemetry, d.piece.llFromMs, d.piece.llToMs, d.llClipOffsetMs});
-  const std::string boxes = CameraTelemetryBoxes(spans, result.llDurationMs);
-  if (!WriteWhole(parts.Path(1), gpx, error) || !WriteWhole(parts.Path(2), csv, error) ||
-      !WriteWhole(parts.Path(0), boxes, error, O_APPEND)) {
+  if (!WriteWhole(parts.Path(gpxPart), gpx, error) ||
+      !WriteWhole(parts.Path(csvPart), csv, error)) {
     result.error = folder + ": " + error;
     return result;
   }
+  for (size_t c = 0; c < channels.size(); ++c)
+    if (written[c] &&
+        !WriteWhole(parts.Path(c), CameraTelemetryBoxes(spans, durations[c]), error, O_APPEND)) {
+      result.error = folder + ": " + error;
+      return result;
+    }
   // The last word of the one who asked for it: a clip cancelled now leaves nothing either.
   if (progress && !progress(1.0)) {
     result.error = "cancelled";
     return result;
   }
-  const std::string targets[] = {result.strVideoPath, result.strGpxPath, result.strCsvPath};
-  if (!parts.Commit(targets, folder, error)) {
+  std::vector<std::string> targets;
+  for (const std::string& suffix : suffixes) targets.push_back(JoinPath(folder, name + suffix));
+  if (!parts.Commit(targets.data(), folder, error)) {
     result.error = error;
     return result;
   }
@@ -385,6 +514,9 @@ std::string DescribeClipResult(const ClipResult& r) {
     text += "; it starts at the key frame " + FormatFixed(r.llKeyFrameLeadMs / 1000.0, 1) +
             " s before the asked time";
   if (r.bCutShort) text += "; the trip is shorter than the asked span";
+  for (size_t c = 1; c < r.channels.size(); ++c)
+    text += "; the " + r.channels[c].strChannel + " channel: " + r.channels[c].strVideoPath + " (" +
+            FormatFixed(r.channels[c].llDurationMs / 1000.0, 1) + " s)";
   if (!r.strNote.empty()) text += "; " + r.strNote;
   return text;
 }

@@ -1,20 +1,31 @@
-// Saving a clip: the planned span of video copied into one MP4 (through an IClipRemuxer), its
-// GPS track as GPX with sub-second times and its G-sensor samples as CSV, all three named
-// after the recording and the time the clip starts. Either all three files are complete under
-// their names or none of them is there.
+// Saving a clip: the planned span of video copied into one MP4 per channel of the moment
+// (through an IClipRemuxer), its GPS track as GPX with sub-second times and its G-sensor samples
+// as CSV, all named after the recording and the time the clip starts. Either all the files are
+// complete under their names or none of them is there.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/clips/clipplan.h"
 #include "core/clips/clipremuxer.h"
 #include "core/library/videomountmgr.h"
 
+// One channel's video of a clip.
+struct ClipVideo {
+  std::string strChannel;  // "front", "rear", "interior" ("front" for a single camera's)
+  std::string strVideoPath;
+  int64_t llDurationMs = 0;
+};
+
 struct ClipResult {
   bool ok = false;
-  std::string error;  // why not, for the user
-  std::string strVideoPath, strGpxPath, strCsvPath;
+  std::string error;                                 // why not, for the user
+  std::string strVideoPath, strGpxPath, strCsvPath;  // the video of the first channel
+  // Every video written, the first channel's first; a channel that could not be cut is left
+  // out (said in strNote) while the others are kept.
+  std::vector<ClipVideo> channels;
   // The clip starts at the key frame at or before the asked start: this much earlier (ms).
   int64_t llKeyFrameLeadMs = 0;
   int64_t llDurationMs = 0;

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "core/library/filenaming.h"
+#include "core/recording/telemetryreaders.h"
 #include "core/recording/timeutil.h"
 
 namespace {
@@ -33,6 +34,23 @@ const char* StartSourceName(StartSource source) {
       break;
   }
   return nullptr;
+}
+
+StartTimeInputs StartTimeInputsOf(const RecordingProbe* probe, const std::string& fileName,
+                                  int64_t modifiedMs, int64_t nowMs) {
+  StartTimeInputs in;
+  if (probe) {
+    if (probe->cameraStart != 0) in.cameraMs = probe->cameraStart * 1000;
+    if (probe->firstUtcMs != kNoUtc) {
+      in.firstFixUtcMs = probe->firstUtcMs;
+      in.firstFixMediaMs = probe->firstUtcMediaMs;
+    }
+    if (probe->creationTime != 0) in.creationMs = probe->creationTime * 1000;
+  }
+  in.fileName = fileName;
+  in.modifiedMs = modifiedMs;
+  in.nowMs = nowMs;
+  return in;
 }
 
 StartTime ChooseStartTime(const StartTimeInputs& in) {

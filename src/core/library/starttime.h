@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+struct RecordingProbe;
+
 inline constexpr int64_t kNoStartTime = INT64_MIN;
 
 enum class StartSource : uint8_t { None, Camera, GpsFix, Container, FileName, FileTime };
@@ -35,6 +37,12 @@ struct StartTime {
 // (a day of zone slack allowed) is a clock gone wrong. A modification time before 2000 says
 // nothing either.
 StartTime ChooseStartTime(const StartTimeInputs& in);
+
+// The inputs of a recording the readers probed (probe may be null for a file that is no
+// readable recording: then only its name and modification time count), so every place that
+// tells a recording's start tells the same one.
+StartTimeInputs StartTimeInputsOf(const RecordingProbe* probe, const std::string& fileName,
+                                  int64_t modifiedMs, int64_t nowMs);
 
 // ISO 8601 UTC with milliseconds ("2026-01-01T11:00:00.250Z").
 std::string FormatIsoUtc(int64_t ms);

@@ -26,9 +26,13 @@ bool ReadRecordingTelemetry(const _IMAGEFILES& file, const std::string& path,
   out = RecordingTelemetry{};
   out.uiDurationMs = file.info.uiDurationMs;
   out.bLocked = IsLockedRecording(file);
+  std::string source, name;
+  VideoFileInfo info{};
+  TelemetrySourceOf(file, path, source, name, info);
   Telemetry t;
   bool ok = true;
-  if (!(ok = ReadTelemetry(path, file.strFileName, file.info, t))) error = t.error;
+  if (!(ok = ReadTelemetry(source, name, info, t)))
+    error = source == path ? t.error : source + ": " + t.error;
   out.fixes = std::move(t.fixes);
   out.samples = std::move(t.samples);
   out.dblGpsRate = t.dblGpsRate;

@@ -14,7 +14,8 @@
 bool ReadRecordingTelemetry(const CVideoMountMgr& library, int index, RecordingTelemetry& out,
                             std::string& error);
 // The same from a copy of the recording's record and its path, without the library (for work
-// done away from the user-interface thread); out.iRecording is left at -1.
+// done away from the user-interface thread); out.iRecording is left at -1. A moment whose
+// front file has no telemetry is read from the first of its channels that has some.
 bool ReadRecordingTelemetry(const _IMAGEFILES& file, const std::string& path,
                             RecordingTelemetry& out, std::string& error);
 

@@ -37,10 +37,7 @@ struct FileProbe {
   std::string telemetry;          // the layout of its telemetry ("none": it has none)
   bool telemetryDamaged = false;  // the reader refused the telemetry it found
   VideoFileInfo info{};           // the reader's; no telemetry blocks when it refused them
-  int64_t cameraStart = 0;        // the camera's own start, s since 1970; 0 none
-  int64_t creationMs = kNoStartTime;
-  int64_t firstUtcMs = kNoStartTime;
-  int64_t firstUtcMediaMs = 0;
+  RecordingProbe read;            // what the readers found, for the start rules
 };
 
 bool HasTelemetry(const std::string& layout) { return !layout.empty() && layout != "none"; }
@@ -51,19 +48,18 @@ bool HasTelemetry(const std::string& layout) { return !layout.empty() && layout 
 // and length were read but whose camera telemetry the camera's reader refused plays without it.
 FileProbe ProbeFile(const std::string& path) {
   FileProbe probe;
-  struct stat st {};
-  const int fd = OpenRegularFile(path, &st);
-  if (fd < 0) {
-    probe.error = errno;
+  // One open for the whole probe: it refuses what is not a regular file and gives the size.
+  probe.read = ProbeRecording(path);
+  const RecordingProbe& read = probe.read;
+  if (!read.opened) {
+    probe.error = read.openErrno;
     return probe;
   }
-  ::close(fd);
   probe.opened = true;
-  probe.size = static_cast<uint64_t>(st.st_size);
-  probe.modified = st.st_mtime;
+  probe.size = read.fileSize;
+  probe.modified = read.modified;
   if (probe.size == 0) return probe;
 
-  const RecordingProbe read = ProbeRecording(path);
   if (read.container == ContainerKind::IsoMedia) probe.container = Container::Iso;
   if (read.container == ContainerKind::Riff) probe.container = Container::Riff;
   probe.readable = !read.telemetry.empty();
@@ -77,12 +73,6 @@ FileProbe ProbeFile(const std::string& path) {
     info.ullGpsOffset = info.ullGsensorOffset = 0;
     info.uiGpsSize = info.uiGsensorSize = info.uiGpsCount = 0;
   }
-  probe.cameraStart = read.cameraStart;
-  if (read.creationTime != 0) probe.creationMs = read.creationTime * 1000;
-  if (read.firstUtcMs != kNoUtc) {
-    probe.firstUtcMs = read.firstUtcMs;
-    probe.firstUtcMediaMs = read.firstUtcMediaMs;
-  }
   return probe;
 }
 
@@ -93,14 +83,10 @@ bool IsReadOnlyFile(const std::string& path) {
 
 // The start of a record from the chain of sources; info.tmBegin follows it.
 void SetStartTime(_IMAGEFILES& file, const FileProbe& probe) {
-  StartTimeInputs in;
-  if (probe.cameraStart != 0) in.cameraMs = probe.cameraStart * 1000;
-  in.firstFixUtcMs = probe.firstUtcMs;
-  in.firstFixMediaMs = probe.firstUtcMediaMs;
-  in.creationMs = probe.creationMs;
-  in.fileName = file.strFileName;
-  if (probe.opened) in.modifiedMs = probe.modified * 1000;
-  in.nowMs = static_cast<int64_t>(std::time(nullptr)) * 1000;
+  const StartTimeInputs in =
+      StartTimeInputsOf(probe.readable ? &probe.read : nullptr, file.strFileName,
+                        probe.opened ? probe.modified * 1000 : kNoStartTime,
+                        static_cast<int64_t>(std::time(nullptr)) * 1000);
   const StartTime start = ChooseStartTime(in);
   file.llStartMs = start.ms;
   file.startSource = start.source;
@@ -238,10 +224,11 @@ bool CVideoMountMgr::ReadScannedFile(const std::string& root, const std::string&
   const std::string path = JoinPath(folder, name);
   bool event = false;
   bool readOnly = false;
-  // A name of our camera's rule, or a recording's extension, is listed even when the file
-  // turns out damaged; anything else only when its content is a recording.
+  // A name with a recording's extension is listed even when the file turns out damaged;
+  // anything else only when its content is a recording. Our camera's rule alone says nothing
+  // of the kind: a clip's track "FILE0003_..._CLIP.GPX" follows it too.
   const bool cameraName = IsValidFileName(folder, name, event, readOnly);
-  const bool recordingName = cameraName || HasRecordingExtension(name);
+  const bool recordingName = HasRecordingExtension(name);
   const FileProbe probe = ProbeFile(path);
   if (!probe.opened) {
     // FIFOs, devices, folders and links to nothing are no files of the card.
@@ -471,21 +458,25 @@ std::vector<std::string> CVideoMountMgr::GetChannelPaths(int index) const {
   return paths;
 }
 
-bool CVideoMountMgr::GetTelemetrySource(int index, std::string& path, std::string& fileName,
-                                        VideoFileInfo& info) const {
-  if (index < 0 || index >= GetFileCount()) return false;
-  const _IMAGEFILES& file = m_vecFiles[index];
+void TelemetrySourceOf(const _IMAGEFILES& file, const std::string& ownPath, std::string& path,
+                       std::string& fileName, VideoFileInfo& info) {
   if (file.iTelemetryChannel < 0 ||
       file.iTelemetryChannel >= static_cast<int>(file.vecChannels.size())) {
-    path = GetFilePath(index);
+    path = ownPath;
     fileName = file.strFileName;
     info = file.info;
-    return true;
+    return;
   }
   const ChannelFile& c = file.vecChannels[file.iTelemetryChannel];
   path = JoinPath(JoinPath(file.strRoot, c.strSubFolder), c.strFileName);
   fileName = c.strFileName;
   info = c.info;
+}
+
+bool CVideoMountMgr::GetTelemetrySource(int index, std::string& path, std::string& fileName,
+                                        VideoFileInfo& info) const {
+  if (index < 0 || index >= GetFileCount()) return false;
+  TelemetrySourceOf(m_vecFiles[index], GetFilePath(index), path, fileName, info);
   return true;
 }
 

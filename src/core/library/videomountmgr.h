@@ -81,6 +81,12 @@ struct _IMAGEFILES {
   bool IsDamaged() const { return damage != DamageReason::None; }
 };
 
+// The file whose telemetry stands for a listed recording: ownPath (the record's own file) or,
+// for a moment whose front has none, the first channel that has some. path and fileName
+// receive it, info what its reader found.
+void TelemetrySourceOf(const _IMAGEFILES& file, const std::string& ownPath, std::string& path,
+                       std::string& fileName, VideoFileInfo& info);
+
 // What the last folder scan could not list as a playable recording.
 struct ScanReport {
   int examined = 0;  // files looked at

@@ -17,6 +17,15 @@ constexpr uint32_t kMoov = FourCC("moov"), kTrak = FourCC("trak"), kMdia = FourC
 constexpr int64_t kEpoch1904 = 2082844800;  // seconds from 1904 to 1970
 // Tables larger than this are not believed (a damaged size field).
 constexpr uint32_t kMaxSamples = 1u << 21;
+// The walk reads the head of a file in one go (the file type and the media data's header), a
+// movie box that the head does not hold whole in one more read, and, once the top-level walk has
+// stepped over the media data, everything after it in one read when that is no more than
+// kTailBytes (the movie box and the camera's boxes of a recording whose movie box comes last).
+constexpr size_t kHeadBytes = 4 * 1024;
+constexpr uint64_t kTailBytes = 1024 * 1024;
+// The camera's reader of a RIFF file reads its header lists and its last chunk.
+constexpr size_t kRiffHead = 32 * 1024;
+constexpr uint64_t kRiffTail = 4096;
 
 bool IsVisualEntry(uint32_t type) {
   for (const char* v : {"avc1", "avc3", "hvc1", "hev1", "mp4v", "jpeg", "mjpa", "mjpb", "av01",
@@ -29,12 +38,15 @@ struct Walker {
   CParserFile& file;
   MediaIndex& index;
 
-  // The boxes inside [from, end): header reads only.
-  std::vector<BoxRef> Children(uint64_t from, uint64_t end) {
+  // The boxes inside [from, end): header reads only. At the top level, the rest of the file
+  // after a box the head did not hold is read in one go when it is short.
+  std::vector<BoxRef> Children(uint64_t from, uint64_t end, bool topLevel = false) {
     std::vector<BoxRef> boxes;
     uint64_t at = from;
     end = std::min(end, index.fileSize);
     while (at + 8 <= end && boxes.size() < 4096) {
+      if (topLevel && !file.IsPreloaded(at, 8) && index.fileSize - at <= kTailBytes)
+        file.Preload(at, static_cast<size_t>(index.fileSize - at));
       uint8_t h[16] = {};
       file.Seek(at);
       if (file.Read(h, 8) != 8) break;
@@ -53,6 +65,9 @@ struct Walker {
       b.offset = at;
       b.payload = at + header;
       b.size = std::min<uint64_t>(size - header, end - b.payload);
+      if (topLevel && b.type == kMoov && b.payload + b.size - at <= kTailBytes &&
+          !file.IsPreloaded(at, b.payload + b.size - at))
+        file.Preload(at, static_cast<size_t>(b.payload + b.size - at));
       // Read with the header: the buffer holds them already.
       file.Read(b.lead, static_cast<size_t>(std::min<uint64_t>(b.size, sizeof b.lead)));
       boxes.push_back(b);
@@ -258,16 +273,29 @@ const BoxRef* MediaIndex::TopLevel(uint32_t type) const {
 void BuildMediaIndex(CParserFile& file, MediaIndex& index) {
   index = MediaIndex{};
   index.fileSize = file.GetLength();
+  file.Preload(0, kHeadBytes);
   file.Seek(0);
   const size_t n = file.Read(index.head, sizeof index.head);
-  if (index.fileSize >= sizeof index.tail) {
+  index.kind = ContainerOf(index.head, n);
+  const auto readTail = [&] {
+    if (index.fileSize < sizeof index.tail) return;
     file.Seek(index.fileSize - sizeof index.tail);
     file.Read(index.tail, sizeof index.tail);
+  };
+  if (index.kind != ContainerKind::IsoMedia) {
+    // The camera's reader of a RIFF file checks its last chunk: the end of the file is kept.
+    if (index.kind == ContainerKind::Riff && index.fileSize > kHeadBytes) {
+      file.Preload(kHeadBytes, kRiffHead - kHeadBytes);
+      if (index.fileSize > kRiffHead)
+        file.Preload(index.fileSize - std::min<uint64_t>(index.fileSize - kRiffHead, kRiffTail),
+                     kRiffTail);
+    }
+    readTail();
+    return;
   }
-  index.kind = ContainerOf(index.head, n);
-  if (index.kind != ContainerKind::IsoMedia) return;
   Walker w{file, index};
-  index.topLevel = w.Children(0, index.fileSize);
+  index.topLevel = w.Children(0, index.fileSize, true);
+  readTail();
   for (const BoxRef& b : index.topLevel) {
     if (IsCameraBox(b.type)) index.cameraBoxes = true;
     if (b.type == kMoov) w.Movie(b);

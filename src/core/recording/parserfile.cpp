@@ -25,9 +25,12 @@ bool CParserFile::Open(const std::string& path, std::string& error) {
   struct stat st {};
   const int fd = OpenRegularFile(path, &st);
   if (fd < 0) {
-    error = errno == EINVAL ? "not a regular file" : std::strerror(errno);
+    m_openErrno = errno;
+    error = m_openErrno == EINVAL ? "not a regular file" : std::strerror(m_openErrno);
     return false;
   }
+  m_openErrno = 0;
+  m_mtime = st.st_mtime;
   m_fd = fd;
   m_path = path;
   m_length = static_cast<uint64_t>(st.st_size);
@@ -45,6 +48,59 @@ void CParserFile::Close() {
   if (m_fd >= 0) ::close(m_fd);
   m_fd = -1;
   m_bufferSize = 0;
+  m_kept.clear();
+}
+
+void CParserFile::Swap(CParserFile& other) noexcept {
+  std::swap(m_kept, other.m_kept);
+  std::swap(m_openErrno, other.m_openErrno);
+  std::swap(m_mtime, other.m_mtime);
+  std::swap(m_fd, other.m_fd);
+  std::swap(m_path, other.m_path);
+  std::swap(m_length, other.m_length);
+  std::swap(m_position, other.m_position);
+  std::swap(m_buffer, other.m_buffer);
+  std::swap(m_bufferStart, other.m_bufferStart);
+  std::swap(m_bufferSize, other.m_bufferSize);
+  std::swap(m_readAhead, other.m_readAhead);
+  std::swap(m_lastFillJumped, other.m_lastFillJumped);
+  std::swap(m_fillAsked, other.m_fillAsked);
+  std::swap(m_usedEnd, other.m_usedEnd);
+}
+
+void CParserFile::Preload(uint64_t start, size_t size) {
+  if (m_fd < 0) throw CParserFileError("file not open");
+  if (start >= m_length) return;
+  size = static_cast<size_t>(std::min<uint64_t>(size, m_length - start));
+  if (size == 0 || IsPreloaded(start, size)) return;
+  Kept kept;
+  kept.start = start;
+  kept.bytes = std::make_unique_for_overwrite<uint8_t[]>(size);
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = ::pread(m_fd, kept.bytes.get() + got, size - got, static_cast<off_t>(start + got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw CParserFileError(std::strerror(errno));
+    }
+    if (n == 0) break;  // the file shrank under us
+    got += static_cast<size_t>(n);
+  }
+  kept.size = got;
+  if (got > 0) m_kept.push_back(std::move(kept));
+}
+
+bool CParserFile::IsPreloaded(uint64_t start, uint64_t size) const {
+  for (const Kept& k : m_kept)
+    if (start >= k.start && start - k.start <= k.size && size <= k.size - (start - k.start))
+      return true;
+  return false;
+}
+
+const CParserFile::Kept* CParserFile::KeptAt(uint64_t position) const {
+  for (const Kept& k : m_kept)
+    if (position >= k.start && position - k.start < k.size) return &k;
+  return nullptr;
 }
 
 void CParserFile::FillStatus(CFileStatus& status) const {
@@ -73,10 +129,18 @@ size_t CParserFile::Fill(uint64_t position, size_t count) {
   const bool scattered = !continues && m_bufferSize > 0 && m_lastFillJumped &&
                          m_usedEnd <= m_bufferStart + m_fillAsked;
   m_readAhead = continues ? std::min(m_readAhead * 2, kBufferCapacity) : kJumpReadAhead;
-  size_t want = scattered ? count : std::max(count, m_readAhead);
+  // A read that goes on past the end of a kept range streams as if that range had been read
+  // through the buffer.
+  bool afterKept = false;
+  for (const Kept& k : m_kept)
+    if (!continues && k.start + k.size == position) {
+      m_readAhead = std::min(std::max(k.size, kJumpReadAhead), kBufferCapacity);
+      afterKept = true;
+    }
+  size_t want = scattered && !afterKept ? count : std::max(count, m_readAhead);
   want = static_cast<size_t>(std::min<uint64_t>(want, m_length - position));
   want = std::min(want, kBufferCapacity);
-  m_lastFillJumped = !continues;
+  m_lastFillJumped = !continues && !afterKept;
   m_fillAsked = std::min(count, want);
   size_t got = 0;
   while (got < want) {
@@ -100,6 +164,14 @@ size_t CParserFile::Read(void* buffer, size_t count) {
   uint8_t* out = static_cast<uint8_t*>(buffer);
   size_t done = 0;
   while (done < count && m_position < m_length) {
+    if (const Kept* kept = m_kept.empty() ? nullptr : KeptAt(m_position)) {
+      const size_t offset = static_cast<size_t>(m_position - kept->start);
+      const size_t n = std::min(count - done, kept->size - offset);
+      std::memcpy(out + done, kept->bytes.get() + offset, n);
+      done += n;
+      m_position += n;
+      continue;
+    }
     if (m_position < m_bufferStart || m_position >= m_bufferStart + m_bufferSize) {
       if (Fill(m_position, count - done) == 0) break;
     }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/recording/gpsinfo.h"
 
@@ -29,6 +30,23 @@ class CParserFile {
   void Close();
   bool IsOpen() const { return m_fd >= 0; }
   void FillStatus(CFileStatus& status) const;
+  // errno of the last failed Open (0 after a successful one).
+  int OpenErrno() const { return m_openErrno; }
+  // The modification time of the open file, s since 1970.
+  int64_t ModifiedTime() const { return m_mtime; }
+
+  // Reads [start, start + size) (clipped to the file) in one go and keeps it: later reads that
+  // fall in a kept range are served from memory. A walk keeps the head of a recording and the
+  // stretch of boxes after its media data, so that every reader that walks the same headers
+  // after it (the camera's reader, a telemetry reader) makes no further system call for them.
+  // Throws CParserFileError on an I/O error.
+  void Preload(uint64_t start, size_t size);
+  // True when [start, start + size) lies in a kept range.
+  bool IsPreloaded(uint64_t start, uint64_t size) const;
+
+  // Exchanges two files with everything they hold, so a reader can work on a file another
+  // reader already opened and preloaded.
+  void Swap(CParserFile& other) noexcept;
 
   uint64_t GetLength() const { return m_length; }
   uint64_t GetPosition() const { return m_position; }
@@ -43,7 +61,17 @@ class CParserFile {
 
  private:
   size_t Fill(uint64_t position, size_t count);
+  struct Kept {
+    uint64_t start = 0;
+    size_t size = 0;
+    std::unique_ptr<uint8_t[]> bytes;  // written by the read before use: never zeroed
+  };
+  // The kept range holding position, or nullptr.
+  const Kept* KeptAt(uint64_t position) const;
 
+  std::vector<Kept> m_kept;
+  int m_openErrno = 0;
+  int64_t m_mtime = 0;
   int m_fd = -1;
   std::string m_path;
   uint64_t m_length = 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "core/recording/tarvik3gpparser.h"
 #include "core/recording/tarvikaviparser.h"
@@ -25,20 +26,25 @@ unsigned CTarvikVideoParser::NormalisedGpsRate() {
 
 void CTarvikVideoParser::ReadGps0Records(uint32_t size) {
   const uint32_t count = size / sizeof(GpsInfo);
+  // The whole block in one read (no more than the file still holds), then record by record.
+  const uint64_t left = m_file.GetLength() - std::min(m_file.GetPosition(), m_file.GetLength());
+  std::vector<uint8_t> block(
+      static_cast<size_t>(std::min<uint64_t>(uint64_t(count) * sizeof(GpsInfo), left)));
+  const size_t got = m_file.Read(block.data(), block.size());
   for (uint32_t i = 0; i < count; ++i) {
-    GpsInfo fresh;
-    size_t n = m_file.Read(&fresh, sizeof fresh);
+    const size_t at = size_t(i) * sizeof(GpsInfo);
+    const size_t n = at < got ? std::min(sizeof(GpsInfo), got - at) : 0;
     // A short read at the end of the file updates only the bytes it got; past the end nothing
     // changes any more, so the remaining records cannot change the outcome.
-    std::memcpy(&m_record, &fresh, n);
+    std::memcpy(&m_record, block.data() + at, n);
     if (n == 0) break;
     if (!m_bTimeFound && m_record.byYear != 0) {
       const GpsInfo& r = m_record;
       if (IsValidDateTime(2000 + r.byYear, r.byMonth, r.byDay, r.byHour, r.byMinute, r.bySecond)) {
         unsigned rate = NormalisedGpsRate();
-        m_tmBegin = LocalTimeToTime(2000 + r.byYear, r.byMonth, r.byDay, r.byHour, r.byMinute,
-                                    r.bySecond) -
-                    static_cast<int64_t>(i / rate);
+        m_tmBegin =
+            LocalTimeToTime(2000 + r.byYear, r.byMonth, r.byDay, r.byHour, r.byMinute, r.bySecond) -
+            static_cast<int64_t>(i / rate);
       }
       m_bTimeFound = true;
     }
@@ -65,11 +71,32 @@ void CTarvikVideoParser::ReadIdit(uint32_t size) {
   TRACE("With FourCC 'IDIT'\r\n");
 }
 
+int CTarvikVideoParser::LoadFromOpenFile(CParserFile& file, const std::string& path) {
+  m_pSharedFile = &file;
+  const int result = LoadFromm_file(path);
+  m_pSharedFile = nullptr;
+  return result;
+}
+
 int CTarvikVideoParser::RunParse(const std::string& path, const char* readerName,
                                  const std::function<bool()>& walk) {
+  // A shared file is the caller's: it is borrowed for the walk and handed back open.
+  struct Borrow {
+    CParserFile& own;
+    CParserFile* shared;
+    Borrow(CParserFile& o, CParserFile* s) : own(o), shared(s) {
+      if (shared) own.Swap(*shared);
+    }
+    ~Borrow() {
+      if (shared) own.Swap(*shared);
+    }
+    void Close() {
+      if (!shared) own.Close();
+    }
+  } borrow(m_file, m_pSharedFile);
   try {
     std::string error;
-    if (!m_file.Open(path, error)) {
+    if (!m_pSharedFile && !m_file.Open(path, error)) {
       TRACE("%s::LoadFromm_file open srouce m_file %s error!:", readerName, path.c_str());
       TRACE("%.1024s", error.c_str());
       return -1;
@@ -81,7 +108,7 @@ int CTarvikVideoParser::RunParse(const std::string& path, const char* readerName
     std::memset(&m_record, 0, sizeof m_record);
 
     const bool headerOk = walk();
-    m_file.Close();
+    borrow.Close();
     if (!headerOk) return -1;
     if (!m_bTimeFound) m_tmBegin = 0;
     m_tsDuration = m_uiDurationMs / 1000;
@@ -105,12 +132,12 @@ int CTarvikVideoParser::RunParse(const std::string& path, const char* readerName
       std::memcpy(v.abyGsensorParam, m_abyGsensorParam, 4);
     }
     return (m_record.abyTrailer[0] == kGpsTrailer0 && m_record.abyTrailer[1] == kGpsTrailer1) ? 0
-                                                                                               : -1;
+                                                                                              : -1;
   } catch (const CParserFileError& e) {
     TRACE("%.1024s", e.what());
   } catch (...) {
   }
-  m_file.Close();
+  borrow.Close();
   return -1;
 }
 

@@ -22,6 +22,9 @@ class CTarvikVideoParser {
   // 0 when the recording is usable (and the info was filled), -1 when it is not.
   virtual int LoadFromm_file(const std::string& path);
   virtual void SetFileStatus(CFileStatus* status);
+  // LoadFromm_file on a file already open at path, with what it has read and kept: the reader
+  // opens nothing, and hands the file back open.
+  int LoadFromOpenFile(CParserFile& file, const std::string& path);
 
  protected:
   // Runs the steps every reader shares around walk(), which checks the first header (false
@@ -37,6 +40,7 @@ class CTarvikVideoParser {
   unsigned NormalisedGpsRate();
 
   CParserFile m_file;
+  CParserFile* m_pSharedFile = nullptr;  // the caller's file while LoadFromOpenFile runs
   int64_t m_tmBegin = 0;
   int64_t m_tsDuration = 0;
   uint32_t m_uiDurationMs = 0;

@@ -17,6 +17,14 @@ void SetRates(const VideoFileInfo& info, size_t samples, Telemetry& out) {
 }
 }  // namespace
 
+namespace {
+// ReadCameraTelemetry over a file already opened (not open: the open failed, out.error says
+// why).
+bool ReadCameraTelemetryFrom(CParserFile& file, const std::string& path,
+                             const std::string& fileName, const VideoFileInfo& info, Telemetry& out,
+                             unsigned parts);
+}  // namespace
+
 void SetTelemetryRates(const VideoFileInfo& info, Telemetry& out) {
   SetRates(info, out.samples.size(), out);
 }
@@ -25,30 +33,51 @@ bool ReadTelemetry(const std::string& path, const std::string& fileName, const V
                    Telemetry& out, unsigned parts) {
   if (info.uiGpsSize > 0 || info.uiGsensorSize > 0)
     return ReadCameraTelemetry(path, fileName, info, out, parts);
-  // Another layout: the readers table decides, as for a probe.
-  RecordingProbe probe = ProbeRecording(path);
+  // Another layout: the readers table decides, as for a probe, and the layout found reads
+  // the file the probe opened, with what the probe's walk kept.
+  CParserFile file;
+  MediaIndex index;
+  bool walked = false;
+  RecordingProbe probe = ProbeRecording(path, file, index, walked);
   if (!probe.opened) {
     out = Telemetry{};
     out.error = probe.error;
     return false;
   }
   if (probe.telemetry == "camera")
-    return ReadCameraTelemetry(path, fileName, probe.info, out, parts);
+    return ReadCameraTelemetryFrom(file, path, fileName, probe.info, out, parts);
   if (probe.telemetry.empty()) probe.telemetry = "none";
-  return ReadProbedTelemetry(path, probe, out);
+  if (!walked) return ReadProbedTelemetry(path, probe, out);
+  return ReadProbedTelemetry(file, index, path, probe, out, false);
 }
 
 bool ReadCameraTelemetry(const std::string& path, const std::string& fileName,
                          const VideoFileInfo& info, Telemetry& out, unsigned parts) {
+  CParserFile file;
+  std::string error;
+  if (!file.Open(path, error)) {
+    out = Telemetry{};
+    out.layout = "camera";
+    out.error = error;
+  }
+  return ReadCameraTelemetryFrom(file, path, fileName, info, out, parts);
+}
+
+namespace {
+bool ReadCameraTelemetryFrom(CParserFile& file, const std::string& path,
+                             const std::string& fileName, const VideoFileInfo& info, Telemetry& out,
+                             unsigned parts) {
+  std::string error = file.IsOpen() ? std::string() : out.error;
   out = Telemetry{};
   out.layout = "camera";
-  CParserFile file;
-  out.bOpened = file.Open(path, out.error);
+  out.bOpened = file.IsOpen();
+  out.error = error;
   bool ok = out.bOpened;
   std::vector<GpsInfo> fixes;
   std::vector<GSensorSample> samples;
   if (ok) {
     try {
+      PreloadCameraBlocks(file, fileName, info, parts & kTelemetryGps, parts & kTelemetryGsensor);
       if (parts & kTelemetryGsensor) {
         out.gsensor = ReadGSensorBlock(file, info, samples);
         if (out.gsensor == TelemetryBlock::PastEnd)
@@ -75,3 +104,4 @@ bool ReadCameraTelemetry(const std::string& path, const std::string& fileName,
                                     out.dblGsensorRate > 0 ? out.dblGsensorRate : 10);
   return ok;
 }
+}  // namespace

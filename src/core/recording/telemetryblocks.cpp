@@ -10,7 +10,49 @@ namespace {
 bool PastEnd(const CParserFile& file, uint64_t offset, uint64_t size) {
   return offset > file.GetLength() || size > file.GetLength() - offset;
 }
+
+// What one read may bring in beyond the bytes wanted, and at most in all.
+constexpr uint64_t kSlack = 64 * 1024;
+constexpr uint64_t kMaxPreload = 8 << 20;
+
+// Reads [from, to) in one go when the bytes wanted in it are most of it.
+void PreloadSpan(CParserFile& file, uint64_t from, uint64_t to, uint64_t wanted) {
+  if (to <= from || to - from > kMaxPreload) return;
+  if (to - from > std::max(kSlack, 8 * wanted)) return;
+  file.Preload(from, static_cast<size_t>(to - from));
+}
 }  // namespace
+
+void PreloadCameraBlocks(CParserFile& file, const std::string& fileName, const VideoFileInfo& info,
+                         bool gps, bool gsensor) {
+  struct Span {
+    uint64_t from, size;
+  };
+  std::vector<Span> spans;
+  if (gsensor && info.uiGsensorSize > 0 &&
+      !PastEnd(file, info.ullGsensorOffset, info.uiGsensorSize))
+    spans.push_back({info.ullGsensorOffset, info.uiGsensorSize});
+  if (gps) {
+    uint64_t size = info.uiGpsSize;
+    if (HasGpsOffsetTable(fileName) && info.uiGpsCount > 0)
+      size = 4ull * std::min<uint32_t>(info.uiGpsCount, info.uiGpsSize / sizeof(GpsInfo));
+    if (size > 0 && !PastEnd(file, info.ullGpsOffset, size))
+      spans.push_back({info.ullGpsOffset, size});
+  }
+  if (spans.empty()) return;
+  uint64_t from = spans[0].from, to = spans[0].from + spans[0].size, wanted = 0;
+  for (const Span& s : spans) {
+    from = std::min(from, s.from);
+    to = std::max(to, s.from + s.size);
+    wanted += s.size;
+  }
+  // Close together (the camera writes them side by side): one read; else one read each.
+  if (to - from <= wanted + kSlack && to - from <= kMaxPreload) {
+    file.Preload(from, static_cast<size_t>(to - from));
+    return;
+  }
+  for (const Span& s : spans) PreloadSpan(file, s.from, s.from + s.size, s.size);
+}
 
 TelemetryBlock ReadGpsBlock(CParserFile& file, const std::string& fileName,
                             const VideoFileInfo& info, std::vector<GpsInfo>& fixes) {
@@ -29,6 +71,16 @@ TelemetryBlock ReadGpsBlock(CParserFile& file, const std::string& fileName,
     file.Seek(info.ullGpsOffset);
     table.resize(file.Read(table.data(), table.size()) / 4 * 4);
     fixes.reserve(table.size() / 4);
+    // Fixes that lie close together are read in one go, fixes spread through the media data
+    // one by one.
+    uint64_t first = UINT64_MAX, last = 0;
+    for (size_t k = 0; k < table.size(); k += 4) {
+      const uint64_t at = BigEndian32(table.data() + k);
+      if (at >= file.GetLength()) continue;
+      first = std::min(first, at);
+      last = std::max(last, at + sizeof(GpsInfo));
+    }
+    if (first < last) PreloadSpan(file, first, last, uint64_t(table.size() / 4) * sizeof(GpsInfo));
     for (size_t k = 0; k < table.size(); k += 4) {
       GpsInfo fix;
       file.Seek(BigEndian32(table.data() + k));

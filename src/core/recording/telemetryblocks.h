@@ -25,5 +25,11 @@ TelemetryBlock ReadGpsBlock(CParserFile& file, const std::string& fileName,
 TelemetryBlock ReadGSensorBlock(CParserFile& file, const VideoFileInfo& info,
                                 std::vector<GSensorSample>& samples);
 
+// Reads the GPS and G-sensor blocks of info into the file's kept ranges in as few reads as
+// they allow (one when they lie side by side), before ReadGpsBlock and ReadGSensorBlock.
+// Throws CParserFileError on an I/O error.
+void PreloadCameraBlocks(CParserFile& file, const std::string& fileName, const VideoFileInfo& info,
+                         bool gps, bool gsensor);
+
 // Fixes per second of a recording: gpsa byte 0, 1 when it is 0.
 double GpsRateOf(const VideoFileInfo& info);

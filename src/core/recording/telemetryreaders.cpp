@@ -97,17 +97,30 @@ int64_t UtcMsOf(int year, int month, int day, int hour, int minute, double secon
 }
 
 RecordingProbe ProbeRecording(const std::string& path) {
-  RecordingProbe p;
   CParserFile file;
-  if (!file.Open(path, p.error)) return p;
-  p.opened = true;
   MediaIndex index;
+  bool walked = false;
+  return ProbeRecording(path, file, index, walked);
+}
+
+RecordingProbe ProbeRecording(const std::string& path, CParserFile& file, MediaIndex& index,
+                              bool& walked) {
+  RecordingProbe p;
+  walked = false;
+  if (!file.Open(path, p.error)) {
+    p.openErrno = file.OpenErrno();
+    return p;
+  }
+  p.opened = true;
+  p.fileSize = file.GetLength();
+  p.modified = file.ModifiedTime();
   try {
     BuildMediaIndex(file, index);
   } catch (const CParserFileError& e) {
     p.error = e.what();
     return p;
   }
+  walked = true;
   p.container = index.kind;
   if (index.kind == ContainerKind::Unknown) {
     p.error = "not a recording";
@@ -127,7 +140,7 @@ RecordingProbe ProbeRecording(const std::string& path) {
     VideoFileInfo info{};
     parser->SetVideoInfo(&info);
     p.cameraRan = true;
-    p.cameraResult = parser->LoadFromm_file(path);
+    p.cameraResult = parser->LoadFromOpenFile(file, path);
     if (info.usWidth && info.usHeight && info.uiDurationMs) {
       p.info = info;
       p.cameraStart = info.tmBegin;
@@ -194,6 +207,19 @@ bool ReadProbedTelemetry(const std::string& path, const RecordingProbe& probe, T
     out.error = e.what();
     return false;
   }
+  return ReadProbedTelemetry(file, index, path, probe, out, firstTimedFixOnly);
+}
+
+bool ReadProbedTelemetry(CParserFile& file, const MediaIndex& index, const std::string& path,
+                         const RecordingProbe& probe, Telemetry& out, bool firstTimedFixOnly) {
+  out = Telemetry{};
+  out.layout = probe.telemetry;
+  const TelemetryReader* reader = FindTelemetryReader(probe.telemetry);
+  if (!reader) {
+    out.error = probe.error.empty() ? "not a readable recording" : probe.error;
+    return false;
+  }
+  out.bOpened = true;
   const bool ok = ReadWith(*reader, file, index, path, firstTimedFixOnly, out);
   // One position for the whole recording (a pin, no track): it holds from start to end.
   if (out.fixes.size() == 1 && probe.info.uiDurationMs > 0)

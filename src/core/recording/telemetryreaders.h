@@ -38,6 +38,9 @@ const TelemetryReader* FindTelemetryReader(const std::string& id);
 struct RecordingProbe {
   bool opened = false;
   std::string error;  // why it could not be opened or is no recording
+  int openErrno = 0;  // errno when it could not be opened
+  uint64_t fileSize = 0;
+  int64_t modified = 0;  // s since 1970
   ContainerKind container = ContainerKind::Unknown;
   std::string telemetry;     // the id of the reader that takes it; empty: not a readable recording
   bool cameraRan = false;    // the camera's reader looked at it (RIFF, or the camera's boxes)
@@ -50,13 +53,21 @@ struct RecordingProbe {
 };
 
 // Opens and probes one recording: the header walk, the camera's reader where its boxes are, the
-// table's probes, and the first timed fix of the layout found.
+// table's probes, and the first timed fix of the layout found. The file is opened once, and its
+// headers are read in few large reads that every reader after the walk shares.
 RecordingProbe ProbeRecording(const std::string& path);
+// The same over file, which it opens and leaves open with what the walk kept, and index, which
+// it fills; walked tells whether the header walk ran to its end (no read error).
+RecordingProbe ProbeRecording(const std::string& path, CParserFile& file, MediaIndex& index,
+                              bool& walked);
 
 // Reads the telemetry of a probed recording with its layout's reader (the camera's layouts with
 // ReadTelemetry as before). The rates are filled from the fixes' own times.
 bool ReadProbedTelemetry(const std::string& path, const RecordingProbe& probe, Telemetry& out,
                          bool firstTimedFixOnly = false);
+// The same for a layout other than the camera's, over the file and index the probe left.
+bool ReadProbedTelemetry(CParserFile& file, const MediaIndex& index, const std::string& path,
+                         const RecordingProbe& probe, Telemetry& out, bool firstTimedFixOnly);
 
 // One reader over an open file and its index; the rates from the fixes' own times.
 bool ReadWith(const TelemetryReader& reader, CParserFile& file, const MediaIndex& index,
