@@ -122,6 +122,8 @@ const CommandRow kCommands[] = {
    [](W& w, int) { ExportRecording(w, TrackFormat::Gpx); }, nullptr},
   {Command::ExportRecordingCsv, "export-recording-csv", 0, textid::kSaveCsv, 0, {},
    [](W& w, int) { ExportRecording(w, TrackFormat::Csv); }, nullptr},
+  {Command::Help, "help", IDC_HELP, textid::kKeysAndMenus, textid::kKeysAndMenus, {{{Qt::Key_F1}}},
+   [](W& w, int) { w.OnHelp(); }, nullptr},
 };
 // clang-format on
 

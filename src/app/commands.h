@@ -50,6 +50,7 @@ enum class Command {
   ExportTripCsv,
   ExportRecordingGpx,
   ExportRecordingCsv,
+  Help,
   Count
 };
 

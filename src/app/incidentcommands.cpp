@@ -6,6 +6,7 @@
 #include "app/appstrings.h"
 #include "app/clipsavecommand.h"
 #include "app/incidentsdialog.h"
+#include "app/playbackreadouts.h"
 #include "app/playbacksession.h"
 #include "core/library/tripincidents.h"
 #include "core/settings/appsetting.h"
@@ -48,12 +49,14 @@ int CIncidentCommands::IncidentToJumpTo(const std::vector<Incident>& list, int64
   return NextIncident(list, forward ? tripMs + kLeadMs : tripMs, forward);
 }
 
-IncidentMarkSet CIncidentCommands::MarksOf(const std::vector<Incident>& list, int recording) {
+IncidentMarkSet CIncidentCommands::MarksOf(const std::vector<Incident>& list, int recording,
+                                           const CVideoMountMgr* library) {
   IncidentMarkSet set;
   QStringList names;
   for (const Incident& incident : list) {
     if (incident.iRecording != recording) continue;
-    set.marks.push_back({static_cast<double>(incident.llMs), incident.kind});
+    set.marks.push_back({static_cast<double>(incident.llMs), incident.kind,
+                         library ? CPlaybackReadouts::IncidentToolTip(*library, incident) : QString()});
     names << Lang(IncidentKindStringId(incident.kind)) + QLatin1Char(' ') +
                  MarkPosition(incident.llMs);
   }
@@ -107,7 +110,7 @@ void CIncidentCommands::RefreshMarks() {
   IncidentMarkSet marks;
   double durationMs = 0;
   if (current >= 0 && current < library.GetFileCount()) {
-    marks = MarksOf(GetTripIncidents(library.GetNodes()[current].iGroup), current);
+    marks = MarksOf(GetTripIncidents(library.GetNodes()[current].iGroup), current, &library);
     durationMs = library.GetFiles()[current].info.uiDurationMs;
   }
   if (m_slider) m_slider->SetIncidentMarks(marks, durationMs);

@@ -68,7 +68,9 @@ class CIncidentCommands : public QObject {
   // moves on instead of finding the same incident again.
   static int IncidentToJumpTo(const std::vector<Incident>& list, int64_t tripMs, bool forward);
   // The marks of recording's incidents, named for assistive technology.
-  static IncidentMarkSet MarksOf(const std::vector<Incident>& list, int recording);
+  // With library, each mark carries its tooltip.
+  static IncidentMarkSet MarksOf(const std::vector<Incident>& list, int recording,
+                                 const CVideoMountMgr* library = nullptr);
 
  private:
   struct TripCache {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/appstrings.h"
+#include "app/helpdialog.h"
 #include "core/commonutil.h"
 #include "core/library/videomountmgr.h"
 #include "core/recording/telemetryblocks.h"
@@ -66,6 +68,7 @@ void CMapTrip::Update() {
     parts.push_back(std::move(part));
   }
   m_map.ShowTrip(key, parts, current, unit);
+  m_map.SetTripHint(LangStd(CHelpDialog::kIdRouteTip));
   if (m_hooks.incidents) m_map.ShowTripIncidents(PlaceIncidents(group, parts));
   m_strSentKey = key;
   m_iSentCurrent = current;

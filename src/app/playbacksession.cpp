@@ -189,6 +189,7 @@ void CPlaybackSession::ShowFirstPicture() {
 void CPlaybackSession::SyncInstruments(int64_t ms) {
   const bool fix = m_library.SyncToTime(ms, m_views.IsChartShown(), m_views.IsMapShown()) != 0;
   m_views.SetGpsLamp(fix);
+  m_views.ShowPosition(ms);
 }
 
 // ---- starting recordings ----
@@ -316,6 +317,7 @@ void CPlaybackSession::Stop() {
   // Nothing plays: the instruments no longer show the last recording's speed and heading.
   m_views.SetGpsLamp(false);
   m_library.ResetInstruments();
+  m_views.ShowPosition(-1);
   m_views.ShowBackground();
   TRACE("STATUS %d\n", m_player->GetState());
 }

@@ -48,6 +48,9 @@ class IPlaybackViews {
 
   // A recording has just been handed to the engine.
   virtual void RecordingOpened() = 0;
+  // The playback position in the current recording for the time read-outs, with every time the
+  // instruments follow; -1 once playback stopped.
+  virtual void ShowPosition(int64_t /*ms*/) {}
   // The engine could not play the recording.
   virtual void ShowPlayerError() = 0;
 

@@ -58,6 +58,7 @@ enum TarvikControlId : int {
   IDC_LARGE = 1060,
   IDC_STATUS_BOARD = 1061,
   IDC_BANNER = 1064,
+  IDC_HELP = 1070,  // the "?" of the title band (CPlaybackReadouts makes it)
   IDC_ABOUT = 57670,
 };
 

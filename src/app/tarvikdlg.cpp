@@ -149,6 +149,7 @@ CTarvikDlg::~CTarvikDlg() {
 void CTarvikDlg::OnInitDialog() {
   CreateControls();
   // Buttons, keys, menus and tooltips: all from the one table of commands.
+  CreateReadouts();
   m_pCommands = std::make_unique<CCommands>(*this);
 
   CAppSetting& settings = CAppSetting::GetInstance();

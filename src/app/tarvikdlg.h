@@ -28,6 +28,8 @@ class CTrackExportCommands;
 class CIncidentCommands;
 class CCommands;
 class CWindowPlacement;
+class CPlaybackReadouts;
+class CHelpDialog;
 
 // The window's saved placement fitted into the available area of the screen it lies on.
 QRect SavedWindowRect(CAppSetting& settings);
@@ -85,6 +87,8 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   void OnMinimize();
   void OnClose();
   void OnAbout();
+  // The help box: the keys and the right-click menus (F1, the "?" in the title band).
+  void OnHelp();
   void OnWindowSize(WindowSizeKind kind);
   void ToggleMaximize();
   // Puts the window at rect and sees that it gets there (windowplacement.h).
@@ -120,6 +124,8 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   // The window's commands (commands.h); made by OnInitDialog.
   CCommands* GetCommands() const { return m_pCommands.get(); }
   bool HasRecordings() const { return m_videoMountMgr.GetFileCount() != 0; }
+  CPlaybackReadouts* GetReadouts() const { return m_pReadouts; }
+  CHelpDialog* GetHelpDialog() const { return m_pHelpDialog; }
   const WindowLayout& GetLayout() const { return m_layout; }
   int GetPlayRateIdx() const { return m_session.GetPlayRateIdx(); }
   int64_t GetSeekTarget() const { return m_session.GetSeekTarget(); }
@@ -256,6 +262,11 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   std::unique_ptr<CTrackExportCommands> m_pTrackExport;
   std::unique_ptr<CIncidentCommands> m_pIncidents;
   std::unique_ptr<CCommands> m_pCommands;
+  // The time read-outs, the trip timeline and the help button (children of the window), and
+  // the help box once opened.
+  CPlaybackReadouts* m_pReadouts = nullptr;
+  CHelpDialog* m_pHelpDialog = nullptr;
+  void CreateReadouts();
 
   // ---- timers ----
   QTimer m_timerFullWindowKey;  // brings the window to the front once it is full screen

@@ -4,6 +4,7 @@
 
 #include "app/appstrings.h"
 #include "app/commands.h"
+#include "app/helpdialog.h"
 #include "app/tarvikdlg.h"
 #include "app/windowimages.h"
 #include "stringids.h"
@@ -176,7 +177,7 @@ void CTarvikDlg::BuildToolTips() {
   for (const CommandRow& row : CommandTable())
     if (row.control != 0 && row.tipId != 0) tips.emplace_back(row.control, row.tipId);
   for (const auto& [id, text] : tips)
-    m_ui.toolTip->AddTool(GetControl(id), Lang(text), QRect(), id);
+    m_ui.toolTip->AddTool(GetControl(id), ToolTipWithKeys(id, Lang(text)), QRect(), id);
   for (const auto& [id, text] : tips) m_ui.toolTip->AddToolImage(id, 0, imageid::kToolTip);
   // The parts without a tip still say what they are.
   m_ui.seekSlider->setAccessibleName(Lang(kPlaybackPosition));

@@ -13,6 +13,7 @@
 #include "app/commands.h"
 #include "app/monitor.h"
 #include "app/monitors.h"
+#include "app/playbackreadouts.h"
 #include "app/tarvikdlg.h"
 #include "app/windowplacement.h"
 #include "core/settings/appsetting.h"
@@ -85,6 +86,10 @@ void CTarvikDlg::RelayoutControls(int width, int height) {
   PlaceControl(IDC_MAP_SWITCH, l.mapSwitch);
   PlaceControl(IDC_GSR_SWITCH, l.gsensorSwitch);
   PlaceControl(IDC_LOCK, l.unlock);
+
+  if (m_pReadouts)
+    m_pReadouts->Place(CPlaybackReadouts::ReadoutRect(m_ui.speedLabel->geometry(), l.small),
+                       l.tripTimeline, l.about);
 
   m_ui.videoStaticBg->setGeometry(l.video);
   FitVideo();
@@ -329,6 +334,7 @@ void CTarvikDlg::SetFullWindowControls(bool show) {
   GetControl(IDC_FLIP)->hide();
   GetControl(IDC_ABOUT)->hide();
   GetControl(IDC_STATUS_BOARD)->hide();
+  if (m_pReadouts) m_pReadouts->SetVisible(show);
   if (show && m_bMapEnable) {
     m_ui.mapHost->show();
     if (m_pHtmlMap) m_pHtmlMap->ShowWindow(1);

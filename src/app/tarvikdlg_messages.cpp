@@ -6,7 +6,9 @@
 #include "app/appstrings.h"
 #include "app/commands.h"
 #include "app/copyworker.h"
+#include "app/helpdialog.h"
 #include "app/incidentcommands.h"
+#include "app/playbackreadouts.h"
 #include "app/tarvikdlg.h"
 #include "core/trace.h"
 #include "map/basehtmlmap.h"
@@ -71,6 +73,8 @@ void CTarvikDlg::OnLanguageChanged() {
   if (m_pCommands) m_pCommands->Retranslate();
   BuildToolTips();
   if (m_pIncidents) m_pIncidents->OnLanguageChanged();
+  if (m_pReadouts) m_pReadouts->Retranslate();
+  if (m_pHelpDialog) m_pHelpDialog->Retranslate();
 }
 
 void CTarvikDlg::OnVolumeSlider() {

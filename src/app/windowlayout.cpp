@@ -74,15 +74,19 @@ WindowLayout ComputeWindowLayout(const LayoutInput& in) {
   out.columnSplit = Ltrb(L - kGap, T, L, B);
 
   const int g = in.gsensorEnabled ? Scaled(in.chartHeight, scale.y) : 0;
-  const int k = ClampUpperWins(Scaled(in.groupListHeight, scale.y), 20, A - 40 - g);
-  out.video = Ltrb(kGap, T, L - kGap, T + A - k - g - 35);
+  const int tt = kTripTimelineHeight;
+  const int k = ClampUpperWins(Scaled(in.groupListHeight, scale.y), 20, A - 40 - g - tt);
+  out.video = Ltrb(kGap, T, L - kGap, T + A - k - g - 35 - tt);
   const int vb = out.video.y() + out.video.height();
   out.seekSlider = Ltrb(kGap, vb, L - kGap, vb + 20);
+  out.tripTimeline = Ltrb(kGap, vb + 21, L - kGap, vb + 21 + tt);
+  // What lies under the slider moves down by the timeline's row.
+  const int sb = vb + tt;
   if (in.gsensorEnabled) {
-    out.chart = Ltrb(kGap, vb + 25, L - kGap, vb + 25 + g);
-    out.groupList = Ltrb(kGap, vb + 25 + g + kGap, L - kGap, B);
+    out.chart = Ltrb(kGap, sb + 25, L - kGap, sb + 25 + g);
+    out.groupList = Ltrb(kGap, sb + 25 + g + kGap, L - kGap, B);
   } else {
-    out.groupList = Ltrb(kGap, vb + 25, L - kGap, B);
+    out.groupList = Ltrb(kGap, sb + 25, L - kGap, B);
   }
   out.listSplit = Ltrb(kGap, out.groupList.y() - kGap, L - kGap, out.groupList.y());
   out.statusBoard = Ltrb(kGap, vb - 30, L - kGap, vb);

@@ -18,6 +18,8 @@ inline constexpr int kDefaultChartHeight = 100;
 // The grip never makes the window smaller than this.
 inline constexpr int kMinWindowWidth = 800;
 inline constexpr int kMinWindowHeight = 560;
+// The trip timeline's row under the seek slider.
+inline constexpr int kTripTimelineHeight = 14;
 
 // How much larger than the smallest window the panes are drawn: the right-hand column grows
 // with the width, the map, the chart and the group list with the height the panes share. Never
@@ -52,7 +54,7 @@ struct WindowLayout {
   // Top band.
   QRect close, maximize, minimize, about, large, medium, small;
   // Panes.
-  QRect map, fileList, video, seekSlider, chart, groupList, statusBoard;
+  QRect map, fileList, video, seekSlider, tripTimeline, chart, groupList, statusBoard;
   // The three gaps a drag can start on.
   QRect mapSplit, listSplit, columnSplit;
   // Lower rows.

@@ -1,3 +1,4 @@
+#include "app/playbackreadouts.h"
 #include "app/windowplaybackviews.h"
 
 #include <QCoreApplication>
@@ -50,6 +51,11 @@ bool CWindowPlaybackViews::IsMapShown() const { return m_window.IsMapEnabled(); 
 
 void CWindowPlaybackViews::RecordingOpened() {
   if (CIncidentCommands* incidents = m_window.GetIncidentCommands()) incidents->OnRecordingOpened();
+  if (CPlaybackReadouts* readouts = m_window.GetReadouts()) readouts->OnRecordingOpened();
+}
+
+void CWindowPlaybackViews::ShowPosition(int64_t ms) {
+  if (CPlaybackReadouts* readouts = m_window.GetReadouts()) readouts->ShowPosition(ms);
 }
 
 void CWindowPlaybackViews::ShowPlayerError() {

@@ -26,6 +26,7 @@ class CWindowPlaybackViews final : public IPlaybackViews {
   bool IsChartShown() const override;
   bool IsMapShown() const override;
   void RecordingOpened() override;
+  void ShowPosition(int64_t ms) override;
   void ShowPlayerError() override;
 
  private:

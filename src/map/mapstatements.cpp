@@ -187,3 +187,7 @@ bool CStatementMap::ShowTripIncidents(const std::vector<TripIncident>& incidents
 }
 
 bool CStatementMap::ClearTrip() { return RunScript("trip_clear()"); }
+
+bool CStatementMap::SetTripHint(const std::string& text) {
+  return RunScript("trip_hint(" + JsStringLiteral(text) + ")");
+}

@@ -92,6 +92,8 @@ class CStatementMap : public IHtmlMap {
   bool SetTripCurrent(int current, const std::string& unit);
   bool ShowTripIncidents(const std::vector<TripIncident>& incidents);
   bool ClearTrip();
+  // What the pointer resting on the route is told (that a click plays there).
+  bool SetTripHint(const std::string& text);
 
  private:
   bool PlotPoints(const char* function, const std::vector<GeoPoint>& points);

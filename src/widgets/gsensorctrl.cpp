@@ -1,8 +1,10 @@
 #include "widgets/gsensorctrl.h"
 
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -128,6 +130,19 @@ void CGSensorCtrl::SetIncidentMarks(const IncidentMarkSet& marks) {
   if (accessibleDescription() != marks.strDescription)
     setAccessibleDescription(marks.strDescription);
   update();
+}
+
+bool CGSensorCtrl::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+  auto* help = static_cast<QHelpEvent*>(event);
+  const int mark = IncidentMarkNear(IncidentMarkXs(), help->pos().x(), 4);
+  if (mark < 0 || m_marks.marks[mark].strToolTip.isEmpty()) {
+    QToolTip::hideText();
+    event->ignore();
+    return true;
+  }
+  QToolTip::showText(help->globalPos(), m_marks.marks[mark].strToolTip, this);
+  return true;
 }
 
 std::vector<int> CGSensorCtrl::IncidentMarkXs() const {

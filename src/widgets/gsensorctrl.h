@@ -68,6 +68,8 @@ class CGSensorCtrl : public QWidget, public IGSensorCtrl {
   std::vector<int> IncidentMarkXs() const;
 
  protected:
+  // The pointer resting on an incident mark shows the mark's tooltip.
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;

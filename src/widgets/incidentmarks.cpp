@@ -1,6 +1,7 @@
 #include "widgets/incidentmarks.h"
 
 #include <cmath>
+#include <cstdlib>
 
 QColor IncidentKindColour(IncidentKind kind) {
   switch (kind) {
@@ -23,6 +24,15 @@ int IncidentMarkX(int left, int width, double ms, double startMs, double lengthM
   const double offset = ms - startMs;
   if (offset < 0 || offset > lengthMs) return -1;
   return left + static_cast<int>(width * offset / lengthMs);
+}
+
+int IncidentMarkNear(const std::vector<int>& xs, int x, int reach) {
+  int best = -1;
+  for (size_t i = 0; i < xs.size(); ++i) {
+    if (xs[i] < 0 || std::abs(xs[i] - x) > reach) continue;
+    if (best < 0 || std::abs(xs[i] - x) < std::abs(xs[best] - x)) best = static_cast<int>(i);
+  }
+  return best;
 }
 
 std::vector<size_t> IncidentPaintOrder(const std::vector<IncidentMark>& marks) {

@@ -13,6 +13,7 @@
 struct IncidentMark {
   double dblMs = 0;
   IncidentKind kind = IncidentKind::Impact;
+  QString strToolTip;  // what the pointer resting on the mark shows (kind, time, strength)
 };
 
 // The marks of a control, with the text that names them for assistive technology (the marks
@@ -30,6 +31,10 @@ QColor IncidentKindColour(IncidentKind kind);
 // width pixels (the same rounding as the slider's thumb and the chart's cursor); -1 when ms
 // lies outside the span or the span or the width is empty.
 int IncidentMarkX(int left, int width, double ms, double startMs, double lengthMs);
+
+// The mark whose x (as IncidentMarkX gave it; -1 for none) lies nearest to x and at most reach
+// pixels away; -1 when none does.
+int IncidentMarkNear(const std::vector<int>& xs, int x, int reach);
 
 // The order to paint marks in: the camera's locks first, so that where the camera locked a
 // recording for a knock it also shows as one, the knock's own colour stays on top.

@@ -1,6 +1,8 @@
 #include "widgets/videoslider.h"
 
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include "widgets/customevents.h"
 
@@ -24,6 +26,19 @@ std::vector<int> CVideoSlider::IncidentMarkXs() const {
     xs.push_back(IncidentMarkX(channel.left(), channel.right() - channel.left(), m.dblMs, 0,
                                m_dblDurationMs));
   return xs;
+}
+
+bool CVideoSlider::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return COwnerDrawSlider::event(event);
+  auto* help = static_cast<QHelpEvent*>(event);
+  const int mark = IncidentMarkNear(IncidentMarkXs(), help->pos().x(), 4);
+  if (mark < 0 || m_marks.marks[mark].strToolTip.isEmpty()) {
+    QToolTip::hideText();
+    event->ignore();
+    return true;
+  }
+  QToolTip::showText(help->globalPos(), m_marks.marks[mark].strToolTip, this);
+  return true;
 }
 
 void CVideoSlider::DrawChannel(QPainter& painter) {

@@ -20,6 +20,8 @@ class CVideoSlider : public COwnerDrawSlider {
 
  protected:
   void DrawChannel(QPainter& painter) override;
+  // The pointer resting on a mark shows the mark's tooltip.
+  bool event(QEvent* event) override;
   bool JumpsOnRelease() const override { return true; }
 
  private:

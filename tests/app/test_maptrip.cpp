@@ -7,6 +7,8 @@
 #include <QWebEngineView>
 #include <cmath>
 
+#include "app/appstrings.h"
+#include "app/helpdialog.h"
 #include "app/incidentcommands.h"
 #include "core/commonutil.h"
 #include "core/recording/telemetryblocks.h"
@@ -136,6 +138,16 @@ TEST(MapTrip, TheWholeTripIsDrawnAndAClickOnItPlaysThere) {
   }
   ASSERT_NE(target, nullptr) << "no fix of another recording is in view";
   const QPoint global = map->GetView()->mapToGlobal(at);
+  // The pointer resting on the route is told that a click plays there; off it, it is not.
+  const QPoint off = map->GetView()->mapToGlobal(QPoint(size.width() - 5, 5));
+  QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"),
+                                                QString::number(global.x() + 1),
+                                                QString::number(global.y())});
+  EXPECT_TRUE(WaitFor([&] { return Trip(*map)["hintShown"].toBool(); }));
+  EXPECT_EQ(Trip(*map)["hintText"].toString(), Lang(CHelpDialog::kIdRouteTip));
+  QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"),
+                                                QString::number(off.x()), QString::number(off.y())});
+  EXPECT_TRUE(WaitFor([&] { return !Trip(*map)["hintShown"].toBool(); }));
   QProcess::execute(QStringLiteral("xdotool"),
                     {QStringLiteral("mousemove"), QString::number(global.x()),
                      QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")});

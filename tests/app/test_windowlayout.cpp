@@ -27,12 +27,14 @@ TEST(WindowLayout, SmallestWindowWithMapAndChart) {
   // Video area, slider, chart and group list share the left column.
   EXPECT_EQ(l.video.left(), 5);
   EXPECT_EQ(l.video.x() + l.video.width(), 550);
-  const int vb = 48 + 448 - 120 - 100 - 35;
+  // The trip timeline's row (14) under the slider comes out of the picture's height.
+  const int vb = 48 + 448 - 120 - 100 - 35 - 14;
   EXPECT_EQ(l.video, Ltrb(5, 48, 550, vb));
   EXPECT_EQ(l.seekSlider, Ltrb(5, vb, 550, vb + 20));
-  EXPECT_EQ(l.chart, Ltrb(5, vb + 25, 550, vb + 125));
-  EXPECT_EQ(l.groupList, Ltrb(5, vb + 130, 550, 496));
-  EXPECT_EQ(l.listSplit, Ltrb(5, vb + 125, 550, vb + 130));
+  EXPECT_EQ(l.tripTimeline, Ltrb(5, vb + 21, 550, vb + 35));
+  EXPECT_EQ(l.chart, Ltrb(5, vb + 39, 550, vb + 139));
+  EXPECT_EQ(l.groupList, Ltrb(5, vb + 144, 550, 496));
+  EXPECT_EQ(l.listSplit, Ltrb(5, vb + 139, 550, vb + 144));
   EXPECT_EQ(l.statusBoard, Ltrb(5, vb - 30, 550, vb));
 }
 
@@ -84,7 +86,7 @@ TEST(WindowLayout, WantedSizesAreClampedNotKept) {
   l = ComputeWindowLayout(in);
   EXPECT_EQ(l.map.height(), 448 - 15);
   EXPECT_EQ(l.fileList.height(), 10);
-  EXPECT_EQ(l.groupList.height(), 448 - 40 - 100 + 5);
+  EXPECT_EQ(l.groupList.height(), 448 - 40 - 100 - 14 + 5);
 }
 
 TEST(WindowLayout, MapOrChartSwitchedOff) {
@@ -97,8 +99,8 @@ TEST(WindowLayout, MapOrChartSwitchedOff) {
 
   l = ComputeWindowLayout(Input(800, 560, true, false));
   const int vb = l.video.y() + l.video.height();
-  EXPECT_EQ(vb, 48 + 448 - 120 - 35);
-  EXPECT_EQ(l.groupList, Ltrb(5, vb + 25, 550, 496));
+  EXPECT_EQ(vb, 48 + 448 - 120 - 35 - 14);
+  EXPECT_EQ(l.groupList, Ltrb(5, vb + 39, 550, 496));
   EXPECT_TRUE(l.chart.isNull());
 }
 
@@ -109,8 +111,10 @@ TEST(WindowLayout, PanesGrowWithTheWindow) {
   EXPECT_EQ(l.map, Ltrb(1339, 48, 1915, 567));  // 240 x 2.4 wide, 240 x 968 / 448 high
   EXPECT_EQ(l.fileList, Ltrb(1339, 572, 1915, 1016));
   EXPECT_EQ(l.columnSplit, Ltrb(1334, 48, 1339, 1016));
-  EXPECT_EQ(l.video, Ltrb(5, 48, 1334, 506));
-  EXPECT_EQ(l.seekSlider, Ltrb(5, 506, 1334, 526));
+  // The trip timeline's row under the slider keeps its height; the picture gives it up.
+  EXPECT_EQ(l.video, Ltrb(5, 48, 1334, 492));
+  EXPECT_EQ(l.seekSlider, Ltrb(5, 492, 1334, 512));
+  EXPECT_EQ(l.tripTimeline, Ltrb(5, 513, 1334, 527));
   EXPECT_EQ(l.chart, Ltrb(5, 531, 1334, 747));
   EXPECT_EQ(l.groupList, Ltrb(5, 752, 1334, 1016));
 
@@ -125,7 +129,7 @@ TEST(WindowLayout, PanesGrowWithTheWindow) {
     EXPECT_NEAR(g.map.height() / panes, 240.0 / 448, 1.0 / panes);
     EXPECT_NEAR(g.chart.height() / panes, 100.0 / 448, 1.0 / panes);
     EXPECT_NEAR((g.groupList.height() - 5) / panes, 120.0 / 448, 1.0 / panes);
-    EXPECT_GT(g.video.height(), 193 * panes / 448 - 1);  // the picture grows too
+    EXPECT_GT(g.video.height(), 179 * panes / 448 - 1);  // the picture grows too
   }
   // A window below the smallest size (a small screen) is laid out as the smallest one.
   const WindowLayout small = ComputeWindowLayout(Input(700, 500));

@@ -1,0 +1,33 @@
+// CTarvikDlg: the time read-outs, the trip timeline and the help box.
+#include "app/helpdialog.h"
+#include "app/incidentcommands.h"
+#include "app/playbackreadouts.h"
+#include "app/tarvikdlg.h"
+#include "widgets/gdipbutton.h"
+
+void CTarvikDlg::CreateReadouts() {
+  static const std::vector<Incident> kNone;
+  m_pReadouts = new CPlaybackReadouts(
+      *this, m_videoMountMgr,
+      [this](int group) -> const std::vector<Incident>& {
+        return m_pIncidents ? m_pIncidents->GetTripIncidents(group) : kNone;
+      },
+      [this](int group, int64_t tripMs) {
+        if (m_pIncidents) m_pIncidents->PlayTripPosition(group, tripMs);
+      });
+  // A control like the others: the help command's row binds it.
+  m_pReadouts->HelpButton()->setObjectName(QString::number(IDC_HELP));
+  m_ui.byId.insert(IDC_HELP, m_pReadouts->HelpButton());
+}
+
+void CTarvikDlg::OnHelp() {
+  if (!m_pHelpDialog) {
+    m_pHelpDialog = new CHelpDialog(this);
+    m_pHelpDialog->setAttribute(Qt::WA_DeleteOnClose, false);
+  }
+  m_pHelpDialog->adjustSize();
+  CentreOnWindow(*m_pHelpDialog);
+  m_pHelpDialog->show();
+  m_pHelpDialog->raise();
+  m_pHelpDialog->activateWindow();
+}
