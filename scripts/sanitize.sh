@@ -4,10 +4,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# -jN sets the build's and the suite's parallel jobs (default: every processor).
+JOBS=$(nproc)
+for arg in "$@"; do
+  case "$arg" in
+    -j[0-9]*) JOBS=${arg#-j} ;;
+    *) echo "usage: $0 [-jN]" >&2; exit 2 ;;
+  esac
+done
+
 scripts/install-deps.sh
 BUILD=build-asan
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVIK_SANITIZE=ON -DTARVIK_BENCH=OFF >/dev/null
-cmake --build "$BUILD" -j"$(nproc)"
+cmake --build "$BUILD" -j"$JOBS"
 # System libraries loaded at run time (libvlc and its plug-ins) keep some memory until exit.
 # The web engine's Chromium frees some objects with a sized delete of another size; that is
 # inside the engine library, not in code built here.
@@ -19,4 +28,4 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_su
 export DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexistent}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 xvfb-run -a -s "-screen 0 1920x1080x24" \
-  ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" --timeout 900
+  ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS" --timeout 900
