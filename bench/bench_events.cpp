@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "core/incidents/tripincidents.h"
+#include "core/library/tripincidents.h"
 #include "core/recording/camerafix.h"
 #include "core/recording/tarvikvideoparser.h"
 #include "core/recording/timeutil.h"

@@ -177,7 +177,8 @@ int main(int argc, char** argv) {
     CMapProfileScope profile;
     TimeWatch watch;
     CTarvikDlg w;
-    w.installEventFilter(&watch);
+    // The engine's messages go to the window's playback session.
+    app.installEventFilter(&watch);
     w.OnInitDialog();
     w.show();
     w.OpenPath(card);
@@ -244,7 +245,7 @@ int main(int argc, char** argv) {
     clock.start();
     for (int i = 0; i < ticks; ++i) {
       w.PostPlayerMessage(WM_PLAYER_TIME, 600000 + i * 100);
-      QCoreApplication::sendPostedEvents(&w, WM_PLAYER_TIME);
+      QCoreApplication::sendPostedEvents(nullptr, WM_PLAYER_TIME);
     }
     const double handler = clock.nsecsElapsed() / 1e6 / ticks;
     clock.restart();

@@ -9,17 +9,12 @@
 
 #include "app/appstrings.h"
 #include "core/settings/appsetting.h"
+#include "stringids.h"
 #include "widgets/imageresource.h"
 
 #ifndef TARVIK_VERSION
 #define TARVIK_VERSION "0.0.0"
 #endif
-
-namespace {
-constexpr unsigned kCaptionId = 101;
-constexpr unsigned kOkId = 107;
-constexpr unsigned kNoticeId = 247;
-}  // namespace
 
 QString AboutVersionLine(const QString& version) {
   int numbers[4] = {0, 0, 0, 0};
@@ -31,7 +26,7 @@ QString AboutVersionLine(const QString& version) {
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   // The text is the menu entry's; as a caption it shows no mnemonic.
-  setWindowTitle(CaptionText(Lang(kCaptionId)));
+  setWindowTitle(CaptionText(Lang(textid::kAboutMenu)));
   setWindowIcon(AppIcon());
 
   auto* icon = new QLabel(this);
@@ -47,11 +42,11 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   bold.setBold(true);
   m_pVersion->setFont(bold);
 
-  m_pNotice = new QLabel(Lang(kNoticeId), this);
+  m_pNotice = new QLabel(Lang(textid::kAboutNotice), this);
   m_pNotice->setObjectName(QStringLiteral("notice"));
   m_pNotice->setWordWrap(true);
 
-  auto* ok = new QPushButton(Lang(kOkId), this);
+  auto* ok = new QPushButton(Lang(textid::kOk), this);
   ok->setObjectName(QStringLiteral("ok"));
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -12,22 +12,9 @@
 #include "core/library/libraryviews.h"
 #include "core/library/trackformat.h"
 #include "core/library/videomountmgr.h"
+#include "stringids.h"
 
 namespace {
-
-constexpr unsigned kTextNoFiles = 136;
-constexpr unsigned kTextSaved = 338;
-constexpr unsigned kTextKeyFrameLead = 339;
-constexpr unsigned kTextLength = 340;
-constexpr unsigned kTextJoined = 341;
-constexpr unsigned kTextCutShort = 342;
-constexpr unsigned kTextNoSound = 343;
-constexpr unsigned kTextNotSaved = 344;
-constexpr unsigned kTextBusy = 345;
-constexpr unsigned kTextChooseFolder = 346;
-constexpr unsigned kTextCaption = 349;
-constexpr unsigned kTextNotJoined = 350;
-constexpr unsigned kTextNotJoinedBefore = 351;
 
 QString Seconds(int64_t ms) { return LocalNumber(ms / 1000.0, 2); }
 
@@ -47,23 +34,25 @@ CClipSaveCommand::~CClipSaveCommand() {
 }
 
 QString CClipSaveCommand::ResultText(const ClipResult& result, const ClipPlan& plan) {
-  if (!result.ok) return Fill(kTextNotSaved, QString::fromStdString(result.error));
+  if (!result.ok) return Fill(textid::kClipNotSaved, QString::fromStdString(result.error));
   QStringList lines;
-  lines << Fill(kTextSaved, QString::fromStdString(result.strVideoPath));
+  lines << Fill(textid::kClipSaved, QString::fromStdString(result.strVideoPath));
   // Shown to a hundredth of a second: a clip that starts where it was asked says nothing.
   if (result.llKeyFrameLeadMs >= 5)
-    lines << Fill(kTextKeyFrameLead, Seconds(result.llKeyFrameLeadMs));
-  lines << Fill(kTextLength, Seconds(result.llDurationMs));
-  if (result.nRecordings > 1) lines << Fill(kTextJoined, QString::number(result.nRecordings));
+    lines << Fill(textid::kClipKeyFrameLead, Seconds(result.llKeyFrameLeadMs));
+  lines << Fill(textid::kClipLength, Seconds(result.llDurationMs));
+  if (result.nRecordings > 1)
+    lines << Fill(textid::kClipJoined, QString::number(result.nRecordings));
   const int first = result.iFirstPiece, after = first + result.nRecordings;
   const int pieces = static_cast<int>(plan.pieces.size());
   if (first > 0 && first < pieces)
-    lines << Fill(kTextNotJoinedBefore,
+    lines << Fill(textid::kClipNotJoinedBefore,
                   QString::fromStdString(plan.pieces[first].file.strFileName));
   if (result.nRecordings > 0 && after < pieces)
-    lines << Fill(kTextNotJoined, QString::fromStdString(plan.pieces[after].file.strFileName));
-  if (result.bCutShort) lines << Lang(kTextCutShort);
-  if (!result.bAudio) lines << Lang(kTextNoSound);
+    lines << Fill(textid::kClipNotJoined,
+                  QString::fromStdString(plan.pieces[after].file.strFileName));
+  if (result.bCutShort) lines << Lang(textid::kClipCutShort);
+  if (!result.bAudio) lines << Lang(textid::kClipNoSound);
   return lines.join('\n');
 }
 
@@ -77,28 +66,30 @@ QString CClipSaveCommand::AskFolder() {
                           ? QString::fromStdString(folder)
                           : QString::fromStdString(documents);
   }
-  CFolderDialog dialog(Lang(kTextChooseFolder), m_strLastFolder, m_pParent);
+  CFolderDialog dialog(Lang(textid::kClipChooseFolder), m_strLastFolder, m_pParent);
   if (dialog.DoModal() != CFolderDialog::kOk) return {};
   m_strLastFolder = dialog.GetFolderPath();
   return m_strLastFolder;
 }
 
 bool CClipSaveCommand::Save(const ClipRequest& request) {
-  const std::string caption = LangStd(kTextCaption);
+  const std::string caption = LangStd(textid::kSaveClipCaption);
   if (IsRunning()) {
     if (m_pMainWnd)
-      m_pMainWnd->MessageBox(LangStd(kTextBusy), caption, MsgBoxButtons::Ok, MsgBoxIcon::None);
+      m_pMainWnd->MessageBox(LangStd(textid::kClipBusy), caption, MsgBoxButtons::Ok,
+                             MsgBoxIcon::None);
     return false;
   }
   if (request.iRecording < 0 || request.iRecording >= m_library.GetFileCount()) {
     if (m_pMainWnd)
-      m_pMainWnd->MessageBox(LangStd(kTextNoFiles), caption, MsgBoxButtons::Ok, MsgBoxIcon::None);
+      m_pMainWnd->MessageBox(LangStd(textid::kNoFiles), caption, MsgBoxButtons::Ok,
+                             MsgBoxIcon::None);
     return false;
   }
   ClipPlan plan = PlanClip(m_library, request);
   if (!plan.ok) {
     if (m_pMainWnd)
-      m_pMainWnd->MessageBox(SubstitutePath(LangStd(kTextNotSaved), plan.error), caption,
+      m_pMainWnd->MessageBox(SubstitutePath(LangStd(textid::kClipNotSaved), plan.error), caption,
                              MsgBoxButtons::Ok, MsgBoxIcon::Warning);
     return false;
   }
@@ -106,8 +97,8 @@ bool CClipSaveCommand::Save(const ClipRequest& request) {
   if (folder.isEmpty()) return false;
   if (!QDir().mkpath(folder)) {
     if (m_pMainWnd)
-      m_pMainWnd->MessageBox(SubstitutePath(LangStd(kTextNotSaved), folder.toStdString()), caption,
-                             MsgBoxButtons::Ok, MsgBoxIcon::Warning);
+      m_pMainWnd->MessageBox(SubstitutePath(LangStd(textid::kClipNotSaved), folder.toStdString()),
+                             caption, MsgBoxButtons::Ok, MsgBoxIcon::Warning);
     return false;
   }
 
@@ -144,8 +135,9 @@ void CClipSaveCommand::OnDone(const ClipResult& result) {
   if (m_worker.joinable()) m_worker.join();
   if (m_pMainWnd) {
     m_pMainWnd->ShowProgress(0, false);
-    m_pMainWnd->MessageBox(ResultText(result, m_plan).toStdString(), LangStd(kTextCaption),
-                           MsgBoxButtons::Ok, result.ok ? MsgBoxIcon::None : MsgBoxIcon::Warning);
+    m_pMainWnd->MessageBox(ResultText(result, m_plan).toStdString(),
+                           LangStd(textid::kSaveClipCaption), MsgBoxButtons::Ok,
+                           result.ok ? MsgBoxIcon::None : MsgBoxIcon::Warning);
   }
   emit finished(result.ok);
 }

@@ -12,13 +12,13 @@
 
 #include "core/settings/appsetting.h"
 #include "core/trace.h"
+#include "stringids.h"
 
 namespace {
 
 // Less room than this on the cache's disk counts as full: the shader cache's index alone maps
 // more than a megabyte, and the shaders of one run take a few more.
 constexpr unsigned long long kLeastRoom = 64ull * 1024 * 1024;
-constexpr unsigned kCacheFullText = 374;
 
 std::string g_fullFolder;
 
@@ -36,7 +36,7 @@ std::string ShaderCacheFolder() {
 // Once the application runs: the user reads why on the terminal and in the window.
 void SayCacheIsFull() {
   QTimer::singleShot(0, qApp, [] {
-    std::string text = LoadLangString(kCacheFullText);
+    std::string text = LoadLangString(textid::kCacheDiskFull);
     if (const size_t at = text.find("%s"); at != std::string::npos)
       text.replace(at, 2, g_fullFolder);
     std::fprintf(stderr, "tarvik: %s\n", text.c_str());

@@ -2,13 +2,12 @@
 // slider and the G-sensor chart, N / P to the next / previous incident of the trip (the right
 // recording started a few seconds before it), the "Incidents…" list of a trip, and
 // "Save clip…" for an incident or for the playing position. The incidents come from core
-// (incidents/tripincidents.h), found once per trip and kept until the trip's recordings change.
+// (library/tripincidents.h), found once per trip and kept until the trip's recordings change.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -18,9 +17,14 @@
 #include "core/incidents/incident.h"
 #include "widgets/incidentmarks.h"
 
-class CTarvikDlg;
 class CClipSaveCommand;
+class CGSensorCtrl;
 class CIncidentsDialog;
+class CPlaybackSession;
+class CVideoMountMgr;
+class CVideoSlider;
+class IMainWnd;
+class QWidget;
 
 class CIncidentCommands : public QObject {
   Q_OBJECT
@@ -28,16 +32,15 @@ class CIncidentCommands : public QObject {
   // Playing an incident starts this long before it, so the lead-up is seen.
   static constexpr int64_t kLeadMs = 3000;
 
-  // The window must outlive this object.
-  explicit CIncidentCommands(CTarvikDlg& window);
+  // parent: the dialogs' owner; mainWnd answers the boxes; the marks go on slider and chart.
+  // All must outlive this object.
+  CIncidentCommands(QWidget& parent, IMainWnd& mainWnd, CVideoMountMgr& library,
+                    CPlaybackSession& session, CVideoSlider* slider, CGSensorCtrl* chart);
   ~CIncidentCommands() override;
 
-  // The window handed a recording to the engine: the marks follow it.
+  // The session handed a recording to the engine: the marks follow it.
   void OnRecordingOpened();
   void OnLanguageChanged();
-  // N next incident, P previous, I the list of the playing trip, C a clip at the position.
-  // True when the key is one of these.
-  bool HandleKey(int key);
 
   // The incidents of trip group, in trip order (found now when not yet known).
   const std::vector<Incident>& GetTripIncidents(int group);
@@ -45,8 +48,7 @@ class CIncidentCommands : public QObject {
   // there is none or a recording is still opening.
   bool JumpToIncident(bool forward);
   bool PlayIncident(int group, int index);
-  // Plays trip group from tripMs on its timeline: a seek within the playing recording, or the
-  // recording holding that time started and sought once it plays.
+  // Plays trip group from tripMs on its timeline (CPlaybackSession::StartRecordingAt).
   bool PlayTripPosition(int group, int64_t tripMs);
   // The list of trip group; -1 for the playing trip.
   void ShowList(int group);
@@ -56,7 +58,7 @@ class CIncidentCommands : public QObject {
   CIncidentsDialog* GetDialog() const;
   CClipSaveCommand& GetClipSaver() { return *m_pClipSaver; }
   // Whether a jump into another recording still waits for it to play.
-  bool IsSeekPending() const { return m_iPendingRecording >= 0; }
+  bool IsSeekPending() const;
 
   static QString ListMenuText();
   static QString ClipAtPositionMenuText();
@@ -76,16 +78,15 @@ class CIncidentCommands : public QObject {
   std::string TripKey(int group) const;
   // The playing trip and the position on its timeline; false with nothing opened.
   bool CurrentTripPosition(int& group, int64_t& tripMs);
-  int64_t CurrentRecordingMs();
   void RefreshMarks();
-  void OnPendingSeekTimer();
 
-  CTarvikDlg& m_window;
+  QWidget& m_parent;
+  IMainWnd& m_mainWnd;
+  CVideoMountMgr& m_library;
+  CPlaybackSession& m_session;
+  CVideoSlider* m_slider;
+  CGSensorCtrl* m_chart;
   std::map<int, TripCache> m_cache;
   QPointer<CIncidentsDialog> m_pDialog;
   std::unique_ptr<CClipSaveCommand> m_pClipSaver;
-  int m_iPendingRecording = -1;
-  int64_t m_llPendingMs = 0;
-  int m_nPendingTicks = 0;
-  QTimer m_timerPendingSeek;
 };

@@ -11,20 +11,18 @@
 #include <cmath>
 
 #include "app/appstrings.h"
+#include "app/tarvikcontrols.h"
 #include "core/library/trackformat.h"
 #include "core/library/videomountmgr.h"
 #include "core/recording/timeutil.h"
 #include "widgets/incidentmarks.h"
+#include "stringids.h"
 
 namespace {
 
-constexpr unsigned kTextTitle = 326;
-constexpr unsigned kTextColumns[CIncidentsDialog::kColCount] = {327, 328, 329, 330, 331, 332};
-constexpr unsigned kTextPlay = 333;
-constexpr unsigned kTextSaveClip = 334;
-constexpr unsigned kTextClose = 336;
-constexpr unsigned kTextNone = 337;
-constexpr unsigned kTextListName = 348;
+constexpr unsigned kTextColumns[CIncidentsDialog::kColCount] = {
+    textid::kIncidentTime, textid::kIncidentRecording, textid::kIncidentPosition,
+    textid::kIncidentKind, textid::kIncidentPeak,      textid::kIncidentStrength};
 
 // m:ss (h:mm:ss from an hour on) of a position in a recording.
 QString Position(int64_t ms) {
@@ -77,15 +75,16 @@ void CIncidentsDialog::RetranslateUi() {
   QStringList headers;
   for (unsigned id : kTextColumns) headers << Lang(id);
   m_pList->setHeaderLabels(headers);
-  m_pList->setAccessibleName(Lang(kTextListName));
-  m_pPlay->setText(Lang(kTextPlay));
-  m_pSaveClip->setText(Lang(kTextSaveClip));
-  m_pClose->setText(Lang(kTextClose));
+  m_pList->setAccessibleName(Lang(textid::kIncidentsListName));
+  m_pPlay->setText(Lang(textid::kIncidentPlay));
+  m_pSaveClip->setText(Lang(textid::kIncidentSaveClip));
+  m_pClose->setText(Lang(textid::kIncidentsClose));
   // The numbers are right-aligned, and so are their captions.
   for (int column : {static_cast<int>(kColPeak), static_cast<int>(kColStrength)})
     m_pList->headerItem()->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
   // The trip as the trip list names it.
-  if (m_iGroup >= 0) setWindowTitle(Lang(kTextTitle).replace(QStringLiteral("%s"), TripName(m_iGroup)));
+  if (m_iGroup >= 0)
+    setWindowTitle(Lang(textid::kIncidentsTitle).replace(QStringLiteral("%s"), TripName(m_iGroup)));
 }
 
 QString CIncidentsDialog::TripName(int group) { return QStringLiteral("G%1").arg(group); }
@@ -104,10 +103,11 @@ QStringList CIncidentsDialog::RowTexts(const CVideoMountMgr& library, const Inci
   if (incident.unit != IncidentUnit::None) {
     const int decimals = incident.unit == IncidentUnit::G ? 2 : 0;
     // G as the chart writes it; the command line keeps the machine-readable "g".
-    const QString unit = incident.unit == IncidentUnit::Degrees ? QStringLiteral("°")
-                         : incident.unit == IncidentUnit::G
-                             ? QStringLiteral(" G")
-                             : QStringLiteral(" ") + QString::fromUtf8(IncidentUnitName(incident.unit));
+    const QString unit =
+        incident.unit == IncidentUnit::Degrees ? QStringLiteral("°")
+        : incident.unit == IncidentUnit::G
+            ? QStringLiteral(" G")
+            : QStringLiteral(" ") + QString::fromUtf8(IncidentUnitName(incident.unit));
     cells[kColPeak] = LocalNumber(incident.dblPeak, decimals) + unit;
   }
   // How many times its threshold the peak was.
@@ -132,7 +132,7 @@ void CIncidentsDialog::SetIncidents(const CVideoMountMgr& library, int group,
   }
   if (m_bEmpty) {
     // A row saying so reads better, to eyes and to screen readers, than an empty list.
-    auto* item = new QTreeWidgetItem(m_pList, QStringList{Lang(kTextNone)});
+    auto* item = new QTreeWidgetItem(m_pList, QStringList{Lang(textid::kNoIncidents)});
     item->setFlags(Qt::ItemIsEnabled);
     item->setFirstColumnSpanned(true);
   } else {
@@ -163,15 +163,26 @@ void CIncidentsDialog::MoveAside() {
   const QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
   if (!window || !isVisible()) return;
   const QRect main = window->frameGeometry();
+  const QWidget* video = window->findChild<QWidget*>(QString::number(IDC_VIDEO));
+  const QRect picture = video && video->isVisible()
+                            ? QRect(video->mapToGlobal(QPoint(0, 0)), video->size())
+                            : main;
   const QScreen* screen = window->screen();
   const QRect room = screen ? screen->availableGeometry() : main;
   QRect box = frameGeometry();
+  const QSize frame = box.size() - size();  // the manager's decoration around the dialog
   if (room.right() - main.right() >= box.width()) {
     box.moveTopLeft(QPoint(main.right() + 1, main.top()));
   } else if (main.left() - room.left() >= box.width()) {
     box.moveTopRight(QPoint(main.left() - 1, main.top()));
   } else {
-    box.moveBottomRight(main.bottomRight());
+    // Below the picture, over the trip and file lists, as tall as the room there allows.
+    const int top = picture.bottom() + 1;
+    const int height = std::max(minimumSizeHint().height() + frame.height(),
+                                std::min(box.height(), room.bottom() - top + 1));
+    box = QRect(QPoint(std::max(room.left(), main.right() - box.width() + 1), top),
+                QSize(box.width(), height));
+    resize(box.size() - frame);
   }
   move(box.topLeft());
 }

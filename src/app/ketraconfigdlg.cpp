@@ -20,34 +20,13 @@
 
 #include "core/settings/appsetting.h"
 #include "core/settings/tilesource.h"
+#include "stringids.h"
 #include "widgets/customevents.h"
 
 namespace {
 
-constexpr std::array<unsigned, CKetraConfigDlg::kMapKindCount> kMapNameIds = {105, 106, 213};
-constexpr unsigned kIdOk = 107;
-constexpr unsigned kIdCancel = 108;
-constexpr unsigned kIdApply = 109;
-constexpr unsigned kIdCaption = 110;
-constexpr unsigned kIdSelectLanguage = 114;
-constexpr unsigned kIdSelectMap = 115;
-constexpr unsigned kIdType = 201;
-constexpr unsigned kIdHost = 202;
-constexpr unsigned kIdPort = 203;
-constexpr unsigned kIdUser = 204;
-constexpr unsigned kIdPassword = 205;
-constexpr unsigned kIdProxy = 206;
-constexpr unsigned kIdHttp = 207;
-constexpr unsigned kIdSocks5 = 208;
-constexpr unsigned kIdNoProxy = 209;
-constexpr unsigned kIdPasswordNotSealed = 214;
-constexpr unsigned kIdNotWebAddress = 250;
-constexpr unsigned kIdBadPort = 251;
-constexpr unsigned kIdTooLong = 252;
-constexpr unsigned kIdUnknownPlaceholder = 290;
-constexpr unsigned kIdNotTileSource = 360;
-constexpr unsigned kIdChooseOfflineMap = 362;
-constexpr unsigned kIdOfflineMapFiles = 363;
+constexpr std::array<unsigned, CKetraConfigDlg::kMapKindCount> kMapNameIds = {
+    textid::kGoogleMap, textid::kChinaMap, textid::kOpenStreetMap};
 
 // The provider address each map kind keeps in the settings, and the longest value the settings
 // read back whole (bytes of UTF-8).
@@ -222,7 +201,8 @@ void CKetraConfigDlg::LoadValues() {
   int status = m_setting.ReadProxyStatus();
   {
     QSignalBlocker quiet(m_pProxyType);
-    for (unsigned id : {kIdNoProxy, kIdHttp, kIdSocks5}) m_pProxyType->addItem(Text(id));
+    for (unsigned id : {textid::kNoProxy, textid::kProxyHttp, textid::kProxySocks5})
+      m_pProxyType->addItem(Text(id));
     m_pProxyType->setCurrentIndex(status >= 0 && status < m_pProxyType->count() ? status : 0);
   }
   OnProxyTypeChanged(m_pProxyType->currentIndex());
@@ -234,28 +214,29 @@ void CKetraConfigDlg::LoadValues() {
 }
 
 void CKetraConfigDlg::Relabel() {
-  setWindowTitle(Text(kIdCaption));
-  m_pOk->setText(Text(kIdOk));
-  m_pCancel->setText(Text(kIdCancel));
-  m_pMapApply->setText(Text(kIdApply));
-  m_pLanguageApply->setText(Text(kIdApply));
-  m_pMapGroup->setTitle(Text(kIdSelectMap));
-  m_pLanguageGroup->setTitle(Text(kIdSelectLanguage));
-  m_pOfflineMap->setText(Text(kIdChooseOfflineMap));
-  m_pProxyGroup->setTitle(Text(kIdProxy));
+  setWindowTitle(Text(textid::kConfigCaption));
+  m_pOk->setText(Text(textid::kOk));
+  m_pCancel->setText(Text(textid::kCancel));
+  m_pMapApply->setText(Text(textid::kApply));
+  m_pLanguageApply->setText(Text(textid::kApply));
+  m_pMapGroup->setTitle(Text(textid::kSelectMap));
+  m_pLanguageGroup->setTitle(Text(textid::kSelectLanguage));
+  m_pOfflineMap->setText(Text(textid::kChooseOfflineMap));
+  m_pProxyGroup->setTitle(Text(textid::kProxy));
   // Room around the caption in every language: some are much longer than "Apply".
   for (QPushButton* button : {m_pOk, m_pCancel, m_pMapApply, m_pLanguageApply}) {
     button->setMinimumWidth(
         std::max(88, button->fontMetrics().horizontalAdvance(button->text()) + 32));
   }
-  m_pMapList->setAccessibleName(Text(kIdSelectMap));
-  m_pLanguageList->setAccessibleName(Text(kIdSelectLanguage));
+  m_pMapList->setAccessibleName(Text(textid::kSelectMap));
+  m_pLanguageList->setAccessibleName(Text(textid::kSelectLanguage));
   const std::pair<QLabel*, QWidget*> rows[] = {{m_pTypeLabel, m_pProxyType},
                                                {m_pHostLabel, m_pHostEdit},
                                                {m_pPortLabel, m_pPortEdit},
                                                {m_pUserLabel, m_pUserEdit},
                                                {m_pPasswordLabel, m_pPasswordEdit}};
-  const unsigned ids[] = {kIdType, kIdHost, kIdPort, kIdUser, kIdPassword};
+  const unsigned ids[] = {textid::kProxyType, textid::kProxyHost, textid::kProxyPort,
+                          textid::kProxyUser, textid::kProxyPassword};
   for (size_t i = 0; i < std::size(rows); ++i) {
     QString text = Text(ids[i]);
     rows[i].first->setText(text);
@@ -283,8 +264,8 @@ void CKetraConfigDlg::OnMapSelectionChanged(int index) {
 
 QString CKetraConfigDlg::AskOfflineMapFile(const QString& startFolder) {
   return QFileDialog::getOpenFileName(
-      this, Text(kIdChooseOfflineMap).remove(QLatin1Char('&')), startFolder,
-      Text(kIdOfflineMapFiles) + QStringLiteral(" (*.mbtiles *.png *.jpg *.jpeg)"));
+      this, Text(textid::kChooseOfflineMap).remove(QLatin1Char('&')), startFolder,
+      Text(textid::kOfflineMapFiles) + QStringLiteral(" (*.mbtiles *.png *.jpg *.jpeg)"));
 }
 
 // An MBTiles file becomes "mbtiles:<file>"; one tile of a folder laid out as <z>/<x>/<y>.<ext>
@@ -347,7 +328,7 @@ void CKetraConfigDlg::OnLanguageApply() {
 
 void CKetraConfigDlg::ShowWarning(const QString& text) {
   QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
-  box.button(QMessageBox::Ok)->setText(Text(kIdOk));
+  box.button(QMessageBox::Ok)->setText(Text(textid::kOk));
   box.exec();
 }
 
@@ -369,7 +350,7 @@ bool CKetraConfigDlg::ValidateInput() {
     const bool tooLong = url.toUtf8().size() > maxBytes;
     QString problem;
     if (tooLong) {
-      problem = Text(kIdTooLong) + QLatin1Char(' ') + QString::number(maxBytes);
+      problem = Text(textid::kTooLong) + QLatin1Char(' ') + QString::number(maxBytes);
     } else if (kind == kOsmKind) {
       // The tiles follow the map library's template rules: a placeholder it cannot fill
       // ({apikey}, as provider pages write it) would stop the whole map page.
@@ -378,15 +359,15 @@ bool CKetraConfigDlg::ValidateInput() {
         case TileUrlProblem::kNone:
           break;
         case TileUrlProblem::kUnknownPlaceholder:
-          problem = Text(kIdUnknownPlaceholder) + QLatin1Char(' ') +
+          problem = Text(textid::kUnknownPlaceholder) + QLatin1Char(' ') +
                     QString::fromStdString(source.badPlaceholder);
           break;
         default:
-          problem = Text(kIdNotTileSource);
+          problem = Text(textid::kNotTileSource);
           break;
       }
     } else if (!IsWebAddress(url)) {
-      problem = Text(kIdNotWebAddress);
+      problem = Text(textid::kNotWebAddress);
     }
     if (problem.isEmpty()) continue;
     m_pMapList->setCurrentIndex(kind);
@@ -398,7 +379,7 @@ bool CKetraConfigDlg::ValidateInput() {
                                                {m_pPasswordEdit, kMaxProxyPassword}};
   for (auto [edit, limit] : limits) {
     if (IsTooLong(edit->text(), limit)) {
-      return Refuse(edit, Text(kIdTooLong) + QLatin1Char(' ') + QString::number(limit));
+      return Refuse(edit, Text(textid::kTooLong) + QLatin1Char(' ') + QString::number(limit));
     }
   }
 
@@ -408,7 +389,7 @@ bool CKetraConfigDlg::ValidateInput() {
   int value = port.toInt(&ok);
   bool portValid = ok && value >= 1 && value <= 65535;
   if (!portValid && (m_pProxyType->currentIndex() > 0 || !port.isEmpty())) {
-    return Refuse(m_pPortEdit, Text(kIdBadPort));
+    return Refuse(m_pPortEdit, Text(textid::kBadPort));
   }
   return true;
 }
@@ -418,7 +399,7 @@ void CKetraConfigDlg::accept() {
   // Sealing is the one step that can fail for reasons outside the dialog; it goes first so that
   // a failure leaves every setting as it was.
   if (!m_setting.SaveProxyPassword(m_pPasswordEdit->text().toStdString())) {
-    ShowWarning(Text(kIdPasswordNotSealed));
+    ShowWarning(Text(textid::kPasswordNotSealed));
     return;
   }
 

@@ -11,6 +11,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -109,6 +110,19 @@ std::string ChoosePlatform() {
          qgetenv("DISPLAY").toStdString() + " so that the picture stays in it";
 }
 
+// Whether this is the program as built in a source tree (a build folder below the tree that
+// holds run.sh) rather than an installed one.
+bool RunsFromTheSourceTree() {
+  std::error_code ec;
+  std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+  if (ec) return false;
+  for (int up = 0; up < 6 && folder.has_relative_path(); ++up, folder = folder.parent_path())
+    if (std::filesystem::is_regular_file(folder / "run.sh", ec) &&
+        std::filesystem::is_regular_file(folder / "src/app/main.cpp", ec))
+      return true;
+  return false;
+}
+
 }  // namespace
 
 // Every recording the player opens starts new decoder threads whose picture buffers (a few MB
@@ -125,16 +139,20 @@ static void KeepPictureBuffersOutOfTheHeaps() {
 
 int main(int argc, char** argv) {
   KeepPictureBuffersOutOfTheHeaps();
+  bool verbose = false;
   // Answered before Qt starts: these need no display.
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg == "--verbose") verbose = true;
     if (arg == "--help" || arg == "-h") {
       std::printf(
           "Usage: tarvik [PATH]\n\nPlays dash-camera recordings. PATH is a memory card,"
           " a folder or one recording to open at start.\n\n"
           "Options:\n"
           "  -h, --help   print this text and exit\n"
-          "  --version    print the version and exit\n\n"
+          "  --version    print the version and exit\n"
+          "  --verbose    write the program's and the playback engine's trace on the standard"
+          " error\n\n"
           "tarvik-cli reads, lists and exports recordings without a display.\n");
       return 0;
     }
@@ -148,10 +166,19 @@ int main(int argc, char** argv) {
   if (const char* missing = MissingDisplay(argc, argv)) {
     std::fprintf(stderr,
                  "tarvik: no desktop session (%s is not set): the player needs one; try it"
-                 " headless with `xvfb-run ./run.sh`, and use tarvik-cli, which needs no"
-                 " display.\n",
-                 missing);
+                 " headless with `%s`, and use tarvik-cli, which needs no display.\n",
+                 missing, RunsFromTheSourceTree() ? "xvfb-run ./run.sh" : "xvfb-run tarvik");
     return 1;
+  }
+  // The trace is off unless --verbose or the logging rules (QT_LOGGING_RULES, which win) turn it
+  // on; the web engine's report of how it started and the browser's log lines come with it.
+  if (verbose) {
+    QLoggingCategory::setFilterRules(QStringLiteral("tarvik.trace.debug=true"));
+  } else {
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--log-level"))
+      qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + " --log-level=3");
   }
 
   const std::string platformNote = ChoosePlatform();

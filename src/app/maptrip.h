@@ -36,8 +36,6 @@ class CMapTrip {
   // The route point the user clicked: fix of recording file.
   void Seek(int file, int fix);
 
-  const std::string& SentKey() const { return m_strSentKey; }
-
   // The most incident markers a trip puts on the map.
   static constexpr size_t kMaxMapIncidents = 2000;
 

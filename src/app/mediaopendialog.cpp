@@ -13,16 +13,9 @@
 #include "app/applicationlook.h"
 #include "app/folderdialog.h"
 #include "core/settings/appsetting.h"
+#include "stringids.h"
 
-namespace {
-constexpr unsigned kIdTitle = 104;
-constexpr unsigned kIdOk = 107;
-constexpr unsigned kIdCancel = 108;
-constexpr unsigned kIdDisk = 111;
-constexpr unsigned kIdFolder = 112;
-constexpr unsigned kIdFile = 113;
-constexpr unsigned kIdSelectFolder = 130;
-}  // namespace
+namespace {}  // namespace
 
 CMediaOpenDialog::CMediaOpenDialog(QWidget* parent)
     : CMediaOpenDialog(SelectVolumes(ReadMountedVolumes(), CurrentUserName()),
@@ -38,12 +31,12 @@ QString CMediaOpenDialog::Text(unsigned id) const {
 }
 
 void CMediaOpenDialog::Build(const VolumeList& volumes) {
-  setWindowTitle(Text(kIdTitle));
+  setWindowTitle(Text(textid::kSelectMedia));
   setMinimumWidth(560);
 
-  m_pDiskRadio = new QRadioButton(Text(kIdDisk), this);
-  m_pFileRadio = new QRadioButton(Text(kIdFile), this);
-  m_pFolderRadio = new QRadioButton(Text(kIdFolder), this);
+  m_pDiskRadio = new QRadioButton(Text(textid::kDisk), this);
+  m_pFileRadio = new QRadioButton(Text(textid::kFile), this);
+  m_pFolderRadio = new QRadioButton(Text(textid::kFolder), this);
   m_pDiskRadio->setObjectName(QStringLiteral("diskRadio"));
   m_pFileRadio->setObjectName(QStringLiteral("fileRadio"));
   m_pFolderRadio->setObjectName(QStringLiteral("folderRadio"));
@@ -53,7 +46,7 @@ void CMediaOpenDialog::Build(const VolumeList& volumes) {
 
   m_pDriveList = new QComboBox(this);
   m_pDriveList->setObjectName(QStringLiteral("driveList"));
-  m_pDriveList->setAccessibleName(Text(kIdDisk));
+  m_pDriveList->setAccessibleName(Text(textid::kDisk));
   for (const VolumeEntry& entry : volumes.entries) {
     m_pDriveList->addItem(QString::fromStdString(entry.text),
                           QString::fromStdString(entry.mountPath));
@@ -69,8 +62,8 @@ void CMediaOpenDialog::Build(const VolumeList& volumes) {
     edit->setMinimumWidth(360);
     return edit;
   };
-  m_pFileEdit = makePathEdit("fileEdit", kIdFile);
-  m_pFolderEdit = makePathEdit("folderEdit", kIdFolder);
+  m_pFileEdit = makePathEdit("fileEdit", textid::kFile);
+  m_pFolderEdit = makePathEdit("folderEdit", textid::kFolder);
 
   auto makeBrowse = [this](const char* name, unsigned captionId) {
     auto* button = new QPushButton(QStringLiteral("…"), this);
@@ -81,8 +74,8 @@ void CMediaOpenDialog::Build(const VolumeList& volumes) {
     button->setAccessibleName(Text(captionId));
     return button;
   };
-  m_pFileBrowse = makeBrowse("fileBrowse", kIdFile);
-  m_pFolderBrowse = makeBrowse("folderBrowse", kIdSelectFolder);
+  m_pFileBrowse = makeBrowse("fileBrowse", textid::kFile);
+  m_pFolderBrowse = makeBrowse("folderBrowse", textid::kSelectFolder);
 
   auto* grid = new QGridLayout;
   grid->setHorizontalSpacing(12);
@@ -98,8 +91,8 @@ void CMediaOpenDialog::Build(const VolumeList& volumes) {
   grid->setColumnStretch(1, 1);
 
   m_pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  for (auto [which, id] :
-       {std::pair{QDialogButtonBox::Ok, kIdOk}, std::pair{QDialogButtonBox::Cancel, kIdCancel}}) {
+  for (auto [which, id] : {std::pair{QDialogButtonBox::Ok, textid::kOk},
+                           std::pair{QDialogButtonBox::Cancel, textid::kCancel}}) {
     QPushButton* button = m_pButtons->button(which);
     button->setText(Text(id));
     button->setIcon(QIcon());
@@ -186,12 +179,13 @@ void CMediaOpenDialog::SelectFolder(const QString& path) {
 
 void CMediaOpenDialog::OnBrowseFile() {
   QString start = m_strFile.isEmpty() ? m_strFolder : QFileInfo(m_strFile).path();
-  QString path = QFileDialog::getOpenFileName(this, Text(kIdTitle), start);
+  QString path = QFileDialog::getOpenFileName(this, Text(textid::kSelectMedia), start);
   if (!path.isEmpty()) SelectFile(path);
 }
 
 void CMediaOpenDialog::OnBrowseFolder() {
-  CFolderDialog dialog(Text(kIdSelectFolder), QString::fromStdString(m_setting.ReadFolder()), this);
+  CFolderDialog dialog(Text(textid::kSelectFolder), QString::fromStdString(m_setting.ReadFolder()),
+                       this);
   if (dialog.DoModal() == CFolderDialog::kOk) SelectFolder(dialog.GetFolderPath());
 }
 

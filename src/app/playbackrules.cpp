@@ -12,12 +12,12 @@ int RateLabelSize(int pictureHeight) {
 
 int SliderPosForTime(int64_t ms, int64_t lengthMs) {
   if (lengthMs <= 0) return 0;
-  return static_cast<int>(std::clamp<int64_t>(1000 * ms / lengthMs, 0, 1000));
+  return static_cast<int>(std::clamp<int64_t>(kSliderScale * ms / lengthMs, 0, kSliderScale));
 }
 
 int64_t SeekTargetForPos(int64_t lengthMs, int pos) {
   if (lengthMs <= 0) return 0;
-  return lengthMs / 1000 * pos;
+  return lengthMs / kSliderScale * pos;
 }
 
 int PlayImageSetForState(int state) {

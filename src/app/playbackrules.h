@@ -25,8 +25,13 @@ int StepPlayRate(int index, int step);
 // Text size of the rate label: a tenth of the picture height, 48 when the height is unknown.
 int RateLabelSize(int pictureHeight);
 
-// Seek slider position (0..1000) for playback time ms of a recording of lengthMs; 0 when the
-// length is unknown.
+// The seek slider's positions run from 0 to this, the end of the recording.
+inline constexpr int kSliderScale = 1000;
+// A seek is held this far before the end, so that the recording does not end under it.
+inline constexpr int64_t kSeekEndMarginMs = 500;
+
+// Seek slider position (0..kSliderScale) for playback time ms of a recording of lengthMs; 0 when
+// the length is unknown.
 int SliderPosForTime(int64_t ms, int64_t lengthMs);
 
 // The seek target in ms for slider position pos; 0 stands for "no seek".

@@ -1,10 +1,27 @@
 #include "app/playbacksession.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <algorithm>
+#include <utility>
 
 #include "app/playbackrules.h"
 #include "core/library/videomountmgr.h"
 #include "core/trace.h"
+#include "widgets/customevents.h"
+
+namespace {
+
+constexpr int kRateLabelPeriodMs = 300;  // the rate label is given again this often ...
+constexpr int kRateLabelRepeats = 10;    // ... this many times after a start
+constexpr int kSeekPeriodMs = 500;       // one coalesced seek of a dragged thumb per period
+// A queued start: kOpenCountdownTicks ticks of kOpenCountdownPeriodMs, half a second.
+constexpr int kOpenCountdownPeriodMs = 100;
+constexpr int kOpenCountdownTicks = 5;
+// A recording that gives no playback time within this long no longer holds other starts back.
+constexpr int kOpeningGuardMs = 100000;
+
+}  // namespace
 
 CPlaybackSession::CPlaybackSession(const char* engineLibrary, CVideoMountMgr& library,
                                    IPlaybackViews& views)
@@ -13,10 +30,10 @@ CPlaybackSession::CPlaybackSession(const char* engineLibrary, CVideoMountMgr& li
       m_iPlayRateIdx(kDefaultPlayRateIdx),
       m_eventAdapter(*this, m_llSeekTarget, m_bOpening),
       m_player(std::make_unique<tarvik::CVlcWrap>(engineLibrary)) {
-  m_timerRateLabel.setInterval(300);
-  m_timerSeek.setInterval(500);
-  m_timerOpenCountdown.setInterval(100);
-  m_timerOpening.setInterval(100000);
+  m_timerRateLabel.setInterval(kRateLabelPeriodMs);
+  m_timerSeek.setInterval(kSeekPeriodMs);
+  m_timerOpenCountdown.setInterval(kOpenCountdownPeriodMs);
+  m_timerOpening.setInterval(kOpeningGuardMs);
   connect(&m_timerRateLabel, &QTimer::timeout, this, &CPlaybackSession::OnRateLabelTimer);
   connect(&m_timerSeek, &QTimer::timeout, this, &CPlaybackSession::OnSeekTimer);
   connect(&m_timerOpenCountdown, &QTimer::timeout, this, &CPlaybackSession::OnOpenCountdownTimer);
@@ -56,7 +73,20 @@ void CPlaybackSession::ReleaseEngine() {
 // ---- engine events ----
 
 void CPlaybackSession::PostPlayerMessage(uint32_t msg, uint64_t wParam) {
-  m_views.PostEngineMessage(msg, wParam, m_uMediaSerial.load());
+  QCoreApplication::postEvent(this,
+                              new CTarvikEvent(static_cast<int>(msg), static_cast<intptr_t>(wParam),
+                                               static_cast<intptr_t>(m_uMediaSerial.load())));
+}
+
+bool CPlaybackSession::event(QEvent* e) {
+  const int type = static_cast<int>(e->type());
+  if (type >= kFirstEngineMessage && type <= kLastEngineMessage) {
+    const auto* te = static_cast<CTarvikEvent*>(e);
+    if (OnEngineMessage(type, static_cast<uint64_t>(te->wParam()),
+                        static_cast<uint32_t>(te->lParam())))
+      return true;
+  }
+  return QObject::event(e);
 }
 
 bool CPlaybackSession::OnEngineMessage(int msg, uint64_t wParam, uint32_t serial) {
@@ -113,6 +143,11 @@ void CPlaybackSession::OnPlayerState(int state) {
 void CPlaybackSession::OnPlayerTime(int64_t ms) {
   // A time from before the seek just made would throw everything back for a moment.
   if (!m_seekFlight.Accept(ms)) return;
+  // The recording StartRecordingAt started plays: now the engine takes the seek.
+  if (m_llPendingSeek > 0 && ms > 0 && m_player->GetLength() > 0) {
+    SeekTo(std::exchange(m_llPendingSeek, 0));
+    return;
+  }
   SyncInstruments(ms);
   // The first picture is on its way to a pause at the start, or shown there: the slider stays
   // at the start.
@@ -163,6 +198,7 @@ void CPlaybackSession::OpenInEngine(const std::string& path) {
   ++m_uMediaSerial;
   m_firstPicture = FirstPicture::None;
   m_seekFlight.Clear();
+  m_llPendingSeek = 0;
   m_strCurFile = path;
   // Qt re-creates the window's native windows when it first hosts the map's page; the engine
   // must always get the video host's window of the moment.
@@ -186,9 +222,43 @@ void CPlaybackSession::StartRecording(int index, const StartOptions& options) {
   if (options.rateLabel) PlayStartStep();
 }
 
+void CPlaybackSession::StartFromList(int index) {
+  if (IsOpening() || index == -1) return;
+  // No pause after the stop: libvlc's stop returns once the media is closed.
+  Stop();
+  if (!m_library.SelectFile(index)) return;
+  StartOpeningGuard();
+  StartRecording(index, {});
+}
+
+bool CPlaybackSession::StartRecordingAt(int index, int64_t ms) {
+  if (index < 0 || index >= m_library.GetFileCount()) return false;
+  if (m_llPendingSeek == 0 && !IsOpening() && IsRunning() && m_library.GetCurrentFile() == index) {
+    SeekTo(ms);
+    return true;
+  }
+  if (IsOpening()) return false;
+  StartFromList(index);
+  if (m_library.GetCurrentFile() != index) return false;
+  m_llPendingSeek = std::max<int64_t>(0, ms);
+  return true;
+}
+
+bool CPlaybackSession::IsRunning() const {
+  const int state = m_player->GetState();
+  return (state == libvlc_Playing || state == libvlc_Paused) && m_player->GetLength() > 0;
+}
+
+int64_t CPlaybackSession::GetPositionMs() const {
+  if (m_llPendingSeek > 0) return m_llPendingSeek;
+  if (const int64_t flight = m_seekFlight.Target(); flight != 0) return flight;
+  if (const int64_t target = m_llSeekTarget.load(); target != 0) return target;
+  return std::max<int64_t>(0, m_player->GetTime());
+}
+
 void CPlaybackSession::QueueStart(int index) {
   m_iPendingFile = index;
-  m_nOpenCountdown = 5;
+  m_nOpenCountdown = kOpenCountdownTicks;
 }
 
 void CPlaybackSession::OnOpenCountdownTimer() {
@@ -231,6 +301,7 @@ void CPlaybackSession::PlayPause() {
 
 void CPlaybackSession::Stop() {
   m_llSeekTarget = 0;
+  m_llPendingSeek = 0;
   m_firstPicture = FirstPicture::None;
   m_views.SetPlayButtonImageSet(kPlayImageSet);
   m_player->Stop();
@@ -242,9 +313,50 @@ void CPlaybackSession::Stop() {
   m_views.SetSliderPos(0);
   m_views.SetChartTime(0);
   m_views.SetChartIdle(true);
+  // Nothing plays: the instruments no longer show the last recording's speed and heading.
+  m_views.SetGpsLamp(false);
+  m_library.ResetInstruments();
   m_views.ShowBackground();
   TRACE("STATUS %d\n", m_player->GetState());
 }
+
+void CPlaybackSession::Halt() {
+  m_llSeekTarget = 0;
+  m_llPendingSeek = 0;
+  m_firstPicture = FirstPicture::None;
+  m_player->Stop();
+  ++m_uMediaSerial;
+  m_seekFlight.Clear();
+}
+
+bool CPlaybackSession::PauseForDialog() {
+  // Stopped playback stays stopped: only a playing recording is paused, and resumed after.
+  if (!m_player->IsPlaying() || m_player->IsPaused()) return false;
+  m_player->Pause();
+  return true;
+}
+
+void CPlaybackSession::ResumeAfterDialog(bool paused) {
+  if (paused) m_player->Play();
+}
+
+void CPlaybackSession::SetVolume(int volume) { m_player->SetVolume(volume); }
+
+void CPlaybackSession::SetMute(bool mute) { m_player->SetMute(mute ? 1 : 0); }
+
+bool CPlaybackSession::SaveSnapshot(const std::string& path, std::string& error) {
+  // The engine waits only half a second for a picture to save; on a busy machine it can miss
+  // one, and the user would find no file. It is asked again for up to three seconds.
+  constexpr int kSnapshotPatienceMs = 3000;
+  QElapsedTimer asking;
+  asking.start();
+  int result = m_player->TakeSnapshot(path, &error);
+  while (result != 0 && asking.elapsed() < kSnapshotPatienceMs)
+    result = m_player->TakeSnapshot(path, &error);
+  return result == 0;
+}
+
+void CPlaybackSession::RefreshVideoWindow() { m_player->SetHwnd(m_views.VideoWindow()); }
 
 void CPlaybackSession::Faster() { StepRate(+1); }
 
@@ -270,7 +382,7 @@ void CPlaybackSession::ShowRateLabel() {
 // The engine drops the label while a recording starts; it is given again for a few seconds.
 void CPlaybackSession::PlayStartStep() {
   ShowRateLabel();
-  m_nRateLabelRepeat = 10;
+  m_nRateLabelRepeat = kRateLabelRepeats;
   m_timerRateLabel.start();
 }
 
@@ -299,7 +411,8 @@ void CPlaybackSession::SeekTo(int64_t ms) {
   const int64_t length = m_player->GetLength();
   if (length <= 0) return;
   // 0 means "no seek", so the start of the recording is asked for as its first millisecond.
-  const int64_t target = std::clamp<int64_t>(ms, 1, std::max<int64_t>(1, length - 500));
+  const int64_t target =
+      std::clamp<int64_t>(ms, 1, std::max<int64_t>(1, length - kSeekEndMarginMs));
   m_views.SetSliderPos(SliderPosForTime(target, length));
   SyncInstruments(target);
   SeekNow(target);
@@ -319,7 +432,8 @@ void CPlaybackSession::SeekToSlider(bool fromDrag) {
 }
 
 void CPlaybackSession::SetSeekTarget(int64_t ms) {
-  m_llSeekTarget = std::min<int64_t>(ms, std::max<int64_t>(1, m_player->GetLength() - 500));
+  m_llSeekTarget =
+      std::min<int64_t>(ms, std::max<int64_t>(1, m_player->GetLength() - kSeekEndMarginMs));
 }
 
 void CPlaybackSession::OnSeekTimer() {

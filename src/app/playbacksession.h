@@ -1,8 +1,9 @@
-// CPlaybackSession: playing the library's recordings in the engine. It owns the engine and its
-// event adapter, starts a recording, plays, pauses, stops, changes the rate and seeks, takes the
-// engine's posted events on the user-interface thread and hands every playback time to the
-// library, which moves the chart, the map and the instruments. What it shows in the window's own
-// controls goes through IPlaybackViews.
+// CPlaybackSession: playing the library's recordings in the engine, and the only way to it. It
+// owns the engine and its event adapter, starts a recording (also at a time in it), plays,
+// pauses, stops, changes the rate, volume and sound, seeks and takes snapshots; the engine's
+// events are posted to the session itself and taken on the user-interface thread, and every
+// playback time goes to the library, which moves the chart, the map and the instruments. What
+// it shows in the window's own controls goes through IPlaybackViews.
 #pragma once
 
 #include <QObject>
@@ -18,14 +19,9 @@
 
 class CVideoMountMgr;
 
-// The window's side of playback. Everything but PostEngineMessage is called on the
-// user-interface thread.
+// The window's side of playback, called on the user-interface thread.
 class IPlaybackViews {
  public:
-  // Called on the engine's threads: queue the message for the user-interface thread, which hands
-  // it back with CPlaybackSession::OnEngineMessage together with serial. Must not wait.
-  virtual void PostEngineMessage(uint32_t msg, uint64_t wParam, uint32_t serial) = 0;
-
   // The picture instead of the background, and back; each does nothing when already so.
   virtual void ShowVideo() = 0;
   virtual void ShowBackground() = 0;
@@ -65,7 +61,7 @@ class CPlaybackSession : public QObject, public tarvik::IPlayerEventSink {
   CPlaybackSession(const char* engineLibrary, CVideoMountMgr& library, IPlaybackViews& views);
   ~CPlaybackSession() override;
 
-  tarvik::CVlcWrap& Player() { return *m_player; }
+  // The engine's state, for reading only (tests and benchmarks look at it).
   const tarvik::CVlcWrap& Player() const { return *m_player; }
 
   // Wires the engine's events to the session and sets the normal rate; false when the engine's
@@ -79,11 +75,13 @@ class CPlaybackSession : public QObject, public tarvik::IPlayerEventSink {
   void ReleaseEngine();
 
   // ---- engine events ----
-  // On the engine's threads: stamps the message with the current recording's serial.
+  // On the engine's threads: posts the message to the session, stamped with the current
+  // recording's serial.
   void PostPlayerMessage(uint32_t msg, uint64_t wParam) override;
   // On the user-interface thread: one message posted by PostPlayerMessage. False for a message
   // that is not the engine's.
   bool OnEngineMessage(int msg, uint64_t wParam, uint32_t serial);
+  bool event(QEvent* event) override;
 
   // ---- starting recordings ----
   struct StartOptions {
@@ -94,6 +92,16 @@ class CPlaybackSession : public QObject, public tarvik::IPlayerEventSink {
   // Selects recording index in the library, loads its telemetry, opens it in the engine and
   // plays it.
   void StartRecording(int index, const StartOptions& options);
+  // Recording index starts as a double-click on it in the file list starts it: the playback
+  // stops and the recording plays from its start. Nothing happens while a recording is still
+  // opening, or for an index the library cannot select.
+  void StartFromList(int index);
+  // Plays recording index from ms: a seek when it is the one playing, or else the recording
+  // started as from the list and sought once its first playback time comes (the engine forgets
+  // a seek given while it opens). ms <= 0: from its start. False when nothing was started.
+  bool StartRecordingAt(int index, int64_t ms);
+  // A seek waiting for the recording just started to play; 0 when none.
+  int64_t GetPendingSeek() const { return m_llPendingSeek; }
   // Recording index starts when the countdown (StartTimers) runs out, half a second from now.
   void QueueStart(int index);
   // A recording is being opened: no other may be started until its first playback time comes
@@ -105,6 +113,18 @@ class CPlaybackSession : public QObject, public tarvik::IPlayerEventSink {
   // ---- commands ----
   void PlayPause();
   void Stop();
+  // Stops the engine before another card or file is opened, without the stopped look; what the
+  // engine posted before counts no more.
+  void Halt();
+  // A playing recording pauses while a dialog is up; true when it did, for ResumeAfterDialog.
+  bool PauseForDialog();
+  void ResumeAfterDialog(bool paused);
+  void SetVolume(int volume);  // 0..100
+  void SetMute(bool mute);
+  // The picture shown now, saved as path (.png or .jpg); false with the reason in error.
+  bool SaveSnapshot(const std::string& path, std::string& error);
+  // The engine draws into the picture's native window of the moment.
+  void RefreshVideoWindow();
   void Faster();
   void Slower();
   void SetAutoPlayNext(bool on) { m_bAutoPlayNext = on; }
@@ -125,6 +145,11 @@ class CPlaybackSession : public QObject, public tarvik::IPlayerEventSink {
   int GetPlayRateIdx() const { return m_iPlayRateIdx; }
   int64_t GetSeekTarget() const { return m_llSeekTarget.load(); }
   int64_t GetSeekInFlight() const { return m_seekFlight.Target(); }
+  // Where playback is or is about to be in the current recording: a seek waiting for it to
+  // play, on its way or waiting for the timer, or else the playing time; 0 with none.
+  int64_t GetPositionMs() const;
+  // The current recording is loaded in the engine and playing or paused, with a known length.
+  bool IsRunning() const;
   uint32_t GetMediaSerial() const { return m_uMediaSerial.load(); }
   const std::string& GetCurrentFile() const { return m_strCurFile; }
   int GetOpenCountdown() const { return m_nOpenCountdown; }
@@ -156,6 +181,7 @@ class CPlaybackSession : public QObject, public tarvik::IPlayerEventSink {
   bool m_bAutoPlayNext = true;
   std::string m_strCurFile;
   int m_iPendingFile = -1;
+  int64_t m_llPendingSeek = 0;  // StartRecordingAt's seek, taken by the first playback time
   int m_nOpenCountdown = 0;
   // A recording shown paused at its first picture. libvlc ignores a pause while the media is
   // still opening, so its first "playing" gives the pause (PausePending); then, until playback

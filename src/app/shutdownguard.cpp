@@ -54,10 +54,13 @@ void OnTerminate(int sig) {
 }
 
 // Whether the X server has closed our connection: only calls that are safe in a signal handler.
-bool DisplayGone() {
+// A server that dies closes its clients' connections one after the other, and a busy machine
+// can pause it in between: a thread whose own connection (the engine's) was closed first may
+// fault before ours is. The handler waits up to waitMs for ours to follow.
+bool DisplayGone(int waitMs) {
   if (g_displayFd < 0) return false;
   pollfd p = {g_displayFd, POLLIN, 0};
-  if (::poll(&p, 1, 0) <= 0) return false;
+  if (::poll(&p, 1, waitMs) <= 0) return false;
   if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
   char c;
   const ssize_t n = ::recv(g_displayFd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
@@ -69,7 +72,7 @@ bool DisplayGone() {
 // the display going away, not a fault of ours, and ends the program as a lost display does. Any
 // other fault or abort goes on to the handler before ours, or to the default (a core dump).
 void OnFault(int sig) {
-  if (DisplayGone()) {
+  if (DisplayGone(2000)) {
     Say("tarvik: the display connection was lost; ending\n");
     ::_exit(1);
   }
@@ -111,7 +114,9 @@ CShutdownGuard::CShutdownGuard(QWidget* window, std::function<void()> saveLast, 
     if (x11->connection()) g_displayFd = xcb_get_file_descriptor(x11->connection());
   if (g_displayFd >= 0) {
     action.sa_handler = &OnFault;
-    action.sa_flags = SA_RESETHAND;
+    // Not reset on the first fault: two threads can fault on the dead display at once, and the
+    // second must reach the handler as well, not the default action.
+    action.sa_flags = 0;
     ::sigaction(SIGSEGV, &action, &g_previousSegv);
     ::sigaction(SIGBUS, &action, &g_previousBus);
     ::sigaction(SIGABRT, &action, &g_previousAbort);

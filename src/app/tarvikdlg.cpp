@@ -13,18 +13,20 @@
 
 #include "app/aboutdlg.h"
 #include "app/appstrings.h"
+#include "app/commands.h"
 #include "app/incidentcommands.h"
+#include "app/ketraconfigdlg.h"
 #include "app/monitor.h"
 #include "app/monitors.h"
 #include "app/playbackrules.h"
 #include "app/trackexportcommands.h"
 #include "app/windowimages.h"
-#include "app/windowstrings.h"
 #include "core/settings/appsetting.h"
 #include "core/settings/inifile.h"
 #include "core/trace.h"
 #include "map/basehtmlmap.h"
 #include "map/cefhtmlmap.h"
+#include "stringids.h"
 #include "widgets/gdipbutton.h"
 #include "widgets/gsensorctrl.h"
 #include "widgets/imageresource.h"
@@ -40,6 +42,11 @@
 #include "widgets/videostatic.h"
 
 namespace {
+
+// The window comes back to the front this long after the window manager made it full screen.
+constexpr int kFullWindowFrontDelayMs = 800;
+// The map page loads this long after its kind is chosen: choices in quick succession load once.
+constexpr int kMapPageDelayMs = 1000;
 
 WindowRect ToWindowRect(const QRect& r) {
   return WindowRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
@@ -80,11 +87,9 @@ CTarvikDlg::CTarvikDlg(const char* engineLibrary, QWidget* parent)
   // with the software scene graph the window stays a plain raster window that flushes only the
   // pixels that changed. Must come before the map's first Quick item is made.
   QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-  m_strTitle = Lang(windowtext::kTitle);
+  ApplyTitle();
   m_iMapKind = CAppSetting::GetInstance().ReadMapKind();
-  setWindowTitle(m_strTitle);
   setWindowIcon(AppIcon());
-  setAccessibleName(m_strTitle);
   setObjectName(QStringLiteral("TarvikMainWindow"));
   QPalette pal = palette();
   pal.setColor(QPalette::Window, QColor(5, 5, 5));
@@ -93,8 +98,8 @@ CTarvikDlg::CTarvikDlg(const char* engineLibrary, QWidget* parent)
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
 
-  m_timerFullWindowKey.setInterval(800);
-  m_timerMapPage.setInterval(1000);
+  m_timerFullWindowKey.setInterval(kFullWindowFrontDelayMs);
+  m_timerMapPage.setInterval(kMapPageDelayMs);
   connect(&m_timerFullWindowKey, &QTimer::timeout, this, [this] {
     // Brings the window back to the front after the window manager has placed it full screen;
     // no key press is synthesised.
@@ -110,27 +115,20 @@ void CTarvikDlg::ShowGroupMenu(const QPoint& pos) {
   if (!index.isValid()) return;
   const int row = index.row();
   QMenu menu(this);
-  menu.addAction(CTrackExportCommands::TripMenuText(TrackFormat::Gpx), this,
-                 [this, row] { m_pTrackExport->ExportTrip(row, TrackFormat::Gpx); });
-  menu.addAction(CTrackExportCommands::TripMenuText(TrackFormat::Csv), this,
-                 [this, row] { m_pTrackExport->ExportTrip(row, TrackFormat::Csv); });
+  m_pCommands->AddToMenu(menu, Command::ExportTripGpx, row);
+  m_pCommands->AddToMenu(menu, Command::ExportTripCsv, row);
   menu.addSeparator();
-  menu.addAction(CIncidentCommands::ListMenuText(), this,
-                 [this, row] { m_pIncidents->ShowList(row); });
+  m_pCommands->AddToMenu(menu, Command::IncidentList, row);
   menu.exec(m_ui.groupList->viewport()->mapToGlobal(pos));
 }
 
 void CTarvikDlg::ShowKmlMenu(const QPoint& pos) {
   QMenu menu(this);
   menu.setToolTipsVisible(true);
-  menu.addAction(Lang(windowtext::kSaveKml), this, &CTarvikDlg::OnSaveKml);
-  menu.addAction(CTrackExportCommands::RecordingMenuText(TrackFormat::Gpx), this,
-                 [this] { m_pTrackExport->ExportCurrentRecording(TrackFormat::Gpx); });
-  menu.addAction(CTrackExportCommands::RecordingMenuText(TrackFormat::Csv), this,
-                 [this] { m_pTrackExport->ExportCurrentRecording(TrackFormat::Csv); });
+  for (Command id : {Command::SaveKml, Command::ExportRecordingGpx, Command::ExportRecordingCsv})
+    m_pCommands->AddToMenu(menu, id);
   menu.addSeparator();
-  menu.addAction(CIncidentCommands::ClipAtPositionMenuText(), this,
-                 [this] { m_pIncidents->SaveClipAtPosition(); });
+  m_pCommands->AddToMenu(menu, Command::ClipAtPosition);
   menu.exec(m_ui.btnKml->mapToGlobal(pos));
 }
 
@@ -149,6 +147,8 @@ CTarvikDlg::~CTarvikDlg() {
 
 void CTarvikDlg::OnInitDialog() {
   CreateControls();
+  // Buttons, keys, menus and tooltips: all from the one table of commands.
+  m_pCommands = std::make_unique<CCommands>(*this);
 
   CAppSetting& settings = CAppSetting::GetInstance();
   m_bMapEnable = settings.ReadMapEnable();
@@ -156,14 +156,14 @@ void CTarvikDlg::OnInitDialog() {
   if (!m_bGsensorEnable) m_ui.gsensorCtrl->hide();
 
   if (!m_session.AttachEngine()) {
-    MessageBox(LangStd(windowtext::kEngineMissing), LangStd(windowtext::kWarning),
-               MsgBoxButtons::Ok, MsgBoxIcon::Warning);
+    MessageBox(LangStd(textid::kEngineMissing), LangStd(textid::kWarning), MsgBoxButtons::Ok,
+               MsgBoxIcon::Warning);
   }
 
-  m_ui.seekSlider->setRange(0, 1000);
+  m_ui.seekSlider->setRange(0, kSliderScale);
   m_ui.volumeSlider->setRange(0, 100);
   m_ui.volumeSlider->setValue(100);
-  m_session.Player().SetVolume(100);
+  m_session.SetVolume(100);
 
   m_pHtmlMap = std::make_unique<CCefHtmlMap>();
   m_pHtmlMap->Create(m_ui.mapHost);
@@ -173,20 +173,20 @@ void CTarvikDlg::OnInitDialog() {
 
   // The video host's window id is taken only now: hosting the page re-creates the native
   // windows of the top-level window, and an id taken before would be stale.
-  m_session.Player().SetHwnd(m_ui.videoStatic->GetNativeWindow());
+  m_session.RefreshVideoWindow();
 
   LoadButtonImages();
 
-  m_ui.gpsStatic->LoadImage(windowimage::kGpsLamp);
-  m_ui.gpsStatic->SetStateTextIds(windowtext::kGpsFix, windowtext::kNoGpsFix);
+  m_ui.gpsStatic->LoadImage(imageid::kGpsLamp);
+  m_ui.gpsStatic->SetStateTextIds(textid::kGpsFix, textid::kNoGpsFix);
   m_ui.gpsStatic->SetActive(false);
-  m_ui.logo->LoadImage(windowimage::kLogo);
+  m_ui.logo->LoadImage(imageid::kLogo);
   m_ui.logo->SetActive(true);
   m_ui.logo->setGeometry(8, 4, 40, 40);
   m_ui.banner->setEnabled(false);
 
   m_ui.compass->resize(32, 32);
-  for (int id = windowimage::kCompassFirst; id <= windowimage::kCompassLast; ++id)
+  for (int id = imageid::kCompassFirst; id <= imageid::kCompassLast; ++id)
     m_ui.compass->AddImage(id);
   m_ui.compass->SetImageIndex(0);
 
@@ -194,15 +194,9 @@ void CTarvikDlg::OnInitDialog() {
   m_ui.speedLabel->SetSpeed(0, true);
 
   setWindowTitle(m_strTitle);
-  setGeometry(SavedWindowRect(settings));
-  m_rcNormal = geometry();
-  m_nClientWidth = width();
-  m_nClientHeight = height();
-  RelayoutControls(m_nClientWidth, m_nClientHeight);
-  m_lastSize = size();
-  ApplyShape();
+  PlaceInitially(SavedWindowRect(settings));
 
-  m_ui.statusBoard->SetDoneBitmap(windowimage::kCopyDone);
+  m_ui.statusBoard->SetDoneBitmap(imageid::kCopyDone);
   m_ui.statusBoard->hide();
 
   m_ui.toolTip->CreateTip(this, 0, true);
@@ -222,7 +216,8 @@ void CTarvikDlg::OnInitDialog() {
   m_ui.btnKml->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(m_ui.btnKml, &QWidget::customContextMenuRequested, this, &CTarvikDlg::ShowKmlMenu);
   // Incidents: marks, N / P, the list (trip menu, I) and clips (KML button's menu, C).
-  m_pIncidents = std::make_unique<CIncidentCommands>(*this);
+  m_pIncidents = std::make_unique<CIncidentCommands>(*this, *this, m_videoMountMgr, m_session,
+                                                     m_ui.seekSlider, m_ui.gsensorCtrl);
 
   m_ui.videoStatic->hide();
   m_session.StartTimers();
@@ -240,6 +235,11 @@ void CTarvikDlg::ApplyMapSwitch(bool enable) {
   TraceSettingsWrite(CAppSetting::GetInstance().SaveMapEnable(enable));
 }
 
+void CTarvikDlg::ReloadMapPage() {
+  if (m_pHtmlMap) m_pHtmlMap->SetMapType(m_iMapKind);
+  StartMapPageTimer();
+}
+
 void CTarvikDlg::StartMapPageTimer() {
   if (m_iMapKind != 0) return;
   m_timerMapPage.stop();
@@ -250,7 +250,7 @@ void CTarvikDlg::OnMapPageTimer() {
   m_timerMapPage.stop();
   if (!m_pHtmlMap || !m_pHtmlMap->IsCreated()) return;
   if (!m_pHtmlMap->LoadGoogleMaps(CAppSetting::GetInstance().ReadGoogleUrl(),
-                                  LoadLangString(windowtext::kLocaleCode)))
+                                  LoadLangString(textid::kLocaleCode)))
     TRACE("the map script address is not an http(s) address; the map page is not loaded\n");
 }
 
@@ -288,19 +288,19 @@ MsgBoxResult CTarvikDlg::MessageBox(const std::string& text, const std::string& 
   box.setTextFormat(Qt::PlainText);
   CentreOnWindow(box);
   if (buttons == MsgBoxButtons::YesNoCancel) {
-    QPushButton* yes = box.addButton(Lang(windowtext::kYes), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(Lang(windowtext::kNo), QMessageBox::NoRole);
-    box.addButton(Lang(windowtext::kCancel), QMessageBox::RejectRole);
+    QPushButton* yes = box.addButton(Lang(textid::kYes), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(Lang(textid::kNo), QMessageBox::NoRole);
+    box.addButton(Lang(textid::kCancel), QMessageBox::RejectRole);
     box.setDefaultButton(yes);
     box.exec();
     const QAbstractButton* clicked = box.clickedButton();
-    return clicked == yes ? MsgBoxResult::Yes
+    return clicked == yes  ? MsgBoxResult::Yes
            : clicked == no ? MsgBoxResult::No
                            : MsgBoxResult::Cancel;
   }
-  QPushButton* ok = box.addButton(Lang(windowtext::kOk), QMessageBox::AcceptRole);
+  QPushButton* ok = box.addButton(Lang(textid::kOk), QMessageBox::AcceptRole);
   if (buttons == MsgBoxButtons::OkCancel)
-    box.addButton(Lang(windowtext::kCancel), QMessageBox::RejectRole);
+    box.addButton(Lang(textid::kCancel), QMessageBox::RejectRole);
   box.setDefaultButton(ok);
   box.exec();
   return box.clickedButton() == static_cast<QAbstractButton*>(ok) ? MsgBoxResult::Ok
@@ -333,4 +333,36 @@ bool CTarvikDlg::IsBackgroundShown() const {
 void CTarvikDlg::RunAboutBox() {
   CAboutDlg about(this);
   about.exec();
+}
+
+void CTarvikDlg::OnConfig() {
+  int mapKind = m_iMapKind;
+  if (!RunConfigDialog(mapKind)) return;
+  m_iMapKind = mapKind;
+  // The proxy first: it reaches only the loads that start after it.
+  if (m_pHtmlMap) {
+    m_pHtmlMap->ApplyProxy();
+    m_pHtmlMap->SetMapType(m_iMapKind);
+  }
+  StartMapPageTimer();
+}
+
+bool CTarvikDlg::RunConfigDialog(int& mapKind) {
+  CKetraConfigDlg dialog(this);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  mapKind = dialog.GetMapKind();
+  return true;
+}
+
+void CTarvikDlg::OnGsensorSwitch() {
+  m_bGsensorEnable = !m_bGsensorEnable;
+  m_ui.gsensorCtrl->setVisible(m_bGsensorEnable);
+  RelayoutControls(m_nClientWidth, m_nClientHeight);
+  TraceSettingsWrite(CAppSetting::GetInstance().SaveGsensorEnable(m_bGsensorEnable));
+}
+
+void CTarvikDlg::OnMapKindChanged() {
+  m_iMapKind = CAppSetting::GetInstance().ReadMapKind();
+  if (m_pHtmlMap) m_pHtmlMap->SetMapType(m_iMapKind);
+  StartMapPageTimer();
 }

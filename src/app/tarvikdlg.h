@@ -26,6 +26,7 @@ class CCopyWorker;
 class CBaseHtmlMap;
 class CTrackExportCommands;
 class CIncidentCommands;
+class CCommands;
 
 // The window's saved placement fitted into the available area of the screen it lies on.
 QRect SavedWindowRect(CAppSetting& settings);
@@ -86,6 +87,10 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   void OnWindowSize(WindowSizeKind kind);
   void ToggleMaximize();
   void ToggleFullWindow();
+  // The mute button's picture flips and the sound follows it.
+  void ToggleMute();
+  // The map page of the chosen kind is loaded again.
+  void ReloadMapPage();
 
   // ---- playback ----
   // Recording index of the library, from its start.
@@ -104,9 +109,14 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   // ---- read access for tests and benchmarks ----
   QWidget* GetControl(int id) const { return m_ui.byId.value(id, nullptr); }
   CVideoMountMgr& GetLibrary() { return m_videoMountMgr; }
-  tarvik::CVlcWrap& GetPlayer() { return m_session.Player(); }
+  // The engine's state, for reading only.
+  const tarvik::CVlcWrap& GetPlayer() const { return m_session.Player(); }
   CBaseHtmlMap* GetHtmlMap() const { return m_pHtmlMap.get(); }
   CIncidentCommands* GetIncidentCommands() const { return m_pIncidents.get(); }
+  CTrackExportCommands* GetTrackExport() const { return m_pTrackExport.get(); }
+  // The window's commands (commands.h); made by OnInitDialog.
+  CCommands* GetCommands() const { return m_pCommands.get(); }
+  bool HasRecordings() const { return m_videoMountMgr.GetFileCount() != 0; }
   const WindowLayout& GetLayout() const { return m_layout; }
   int GetPlayRateIdx() const { return m_session.GetPlayRateIdx(); }
   int64_t GetSeekTarget() const { return m_session.GetSeekTarget(); }
@@ -170,8 +180,8 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   void ShowKmlMenu(const QPoint& pos);
 
   // Messages and timers (tarvikdlg_messages.cpp).
-  bool HandleTarvikEvent(int type, intptr_t wParam, intptr_t lParam);
-  bool HandleHotKey(QKeyEvent* event);
+  bool HandleTarvikEvent(int type, intptr_t wParam);
+  void ApplyTitle();
   void OnLanguageChanged();
   void OnMapKindChanged();
   void OnVolumeSlider();
@@ -182,8 +192,10 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   void OpenFolderOrDisk(int mode, const std::string& path);
   void OpenSingleFile(const std::string& path);
 
-  // Layout and full window (tarvikdlg_layout.cpp, tarvikdlg_fullwindow.cpp).
+  // Layout, the window's frame and full-window mode (tarvikdlg_layout.cpp).
   void ApplyShape();
+  // The first placement, from the saved settings.
+  void PlaceInitially(const QRect& rect);
   void SetFullWindowControls(bool show);
   QRect MonitorRect() const;
   void DrawTitleText(QPainter& painter, const QString& text, int x, int y, int size);
@@ -237,6 +249,7 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   void PlayTripPoint(int file, long long ms);
   std::unique_ptr<CTrackExportCommands> m_pTrackExport;
   std::unique_ptr<CIncidentCommands> m_pIncidents;
+  std::unique_ptr<CCommands> m_pCommands;
 
   // ---- timers ----
   QTimer m_timerFullWindowKey;  // brings the window to the front once it is full screen

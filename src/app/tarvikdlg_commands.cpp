@@ -1,7 +1,6 @@
 // CTarvikDlg: the button commands and the file commands on the recording library.
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -11,13 +10,12 @@
 #include "app/appstrings.h"
 #include "app/copyworker.h"
 #include "app/folderdialog.h"
-#include "app/ketraconfigdlg.h"
 #include "app/tarvikdlg.h"
 #include "app/windowimages.h"
-#include "app/windowstrings.h"
 #include "core/settings/appsetting.h"
 #include "core/trace.h"
 #include "map/basehtmlmap.h"
+#include "stringids.h"
 #include "widgets/gdipbutton.h"
 #include "widgets/gsensorctrl.h"
 #include "widgets/tarvikfilelistctrl.h"
@@ -39,12 +37,12 @@ QString WithSnapshotSuffix(const QString& path, bool pngFilter) {
 
 // Texts of the boxes the commands show.
 static void NoFilesBox(CTarvikDlg& dlg) {
-  dlg.MessageBox(LangStd(windowtext::kNoFiles), LangStd(windowtext::kTitle),
-                 MsgBoxButtons::Ok, MsgBoxIcon::None);
+  dlg.MessageBox(LangStd(textid::kNoFiles), LangStd(textid::kTitle), MsgBoxButtons::Ok,
+                 MsgBoxIcon::None);
 }
 
 static void NothingTickedBox(CTarvikDlg& dlg) {
-  dlg.MessageBox(LangStd(windowtext::kNoneSelected), LangStd(windowtext::kSelectionCaption),
+  dlg.MessageBox(LangStd(textid::kNoneSelected), LangStd(textid::kSelectionCaption),
                  MsgBoxButtons::Ok, MsgBoxIcon::None);
 }
 
@@ -54,33 +52,25 @@ void CTarvikDlg::OnStop() { m_session.Stop(); }
 
 void CTarvikDlg::OnSnapshot() {
   if (m_videoMountMgr.GetFileCount() == 0) return NoFilesBox(*this);
-  const bool resume = GetPlayer().IsPlaying();
-  if (resume) GetPlayer().Pause();
+  const bool paused = m_session.PauseForDialog();
   const QString path = AskSnapshotPath();
   std::string error;
   if (!path.isEmpty()) {
-    // The engine waits only half a second for a picture to save; on a busy machine it can
-    // miss one, and the user would find no file. It is asked again for up to three seconds.
-    QElapsedTimer asking;
-    asking.start();
-    int result = GetPlayer().TakeSnapshot(path.toStdString(), &error);
-    while (result != 0 && asking.elapsed() < 3000)
-      result = GetPlayer().TakeSnapshot(path.toStdString(), &error);
-    if (result != 0) {
+    if (!m_session.SaveSnapshot(path.toStdString(), error)) {
       TRACE("snapshot to %s failed: %s\n", path.toUtf8().constData(), error.c_str());
       // The old file, if any, is still there; the user learns that nothing new was saved.
-      const std::string text = SubstitutePath(LangStd(windowtext::kSnapshotFailed),
+      const std::string text = SubstitutePath(LangStd(textid::kSnapshotFailed),
                                               QDir::toNativeSeparators(path).toStdString());
-      MessageBox(text + "\n" + error, LangStd(windowtext::kWarning), MsgBoxButtons::Ok,
+      MessageBox(text + "\n" + error, LangStd(textid::kWarning), MsgBoxButtons::Ok,
                  MsgBoxIcon::Warning);
     }
   }
-  if (resume) GetPlayer().Play();
+  m_session.ResumeAfterDialog(paused);
 }
 
 QString CTarvikDlg::AskSnapshotPath() {
   // No owner window, as the snapshot dialog always had.
-  QFileDialog dialog(nullptr, Lang(windowtext::kSnapshot));
+  QFileDialog dialog(nullptr, Lang(textid::kSnapshot));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   const QStringList filters = {QStringLiteral("Jpeg File(*.jpg)"),
                                QStringLiteral("Png File(*.png)")};
@@ -93,9 +83,9 @@ QString CTarvikDlg::AskSnapshotPath() {
     const QString path = WithSnapshotSuffix(dialog.selectedFiles().first(),
                                             dialog.selectedNameFilter() == filters[1]);
     if (!QFileInfo::exists(path)) return path;
-    const std::string question = SubstitutePath(LangStd(windowtext::kOverwriteQuestion),
+    const std::string question = SubstitutePath(LangStd(textid::kOverwriteQuestion),
                                                 QDir::toNativeSeparators(path).toStdString());
-    if (MessageBox(question, LangStd(windowtext::kOverwriteCaption), MsgBoxButtons::OkCancel,
+    if (MessageBox(question, LangStd(textid::kOverwriteCaption), MsgBoxButtons::OkCancel,
                    MsgBoxIcon::Warning) == MsgBoxResult::Ok)
       return path;
   }
@@ -110,8 +100,8 @@ void CTarvikDlg::OnSaveAs() {
   const QFileInfo info(QString::fromStdString(folder));
   CopyPlan plan;
   if (!info.exists() || !info.isDir()) {
-    MessageBox(LangStd(windowtext::kFolderMissing), LangStd(windowtext::kWarning),
-               MsgBoxButtons::Ok, MsgBoxIcon::Warning);
+    MessageBox(LangStd(textid::kFolderMissing), LangStd(textid::kWarning), MsgBoxButtons::Ok,
+               MsgBoxIcon::Warning);
   } else if (m_videoMountMgr.PlanCopy(folder, plan) == 0) {
     NothingTickedBox(*this);
   } else {
@@ -124,8 +114,8 @@ void CTarvikDlg::OnSaveAs() {
         m_videoMountMgr.FinishCopy(m_copyWorker->Outcome());
         m_views.ShowBackground();
       });
-      m_ui.btnCancelCopy = new QPushButton(Lang(windowtext::kCancel), this);
-      m_ui.btnCancelCopy->setAccessibleName(Lang(windowtext::kCancel));
+      m_ui.btnCancelCopy = new QPushButton(Lang(textid::kCancel), this);
+      m_ui.btnCancelCopy->setAccessibleName(Lang(textid::kCancel));
       // Above the board, which is a native window over the picture.
       m_ui.btnCancelCopy->setAttribute(Qt::WA_NativeWindow);
       connect(m_ui.btnCancelCopy, &QAbstractButton::clicked, this, &CTarvikDlg::OnCancelCopy);
@@ -147,7 +137,7 @@ void CTarvikDlg::OnCancelCopy() {
 }
 
 bool CTarvikDlg::AskCopyFolder(std::string& folder) {
-  CFolderDialog dialog(Lang(windowtext::kSelectFolder), QString(), this);
+  CFolderDialog dialog(Lang(textid::kSelectFolder), QString(), this);
   if (dialog.DoModal() != CFolderDialog::kOk) return false;
   folder = dialog.GetFolderPath().toStdString();
   return !folder.empty();
@@ -175,48 +165,22 @@ void CTarvikDlg::OnSaveKml() {
   if (!CAppSetting::GetKmlFolder(documents, folder)) {
     // Nothing is written when the folder cannot be made; the user hears where it should be.
     const std::string where = folder.empty() ? documents + "/Tarvik/KML/" : folder;
-    MessageBox(SubstitutePath(LangStd(windowtext::kKmlNotSaved), where),
-               LangStd(windowtext::kSaveKml), MsgBoxButtons::Ok, MsgBoxIcon::Warning);
+    MessageBox(SubstitutePath(LangStd(textid::kKmlNotSaved), where), LangStd(textid::kSaveKml),
+               MsgBoxButtons::Ok, MsgBoxIcon::Warning);
     return;
   }
   std::string path;
   if (m_videoMountMgr.SaveKml(folder, path) != 0)
-    MessageBox(SubstitutePath(LangStd(windowtext::kKmlSaved), path), LangStd(windowtext::kSaveKml),
+    MessageBox(SubstitutePath(LangStd(textid::kKmlSaved), path), LangStd(textid::kSaveKml),
                MsgBoxButtons::Ok, MsgBoxIcon::None);
   else
-    MessageBox(SubstitutePath(LangStd(windowtext::kKmlNotSaved), path),
-               LangStd(windowtext::kSaveKml), MsgBoxButtons::Ok, MsgBoxIcon::Warning);
-}
-
-void CTarvikDlg::OnConfig() {
-  int mapKind = m_iMapKind;
-  if (!RunConfigDialog(mapKind)) return;
-  m_iMapKind = mapKind;
-  // The proxy first: it reaches only the loads that start after it.
-  if (m_pHtmlMap) {
-    m_pHtmlMap->ApplyProxy();
-    m_pHtmlMap->SetMapType(m_iMapKind);
-  }
-  StartMapPageTimer();
-}
-
-bool CTarvikDlg::RunConfigDialog(int& mapKind) {
-  CKetraConfigDlg dialog(this);
-  if (dialog.exec() != QDialog::Accepted) return false;
-  mapKind = dialog.GetMapKind();
-  return true;
+    MessageBox(SubstitutePath(LangStd(textid::kKmlNotSaved), path), LangStd(textid::kSaveKml),
+               MsgBoxButtons::Ok, MsgBoxIcon::Warning);
 }
 
 void CTarvikDlg::OnMapSwitch() {
   if (m_bFullWindow) return;
   ApplyMapSwitch(!m_bMapEnable);
-}
-
-void CTarvikDlg::OnGsensorSwitch() {
-  m_bGsensorEnable = !m_bGsensorEnable;
-  m_ui.gsensorCtrl->setVisible(m_bGsensorEnable);
-  RelayoutControls(m_nClientWidth, m_nClientHeight);
-  TraceSettingsWrite(CAppSetting::GetInstance().SaveGsensorEnable(m_bGsensorEnable));
 }
 
 void CTarvikDlg::OnAutoPlayNext() {
@@ -231,12 +195,13 @@ void CTarvikDlg::ShowAutoPlayNextState() {
                                                        : windowimage::kAlternateSet);
 }
 
-void CTarvikDlg::OnMute() { GetPlayer().SetMute(m_ui.btnMute->IsAlternateShown()); }
-
-void CTarvikDlg::OnMinimize() {
-  m_bMinimized = true;
-  showMinimized();
+void CTarvikDlg::ToggleMute() {
+  m_ui.btnMute->SetImageSet(m_ui.btnMute->IsAlternateShown() ? windowimage::kNormalSet
+                                                             : windowimage::kAlternateSet);
+  OnMute();
 }
+
+void CTarvikDlg::OnMute() { m_session.SetMute(m_ui.btnMute->IsAlternateShown()); }
 
 void CTarvikDlg::OnClose() {
   QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);

@@ -1,10 +1,12 @@
 // CTarvikDlg: making the controls, their pictures and their tooltips.
 #include <QPushButton>
+#include <type_traits>
 
 #include "app/appstrings.h"
+#include "app/commands.h"
 #include "app/tarvikdlg.h"
 #include "app/windowimages.h"
-#include "app/windowstrings.h"
+#include "stringids.h"
 #include "widgets/gdipbutton.h"
 #include "widgets/gsensorctrl.h"
 #include "widgets/ketratooltipctrl.h"
@@ -28,76 +30,79 @@ QRect FromDialogUnits(int x, int y, int cx, int cy) {
 
 constexpr int kChartHeight = 100;  // the chart's height before the first layout
 
+// Makes the control that member of the controls points to, as a child of parent.
+template <auto Member>
+QWidget* Make(QWidget* parent, TarvikControls& ui) {
+  using Control = std::remove_pointer_t<std::remove_reference_t<decltype(ui.*Member)>>;
+  auto* control = new Control(parent);
+  ui.*Member = control;
+  return control;
+}
+
+struct ControlRow {
+  int id;
+  const char* caption;  // a button's text when it has no picture; nullptr for the others
+  QWidget* (*make)(QWidget* parent, TarvikControls& ui);
+};
+
+using C = TarvikControls;
+
+// Every control with an id, in the order they stack: the background first, so that everything
+// else stacks above it.
+const ControlRow kControlRows[] = {
+    {IDC_VIDEO_BG, nullptr, Make<&C::videoStaticBg>},
+    {IDC_VIDEO, nullptr, Make<&C::videoStatic>},
+    {IDC_OPEN, "OPEN", Make<&C::btnOpen>},
+    {IDC_GSENSOR, nullptr, Make<&C::gsensorCtrl>},
+    {IDC_MAP, nullptr, Make<&C::mapHost>},
+    {IDC_SAVE, "SAVE", Make<&C::btnSave>},
+    {IDC_SNAP, "SNAP", Make<&C::btnSnap>},
+    {IDC_SEEK, nullptr, Make<&C::seekSlider>},
+    {IDC_GPS, nullptr, Make<&C::gpsStatic>},
+    {IDC_DEL, "DEL", Make<&C::btnDel>},
+    {IDC_CONF, "Conf", Make<&C::btnConf>},
+    {IDC_PLAY, "PLAY", Make<&C::btnPlay>},
+    {IDC_STOP, "STOP", Make<&C::btnStop>},
+    {IDC_FAST, "FAST", Make<&C::btnFast>},
+    {IDC_SLOW, "SLOW", Make<&C::btnSlow>},
+    {IDC_VOLUME, nullptr, Make<&C::volumeSlider>},
+    {IDC_LOOP, "Loop", Make<&C::btnLoop>},
+    {IDC_FLIP, "FLIP", Make<&C::btnFlip>},
+    {IDC_KML, "KML", Make<&C::btnKml>},
+    {IDC_MAP_SWITCH, "MAP", Make<&C::btnMapSwitch>},
+    {IDC_GSR_SWITCH, "GSR", Make<&C::btnGsrSwitch>},
+    {IDC_LOCK, "LOCK", Make<&C::btnLock>},
+    {IDC_FILE_LIST, nullptr, Make<&C::fileList>},
+    {IDC_GROUP_LIST, nullptr, Make<&C::groupList>},
+    {IDC_MINIMIZE, "-", Make<&C::btnMinimize>},
+    {IDC_CLOSE, "X", Make<&C::btnClose>},
+    {IDC_MAXIMIZE, "[ ]", Make<&C::btnMaximize>},
+    {IDC_ABOUT, "?", Make<&C::btnAbout>},
+    {IDC_MUTE, "Vol", Make<&C::btnMute>},
+    {IDC_LOGO, nullptr, Make<&C::logo>},
+    {IDC_BANNER, nullptr, Make<&C::banner>},
+    {IDC_COMPASS, nullptr, Make<&C::compass>},
+    {IDC_SPEED, nullptr, Make<&C::speedLabel>},
+    {IDC_SMALL, "S", Make<&C::btnSmall>},
+    {IDC_MEDIUM, "M", Make<&C::btnMedium>},
+    {IDC_LARGE, "L", Make<&C::btnLarge>},
+    {IDC_STATUS_BOARD, nullptr, Make<&C::statusBoard>},
+};
+
 }  // namespace
 
 void CTarvikDlg::CreateControls() {
-  auto button = [this](int id, const char* caption) {
-    auto* b = new CGdipButton(this);
-    b->setObjectName(QString::number(id));
-    b->setText(QString::fromLatin1(caption));
-    b->setFocusPolicy(Qt::NoFocus);
-    m_ui.byId.insert(id, b);
-    return b;
-  };
-  auto add = [this](int id, QWidget* w) {
-    w->setObjectName(QString::number(id));
-    m_ui.byId.insert(id, w);
-  };
-
-  // The background comes first so that everything else stacks above it.
-  m_ui.videoStaticBg = new CVideoStaticBg(this);
-  add(IDC_VIDEO_BG, m_ui.videoStaticBg);
-  m_ui.videoStatic = new CVideoStatic(this);
-  add(IDC_VIDEO, m_ui.videoStatic);
-
-  m_ui.btnOpen = button(IDC_OPEN, "OPEN");
-  m_ui.gsensorCtrl = new CGSensorCtrl(this);
-  add(IDC_GSENSOR, m_ui.gsensorCtrl);
+  for (const ControlRow& row : kControlRows) {
+    QWidget* w = row.make(this, m_ui);
+    w->setObjectName(QString::number(row.id));
+    if (row.caption) {
+      auto* b = static_cast<CGdipButton*>(w);
+      b->setText(QString::fromLatin1(row.caption));
+      b->setFocusPolicy(Qt::NoFocus);
+    }
+    m_ui.byId.insert(row.id, w);
+  }
   m_ui.gsensorCtrl->resize(100, kChartHeight);
-  m_ui.mapHost = new QWidget(this);
-  add(IDC_MAP, m_ui.mapHost);
-  m_ui.btnSave = button(IDC_SAVE, "SAVE");
-  m_ui.btnSnap = button(IDC_SNAP, "SNAP");
-  m_ui.seekSlider = new CVideoSlider(this);
-  add(IDC_SEEK, m_ui.seekSlider);
-  m_ui.gpsStatic = new CPngStatic(this);
-  add(IDC_GPS, m_ui.gpsStatic);
-  m_ui.btnDel = button(IDC_DEL, "DEL");
-  m_ui.btnConf = button(IDC_CONF, "Conf");
-  m_ui.btnPlay = button(IDC_PLAY, "PLAY");
-  m_ui.btnStop = button(IDC_STOP, "STOP");
-  m_ui.btnFast = button(IDC_FAST, "FAST");
-  m_ui.btnSlow = button(IDC_SLOW, "SLOW");
-  m_ui.volumeSlider = new CMySliderControl(this);
-  add(IDC_VOLUME, m_ui.volumeSlider);
-  m_ui.btnLoop = button(IDC_LOOP, "Loop");
-  m_ui.btnFlip = button(IDC_FLIP, "FLIP");
-  m_ui.btnKml = button(IDC_KML, "KML");
-  m_ui.btnMapSwitch = button(IDC_MAP_SWITCH, "MAP");
-  m_ui.btnGsrSwitch = button(IDC_GSR_SWITCH, "GSR");
-  m_ui.btnLock = button(IDC_LOCK, "LOCK");
-  m_ui.fileList = new CTarvikFileListCtrl(this);
-  add(IDC_FILE_LIST, m_ui.fileList);
-  m_ui.groupList = new CTarvikGroupListCtrl(this);
-  add(IDC_GROUP_LIST, m_ui.groupList);
-  m_ui.btnMinimize = button(IDC_MINIMIZE, "-");
-  m_ui.btnClose = button(IDC_CLOSE, "X");
-  m_ui.btnMaximize = button(IDC_MAXIMIZE, "[ ]");
-  m_ui.btnAbout = button(IDC_ABOUT, "?");
-  m_ui.btnMute = button(IDC_MUTE, "Vol");
-  m_ui.logo = new CPngStatic(this);
-  add(IDC_LOGO, m_ui.logo);
-  m_ui.banner = new CPngStatic(this);
-  add(IDC_BANNER, m_ui.banner);
-  m_ui.compass = new CPngCompassStatic(this);
-  add(IDC_COMPASS, m_ui.compass);
-  m_ui.speedLabel = new CSpeedLabelStatic(this);
-  add(IDC_SPEED, m_ui.speedLabel);
-  m_ui.btnSmall = button(IDC_SMALL, "S");
-  m_ui.btnMedium = button(IDC_MEDIUM, "M");
-  m_ui.btnLarge = button(IDC_LARGE, "L");
-  m_ui.statusBoard = new CStatusBoardStatic(this);
-  add(IDC_STATUS_BOARD, m_ui.statusBoard);
   // Shown over the lower edge of the picture, which the engine draws into a native window.
   m_ui.statusBoard->setAttribute(Qt::WA_NativeWindow);
   m_ui.toolTip = new CKetraToolTipCtrl(this);
@@ -109,35 +114,10 @@ void CTarvikDlg::CreateControls() {
   m_ui.banner->setGeometry(FromDialogUnits(35, 1, 24, 8));
   m_ui.btnFlip->setGeometry(FromDialogUnits(403, 381, 19, 14));
   m_ui.btnAbout->hide();
-
-  connect(m_ui.btnOpen, &QAbstractButton::clicked, this, &CTarvikDlg::OnOpen);
-  connect(m_ui.btnSave, &QAbstractButton::clicked, this, &CTarvikDlg::OnSaveAs);
-  connect(m_ui.btnSnap, &QAbstractButton::clicked, this, &CTarvikDlg::OnSnapshot);
-  connect(m_ui.btnDel, &QAbstractButton::clicked, this, &CTarvikDlg::OnDelete);
-  connect(m_ui.btnConf, &QAbstractButton::clicked, this, &CTarvikDlg::OnConfig);
-  connect(m_ui.btnPlay, &QAbstractButton::clicked, this, &CTarvikDlg::OnPlayPause);
-  connect(m_ui.btnStop, &QAbstractButton::clicked, this, &CTarvikDlg::OnStop);
-  connect(m_ui.btnFast, &QAbstractButton::clicked, this, &CTarvikDlg::OnFaster);
-  connect(m_ui.btnSlow, &QAbstractButton::clicked, this, &CTarvikDlg::OnSlower);
-  connect(m_ui.btnLoop, &QAbstractButton::clicked, this, &CTarvikDlg::OnAutoPlayNext);
-  connect(m_ui.btnKml, &QAbstractButton::clicked, this, &CTarvikDlg::OnSaveKml);
-  connect(m_ui.btnMapSwitch, &QAbstractButton::clicked, this, &CTarvikDlg::OnMapSwitch);
-  connect(m_ui.btnGsrSwitch, &QAbstractButton::clicked, this, &CTarvikDlg::OnGsensorSwitch);
-  connect(m_ui.btnLock, &QAbstractButton::clicked, this, &CTarvikDlg::OnUnlock);
-  connect(m_ui.btnMinimize, &QAbstractButton::clicked, this, &CTarvikDlg::OnMinimize);
-  connect(m_ui.btnClose, &QAbstractButton::clicked, this, &CTarvikDlg::OnClose);
-  connect(m_ui.btnMaximize, &QAbstractButton::clicked, this, &CTarvikDlg::ToggleMaximize);
-  connect(m_ui.btnAbout, &QAbstractButton::clicked, this, &CTarvikDlg::OnAbout);
-  connect(m_ui.btnMute, &QAbstractButton::clicked, this, &CTarvikDlg::OnMute);
-  connect(m_ui.btnSmall, &QAbstractButton::clicked, this,
-          [this] { OnWindowSize(WindowSizeKind::Small); });
-  connect(m_ui.btnMedium, &QAbstractButton::clicked, this,
-          [this] { OnWindowSize(WindowSizeKind::Medium); });
-  connect(m_ui.btnLarge, &QAbstractButton::clicked, this,
-          [this] { OnWindowSize(WindowSizeKind::Large); });
 }
 
 void CTarvikDlg::LoadButtonImages() {
+  using namespace imageid;
   using namespace windowimage;
   m_ui.btnPlay->LoadNormalImage(kPlay);
   m_ui.btnPlay->LoadAlternateImage(kPause);
@@ -177,8 +157,9 @@ void CTarvikDlg::LoadButtonImages() {
   m_ui.btnLarge->LoadNormalImage(kSizeLarge);
   m_ui.btnMute->LoadNormalImage(kSoundOn);
   m_ui.btnMute->LoadAlternateImage(kMuted);
-  m_ui.btnMute->SetToggleButton(true);
-  // Toggled on means "alternate shown", which for the mute button is "muted"; it starts unmuted.
+  // Alternate shown means "muted"; it starts unmuted. The mute command flips the picture, for a
+  // click as for the key, so the button does not flip it itself.
+  m_ui.btnMute->SetToggleButton(false);
   m_ui.btnMute->SetImageSet(kNormalSet);
   ShowAutoPlayNextState();
   m_ui.btnFlip->hide();
@@ -188,20 +169,15 @@ void CTarvikDlg::LoadButtonImages() {
 void CTarvikDlg::BuildToolTips() {
   m_ui.toolTip->RemoveAllTools();
   m_ui.toolTip->ClearToolImages();
-  using namespace windowtext;
-  static const std::pair<int, unsigned> kTips[] = {
-      {IDC_ABOUT, kTipAbout},        {IDC_CONF, kTipConfig},    {IDC_DEL, kTipDelete},
-      {IDC_CLOSE, kTipClose},        {IDC_FAST, kTipFaster},    {IDC_FLIP, kTipFlip},
-      {IDC_GSR_SWITCH, kTipGsensor}, {IDC_KML, kTipKml},        {IDC_LOCK, kTipUnlock},
-      {IDC_LOOP, kTipAutoPlayNext},  {IDC_MAP_SWITCH, kTipMap}, {IDC_MAXIMIZE, kTipMaximize},
-      {IDC_MINIMIZE, kTipMinimize},  {IDC_OPEN, kTipOpen},      {IDC_PLAY, kTipPlayPause},
-      {IDC_SAVE, kTipSaveAs},        {IDC_SLOW, kTipSlower},    {IDC_SNAP, kSnapshot},
-      {IDC_STOP, kTipStop},          {IDC_MUTE, kTipMute},      {IDC_VOLUME, kTipVolume},
-      {IDC_SPEED, kTipSpeedUnit},    {IDC_SMALL, kTipSmall},    {IDC_MEDIUM, kTipMedium},
-      {IDC_LARGE, kTipLarge}};
-  for (const auto& [id, text] : kTips)
+  using namespace textid;
+  // The buttons' tips are their commands'; the volume and the speed read-out are no commands.
+  std::vector<std::pair<int, unsigned>> tips = {{IDC_VOLUME, kTipVolume},
+                                                {IDC_SPEED, kTipSpeedUnit}};
+  for (const CommandRow& row : CommandTable())
+    if (row.control != 0 && row.tipId != 0) tips.emplace_back(row.control, row.tipId);
+  for (const auto& [id, text] : tips)
     m_ui.toolTip->AddTool(GetControl(id), Lang(text), QRect(), id);
-  for (const auto& [id, text] : kTips) m_ui.toolTip->AddToolImage(id, 0, windowimage::kToolTip);
+  for (const auto& [id, text] : tips) m_ui.toolTip->AddToolImage(id, 0, imageid::kToolTip);
   // The parts without a tip still say what they are.
   m_ui.seekSlider->setAccessibleName(Lang(kPlaybackPosition));
   m_ui.groupList->setAccessibleName(Lang(kTrips));

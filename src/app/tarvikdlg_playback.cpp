@@ -53,8 +53,7 @@ bool CTarvikDlg::RunOpenDialog(int& mode, std::string& path) {
 
 void CTarvikDlg::OpenPath(const QString& path) {
   const QFileInfo info(path);
-  m_session.SetSeekTarget(0);
-  GetPlayer().Stop();
+  m_session.Halt();
   if (info.isDir())
     OpenFolderOrDisk(CMediaOpenDialog::kOpenFolder, info.absoluteFilePath().toStdString());
   else
@@ -106,10 +105,4 @@ void CTarvikDlg::OnGroupDblClk(int group) {
   TRACE("OnGrpLstCtrlDblclk done \n");
 }
 
-void CTarvikDlg::OnFileDblClk(int index) {
-  if (m_session.IsOpening() || index == -1) return;
-  OnStop();
-  if (!m_videoMountMgr.SelectFile(index)) return;
-  m_session.StartOpeningGuard();
-  StartRecording(index);
-}
+void CTarvikDlg::OnFileDblClk(int index) { m_session.StartFromList(index); }

@@ -1,6 +1,5 @@
 // The window's side of the whole trip on the map: the trip goes to the page when a recording is
 // loaded, and a click on the route plays the recording and time the page names.
-#include <QTimer>
 #include <algorithm>
 
 #include "app/appstrings.h"
@@ -8,7 +7,6 @@
 #include "app/tarvikdlg.h"
 #include "core/trace.h"
 #include "map/cefhtmlmap.h"
-#include "player/vlcwrap.h"
 #include "widgets/speedlabelstatic.h"
 
 void CTarvikDlg::SetUpMapTrip() {
@@ -41,25 +39,8 @@ void CTarvikDlg::SetUpMapTrip() {
   });
 }
 
-// Another recording starts as a double-click on it would; the time is asked for once it plays
-// (opening a recording drops any seek asked for before).
+// The recording and time the page names play as a file-list double-click on it and a seek
+// would (StartRecordingAt).
 void CTarvikDlg::PlayTripPoint(int file, long long ms) {
-  if (m_session.IsOpening() || file < 0 || file >= m_videoMountMgr.GetFileCount()) return;
-  const int64_t target = std::max<long long>(1, ms);
-  if (file != m_videoMountMgr.GetCurrentFile() || GetPlayer().GetLength() <= 0) {
-    OnFileDblClk(file);
-    auto* wait = new QTimer(this);
-    wait->setInterval(50);
-    auto tries = std::make_shared<int>(200);  // 10 s at most
-    connect(wait, &QTimer::timeout, this, [this, wait, tries, file, target] {
-      const bool ready = !m_session.IsOpening() && m_videoMountMgr.GetCurrentFile() == file &&
-                         GetPlayer().GetLength() > 0;
-      if (ready) m_session.SetSeekTarget(target);
-      if (ready || --*tries <= 0) wait->deleteLater();
-      if (ready) wait->stop();
-    });
-    wait->start();
-    return;
-  }
-  m_session.SetSeekTarget(target);
+  m_session.StartRecordingAt(file, std::max<long long>(1, ms));
 }

@@ -9,30 +9,18 @@
 #include "app/appstrings.h"
 #include "core/library/libraryviews.h"
 #include "core/library/videomountmgr.h"
+#include "stringids.h"
 
 namespace {
-
-constexpr unsigned kTextTripGpx = 220;
-constexpr unsigned kTextTripCsv = 221;
-constexpr unsigned kTextSaveGpx = 222;
-constexpr unsigned kTextSaveCsv = 223;
-constexpr unsigned kTextExportTrip = 224;
-constexpr unsigned kTextSaved = 225;
-constexpr unsigned kTextNotSaved = 226;
-constexpr unsigned kTextGpxFiles = 227;
-constexpr unsigned kTextCsvFiles = 228;
-constexpr unsigned kTextTooltip = 229;
-constexpr unsigned kTextNoFiles = 136;
-constexpr unsigned kTextOk = 145;
 
 // The dialog's filter: the translated kind of file and patterns in both cases, since the
 // player names its files in upper case and users type lower case.
 QString Filter(TrackFormat format) {
   switch (format) {
     case TrackFormat::Gpx:
-      return Lang(kTextGpxFiles) + " (*.gpx *.GPX)";
+      return Lang(textid::kGpxFiles) + " (*.gpx *.GPX)";
     case TrackFormat::Csv:
-      return Lang(kTextCsvFiles) + " (*.csv *.CSV)";
+      return Lang(textid::kCsvFiles) + " (*.csv *.CSV)";
     case TrackFormat::Kml:
       break;
   }
@@ -46,14 +34,14 @@ CTrackExportCommands::CTrackExportCommands(QWidget* parent, CVideoMountMgr& libr
     : m_pParent(parent), m_library(library), m_pMainWnd(mainWnd) {}
 
 QString CTrackExportCommands::TripMenuText(TrackFormat format) {
-  return Lang(format == TrackFormat::Csv ? kTextTripCsv : kTextTripGpx);
+  return Lang(format == TrackFormat::Csv ? textid::kExportTripCsv : textid::kExportTripGpx);
 }
 
 QString CTrackExportCommands::RecordingMenuText(TrackFormat format) {
-  return Lang(format == TrackFormat::Csv ? kTextSaveCsv : kTextSaveGpx);
+  return Lang(format == TrackFormat::Csv ? textid::kSaveCsv : textid::kSaveGpx);
 }
 
-QString CTrackExportCommands::ExportMenuTooltip() { return Lang(kTextTooltip); }
+QString CTrackExportCommands::ExportMenuTooltip() { return Lang(textid::kTipTrackExport); }
 
 QString CTrackExportCommands::WithExtension(const QString& path, TrackFormat format) {
   const QString extension = QString::fromLatin1(TrackFormatExtension(format));
@@ -83,11 +71,11 @@ bool CTrackExportCommands::ExportTrip(int group, TrackFormat format, const QStri
   const auto& groups = m_library.GetGroups();
   if (group < 0 || group >= static_cast<int>(groups.size())) {
     if (m_pMainWnd)
-      m_pMainWnd->MessageBox(LangStd(kTextNoFiles), LangStd(kTextOk), MsgBoxButtons::Ok,
-                             MsgBoxIcon::None);
+      m_pMainWnd->MessageBox(LangStd(textid::kNoFiles), LangStd(textid::kSelectionOk),
+                             MsgBoxButtons::Ok, MsgBoxIcon::None);
     return false;
   }
-  const std::string caption = LangStd(kTextExportTrip);
+  const std::string caption = LangStd(textid::kExportTrip);
   QString target = path;
   if (target.isEmpty())
     target = AskForPath(QString::fromStdString(caption),
@@ -100,11 +88,12 @@ bool CTrackExportCommands::ExportCurrentRecording(TrackFormat format, const QStr
   const int current = m_library.GetCurrentFile();
   if (current < 0) {
     if (m_pMainWnd)
-      m_pMainWnd->MessageBox(LangStd(kTextNoFiles), LangStd(kTextOk), MsgBoxButtons::Ok,
-                             MsgBoxIcon::None);
+      m_pMainWnd->MessageBox(LangStd(textid::kNoFiles), LangStd(textid::kSelectionOk),
+                             MsgBoxButtons::Ok, MsgBoxIcon::None);
     return false;
   }
-  const std::string caption = LangStd(format == TrackFormat::Csv ? kTextSaveCsv : kTextSaveGpx);
+  const std::string caption =
+      LangStd(format == TrackFormat::Csv ? textid::kSaveCsv : textid::kSaveGpx);
   QString target = path;
   if (target.isEmpty())
     target = AskForPath(QString::fromStdString(caption),
@@ -134,10 +123,10 @@ bool CTrackExportCommands::Export(int first, int count, TrackFormat format, cons
   if (board) m_pMainWnd->ShowProgress(0, false);
   if (m_pMainWnd) {
     if (result.ok)
-      m_pMainWnd->MessageBox(SubstitutePath(LangStd(kTextSaved), target), caption,
+      m_pMainWnd->MessageBox(SubstitutePath(LangStd(textid::kTrackSaved), target), caption,
                              MsgBoxButtons::Ok, MsgBoxIcon::None);
     else
-      m_pMainWnd->MessageBox(SubstitutePath(LangStd(kTextNotSaved), target), caption,
+      m_pMainWnd->MessageBox(SubstitutePath(LangStd(textid::kTrackNotSaved), target), caption,
                              MsgBoxButtons::Ok, MsgBoxIcon::Warning);
   }
   return result.ok;

@@ -5,18 +5,12 @@
 #include "app/appstrings.h"
 #include "app/incidentcommands.h"
 #include "app/tarvikdlg.h"
-#include "app/windowstrings.h"
-#include "widgets/customevents.h"
+#include "stringids.h"
 #include "widgets/gdipbutton.h"
 #include "widgets/gsensorctrl.h"
 #include "widgets/pngstatic.h"
 #include "widgets/videoslider.h"
 #include "widgets/videostatic.h"
-
-void CWindowPlaybackViews::PostEngineMessage(uint32_t msg, uint64_t wParam, uint32_t serial) {
-  QCoreApplication::postEvent(
-      &m_window, new CTarvikEvent(static_cast<int>(msg), static_cast<intptr_t>(wParam), serial));
-}
 
 void CWindowPlaybackViews::ShowVideo() {
   if (!m_ui.videoStaticBg->IsShown()) return;
@@ -59,7 +53,7 @@ void CWindowPlaybackViews::RecordingOpened() {
 }
 
 void CWindowPlaybackViews::ShowPlayerError() {
-  m_window.MessageBox(LangStd(windowtext::kPlayerError),
+  m_window.MessageBox(LangStd(textid::kPlayerError),
                       QCoreApplication::applicationName().toStdString(), MsgBoxButtons::Ok,
                       MsgBoxIcon::Warning);
 }

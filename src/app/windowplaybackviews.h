@@ -1,6 +1,5 @@
 // CWindowPlaybackViews: the main window's controls as the playback session sees them (the
-// picture and its background, the play button, the GPS lamp, the seek slider, the chart), and
-// the window's event queue the engine's messages travel through.
+// picture and its background, the play button, the GPS lamp, the seek slider, the chart).
 #pragma once
 
 #include "app/playbacksession.h"
@@ -13,7 +12,6 @@ class CWindowPlaybackViews final : public IPlaybackViews {
   CWindowPlaybackViews(CTarvikDlg& window, TarvikControls& controls)
       : m_window(window), m_ui(controls) {}
 
-  void PostEngineMessage(uint32_t msg, uint64_t wParam, uint32_t serial) override;
   void ShowVideo() override;
   void ShowBackground() override;
   void FitVideo() override;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/incidents/tripincidents.h"
+#include "core/library/tripincidents.h"
 #include "core/library/videomountmgr.h"
 
 // The thresholds of the user's settings file ($XDG_CONFIG_HOME/TarvikPlayer/Tarvik.ini, or

@@ -16,17 +16,11 @@
 #include "map/mapstatements.h"
 #include "map/proxyconfig.h"
 #include "map/tilestore.h"
+#include "stringids.h"
 
 namespace {
 
 // Texts the pages show, in the interface language.
-constexpr unsigned kNoGoogleUrlText = 240;
-constexpr unsigned kNoLeafletText = 241;
-constexpr unsigned kNoChinaUrlText = 242;
-constexpr unsigned kOfflineMapUnreadableText = 361;
-constexpr unsigned kOfflineMapNoAnswerText = 371;
-constexpr unsigned kOfflineMapLockedText = 372;
-constexpr unsigned kOfflineMapLockedGivenUpText = 373;
 
 // A file locked by a writer is tried again this often, this many times.
 constexpr int kLockedRetryMs = 2000;
@@ -63,9 +57,9 @@ bool CCefHtmlMap::Create(QWidget* host) {
   // answered.
   CMapSchemeHandler::SetTileFailureHook([this] {
     if (m_iMapType != kOsmMap) return;
-    RunScript(FormatShowNotice(
-        (LangText(kOfflineMapUnreadableText) + QLatin1Char(' ') + LangText(kOfflineMapNoAnswerText))
-            .toStdString()));
+    RunScript(FormatShowNotice((LangText(textid::kOfflineMapUnreadable) + QLatin1Char(' ') +
+                                LangText(textid::kOfflineMapNoAnswer))
+                                   .toStdString()));
   });
   ApplyProxy();
   return true;
@@ -193,7 +187,7 @@ QUrl CCefHtmlMap::BuildPageUrl(int kind, const std::shared_ptr<CTileStore>& stor
   switch (kind) {
     case kGoogleMap:
       url.setPath(QStringLiteral("/google.html"));
-      if (!IsHttpUrl(m_settings.ReadGoogleUrl())) add("msg", LangText(kNoGoogleUrlText));
+      if (!IsHttpUrl(m_settings.ReadGoogleUrl())) add("msg", LangText(textid::kNoGoogleUrl));
       break;
     case kChinaMap: {
       url.setPath(QStringLiteral("/china.html"));
@@ -203,7 +197,7 @@ QUrl CCefHtmlMap::BuildPageUrl(int kind, const std::shared_ptr<CTileStore>& stor
         add("script", QString::fromStdString(script));
         if (IsHttpUrl(converter)) add("converter", QString::fromStdString(converter));
       } else {
-        add("msg", LangText(kNoChinaUrlText));
+        add("msg", LangText(textid::kNoChinaUrl));
       }
       break;
     }
@@ -225,17 +219,17 @@ QUrl CCefHtmlMap::BuildPageUrl(int kind, const std::shared_ptr<CTileStore>& stor
           add("tilemaxzoom", QString::number(store->MaxZoom()));
           if (!store->Attribution().isEmpty()) add("attribution", store->Attribution());
         } else {
-          QString notice = LangText(kOfflineMapUnreadableText);
+          QString notice = LangText(textid::kOfflineMapUnreadable);
           // Why, when the user can do something about it or should wait.
           if (failure == int(CTileStore::OpenFailure::kLocked))
-            notice += QLatin1Char(' ') +
-                      LangText(retrying ? kOfflineMapLockedText : kOfflineMapLockedGivenUpText);
+            notice += QLatin1Char(' ') + LangText(retrying ? textid::kOfflineMapLocked
+                                                           : textid::kOfflineMapLockedGivenUp);
           else if (failure == int(CTileStore::OpenFailure::kNoAnswer))
-            notice += QLatin1Char(' ') + LangText(kOfflineMapNoAnswerText);
+            notice += QLatin1Char(' ') + LangText(textid::kOfflineMapNoAnswer);
           add("msg", notice);
         }
       }
-      add("noleaflet", LangText(kNoLeafletText));
+      add("noleaflet", LangText(textid::kNoMapLibrary));
       break;
     }
     default:

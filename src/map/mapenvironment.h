@@ -40,8 +40,6 @@ class CMapProfileScope {
   CMapProfileScope(const CMapProfileScope&) = delete;
   CMapProfileScope& operator=(const CMapProfileScope&) = delete;
 
-  QWebEngineProfile* Profile() const { return m_pProfile; }
-
  private:
   QWebEngineProfile* m_pProfile = nullptr;
 };

@@ -82,7 +82,6 @@ void CMapSchemeHandler::SetTileStore(std::shared_ptr<CTileStore> store) {
   g_tileStore = std::move(store);
 }
 
-std::shared_ptr<CTileStore> CMapSchemeHandler::TileStore() { return g_tileStore; }
 
 void CMapSchemeHandler::SetTileFailureHook(std::function<void()> hook) {
   g_tileFailureHook = std::move(hook);

@@ -36,7 +36,6 @@ class CMapSchemeHandler : public QWebEngineUrlSchemeHandler {
   // The offline tiles served as "tarvik://map/tiles/<z>/<x>/<y>" (whole numbers only); none when
   // null. A store replaced is cancelled: a query of it still running stops at once.
   static void SetTileStore(std::shared_ptr<CTileStore> store);
-  static std::shared_ptr<CTileStore> TileStore();
   // Called on the user-interface thread once the current offline tiles stop answering (the
   // store's Failure() says why); none when null.
   static void SetTileFailureHook(std::function<void()> hook);

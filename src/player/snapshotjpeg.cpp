@@ -17,11 +17,10 @@
 
 #include "core/library/fileoperations.h"
 #include "core/settings/appsetting.h"
+#include "stringids.h"
 
 namespace tarvik {
 namespace {
-
-constexpr unsigned kIdNoCompletePicture = 306;
 
 struct JpegError {
   jpeg_error_mgr mgr;
@@ -139,7 +138,7 @@ bool SaveSnapshot(const std::string& strEnginePng, const std::string& strTarget,
                   std::string& strError, int iQuality) {
   std::vector<unsigned char> png;
   if (!ReadWholeFile(strEnginePng, png) || !EndsWith(png, kPngEnd.data(), kPngEnd.size())) {
-    strError = LoadLangString(kIdNoCompletePicture);
+    strError = LoadLangString(textid::kNoCompletePicture);
     return false;
   }
   const bool bJpeg = IsJpegPath(strTarget);
@@ -147,7 +146,7 @@ bool SaveSnapshot(const std::string& strEnginePng, const std::string& strTarget,
   unsigned uWidth = 0, uHeight = 0;
   // Decoded in either case: a PNG the engine cut short inside is refused as well.
   if (!DecodePng(png, rgb, uWidth, uHeight)) {
-    strError = LoadLangString(kIdNoCompletePicture);
+    strError = LoadLangString(textid::kNoCompletePicture);
     return false;
   }
   const auto complete = [bJpeg](const std::string& path) { return IsCompletePicture(path, bJpeg); };
@@ -156,7 +155,7 @@ bool SaveSnapshot(const std::string& strEnginePng, const std::string& strTarget,
   unsigned char* pOut = nullptr;
   unsigned long ulOutSize = 0;
   bool ok = EncodeRgb(rgb.data(), uWidth, uHeight, iQuality, &pOut, &ulOutSize);
-  if (!ok) strError = LoadLangString(kIdNoCompletePicture);
+  if (!ok) strError = LoadLangString(textid::kNoCompletePicture);
   if (ok) ok = WriteFileReplacing(strTarget, pOut, ulOutSize, strError, complete);
   std::free(pOut);
   return ok;

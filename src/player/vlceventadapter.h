@@ -1,5 +1,5 @@
 // CVlcEventAdapter: the owner's engine-event callback. It turns libvlc's player events into the
-// playback session's WM_PLAYER_* and WM_GPS_NOFIX messages (core/windowmessages.h) and clears
+// playback session's WM_PLAYER_* and WM_GPS_NOFIX messages (player/enginemessages.h) and clears
 // the two words it shares with the session.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/windowmessages.h"
+#include "player/enginemessages.h"
 
 namespace tarvik {
 

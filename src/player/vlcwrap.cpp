@@ -4,7 +4,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include "core/settings/appsetting.h"
 #include "core/trace.h"
 #include "player/snapshotjpeg.h"
+#include "stringids.h"
 
 // The table names two functions libvlc marks deprecated; they are still exported and are what the
 // wrapper offers.
@@ -39,6 +42,9 @@ struct VlcApi {
   VlcFunction<decltype(::name)> name { hLibrary, #name }
   TARVIK_VLC_FUNCTION(libvlc_new);
   TARVIK_VLC_FUNCTION(libvlc_release);
+  TARVIK_VLC_FUNCTION(libvlc_log_set);
+  TARVIK_VLC_FUNCTION(libvlc_log_get_context);
+  TARVIK_VLC_FUNCTION(libvlc_log_get_object);
   TARVIK_VLC_FUNCTION(libvlc_media_player_new);
   TARVIK_VLC_FUNCTION(libvlc_media_player_release);
   TARVIK_VLC_FUNCTION(libvlc_media_player_event_manager);
@@ -73,8 +79,6 @@ struct VlcApi {
 
 namespace {
 
-constexpr unsigned kIdNoCompletePicture = 306;  // the reason a snapshot could not be taken
-
 // A bare library name is looked for beside the program first, as the program may ship its own
 // engine; then the system's search (which never looks in the current directory) is used.
 //
@@ -95,6 +99,71 @@ void* LoadEngineLibrary(const char* pszLibrary) {
     }
   }
   return dlopen(name.c_str(), flags);
+}
+
+// The engine's messages: to the trace, never to the terminal. The engine says every failure
+// to open a sound device, many times a second while a recording with sound plays on a machine
+// that has none; the user hears of it once, on the standard error, and the trace holds the
+// first failure in full and then a count now and then.
+constexpr char kNoSoundOutput[] = "failed to create audio output";
+std::atomic<bool> g_saidNoSoundDevice{false};
+std::atomic<unsigned> g_soundFailuresSinceSaid{0};
+void (*g_logGetContext)(const libvlc_log_t*, const char**, const char**, unsigned*) = nullptr;
+void (*g_logGetObject)(const libvlc_log_t*, const char**, const char**, uintptr_t*) = nullptr;
+
+bool FromTheSoundOutput(const libvlc_log_t* context) {
+  const char* type = nullptr;
+  if (g_logGetObject) g_logGetObject(context, &type, nullptr, nullptr);
+  return type && std::strcmp(type, "audio output") == 0;
+}
+
+void OnEngineMessage(void*, int level, const libvlc_log_t* context, const char* format,
+                     va_list args) {
+  const bool noSoundOutput = level >= LIBVLC_ERROR && std::strcmp(format, kNoSoundOutput) == 0;
+  if (noSoundOutput && !g_saidNoSoundDevice.exchange(true)) {
+    std::fputs("tarvik: no sound device could be opened; playing without sound\n", stderr);
+  } else if (g_saidNoSoundDevice && (noSoundOutput || FromTheSoundOutput(context))) {
+    if (noSoundOutput && ++g_soundFailuresSinceSaid % 100 == 0)
+      TRACE("libvlc: still no sound device, %u more attempts\n", g_soundFailuresSinceSaid.load());
+    return;
+  }
+  // The engine's debug messages (thousands a minute) would bury the program's own trace.
+  if (level < LIBVLC_NOTICE || !TraceEnabled()) return;
+  char text[1024];
+  std::vsnprintf(text, sizeof text, format, args);
+  const char* module = nullptr;
+  if (g_logGetContext) g_logGetContext(context, &module, nullptr, nullptr);
+  const char* kind = level >= LIBVLC_ERROR     ? "error"
+                     : level >= LIBVLC_WARNING ? "warning"
+                                               : "notice";
+  TRACE("libvlc %s %s: %s\n", module ? module : "-", kind, text);
+}
+
+// The sound library the engine's audio output uses prints its own errors on the standard
+// error (a dozen lines for each failed open of a device); they go to the trace as well. Set
+// once for the process, before the engine first opens a device.
+void OnSoundLibraryError(const char* file, int line, const char* function, int, const char* format,
+                         ...) {
+  if (g_saidNoSoundDevice || !TraceEnabled()) return;
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  TRACE("sound library %s:%d (%s): %s\n", file ? file : "-", line, function ? function : "-", text);
+}
+
+void QuietSoundLibrary() {
+  static const bool done = [] {
+    void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!library) return true;  // no such library: nothing prints
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    auto* setHandler =
+        reinterpret_cast<int (*)(Handler)>(dlsym(library, "snd_lib_error_set_handler"));
+    if (setHandler) setHandler(&OnSoundLibraryError);
+    return true;
+  }();
+  (void)done;
 }
 
 }  // namespace
@@ -131,11 +200,19 @@ CVlcWrap::CVlcWrap(const char* pszLibrary) {
   }
   m_pApi = std::make_unique<VlcApi>(m_hLibrary);
 
-  // "--plugin-path" is an option of older engines: libvlc 3 warns that it no longer exists and
-  // takes its plug-ins from where it is installed, which is what the system's copy needs.
-  static const char* const kArgs[] = {"-I", "dummy", "--ignore-config", "--plugin-path=./plugins"};
+  // The engine takes its plug-ins from where it is installed. Quiet: nothing of its own on the
+  // terminal, neither while it starts (before the log callback is set) nor from the decoder
+  // library; the callback still hears every message.
+  static const char* const kArgs[] = {"-I", "dummy", "--ignore-config", "--quiet"};
 
+  QuietSoundLibrary();
   m_pInstance = CallOr(nullptr, &VlcApi::libvlc_new, 4, kArgs);
+  // Before the player: it opens the sound output as it is created.
+  if (m_pInstance) {
+    g_logGetContext = m_pApi->libvlc_log_get_context.pfn;
+    g_logGetObject = m_pApi->libvlc_log_get_object.pfn;
+    Call(&VlcApi::libvlc_log_set, m_pInstance, &OnEngineMessage, nullptr);
+  }
   if (m_pInstance) m_pPlayer = CallOr(nullptr, &VlcApi::libvlc_media_player_new, m_pInstance);
   if (m_pPlayer)
     m_pEventManager = CallOr(nullptr, &VlcApi::libvlc_media_player_event_manager, m_pPlayer);
@@ -273,7 +350,7 @@ int CVlcWrap::GetMute() const {
 }
 
 int CVlcWrap::TakeSnapshot(const std::string& strPath, std::string* pError) {
-  std::string error = LoadLangString(kIdNoCompletePicture);
+  std::string error = LoadLangString(textid::kNoCompletePicture);
   int iResult = -1;
   // Asked directly: a missing snapshot function is reported by the result, not traced.
   auto* takeSnapshot = m_pApi ? m_pApi->libvlc_video_take_snapshot.pfn : nullptr;

@@ -6,6 +6,8 @@
 #include <QSvgRenderer>
 #include <memory>
 
+#include "imageids.h"
+
 namespace {
 
 const char* TypeFolder(ImageType type) {
@@ -77,7 +79,7 @@ QPixmap LoadPixmapResource(ImageType type, int id, QSize size, qreal dpr, int pa
 QIcon AppIcon() {
   QIcon icon;
   for (int side : {16, 24, 32, 48, 64, 128, 256}) {
-    QImage image = LoadImageResource(ImageType::Icon, 128, QSize(side, side));
+    QImage image = LoadImageResource(ImageType::Icon, imageid::kAppIcon, QSize(side, side));
     if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
   }
   return icon;

@@ -15,12 +15,12 @@
 #include "core/library/listrowtext.h"
 #include "core/library/videomountmgr.h"
 #include "core/settings/appsetting.h"
+#include "imageids.h"
 #include "widgets/customevents.h"
 #include "widgets/imageresource.h"
 
 namespace {
 
-constexpr int kPadlockBitmapId = 158;
 constexpr int kMinRowHeight = 30;
 
 // The columns are a fixed share of the list's width (72 pixels in the smallest window): an
@@ -195,7 +195,7 @@ CTarvikListCtrl::CTarvikListCtrl(int dblClickEventType, QWidget* parent)
 QIcon CTarvikListCtrl::PadlockIcon(uint8_t flags) {
   QIcon icon;
   for (qreal dpr : {1.0, 2.0}) {
-    QPixmap pixmap = LoadPixmapResource(ImageType::Bmp, kPadlockBitmapId,
+    QPixmap pixmap = LoadPixmapResource(ImageType::Bmp, imageid::kPadlock,
                                         QSize(kImageSize, kImageSize), dpr, flags & 3);
     if (pixmap.isNull()) {
       pixmap = QPixmap(QSize(kImageSize, kImageSize) * dpr);

@@ -206,6 +206,11 @@ try:
     x, y, e = centre(slider)
     xdotool("mousemove", e.x + int(e.width * 0.7), y, "click", 1)
     wait_for("the seek", lambda: slider.queryValue().currentValue >= 650, 10)
+    # The slider shows the asked place at once; a picture from there comes once the engine has
+    # landed, which a busy machine can take a while to do. Playback moving on from the asked
+    # place shows it has: a snapshot before it would find no complete picture to save.
+    asked = slider.queryValue().currentValue
+    wait_for("playback from the asked place", lambda: slider.queryValue().currentValue > asked)
 
     # Snapshot through the save dialog; a name without suffix becomes a JPEG.
     press("Snapshot")

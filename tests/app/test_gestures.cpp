@@ -5,10 +5,11 @@
 #include <QProcess>
 #include <QScreen>
 
-#include "windowmanager.h"
 #include "windowtestutil.h"
+#include "xdisplay.h"
 
 using namespace windowtest;
+using tarvik::test::WindowManager;
 
 namespace {
 
@@ -75,8 +76,7 @@ class Gestures : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     s_wm = new WindowManager;
-    ASSERT_TRUE(s_wm->Started()) << "openbox is needed";
-    ASSERT_TRUE(WindowManager::Announced()) << "the window manager did not come up";
+    ASSERT_TRUE(s_wm->Ready()) << s_wm->Error();
   }
   static void TearDownTestSuite() {
     delete s_wm;
@@ -131,8 +131,8 @@ class Gestures : public ::testing::Test {
   }
 
   void Key(const char* key) {
-    w->activateWindow();
-    ASSERT_TRUE(WaitFor([&] { return w->isActiveWindow(); }));
+    Activate(w.get());
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(XdoTool({"key", QString::fromLatin1(key)}));
   }
 

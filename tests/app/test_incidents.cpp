@@ -21,29 +21,17 @@
 #include "widgets/incidentmarks.h"
 #include "widgets/tarvikgrouplistctrl.h"
 #include "widgets/videoslider.h"
-#include "windowmanager.h"
 #include "windowtestutil.h"
+#include "xdisplay.h"
 
 using namespace windowtest;
+using tarvik::test::WindowManager;
 namespace fs = std::filesystem;
 
 namespace {
 
 void XdoTool(const QStringList& args) {
   ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0) << args.join(' ').toStdString();
-}
-
-// The window manager brings window to the front and gives it the focus. While another
-// program's window takes the focus, or before the manager has taken the window on, it may
-// refuse; it is asked again until the window has the focus.
-void Activate(QWidget* window) {
-  bool active = false;
-  for (int tries = 0; tries < 10 && !active; ++tries) {
-    QProcess::execute(QStringLiteral("xdotool"),
-                      {"windowactivate", "--sync", QString::number(window->winId())});
-    active = WaitFor([&] { return window->isActiveWindow(); }, 3000);
-  }
-  ASSERT_TRUE(active);
 }
 
 // Counts the keys let go anywhere in the application.
@@ -119,8 +107,7 @@ class Incidents : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     s_wm = new WindowManager;
-    ASSERT_TRUE(s_wm->Started()) << "openbox is needed";
-    ASSERT_TRUE(WindowManager::Announced());
+    ASSERT_TRUE(s_wm->Ready()) << s_wm->Error();
   }
   static void TearDownTestSuite() {
     delete s_wm;

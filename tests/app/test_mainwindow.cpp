@@ -11,10 +11,11 @@
 #include "widgets/ketratooltipctrl.h"
 #include "widgets/tarvikgrouplistctrl.h"
 #include "widgets/videoslider.h"
-#include "windowmanager.h"
 #include "windowtestutil.h"
+#include "xdisplay.h"
 
 using namespace windowtest;
+using tarvik::test::WindowManager;
 
 namespace {
 
@@ -303,8 +304,7 @@ TEST(MainWindow, FullWindowRoundTrip) {
 // The same, and maximising, with a window manager that places and restores windows itself.
 TEST(MainWindow, WindowModesUnderAWindowManager) {
   WindowManager wm;
-  ASSERT_TRUE(wm.Started()) << "openbox is needed";
-  ASSERT_TRUE(WindowManager::Announced());
+  ASSERT_TRUE(wm.Ready()) << wm.Error();
   auto w = MakeWindow();
   FullWindowRoundTrip(w);
   ASSERT_TRUE(WaitFor([&] { return w->geometry() == QRect(200, 150, 1000, 700); }));

@@ -131,12 +131,19 @@ TEST(Playback, ClockDrivesLampSpeedAndSlider) {
     EXPECT_EQ(speed->IsValid(), c.fix);
     EXPECT_EQ(slider->value(), 0);  // the engine knows no length
   }
+  // Stop leaves no speed, heading or fix of the recording behind.
+  auto* compass = static_cast<CPngCompassStatic*>(w->GetControl(IDC_COMPASS));
+  ASSERT_TRUE(speed->IsValid());
+  w->OnStop();
+  EXPECT_FALSE(speed->IsValid());
+  EXPECT_FALSE(lamp->IsActive());
+  EXPECT_EQ(compass->GetImageIndex(), 0);
   // A time of a recording the user has left is dropped.
   w->PostPlayerMessage(WM_PLAYER_TIME, 500);
   QCoreApplication::processEvents();
   const uint32_t serial = CTarvikDlgTestAccess::MediaSerial(*w);
   CTarvikEvent stale(WM_PLAYER_TIME, 3000, serial - 1);
-  QCoreApplication::sendEvent(w.get(), &stale);
+  QCoreApplication::sendEvent(CTarvikDlgTestAccess::Session(*w), &stale);
   EXPECT_FALSE(lamp->IsActive());
 }
 
@@ -333,8 +340,8 @@ TEST(Playback, EndOfARecordingShowsTheFirstPicturePausedAtItsStart) {
       const QImage picture = ShownPicture(*w);
       share = picture.size() == size ? ShareLike(picture, first, last) : 0;
       return share > 0.5;
-    }))
-        << "share like the first picture: " << share;
+    })) << "share like the first picture: "
+        << share;
     if (!c.autoPlayNext) w->OnAutoPlayNext();
   }
 }

@@ -1,15 +1,16 @@
 // The playback session without the main window: the real engine plays the demo card's
-// recordings, its events cross the thread boundary on the test message queue, and the session
-// takes them on this thread and drives the library (chart, map, instruments) and its own views.
+// recordings, its events cross the thread boundary to the session, which takes them on this
+// thread and drives the library (chart, map, instruments) and its own views.
 #include <QWidget>
 #include <chrono>
+#include <memory>
 #include <optional>
 
 #include "app/playbackrules.h"
 #include "app/playbacksession.h"
 #include "core/library/videomountmgr.h"
 #include "fakeviews.h"
-#include "player/playermessagequeue.h"
+#include "widgets/customevents.h"
 #include "windowtestutil.h"
 
 using namespace windowtest;
@@ -17,15 +18,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The session's views as plain values. The engine's messages go on the test queue; the serial
-// rides in the upper half of wParam (every engine word fits the lower half).
+// The session's views as plain values.
 class RecordingViews final : public IPlaybackViews {
  public:
-  explicit RecordingViews(tarvik::CPlayerMessageQueue& queue) : m_queue(queue) {}
-
-  void PostEngineMessage(uint32_t msg, uint64_t wParam, uint32_t serial) override {
-    m_queue.PostPlayerMessage(msg, (static_cast<uint64_t>(serial) << 32) | (wParam & 0xffffffffu));
-  }
   void ShowVideo() override { videoShown = true; }
   void ShowBackground() override { videoShown = false; }
   void FitVideo() override {}
@@ -51,45 +46,56 @@ class RecordingViews final : public IPlaybackViews {
   bool mapShown = true;
   int opened = 0;
   int errors = 0;
+};
 
- private:
-  tarvik::CPlayerMessageQueue& m_queue;
+// Watches the engine's messages on their way into the session: notes the times and ends, and
+// holds back one time when asked, to hand it over later.
+class EngineWatch : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    const int type = static_cast<int>(event->type());
+    if (type < kFirstEngineMessage || type > kLastEngineMessage) return false;
+    const auto* e = static_cast<CTarvikEvent*>(event);
+    if (holdNextTime && type == WM_PLAYER_TIME) {
+      holdNextTime = false;
+      held = std::make_unique<CTarvikEvent>(type, e->wParam(), e->lParam());
+      return true;
+    }
+    if (type == WM_PLAYER_TIME) lastTime = static_cast<int64_t>(e->wParam());
+    if (type == WM_PLAYER_END) ++ends;
+    return false;
+  }
+
+  int64_t lastTime = -1;
+  int ends = 0;
+  bool holdNextTime = false;
+  std::unique_ptr<CTarvikEvent> held;
 };
 
 struct SessionFixture {
-  tarvik::CPlayerMessageQueue queue;
   tarvik::test::FakeViews libraryViews;
   CVideoMountMgr library;
-  RecordingViews views{queue};
+  RecordingViews views;
   CPlaybackSession session{tarvik::CVlcWrap::kDefaultLibrary, library, views};
-  int64_t lastTime = -1;  // the last playback time handed to the session
-  int ends = 0;           // ends of a recording handed to the session
+  EngineWatch watch;
+  const int64_t& lastTime = watch.lastTime;  // the last playback time handed to the session
+  const int& ends = watch.ends;              // ends of a recording handed to the session
 
   SessionFixture() {
     views.picture.resize(320, 180);
     views.picture.show();
     libraryViews.Attach(library);
     library.Open(DemoCard(), std::string());
+    session.installEventFilter(&watch);
   }
 
-  // Hands the queued engine messages to the session, as the window's event loop does, until
-  // done() holds (or a generous bound runs out).
+  // Lets the session take the engine's messages, as the window's event loop does, until done()
+  // holds (or a generous bound runs out).
   bool Pump(const std::function<bool()>& done, std::chrono::milliseconds bound = 20s) {
-    const auto until = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      QCoreApplication::processEvents();
-      if (auto post = queue.Take(20ms)) Deliver(*post);
-    }
-    return true;
+    return WaitFor(done, static_cast<int>(bound.count()));
   }
-  void Deliver(const tarvik::PlayerPost& post) {
-    const uint64_t wParam = post.wParam & 0xffffffffu;
-    if (post.uMsg == WM_PLAYER_TIME) lastTime = static_cast<int64_t>(wParam);
-    if (post.uMsg == WM_PLAYER_END) ++ends;
-    session.OnEngineMessage(static_cast<int>(post.uMsg), wParam,
-                            static_cast<uint32_t>(post.wParam >> 32));
-  }
+  // Hands a message held back by the watch to the session now.
+  void Deliver(CTarvikEvent& e) { QCoreApplication::sendEvent(&session, &e); }
   // The last time the chart was moved to, -1 when never.
   int ChartTime() const {
     const auto& calls = libraryViews.chart.calls;
@@ -139,17 +145,14 @@ TEST(PlaybackSession, TimesOfAStoppedPlaybackAreDropped) {
   SessionFixture f;
   ASSERT_TRUE(f.session.AttachEngine());
   f.session.StartRecording(2, {});
-  std::optional<tarvik::PlayerPost> late;
-  ASSERT_TRUE(f.Pump([&] {
-    if (f.lastTime <= 500) return false;
-    late = f.queue.Take(2s);  // a time still queued when the user stops
-    return late && late->uMsg == WM_PLAYER_TIME;
-  }));
+  ASSERT_TRUE(f.Pump([&] { return f.lastTime > 500; }));
+  f.watch.holdNextTime = true;  // a time still queued when the user stops
+  ASSERT_TRUE(f.Pump([&] { return f.watch.held != nullptr; }, 2s));
   f.session.Stop();
   EXPECT_EQ(f.views.slider, 0);
   EXPECT_FALSE(f.views.videoShown);
   const size_t chartCalls = f.libraryViews.chart.calls.size();
-  f.Deliver(*late);
+  f.Deliver(*f.watch.held);
   EXPECT_EQ(f.views.slider, 0);
   EXPECT_EQ(f.libraryViews.chart.calls.size(), chartCalls);
 }
@@ -185,5 +188,29 @@ TEST(PlaybackSession, EndOfRecordingShowsTheFirstPicturePaused) {
   }
 }
 
-}  // namespace
+// A recording started at a time plays from there once it plays; a stop before that drops the
+// seek, so the next recording started plays from its own start.
+TEST(PlaybackSession, StartRecordingAtSeeksOnceTheRecordingPlays) {
+  SessionFixture f;
+  ASSERT_TRUE(f.session.AttachEngine());
+  ASSERT_TRUE(f.session.StartRecordingAt(3, 4000));
+  EXPECT_EQ(f.library.GetCurrentFile(), 3);
+  EXPECT_EQ(f.session.GetPositionMs(), 4000);
+  ASSERT_TRUE(f.Pump([&] { return f.session.GetPendingSeek() == 0 && f.lastTime >= 3900; }));
+  EXPECT_LT(f.lastTime, 4000 + 2500);
+  // In the recording that plays: a seek at once.
+  ASSERT_TRUE(f.session.StartRecordingAt(3, 1500));
+  EXPECT_EQ(f.session.GetPendingSeek(), 0);
+  EXPECT_EQ(f.session.GetSeekInFlight(), 1500);
 
+  ASSERT_TRUE(f.session.StartRecordingAt(5, 6000));
+  f.session.Stop();
+  EXPECT_EQ(f.session.GetPendingSeek(), 0);
+  f.session.StartRecording(6, {});
+  // The slider follows only this recording's times (the watch sees the stopped one's too).
+  ASSERT_TRUE(f.Pump([&] { return f.library.GetCurrentFile() == 6 && f.views.slider > 30; }));
+  EXPECT_LT(f.views.slider, 300);
+  f.session.Stop();
+}
+
+}  // namespace

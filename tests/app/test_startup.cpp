@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include "guitestmain.h"
 #include "programtestutil.h"
 #include "runprocess.h"
+#include "xdisplay.h"
 
 using tarvik::test::DemoCard;
 
@@ -91,35 +93,43 @@ TEST(Program, WithoutADisplayExplainsItselfAndStillAnswersHelpAndVersion) {
     int status;
     std::vector<const char*> out;  // texts expected on the standard output
     std::vector<const char*> err;  // texts expected in the one line on the standard error
+    bool installed = false;        // a copy of the program outside the source tree
+    const char* notInErr = "plugin";
   };
   const Case cases[] = {
       {"no display at all", {}, {}, 1, {}, {"DISPLAY", "xvfb-run ./run.sh", "tarvik-cli"}},
       {"a path but no display", {}, {"/nonexistent/card"}, 1, {}, {"xvfb-run ./run.sh"}},
+      {"installed, no display", {}, {}, 1, {}, {"`xvfb-run tarvik`", "tarvik-cli"}, true, "run.sh"},
       {"Wayland chosen without a compositor",
        {"QT_QPA_PLATFORM=wayland"},
        {},
        1,
        {},
        {"WAYLAND_DISPLAY", "tarvik-cli"}},
-      {"help", {}, {"--help"}, 0, {"Usage: tarvik [PATH]"}, {}},
+      {"help", {}, {"--help"}, 0, {"Usage: tarvik [PATH]", "--verbose"}, {}},
       {"short help", {}, {"-h"}, 0, {"Usage: tarvik [PATH]"}, {}},
       {"version", {}, {"--version"}, 0, {"tarvik " TARVIK_VERSION "\n"}, {}},
   };
   QTemporaryDir home;
+  QTemporaryDir elsewhere;
+  const std::string copy = elsewhere.path().toStdString() + "/tarvik";
+  std::filesystem::copy_file(programtest::kProgram, copy);
+  std::filesystem::permissions(copy, std::filesystem::perms::owner_exec,
+                               std::filesystem::perm_options::add);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> argv = {"/usr/bin/env", "-i", "HOME=" + home.path().toStdString(),
                                      "PATH=/usr/bin:/bin"};
     argv.insert(argv.end(), c.env.begin(), c.env.end());
-    argv.push_back(programtest::kProgram);
+    argv.push_back(c.installed ? copy : programtest::kProgram);
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     const auto r = tarvik::test::RunProcess(argv);
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
     for (const char* text : c.out) EXPECT_NE(r.out.find(text), std::string::npos) << r.out;
     for (const char* text : c.err) EXPECT_NE(r.err.find(text), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(c.notInErr), std::string::npos) << r.err;
     if (c.status != 0) {
       EXPECT_EQ(tarvik::test::SplitLines(r.err).size(), 1u) << r.err;
-      EXPECT_EQ(r.err.find("plugin"), std::string::npos) << r.err;
     } else {
       EXPECT_EQ(r.err, "");
     }
@@ -129,12 +139,15 @@ TEST(Program, WithoutADisplayExplainsItselfAndStillAnswersHelpAndVersion) {
 }
 
 TEST(Program, OpensTheCardGivenOnTheCommandLineAndClosesCleanly) {
-  if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs an X display";
+  const tarvik::test::XServer x;
+  ASSERT_FALSE(x.Display().empty()) << x.Error();
   QTemporaryDir home;
   // A settings file in the working directory, as older versions kept it.
   std::ofstream((home.path() + "/Tarvik.ini").toStdString()) << "[UI]\nMAP=2\n";
   QProcess tarvik;
-  tarvik.setProcessEnvironment(programtest::Environment(home.path()));
+  QProcessEnvironment env = programtest::Environment(home.path());
+  env.insert("DISPLAY", QString::fromStdString(x.Display()));
+  tarvik.setProcessEnvironment(env);
   tarvik.setWorkingDirectory(home.path());
   tarvik.start(programtest::kProgram, {QString::fromStdString(DemoCard())});
   ASSERT_TRUE(tarvik.waitForStarted(10000));
@@ -158,6 +171,68 @@ TEST(Program, OpensTheCardGivenOnTheCommandLineAndClosesCleanly) {
   const std::string text = tarvik::test::ReadFileText(ini);
   EXPECT_NE(text.find("MAP=2"), std::string::npos) << text;
   EXPECT_NE(text.find("[WINPOS]"), std::string::npos) << text;
+}
+
+// The engine's messages and the sound library's go to the trace, which is off unless asked
+// for; on a machine without a sound device the user reads that once, however often the engine
+// fails to open one, and nothing else.
+TEST(Program, TheTerminalStaysQuietWithoutASoundDevice) {
+  static const QByteArray kNoSound = "no sound device could be opened";
+  struct Case {
+    const char* name;
+    QStringList flags;
+    bool traceRules;  // QT_LOGGING_RULES turns the trace on
+    bool traced;
+  } const cases[] = {
+      {"the default", {}, false, false},
+      {"--verbose", {"--verbose"}, false, true},
+      {"the logging rules", {}, true, true},
+  };
+  const tarvik::test::XServer x;
+  ASSERT_FALSE(x.Display().empty()) << x.Error();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir home;
+    QProcessEnvironment env = programtest::Environment(home.path());
+    if (!c.traceRules) env.remove("QT_LOGGING_RULES");
+    env.insert("DISPLAY", QString::fromStdString(x.Display()));
+    // No sound device, also on a desktop that has one.
+    env.insert("PULSE_SERVER", "unix:/nonexistent/pulse");
+    env.insert("ALSA_CONFIG_PATH", "/nonexistent");
+    QProcess tarvik;
+    tarvik.setProcessEnvironment(env);
+    tarvik.start(programtest::kProgram, c.flags + QStringList{QString::fromStdString(DemoCard())});
+    ASSERT_TRUE(tarvik.waitForStarted(10000));
+    // Traced: until the trace counts a hundred more failures to open a device. Not traced:
+    // until the notice, which comes with the first failure, after the card was read and
+    // playback started (and traced, had the trace been on).
+    QByteArray err;
+    const QDeadlineTimer deadline(60000);
+    const auto enough = [&] {
+      return c.traced ? err.contains("still no sound device, 100 more attempts")
+                      : err.contains(kNoSound);
+    };
+    while (!enough() && !deadline.hasExpired() && tarvik.state() == QProcess::Running) {
+      tarvik.waitForReadyRead(500);
+      err += tarvik.readAllStandardError();
+    }
+    EXPECT_TRUE(enough()) << err.toStdString();
+    tarvik.terminate();
+    EXPECT_TRUE(tarvik.waitForFinished(30000));
+    err += tarvik.readAllStandardError();
+
+    EXPECT_EQ(err.count(kNoSound), 1) << err.toStdString();
+    // The first failure in full, once.
+    EXPECT_EQ(err.count("failed to create audio output"), c.traced ? 1 : 0) << err.toStdString();
+    EXPECT_EQ(err.contains("libvlc_MediaPlayerPlaying"), c.traced) << err.toStdString();
+    EXPECT_FALSE(err.contains("--plugin-path")) << err.toStdString();
+    for (const QByteArray& line : err.split('\n')) {
+      // The engine's own console lines ("[00007f...] module type error: ...") and the sound
+      // library's ("ALSA lib ...") never reach the terminal.
+      const bool engineLine = line.size() > 18 && line[0] == '[' && line[17] == ']';
+      EXPECT_FALSE(engineLine || line.startsWith("ALSA lib")) << line.toStdString();
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <deque>
@@ -27,6 +28,8 @@ class CTarvikDlgTestAccess {
  public:
   static bool MapPageTimerActive(const CTarvikDlg& w) { return w.m_timerMapPage.isActive(); }
   static uint32_t MediaSerial(const CTarvikDlg& w) { return w.m_session.GetMediaSerial(); }
+  // Where the engine's messages go.
+  static QObject* Session(CTarvikDlg& w) { return &w.m_session; }
 };
 
 namespace windowtest {
@@ -84,12 +87,27 @@ class TestDlg : public CTarvikDlg {
   void RunAboutBox() override { ++aboutRuns; }
 };
 
+// What the X server and the window manager hold of a window: for the message of a failure.
+inline std::string DescribeOnScreen(QWidget* w) {
+  const auto run = [](const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(10000);
+    return p.readAllStandardOutput().toStdString();
+  };
+  const QString id = QString::number(w->winId());
+  return "window " + id.toStdString() + (w->isVisible() ? " visible" : " hidden") + ", state " +
+         std::to_string(w->windowState().toInt()) + "\n" +
+         run("xprop", {"-id", id, "WM_STATE", "_NET_WM_STATE", "WM_HINTS"}) +
+         run("xwininfo", {"-id", id, "-stats"}) + run("xwininfo", {"-root", "-tree"});
+}
+
 // A shown, initialised window.
 inline std::unique_ptr<TestDlg> MakeWindow(const char* engine = tarvik::CVlcWrap::kDefaultLibrary) {
   auto w = std::make_unique<TestDlg>(engine);
   w->OnInitDialog();
   w->show();
-  EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get(), 20000));
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get(), 20000)) << DescribeOnScreen(w.get());
   return w;
 }
 
@@ -103,6 +121,19 @@ using tarvik::test::DemoCard;
 inline void Send(QWidget* w, int type, intptr_t wParam = 0) {
   CTarvikEvent e(type, wParam);
   QCoreApplication::sendEvent(w, &e);
+}
+
+// Asks the window manager, as a pager or task bar would, to bring window to the front and give
+// it the focus, until the window has it: before the manager has taken a window just shown on,
+// the request may be refused.
+inline void Activate(QWidget* window) {
+  bool active = window->isActiveWindow();
+  for (int tries = 0; tries < 10 && !active; ++tries) {
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {"windowactivate", "--sync", QString::number(window->winId())});
+    active = WaitFor([&] { return window->isActiveWindow(); }, 3000);
+  }
+  ASSERT_TRUE(active) << "the window manager did not give the window the focus";
 }
 
 // Waits until the engine reports playback time for the recording started last.

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/incidents/tripincidents.h"
+#include "core/library/tripincidents.h"
 #include "democard.h"
 #include "recordingcard.h"
 #include "recordingwriter.h"

@@ -17,7 +17,7 @@
 #include "clip/cliploader.h"
 #include "core/clips/clipsaver.h"
 #include "core/clips/cliptelemetry.h"
-#include "core/incidents/tripincidents.h"
+#include "core/library/tripincidents.h"
 #include "core/recording/camerafix.h"
 #include "core/recording/timeutil.h"
 #include "recordingcard.h"

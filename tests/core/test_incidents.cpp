@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/incidents/incidentdetector.h"
-#include "core/incidents/tripincidents.h"
+#include "core/library/tripincidents.h"
 #include "core/recording/camerafix.h"
 #include "core/recording/timeutil.h"
 #include "core/settings/appsetting.h"

@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 #include "core/settings/appsetting.h"
@@ -12,6 +15,7 @@
 #include "guitestmain.h"
 #include "leakcheck.h"
 #include "tempdir.h"
+#include "xdisplay.h"
 
 namespace tarvik::test {
 
@@ -47,10 +51,41 @@ int RunGuiTests(int argc, char** argv) {
   qputenv("XDG_CONFIG_HOME", (home / "config").c_str());
   QDir().mkpath(QString::fromStdString(home / "config"));
   CAppSetting::SetInstancePath(home / "config/Tarvik.ini");
-  // TARVIK_TEST_TRACE=1 shows the program's trace on stderr (outside the cases that capture it).
-  if (qEnvironmentVariableIsSet("TARVIK_TEST_TRACE"))
+  QDir().mkpath(QString::fromStdString(home / "runtime"));
+  QFile::setPermissions(QString::fromStdString(home / "runtime"),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  qputenv("XDG_RUNTIME_DIR", (home / "runtime").c_str());
+  // TARVIK_TEST_TRACE=1 shows the program's trace on stderr (outside the cases that capture it)
+  // and everything the web engine says. Without it a failing test's output is the failure: the
+  // web engine's report of how it started and the browser's own log lines are off (the engine's
+  // messages go to the trace).
+  if (qEnvironmentVariableIsSet("TARVIK_TEST_TRACE")) {
     SetTraceSink(
         [](const char*, int, const std::string& text) { std::fputs(text.c_str(), stderr); });
+  } else {
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--log-level"))
+      qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + " --log-level=3");
+  }
+  // A window program runs on an X server of its own, so programs side by side never see each
+  // other's windows, input or focus, and its own window manager (xdisplay.h) is the only one.
+  // TARVIK_TEST_DISPLAY names a display to use instead (to watch a test on the desktop).
+  // Static: the server outlives the application and whatever else holds a connection to it.
+  static std::unique_ptr<XServer> server;
+  if (setup.application == GuiTestSetup::Application::Widgets) {
+    if (const char* chosen = std::getenv("TARVIK_TEST_DISPLAY")) {
+      qputenv("DISPLAY", chosen);
+    } else if (XServer::Available()) {
+      server = std::make_unique<XServer>();
+      if (server->Display().empty()) {
+        std::fprintf(stderr, "no X server for the test: %s\n", server->Error().c_str());
+        return 1;
+      }
+      qputenv("DISPLAY", server->Display().c_str());
+    }
+    if (qEnvironmentVariableIsSet("DISPLAY")) qunsetenv("WAYLAND_DISPLAY");
+  }
   // Without any display the offscreen platform; only for this process, not for the programs
   // a test starts.
   const bool offscreen = setup.application == GuiTestSetup::Application::Widgets &&

@@ -33,7 +33,7 @@ class EventRecorder : public QWidget {
 
  protected:
   bool event(QEvent* e) override {
-    if (const int type = e->type(); type >= WM_PLAYER_ERROR && type <= WM_SEEK_SLIDER) {
+    if (const int type = e->type(); type >= kFirstWindowMessage && type <= kLastWindowMessage) {
       auto* te = static_cast<CTarvikEvent*>(e);
       received.push_back({static_cast<int>(e->type()), te->wParam(), te->lParam()});
       return true;

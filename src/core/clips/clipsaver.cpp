@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/clips/cliptelemetry.h"
-#include "core/incidents/tripincidents.h"
+#include "core/library/tripincidents.h"
 #include "core/library/fileoperations.h"
 #include "core/library/gpxwriter.h"
 #include "core/library/trackcsv.h"

@@ -1,8 +1,12 @@
 #include "core/incidents/incident.h"
 
+#include "stringids.h"
+
 namespace {
 // String-table ids of the kinds' display names, in IncidentKind order.
-constexpr unsigned kIdsKindName[kIncidentKindCount] = {320, 321, 322, 323, 324};
+constexpr unsigned kIdsKindName[kIncidentKindCount] = {
+    textid::kIncidentImpact, textid::kIncidentHardBraking, textid::kIncidentHardAcceleration,
+    textid::kIncidentSwerve, textid::kIncidentLocked};
 }  // namespace
 
 const char* IncidentKindName(IncidentKind kind) {

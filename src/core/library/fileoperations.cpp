@@ -15,16 +15,11 @@
 
 #include "core/commonutil.h"
 #include "core/settings/appsetting.h"
+#include "stringids.h"
 
 namespace {
 
 // String ids of the reasons a user can act on.
-constexpr unsigned kIdReasonDiskFull = 301;
-constexpr unsigned kIdReasonPermission = 302;
-constexpr unsigned kIdReasonReadOnlyMedium = 303;
-constexpr unsigned kIdReasonFileTooLarge = 304;
-constexpr unsigned kIdReasonNameTooLong = 305;
-
 std::string ErrnoText(int error) { return FileErrorReason(error); }
 
 std::string FolderOf(const std::string& path) {
@@ -135,24 +130,19 @@ std::string FileErrorReason(int errorNumber) {
   switch (errorNumber) {
     case ENOSPC:
     case EDQUOT:
-      return LoadLangString(kIdReasonDiskFull);
+      return LoadLangString(textid::kReasonDiskFull);
     case EACCES:
     case EPERM:
-      return LoadLangString(kIdReasonPermission);
+      return LoadLangString(textid::kReasonPermission);
     case EROFS:
-      return LoadLangString(kIdReasonReadOnlyMedium);
+      return LoadLangString(textid::kReasonReadOnlyMedium);
     case EFBIG:
-      return LoadLangString(kIdReasonFileTooLarge);
+      return LoadLangString(textid::kReasonFileTooLarge);
     case ENAMETOOLONG:
-      return LoadLangString(kIdReasonNameTooLong);
+      return LoadLangString(textid::kReasonNameTooLong);
     default:
       return std::strerror(errorNumber);
   }
-}
-
-bool IsReadOnlyFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR);
 }
 
 bool SetReadOnlyFile(const std::string& path, bool readOnly, std::string& error) {

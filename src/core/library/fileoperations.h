@@ -16,9 +16,6 @@
 // a name too long; the system's own text for anything else.
 std::string FileErrorReason(int errorNumber);
 
-// True when the file exists and its owner has no write permission (the "read-only" lock).
-bool IsReadOnlyFile(const std::string& path);
-
 // Adds (readOnly false) or removes (true) the owner's write permission, keeping the other
 // permission bits. Never through a symbolic link: a link's target may lie anywhere, so a link
 // is refused. False, with the reason in error, when the mode cannot be changed.

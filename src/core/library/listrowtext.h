@@ -6,14 +6,18 @@
 #include <cstdint>
 #include <string>
 
+#include "stringids.h"
+
 inline constexpr int kGroupColumnCount = 5;
 inline constexpr int kFileColumnCount = 6;
 
 // String ids of the column captions, in column order.
-inline constexpr std::array<unsigned, kGroupColumnCount> kGroupColumnCaptionIds = {116, 117, 118,
-                                                                                   119, 120};
-inline constexpr std::array<unsigned, kFileColumnCount> kFileColumnCaptionIds = {121, 122, 118,
-                                                                                 123, 120, 124};
+inline constexpr std::array<unsigned, kGroupColumnCount> kGroupColumnCaptionIds = {
+    textid::kColumnGroup, textid::kColumnResolution, textid::kColumnStartTime,
+    textid::kColumnLength, textid::kColumnFileSize};
+inline constexpr std::array<unsigned, kFileColumnCount> kFileColumnCaptionIds = {
+    textid::kColumnId,      textid::kColumnFileName, textid::kColumnStartTime,
+    textid::kColumnEndTime, textid::kColumnFileSize, textid::kColumnFolder};
 
 using GroupRowText = std::array<std::string, kGroupColumnCount>;
 using FileRowText = std::array<std::string, kFileColumnCount>;

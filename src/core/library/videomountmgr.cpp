@@ -19,6 +19,7 @@
 #include "core/recording/timeutil.h"
 #include "core/settings/appsetting.h"
 #include "core/trace.h"
+#include "stringids.h"
 
 namespace {
 
@@ -304,7 +305,7 @@ int CVideoMountMgr::AddFile(const std::string& folder, const std::string& name) 
   const FileProbe probe = ProbeFile(path);
   if (!probe.readable) {
     if (m_pMainWnd)
-      ShowMessage(LoadLangString(kIdNoGpsCannotPlay), kIdCaptionWarning, MsgBoxButtons::Ok,
+      ShowMessage(LoadLangString(textid::kNoGpsCannotPlay), textid::kWarning, MsgBoxButtons::Ok,
                   MsgBoxIcon::None);
     return 0;
   }
@@ -398,19 +399,19 @@ void CVideoMountMgr::FillLists() {
     unsigned note = 0;
     switch (file.damage) {
       case DamageReason::Empty:
-        note = kIdDamagedEmpty;
+        note = textid::kDamagedEmpty;
         break;
       case DamageReason::NotARecording:
-        note = kIdDamagedNotARecording;
+        note = textid::kDamagedNotARecording;
         break;
       case DamageReason::CutShort:
-        note = kIdDamagedCutShort;
+        note = textid::kDamagedCutShort;
         break;
       case DamageReason::Unreadable:
-        note = kIdDamagedUnreadable;
+        note = textid::kDamagedUnreadable;
         break;
       case DamageReason::None:
-        if (file.bTelemetryDamaged) note = kIdTelemetryDamaged;
+        if (file.bTelemetryDamaged) note = textid::kTelemetryDamaged;
         break;
     }
     if (note != 0) m_pFileList->SetRowNote(node.iFile, LoadLangString(note), file.IsDamaged());

@@ -190,6 +190,8 @@ class CVideoMountMgr {
 
   // ---- telemetry and position sync (videomountmgr_sync.cpp) ----
   int LoadFileData(int index);
+  // The speed label and compass as with no fix: after a stop, the last fix is no longer true.
+  void ResetInstruments();
   int SyncToTime(int64_t ms, bool updateChart, bool updateMap);
   int DrawDrivenPath(uint32_t ms);
 
@@ -207,7 +209,6 @@ class CVideoMountMgr {
   int ReadGpsFixes(int index, std::vector<TelemetryFix>& fixes, std::string& error) const;
 
  private:
-  void ResetInstruments();
   // Reads one file of a folder scan into a record; false when it is no recording at all.
   bool ReadScannedFile(const std::string& root, const std::string& subFolder,
                        const std::string& name, _IMAGEFILES& file);
@@ -234,37 +235,6 @@ class CVideoMountMgr {
   int RemoveRecordings(const std::vector<char>& picked, const RemoveStep& remove);
   RemoveResult DeleteForGood(const std::string& path, const struct stat& st);
 
-  // String-table ids of the library's messages and their captions.
-  static constexpr unsigned kIdCaptionWarning = 131;
-  static constexpr unsigned kIdCaptionConfirmOverwrite = 140;
-  static constexpr unsigned kIdAskOverwrite = 141;  // "%s": the existing file
-  static constexpr unsigned kIdNoGpsCannotPlay = 210;
-  static constexpr unsigned kIdCopyFailed = 212;    // "%s": the list of files
-  static constexpr unsigned kIdDeleteFailed = 215;  // "%s": the list of files
-  static constexpr unsigned kIdUnlockFailed = 216;  // "%s": the list of files
-  static constexpr unsigned kIdOutsideRootLeftAlone = 217;
-  // The notes of damaged recordings in the file list, by DamageReason, and of a recording that
-  // plays without its damaged telemetry.
-  static constexpr unsigned kIdDamagedEmpty = 600;
-  static constexpr unsigned kIdDamagedNotARecording = 601;
-  static constexpr unsigned kIdDamagedCutShort = 602;
-  static constexpr unsigned kIdDamagedUnreadable = 603;
-  static constexpr unsigned kIdTelemetryDamaged = 604;
-  static constexpr unsigned kIdCaptionDelete = 128;
-  static constexpr unsigned kIdAskTrash = 560;          // "%s": how many recordings
-  static constexpr unsigned kIdAskTrashLocked = 561;    // "%s": how many of them are locked
-  static constexpr unsigned kIdAskDeleteForGood = 562;  // "%s": how many, "%s": why
-  static constexpr unsigned kIdCaptionUnlock = 194;
-  static constexpr unsigned kIdAskUnlock = 565;      // "%s": how many are locked
-  static constexpr unsigned kIdUnlocked = 566;       // "%s": how many were unlocked
-  static constexpr unsigned kIdNothingLocked = 567;
-
- public:
-  // "Files that could not be read: %s. They are listed greyed." for the window to say after
-  // opening a card, with GetScanReport().damaged.
-  static constexpr unsigned kIdUnreadFilesListed = 605;
-
- private:
   std::vector<_IMAGEFILES> m_vecFiles;
   std::vector<CGroupListNode> m_vecGroups;
   std::vector<CFileListNode> m_vecNodes;

@@ -15,6 +15,7 @@
 #include "core/recording/timeutil.h"
 #include "core/settings/appsetting.h"
 #include "core/trace.h"
+#include "stringids.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ int CVideoMountMgr::RemoveRecordings(const std::vector<char>& picked, const Remo
       struct stat st {};
       const bool gone = IsGone(channelPath, st);
       if (!gone && !IsEntryInsideFolder(channelPath, file.strRoot)) {
-        AddFailure(failed, channelPath + " " + LoadLangString(kIdOutsideRootLeftAlone));
+        AddFailure(failed, channelPath + " " + LoadLangString(textid::kOutsideRootLeftAlone));
         channelsGone = false;
         continue;
       }
@@ -102,7 +103,7 @@ int CVideoMountMgr::RemoveRecordings(const std::vector<char>& picked, const Remo
     // A folder link on the card may lead anywhere; what lies outside is not ours to delete.
     if (!gone && !IsInsideRoot(i)) {
       TRACE("File %s lies outside %s; not removed\n", path.c_str(), m_vecFiles[i].strRoot.c_str());
-      AddFailure(failed, path + " " + LoadLangString(kIdOutsideRootLeftAlone));
+      AddFailure(failed, path + " " + LoadLangString(textid::kOutsideRootLeftAlone));
       continue;
     }
     // A file that vanished since the scan (or with its whole card) is as good as removed.
@@ -132,7 +133,7 @@ int CVideoMountMgr::RemoveRecordings(const std::vector<char>& picked, const Remo
     }
   }
   if (!failed.empty())
-    ShowMessage(FormatText(LoadLangString(kIdDeleteFailed), failed), kIdCaptionWarning,
+    ShowMessage(FormatText(LoadLangString(textid::kDeleteFailed), failed), textid::kWarning,
                 MsgBoxButtons::Ok, MsgBoxIcon::Warning);
   return removed;
 }
@@ -162,14 +163,15 @@ int CVideoMountMgr::TrashCheckedFiles() {
   if (!UpdateGroupChecks()) return 0;
   int count = 0, locked = 0;
   std::vector<char> picked = CheckedRecordings(&count, &locked);
-  if (ShowMessage(FormatText(LoadLangString(kIdAskTrash), std::to_string(count)), kIdCaptionDelete,
-                  MsgBoxButtons::OkCancel, MsgBoxIcon::Warning) != MsgBoxResult::Ok)
+  if (ShowMessage(FormatText(LoadLangString(textid::kAskTrash), std::to_string(count)),
+                  textid::kDeleteCaption, MsgBoxButtons::OkCancel,
+                  MsgBoxIcon::Warning) != MsgBoxResult::Ok)
     return 1;
   if (locked > 0) {
     // Locked recordings are what the camera or the driver wanted kept: asked apart.
     const MsgBoxResult answer =
-        ShowMessage(FormatText(LoadLangString(kIdAskTrashLocked), std::to_string(locked)),
-                    kIdCaptionDelete, MsgBoxButtons::YesNoCancel, MsgBoxIcon::Warning);
+        ShowMessage(FormatText(LoadLangString(textid::kAskTrashLocked), std::to_string(locked)),
+                    textid::kDeleteCaption, MsgBoxButtons::YesNoCancel, MsgBoxIcon::Warning);
     if (answer == MsgBoxResult::Cancel) return 1;
     if (answer == MsgBoxResult::No)
       for (size_t i = 0; i < picked.size(); ++i)
@@ -190,8 +192,9 @@ int CVideoMountMgr::TrashCheckedFiles() {
   // No trash on that medium (read-only, or no room for the trash folder): deleting for good is
   // the user's choice, made knowing it cannot be undone.
   const std::string question = FormatText(
-      FormatText(LoadLangString(kIdAskDeleteForGood), std::to_string(untrashable.size())), reason);
-  if (ShowMessage(question, kIdCaptionDelete, MsgBoxButtons::OkCancel, MsgBoxIcon::Warning) !=
+      FormatText(LoadLangString(textid::kAskDeleteForGood), std::to_string(untrashable.size())),
+      reason);
+  if (ShowMessage(question, textid::kDeleteCaption, MsgBoxButtons::OkCancel, MsgBoxIcon::Warning) !=
       MsgBoxResult::Ok)
     return 1;
   std::vector<char> again(m_vecFiles.size(), 0);
@@ -235,12 +238,12 @@ int CVideoMountMgr::UnlockCheckedFilesAsked() {
   for (size_t g = 0; g < m_vecGroups.size() && firstTicked < 0; ++g)
     if (m_vecGroups[g].bChecked) firstTicked = static_cast<int>(g);
   if (locked == 0) {
-    ShowMessage(LoadLangString(kIdNothingLocked), kIdCaptionUnlock, MsgBoxButtons::Ok,
+    ShowMessage(LoadLangString(textid::kNothingLocked), textid::kUnlockFiles, MsgBoxButtons::Ok,
                 MsgBoxIcon::None);
     return 1;
   }
-  if (ShowMessage(FormatText(LoadLangString(kIdAskUnlock), std::to_string(locked)),
-                  kIdCaptionUnlock, MsgBoxButtons::OkCancel,
+  if (ShowMessage(FormatText(LoadLangString(textid::kAskUnlock), std::to_string(locked)),
+                  textid::kUnlockFiles, MsgBoxButtons::OkCancel,
                   MsgBoxIcon::Warning) != MsgBoxResult::Ok)
     return 1;
   UnlockCheckedFiles();
@@ -249,8 +252,8 @@ int CVideoMountMgr::UnlockCheckedFilesAsked() {
     if (picked[i] && (m_vecFiles[i].byFlags & (kFlagEvent | kFlagReadOnly))) ++still;
   // The refilled list shows the trip that was unlocked, not its top.
   if (m_pGroupList) m_pGroupList->EnsureVisible(firstTicked);
-  ShowMessage(FormatText(LoadLangString(kIdUnlocked), std::to_string(locked - still)),
-              kIdCaptionUnlock, MsgBoxButtons::Ok, MsgBoxIcon::None);
+  ShowMessage(FormatText(LoadLangString(textid::kUnlocked), std::to_string(locked - still)),
+              textid::kUnlockFiles, MsgBoxButtons::Ok, MsgBoxIcon::None);
   return 1;
 }
 
@@ -266,7 +269,7 @@ int CVideoMountMgr::UnlockCheckedFiles() {
       struct stat st {};
       if (!IsGone(path, st) && !IsInsideRoot(i)) {
         TRACE("File %s lies outside %s; not unlocked\n", path.c_str(), file.strRoot.c_str());
-        AddFailure(failed, path + " " + LoadLangString(kIdOutsideRootLeftAlone));
+        AddFailure(failed, path + " " + LoadLangString(textid::kOutsideRootLeftAlone));
         stillLocked |= file.byFlags;
         continue;
       }
@@ -285,7 +288,7 @@ int CVideoMountMgr::UnlockCheckedFiles() {
         const std::string channelPath =
             JoinPath(JoinPath(file.strRoot, channel.strSubFolder), channel.strFileName);
         if (!IsEntryInsideFolder(channelPath, file.strRoot)) {
-          AddFailure(failed, channelPath + " " + LoadLangString(kIdOutsideRootLeftAlone));
+          AddFailure(failed, channelPath + " " + LoadLangString(textid::kOutsideRootLeftAlone));
         } else if (SetReadOnlyFile(channelPath, false, error)) {
           channel.byFlags &= ~kFlagReadOnly;
         } else {
@@ -326,7 +329,7 @@ int CVideoMountMgr::UnlockCheckedFiles() {
   if (m_pFileList) m_pFileList->DeleteAllItems();
   FillLists();
   if (!failed.empty())
-    ShowMessage(FormatText(LoadLangString(kIdUnlockFailed), failed), kIdCaptionWarning,
+    ShowMessage(FormatText(LoadLangString(textid::kUnlockFailed), failed), textid::kWarning,
                 MsgBoxButtons::Ok, MsgBoxIcon::Warning);
   return 1;
 }
@@ -349,8 +352,8 @@ int CVideoMountMgr::PlanCopy(const std::string& destination, CopyPlan& plan) {
         job.target = JoinPath(JoinPath(destination, subFolder), name);
         // Every question before the copy starts: the copy then runs without the user.
         if (FileExists(job.target)) {
-          job.keep = ShowMessage(FormatText(LoadLangString(kIdAskOverwrite), job.target),
-                                 kIdCaptionConfirmOverwrite, MsgBoxButtons::OkCancel,
+          job.keep = ShowMessage(FormatText(LoadLangString(textid::kOverwriteQuestion), job.target),
+                                 textid::kOverwriteCaption, MsgBoxButtons::OkCancel,
                                  MsgBoxIcon::None) != MsgBoxResult::Ok;
         }
         plan.jobs.push_back(std::move(job));
@@ -366,7 +369,7 @@ void CVideoMountMgr::FinishCopy(const CopyOutcome& outcome) {
   for (const CopyFailure& failure : outcome.failures)
     AddFailure(failed, failure.source + " (" + failure.reason + ")");
   if (!failed.empty())
-    ShowMessage(FormatText(LoadLangString(kIdCopyFailed), failed), kIdCaptionWarning,
+    ShowMessage(FormatText(LoadLangString(textid::kCopyFailed), failed), textid::kWarning,
                 MsgBoxButtons::Ok, MsgBoxIcon::Warning);
 }
 

@@ -1,4 +1,4 @@
-#include "core/incidents/tripincidents.h"
+#include "core/library/tripincidents.h"
 
 #include <algorithm>
 
