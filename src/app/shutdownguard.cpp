@@ -20,6 +20,7 @@ namespace {
 std::atomic<unsigned> g_boundSeconds{3};
 std::atomic<bool> g_mainReturning{false};
 std::atomic<bool> g_armed{false};  // lock-free, so usable in a signal handler
+std::atomic<bool> g_endingForLostDisplay{false};
 std::function<void()> g_saveLast;
 QThread* g_uiThread = nullptr;
 struct sigaction g_previousTerm {};
@@ -85,11 +86,20 @@ void OnFault(int sig) {
 
 void OnExit() {
   if (g_mainReturning) return;
+  g_endingForLostDisplay = true;
   // exit() while the event loop runs: a library gave up (the X connection broke). The engine's
   // and the web engine's threads still run; destroying the objects they use would crash.
   if (g_saveLast && QThread::currentThread() == g_uiThread) g_saveLast();
   Say("tarvik: the display connection was lost; ending\n");
   ::_exit(1);
+}
+
+// Runs right after OnExit, so only a second thread that calls exit() while OnExit saves on the
+// first gets here: the engine's X library gives up on the same lost display as Qt does. Going
+// on, it would destroy the settings being saved; it waits for OnExit's _exit instead.
+void HoldOtherExits() {
+  if (!g_endingForLostDisplay) return;
+  for (;;) ::pause();
 }
 
 }  // namespace
@@ -121,7 +131,7 @@ CShutdownGuard::CShutdownGuard(QWidget* window, std::function<void()> saveLast, 
     ::sigaction(SIGBUS, &action, &g_previousBus);
     ::sigaction(SIGABRT, &action, &g_previousAbort);
   }
-  static const bool registered = std::atexit(&OnExit) == 0;
+  static const bool registered = std::atexit(&HoldOtherExits) == 0 && std::atexit(&OnExit) == 0;
   (void)registered;
   window->installEventFilter(this);
 }

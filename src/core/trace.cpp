@@ -31,6 +31,24 @@ void TraceWriteV(const char* file, int line, const char* format, va_list args) {
   sink(file, line, std::string(big.data(), static_cast<size_t>(n)));
 }
 
+std::string TraceEscaped(const void* data, size_t size) {
+  static const char kHex[] = "0123456789abcdef";
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  std::string text;
+  text.reserve(size);
+  for (size_t i = 0; i < size; ++i) {
+    const unsigned char c = bytes[i];
+    if (c >= 0x20 && c < 0x7f && c != '\\') {
+      text += static_cast<char>(c);
+    } else {
+      text += "\\x";
+      text += kHex[c >> 4];
+      text += kHex[c & 15];
+    }
+  }
+  return text;
+}
+
 void TraceWrite(const char* file, int line, const char* format, ...) {
   va_list args;
   va_start(args, format);

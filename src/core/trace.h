@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <string>
 
 namespace tarvik {
@@ -19,6 +20,11 @@ bool TraceEnabled();
 void TraceWrite(const char* file, int line, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 void TraceWriteV(const char* file, int line, const char* format, va_list args);
+
+// Bytes read from a file, fit for a trace line: printable ASCII stays as it is, every other byte
+// and the backslash become \xNN, so a hostile file cannot put control sequences into a log or a
+// terminal.
+std::string TraceEscaped(const void* data, size_t size);
 
 }  // namespace tarvik
 

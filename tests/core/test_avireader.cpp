@@ -173,6 +173,23 @@ TEST_F(AviReaderTest, ShortParameterChunkReadsFourBytes) {
   EXPECT_EQ(p.info.abyGsensorParam[3], 'p');
 }
 
+TEST_F(AviReaderTest, TraceEscapesBytesReadFromTheFile) {
+  // Chunk names, list types and the IDIT text come straight from the file; a hostile one must
+  // not put a terminal's control sequence or a false line into the trace.
+  const Bytes idit = Chunk("IDIT", Bytes().Text("2019-03-04 05:06:07\x1b[31m"));
+  const Bytes file = Riff(Hdrl(Chunk("\x1b[2J", Bytes().Zeros(4)) + idit + Gps0Chunk(Fixes(2))) +
+                          List("a\nb\\", Bytes().Zeros(4)) + Movi());
+  TraceCapture trace;
+  EXPECT_EQ(Parse(file).result, 0);
+  const std::string text = trace.Text();
+  EXPECT_NE(text.find("[\\x1b[2J]"), std::string::npos) << text;
+  EXPECT_NE(text.find("a\\x0ab\\x5cUNKNOWN FCC\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("2019-03-04 05:06:07\\x1b[31m\r\nWith FourCC 'IDIT'"), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find('\x1b'), std::string::npos);
+  EXPECT_EQ(text.find("a\nb"), std::string::npos);
+}
+
 TEST_F(AviReaderTest, PictureSizeFromLastVideoStream) {
   const Bytes gps = Gps0Chunk(Fixes(2));
   const Bytes strl2 = List("strl", StrhVideo() + StrfVideo(640, -480));

@@ -13,6 +13,12 @@ uint32_t LittleEndian32(const uint8_t* p) {
   return (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
 }
 
+std::string FourCCText(uint32_t code) {
+  const uint8_t bytes[4] = {uint8_t(code >> 24), uint8_t(code >> 16), uint8_t(code >> 8),
+                            uint8_t(code)};
+  return tarvik::TraceEscaped(bytes, sizeof bytes);
+}
+
 uint32_t ReadBoxHeader(CParserFile& file, uint64_t& position, uint32_t& payloadLength) {
   uint8_t header[8] = {};
   file.Seek(position);
@@ -23,7 +29,7 @@ uint32_t ReadBoxHeader(CParserFile& file, uint64_t& position, uint32_t& payloadL
 }
 
 uint32_t FindBox(CParserFile& file, uint32_t wanted, uint64_t& position, uint64_t limit) {
-  TRACE("WANTED:[%c%c%c%c]\n", FCC_ARGS(wanted));
+  TRACE("WANTED:[%s]\n", FourCCText(wanted).c_str());
   uint64_t next = position;
   // 64-bit so that a wrapped payload length (size field below 8) always ends the search.
   uint64_t passed = 0;
@@ -31,7 +37,7 @@ uint32_t FindBox(CParserFile& file, uint32_t wanted, uint64_t& position, uint64_
     uint64_t payload = next;
     uint32_t length = 0;
     uint32_t type = ReadBoxHeader(file, payload, length);
-    TRACE("   GET:[%c%c%c%c]\n", FCC_ARGS(type));
+    TRACE("   GET:[%s]\n", FourCCText(type).c_str());
     if (type == wanted) {
       position = payload;
       return length;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 #include "core/recording/parserfile.h"
 
@@ -22,8 +23,8 @@ uint32_t FindBox(CParserFile& file, uint32_t wanted, uint64_t& position, uint64_
 uint32_t FindBoxPath(CParserFile& file, std::initializer_list<uint32_t> path, uint64_t& position,
                      uint64_t limit);
 
-// The four characters of a code, for "%c%c%c%c" in traces.
-#define FCC_ARGS(t) char((t) >> 24), char((t) >> 16), char((t) >> 8), char(t)
+// The four characters of a code for a trace line, bytes outside printable ASCII escaped.
+std::string FourCCText(uint32_t code);
 
 uint32_t BigEndian32(const uint8_t* p);
 uint16_t BigEndian16(const uint8_t* p);

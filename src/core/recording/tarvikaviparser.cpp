@@ -67,7 +67,7 @@ bool CTarvikAviParser::Scan() {
   while (position < m_ullFileLength) {
     m_file.Seek(position);
     id = ReadId();
-    TRACE("[%c%c%c%c]", FCC_ARGS(id));
+    TRACE("[%s]", FourCCText(id).c_str());
     uint64_t next = position + 4;  // unknown data is stepped through 4 bytes at a time
     switch (id) {
       case kList: {
@@ -75,7 +75,7 @@ bool CTarvikAviParser::Scan() {
         uint32_t size = ReadSize();
         uint64_t listEnd = m_file.GetPosition() + size;
         uint32_t type = ReadId();
-        TRACE("%c%c%c%c", FCC_ARGS(type));
+        TRACE("%s", FourCCText(type).c_str());
         next = listEnd;
         switch (type) {
           case kHdrl:
@@ -98,7 +98,7 @@ bool CTarvikAviParser::Scan() {
             TRACE("With FourCC 'INFO\r\n");
             break;
           default:
-            TRACE("UNKNOW FCC\r\n");
+            TRACE("UNKNOWN FCC\r\n");
             break;
         }
         break;

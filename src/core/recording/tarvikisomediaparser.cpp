@@ -52,7 +52,7 @@ bool CTarvikIsoMediaParser::Walk() {
   while (position < m_ullFileLength) {
     uint64_t payload = position;
     uint32_t type = ReadBoxHeader(m_file, payload, length);
-    TRACE("[%c%c%c%c]\n", FCC_ARGS(type));
+    TRACE("[%s]\n", FourCCText(type).c_str());
     uint64_t next = payload + length;
     switch (type) {
       case kMoov:

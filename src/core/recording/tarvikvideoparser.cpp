@@ -67,7 +67,7 @@ void CTarvikVideoParser::ReadIdit(uint32_t size) {
     TRACE("IDIT time is invalid\n");
     m_bTimeFound = false;
   }
-  TRACE("%.*s\r\n", static_cast<int>(n), text);
+  TRACE("%s\r\n", tarvik::TraceEscaped(text, strnlen(text, n)).c_str());
   TRACE("With FourCC 'IDIT'\r\n");
 }
 
