@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds (Release), makes the demo memory card and opens it in the player.
 set -euo pipefail
 cd "$(dirname "$0")"

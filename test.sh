@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds, runs every test (under a virtual X display) and the fuzz smoke run.
 set -euo pipefail
 cd "$(dirname "$0")"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line's start, as whole processes beside their floors, run in turn (A B A B ...)
 // so a drift of the machine's speed touches both:
 //  BM_Help: `tarvik-cli --help` beside a bare process start (readfloor with nothing to read).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Clip cost, each figure beside its floor or peer in the same run:
 //  BM_Clip20s: a 20 s clip over the boundary of two 1080p recordings (real H.264 at 30 frames a
 //    second with AAC sound, made by ffmpeg once and cached, with the camera's telemetry), saved

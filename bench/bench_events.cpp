@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Incident search cost, each figure beside the floor it is measured against, on cards of 100,
 // 1,000 and 10,000 one-minute recordings (sparse, 150 MB each, 10 dated fixes and 10 G-sensor
 // samples a second, as in bench_library) in folders of 100; the card is one long trip.

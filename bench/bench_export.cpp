@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Track export cost.
 //  BM_ExportTrip: a 2-hour trip of 120 one-minute recordings at 10 dated fixes per second
 //    (72,000 points; sparse files of 150 MB each) exported as one GPX or CSV file, warm, with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The map under a long recording: a 30-minute track at 10 fixes per second arrives as 18,002
 // statements in one go (the two lines cleared, then the track plotted, as the library sends it);
 // measured until the page reports all points drawn. Also a 1-minute track, and one position

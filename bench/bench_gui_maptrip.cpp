@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole trip and the offline tiles on the OpenStreetMap page: a 2-hour trip (72,000 fixes
 // over 120 one-minute recordings, speed changing all the time) from the first statement to the
 // page reporting it drawn; the page's cost of one clock tick (movpos) while that trip is shown;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of one playback tick for the time read-outs and the trip timeline: the texts (the
 // recording's and the trip's position, the frame's clock time) and the timeline's cursor, on
 // a trip of 30 one-minute recordings with incidents marked. The window calls this ten times a

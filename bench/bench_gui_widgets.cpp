@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The owner-drawn controls' costs that the user can feel: one repaint of the G-sensor chart
 // and of the speed read-out during playback, and rendering a picture button's looks again
 // (after a resize or a move to a screen of another scale).

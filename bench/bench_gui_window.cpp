@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's latencies and the cost of its playback clock, measured in the real window
 // with the real engine and map page (run under an X server, e.g. scripts/bench-window.sh):
 //   start      from the program's start to the first playback time of the demo card

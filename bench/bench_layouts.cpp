@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of the other cameras' layouts, against the camera's own recordings.
 //  Probe: ProbeRecording (header walk, probes, the first timed fix) of COUNT one-minute
 //    recordings of each layout, sparse, 150 MB of media each as bench_library's card; wall time

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recording library cost.
 //  BM_OpenCard: Open of a card of 1,000 one-minute recordings (sparse, 150 MB each, 10 dated fixes
 //    and 10 G-sensor samples per second) in ten folders, with the list, chart and scan-count fakes

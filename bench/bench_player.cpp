@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Playback engine figures: time from Open+Play to the first reported playback time, and the CPU
 // time the wrapper's process spends playing a clip. Run under an X display; scripts/bench-player.sh
 // runs it next to the stock command-line player for the CPU comparison.

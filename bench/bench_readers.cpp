@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reader cost: parse many large recordings whose media data is a hole (sparse files) and report
 // wall time and bytes read (rchar of /proc/self/io) per recording, warm, for each reader and
 // recording size. Usage: bench_readers [COUNT]   (default 1000 recordings per row)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the map benchmarks share: a map view on a throw-away settings file showing the
 // OpenStreetMap page, the event loop turned while waiting, and a main() around the registered
 // benchmarks. Needs a display: run under xvfb-run.

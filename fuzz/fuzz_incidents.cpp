@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The incident search over telemetry made from fuzz input: a trip of up to six recordings, each
 // with its duration, rates, lock, fixes and G-sensor samples. Checked on every run:
 //  - every incident lies inside its recording's media (0 <= ms < duration) and on the trip

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // NMEA wherever it lies: the sentences themselves, and the text track and free box readers.
 #include "fuzzlayout.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The offline map's request path: a tile address as the page asks for it ("/tiles/z/x/y"),
 // answered from an MBTiles file made of the input's bytes or from a tile folder under a
 // template the input names. Checked: a tile served is an image within the limit, inside the

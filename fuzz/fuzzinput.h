@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a reader over fuzz input the way the library does: from a file, then the telemetry
 // blocks it located are read back.
 #pragma once

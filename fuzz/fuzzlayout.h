@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs one telemetry layout's reader over fuzz input: the input as a recording in a file, its
 // header walk, the table's probes, and the layout's read whatever the probes said.
 #pragma once

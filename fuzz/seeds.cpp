@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes seed recordings for the reader fuzzers: FOLDER/<reader>/...
 #include <cstdio>
 #include <filesystem>

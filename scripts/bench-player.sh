@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Playback engine benchmark: first-time latency of the wrapper, and the CPU time of playing a
 # 1920x1080 30 fps 10 s H.264 clip through the wrapper against the stock command-line player
 # (cvlc --play-and-exit) on the same clip, the same X server and the same video output.

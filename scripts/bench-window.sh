@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Main-window benchmark. The in-process figures (start, double-click and seek to the first
 # playback time, cost of one playback-clock tick; the start with one file; the start with a card
 # of 5,000 recordings) come from bench_gui_window. Then, as whole

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A maintainer's check of the Debian packages, from the sources to a purge on a fresh system:
 # builds the source package, builds the binary packages from it twice (in two folders, at two
 # times) and compares them, runs lintian and the AppStream validator, installs both packages into

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The player on a Wayland session whose environment asks Qt for Wayland (QT_QPA_PLATFORM=wayland):
 # a headless weston with XWayland (Debian's weston and xwayland packages), the demo card played
 # in it, and a screenshot of the whole output. Passes when the trace says the window runs

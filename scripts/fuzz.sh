@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzzers (the readers, the incident search) with clang and runs each one.
 #   scripts/fuzz.sh smoke        a short run each (part of ./test.sh)
 #   scripts/fuzz.sh long [SECS]  a longer run each (default 600 s)

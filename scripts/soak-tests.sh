@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the test suite, or the part of it the ctest arguments choose, N times over and prints one
 # line per run and, at the end, every test that failed with how often:
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Drives the player's window with real X input for a while and prints its resident memory after
 # each round, to show that what the gestures open and close is given back.
 #   scripts/soak-window.sh [MINUTES]      (default 30; needs a build in build/)

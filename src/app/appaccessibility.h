@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What screen readers are shown of the program as a whole: the main window as a frame named
 // after the program, and only the program's own windows below the application (the web
 // engine's internal off-screen window is no window of the user's).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one look of the whole program: a dark palette on the Fusion style, set on the application
 // once at start-up, so that every window, menu, message box and Qt's own file dialogs share it.
 #pragma once

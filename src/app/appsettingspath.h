@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the settings file lives: $XDG_CONFIG_HOME/TarvikPlayer/Tarvik.ini, readable only by its
 // owner (it holds a proxy user). A "Tarvik.ini" in the working directory, where older versions
 // kept it, is copied there once when the user's file does not exist yet.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own texts for the widgets: string-table entries in the interface language.
 #pragma once
 

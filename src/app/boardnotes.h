@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The short answers of the window's commands: notes for the status board, which go away by
 // themselves (nothing to click away, so a countdown or the playback goes on under them), the
 // texts of results that name a folder, and opening that folder.

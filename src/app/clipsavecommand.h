@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Save clip…" in the window: the clip is planned on the user-interface thread (the plan reads
 // the library), written on a worker thread while the progress board shows how far it is, and
 // its result told in a message box from the string table. One clip at a time; a window closed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's commands: one row per command in one table (commands.cpp), turned into QActions
 // once. The buttons, the keys, the context menus and the tooltips all bind to those actions, so a
 // new command is one new row.

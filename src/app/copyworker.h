@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a planned copy of recordings on a thread of its own, so that the window repaints,
 // answers and can cancel during a long copy. Progress and the end reach the owner's thread as
 // queued signals; core's copy routine does the work.

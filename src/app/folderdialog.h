@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lets the user choose a folder: the folder for the open dialog and the target of a trip copy.
 // The platform's own folder picker where the desktop provides one.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The software GL's shader cache against a full disk. The GL library keeps its shader cache
 // below the user's cache folder and writes it through a mapped file: on a disk with no room
 // left, the first shader it stores kills the process with SIGBUS. Called first thing in main()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keys of the window and what its right-click menus and pointer gestures do, in the
 // interface language: one table that the help box (F1, the "?" in the title band) lists and
 // that the buttons' tooltips take their key names from.

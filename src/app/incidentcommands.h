@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's incident commands: the incidents of the playing trip as marks on the seek
 // slider and the G-sensor chart, N / P to the next / previous incident of the trip (the right
 // recording started a few seconds before it), the "Incidents…" list of a trip, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Incidents…" list of one trip: time of day, recording, position in it, kind, peak and
 // strength, one row per incident. A double-click (or Enter, or Play) plays from shortly before
 // the incident; "Save clip…" saves a clip around the selected one. Not modal, so the picture

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration dialog: map kind, interface language, the proxy the map page goes through,
 // the map provider's address (for OpenStreetMap also an offline map, chosen as a file) and the
 // folder clips are saved in. Map and language take effect through their Apply buttons; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarvik: the player's window. `tarvik [PATH]` opens a memory card, a folder or one recording
 // at start, as the open dialog's folder or file choice would.
 #include <malloc.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole trip on the OpenStreetMap page: when a recording is loaded, the route of every
 // recording of its trip goes to the page (once per trip; within a trip only the current
 // recording changes), and a click on that route plays the nearest recording and time. Nothing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog behind "Open": a whole drive (a mounted removable volume), one recording file, or a
 // folder of recordings.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which display holds a window: the one with the larger part of it, else the nearest one.
 // Qt's own QWidget::screen() goes by the window's centre, which picks the wrong display for a
 // window straddling two of them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CPlaybackReadouts: the window's time read-outs (the position and length of the recording and
 // of its trip, the clock time of the frame, in the title band), the trip timeline under the
 // seek slider, and the "?" button that opens the help box. The window makes one, places it with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/playbackrules.h"
 
 #include <vlc/vlc.h>  // the player states

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The small decisions of playback the main window takes: the play-rate table, the rate label's
 // size, the slider position for a playback time, the seek target for a slider position, the play
 // button's look for an engine state, and how a chosen file path splits into folder and name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CPlaybackSession: playing the library's recordings in the engine, and the only way to it. It
 // owns the engine and its event adapter, starts a recording (also at a time in it), plays,
 // pauses, stops, changes the rate, volume and sound, seeks and takes snapshots; the engine's

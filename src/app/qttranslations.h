@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Qt's own texts (the file and folder dialogs, standard buttons, the edit fields' context menus)
 // in the interface language: Qt's translation catalogues, loaded at start-up and again whenever
 // the language changes. The program's own texts come from its string tables, not from here.

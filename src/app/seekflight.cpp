@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/seekflight.h"
 
 void CSeekFlight::Start(int64_t target, Clock::time_point now) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A seek handed to the engine and not yet confirmed by a playback time at its target. Until it
 // is, the engine may still report times of the old position, which would throw the slider and
 // the instruments back for a moment; those are passed over.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bounds how long the program takes to end once it is asked to: a close or SIGTERM arms a
 // watchdog that ends the process after a few seconds even if the playback engine's stop or the
 // teardown blocks (as when the display goes away under it), and an exit() called from inside a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's controls: their ids and the pointers the window keeps to them. All are
 // children of the window, made by CTarvikDlg::CreateControls.
 #pragma once

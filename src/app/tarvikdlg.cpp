@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CTarvikDlg: construction, initialisation, the map's set-up, menus, boxes and saving the
 // placement.
 #include "app/tarvikdlg.h"

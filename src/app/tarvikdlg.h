@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CTarvikDlg: the program's only window. It owns the recording library, the playback session
 // (the engine and everything about playing), the map view and every control, and is where they
 // meet: button clicks, list double-clicks and slider moves arrive as commands and events, engine

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CTarvikDlg: the button commands and the file commands on the recording library.
 #include <QCoreApplication>
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CTarvikDlg: making the controls, their pictures and their tooltips.
 #include <QPushButton>
 #include <type_traits>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CTarvikDlg: placing the controls, the picture, the window's own frame, title and grips, the
 // three gap drags, moving by the background, maximise, minimise, the S/M/L sizes and
 // full-window video mode.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CTarvikDlg: the window's custom events, its timers, the keyboard and closing.
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CTarvikDlg: opening a card, folder or file, and starting a recording from the lists; the
 // playback itself is the session's (playbacksession.cpp).
 #include <QFileInfo>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CTarvikDlg: the time read-outs, the trip timeline and the help box.
 #include "app/helpdialog.h"
 #include "app/incidentcommands.h"

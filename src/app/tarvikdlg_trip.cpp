@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's side of the whole trip on the map: the trip goes to the page when a recording is
 // loaded, and a click on the route plays the recording and time the page names.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's track export commands: a trip of the group list, or the current
 // recording, saved as a GPX or CSV file through the save dialog, with the progress board for
 // long trips and a result box. The export itself is core's (library/trackexport.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which mounted volumes the open dialog offers as drives: the user's removable and external
 // media, never the system's own, network or pseudo file systems. The choice is a pure function
 // over mount descriptions so it can be checked without real devices.

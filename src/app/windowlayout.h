@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where every control of the main window goes for a client size and the three pane sizes the
 // user dragged, where the picture goes inside the video area, the S/M/L window sizes and the
 // window shape. Pure functions, so the layout can be checked without a window.

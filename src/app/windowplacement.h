@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Puts a top-level window at a rectangle and sees that it stays there.
 //
 // Qt keeps its own idea of where a top-level window is and drops a geometry request equal to

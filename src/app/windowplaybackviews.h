@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CWindowPlaybackViews: the main window's controls as the playback session sees them (the
 // picture and its background, the play button, the GPS lamp, the seek slider, the chart).
 #pragma once

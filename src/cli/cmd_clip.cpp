@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarvik-cli clip: a clip around a position or an incident, as one MP4 per channel of the
 // moment (stream copy, with the camera's sound) plus its GPS track (GPX) and G-sensor samples
 // (CSV).

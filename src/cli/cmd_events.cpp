@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarvik-cli events: the incidents of recordings, folders or cards, one row per incident,
 // numbered per PATH as `tarvik-cli clip --event N` takes them.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarvik-cli export: GPS tracks as GPX, CSV or KML files, one per recording or, with --trip,
 // one per trip of each folder or card.
 #include <cstdio>

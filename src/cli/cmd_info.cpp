@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarvik-cli info: what the readers report about each recording.
 #include <cinttypes>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarvik-cli kml: the GPS track of each recording saved as a KML file, as the player's
 // "Save KML" command writes it.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarvik-cli scan: the recordings of a folder or memory card, grouped into trips, as the
 // player's two lists show them.
 #include <dirent.h>

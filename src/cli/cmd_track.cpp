@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarvik-cli track: the GPS fixes and G-sensor samples of one recording, as the player reads them.
 #include <cinttypes>
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sub-commands of tarvik-cli. Each takes the arguments after its name and returns the
 // process exit status: 0 all done, 1 some inputs failed, 2 nothing could be done.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the events and clip commands share: the user's incident thresholds, and how a recording
 // and a position in it are named, as `events` prints them.
 #pragma once

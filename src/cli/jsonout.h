@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small helpers for the command line's JSON, CSV and terminal output.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarvik-cli: the recording readers and the recording library from the command line.
 #include <cerrno>
 #include <cstdio>

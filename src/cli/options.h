@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The option loop every tarvik-cli command shares: options and operands in any order, "--"
 // ends the options (so a file may be called "-x" or "--json"), a lone "-" is an operand.
 #pragma once

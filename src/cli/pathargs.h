@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The paths the commands are given: recordings, folders and cards to open the way the player
 // opens them, and the folder a command writes its files into.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading one recording for the command line: its reader's result and report, and the
 // telemetry as the player reads it.
 #pragma once

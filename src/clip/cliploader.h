@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clip remuxer, loaded from its module (tarvik-clip.so) on first use. The module links
 // FFmpeg's libraries; a program that never writes a clip never loads them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clip module's one exported function: the loader (cliploader.cpp) looks it up by name.
 #include "clip/ffmpegremuxer.h"
 

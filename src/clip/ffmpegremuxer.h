@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cuts and joins recordings into one MP4 by stream copy with FFmpeg's libraries: the picture
 // and the camera's sound are copied packet by packet, never decoded. The clip starts at the
 // key frame at or before the asked start (nothing before a key frame can be shown) and its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Free helpers shared across the program: the folder walker, directory creation, the program's
 // folder, existence tests and the camera's coordinate conversions.
 #pragma once

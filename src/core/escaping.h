@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text written into other languages' string literals: JSON for tarvik-cli's output and the map
 // page's statement batches, JavaScript literals for the map statements. The forms differ on
 // purpose (a JSON reader wants every byte it can keep; a page script must never see a "<" that

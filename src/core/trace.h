@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Diagnostic trace lines, each tagged with the source file and line. Off until a sink is set.
 // Trace texts are kept stable from release to release so support logs stay comparable; tests
 // pin some of them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The map view as the rest of the program sees it: a web page that shows the track, the part
 // already driven and the vehicle's position, driven by short script statements. The typed calls
 // (MovePos, PlotTrack, ShowTrip...) come from CStatementMap (mapstatements.h), which turns them

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser under the map: one QWebEngineView filling the host widget, its page, the bridge
 // to the host's functions, the statement queue and the proxy. Everything runs on the user
 // interface thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The map view on Qt WebEngine: CBaseHtmlMap over a CBrowserClient whose view fills the host.
 // The pages come from the map scheme (see mapenvironment.h for what main() must do first).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page-to-host bridge: page script calls a host function by name and gets a Promise of the
 // host's answer text. The host side is one object on a QWebChannel; a document-creation script
 // defines every registered function as a page global before any page script runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up of the embedded browser for the map: the URL scheme the map pages are served on,
 // the sandbox decision and the map's persistent browser profile.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The map's web page: where page dialogs, console messages, navigations, popups, certificate
 // errors and proxy logins are decided for the map.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every request of the map page passes here before it leaves: the main frame may only load the
 // map's own pages, whatever starts the load (a form, a script, a redirect), the map pages may
 // only be framed by the map itself, and nothing in the page reads a local file or a service of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Serves the map pages, Debian's Leaflet files and the offline tiles on the map scheme. Only the
 // names of a fixed list are served, and tiles by three whole numbers; no text of a requested
 // address ever reaches the file system.

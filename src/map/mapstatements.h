@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts of the statements the map view sends to its page, the typed calls that send them
 // (CStatementMap), and the script that runs a batch of them. This is the one place that names the
 // pages' functions; it has no Qt, so the tests' stand-in map speaks the same texts. Numbers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the proxy settings mean for the map's network access: a pure check and translation, so
 // that every refusal can be tested without a browser.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The offline tiles of the OpenStreetMap page: an MBTiles file (raster PNG/JPEG/WebP tiles in
 // SQLite) or a folder of tile files. The store answers whole-number tile coordinates only; no
 // text from the page ever becomes part of a path or a query.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The playback engine's messages, posted from its threads through IPlayerEventSink. Plain
 // integers, no Qt: the engine layer and the test message queue use them as they are; the
 // playback session takes them as CTarvikEvents (widgets/customevents.h), whose numbers they

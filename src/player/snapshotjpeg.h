@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving engine snapshots: libvlc 3 writes every snapshot as PNG whatever the file name says, so
 // a picture saved as ".jpg" is converted here; and the engine writes straight into the file it
 // is given, so the picture is taken privately and only a complete file replaces the user's.

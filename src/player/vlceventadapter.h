@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CVlcEventAdapter: the owner's engine-event callback. It turns libvlc's player events into the
 // playback session's WM_PLAYER_* and WM_GPS_NOFIX messages (player/enginemessages.h) and clears
 // the two words it shares with the session.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CVlcWrap: the playback engine, a thin wrapper over libvlc loaded at run time. When the library
 // or one of its functions is missing every operation is a harmless no-op with a fixed result.
 #pragma once

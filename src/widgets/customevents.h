@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CTarvikEvent: a window message as a Qt event: the list views' and sliders' notifications and
 // the dialogs' notices below, and the engine's messages (player/enginemessages.h), which share
 // the numbering. Posted ones cross threads, so they carry plain integers only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A button that is a picture: normal, pressed, hot and grey looks computed from one image, and
 // an optional alternate image for two-state buttons such as play/pause. The looks are rendered
 // once per size and scale and kept as pixmaps.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text drawn as a path with an outline, a soft glow and two gradient fills: the speed read-out,
 // the window title and the scan count share this routine and differ only by their style.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The G-sensor chart's geometry and time base as pure functions: what the chart widget paints
 // is decided here, so it can be checked without painting.
 #pragma once

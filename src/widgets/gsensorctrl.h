@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The G-sensor strip chart: three acceleration curves around the playback time, a cursor and
 // a legend whose entries switch their curve on and off, and the recording's incidents as
 // coloured marks. The recording library drives it through IGSensorCtrl.

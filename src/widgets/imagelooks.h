@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The grey and hot looks of a picture as per-pixel functions on unpremultiplied colour, so
 // that half-transparent edges keep their alpha and only their colour changes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of the program by resource type and id. PNG, bitmap and HTML ids collide, so every
 // picture lives under its type (":/png/129.svg", ":/bmp/158_2.svg", ":/icon/128.svg"). All of
 // them are vector drawings: they are rendered at the size asked for times the device pixel

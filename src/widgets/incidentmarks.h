@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the incidents of the playing recording are marked on the seek slider and on the
 // G-sensor chart, and in which colour: pure functions, so the marks can be checked without
 // painting. Both controls paint a short coloured bar at the x these functions give.

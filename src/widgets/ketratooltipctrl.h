@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's tooltips: a tip window with a 32 x 32 picture beside the tool's text.
 // Registering a tool also gives the tool its accessible name, so a screen reader says what
 // the tip says, in the same language.

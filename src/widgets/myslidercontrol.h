@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The volume slider: a thin sunken groove over the parent's own background and a red thumb;
 // tells its parent WM_VOLUME_SLIDER on every drag move and on release.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the seek and the volume slider share: a press jumps the thumb to the mouse, a drag moves
 // it, and the parent hears of each move through a custom event; the channel and the round
 // thumb are drawn here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The compass: a card turned so that the direction of travel points up, chosen from a set of
 // pictures that divide the circle evenly; grey while no heading is known.
 #pragma once

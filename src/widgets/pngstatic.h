@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A picture that is in colour while active and grey while not: the GPS lamp and the logo.
 #pragma once
 

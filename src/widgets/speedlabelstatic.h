@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speed read-out: the current fix's ground speed in km/h or MPH as glowing digits; a click
 // switches the unit for this run of the program.
 #pragma once

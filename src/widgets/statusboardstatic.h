@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress board shown while recordings are copied: a bar filling from the left with the
 // percentage centred on it. Copies run on the user-interface thread, so every change is
 // painted at once. Between copies it also carries short notes that go away by themselves.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recording list: one row per recording of the library, in library order.
 #pragma once
 

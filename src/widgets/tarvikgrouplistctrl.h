@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CTarvikGroupListCtrl: the list of trips, with a check box per row that picks trips for
 // delete, unlock and copy.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CTarvikListCtrl: what the two report-style lists of the recording library share (the trips
 // and the recordings). The library appends the rows in its own order, so row i is always
 // item i: no sorting, no editing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CTimeReadout: the playback time in the title band: the position and length of the recording
 // and of its trip on the first line, the clock time of the frame on the second. The texts come
 // ready made (the app writes them in the interface language); this control only draws them,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CTripTimeline: a strip under the seek slider that spans the whole trip. It shows where each
 // recording begins, which one plays, the incidents of the trip in their kind's colour and where
 // playback stands; a click, or a drag where it is let go, asks to play the trip at that place

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seek slider: a black channel with a sunken edge and a green thumb; tells its parent
 // WM_SEEK_SLIDER on every drag move and on release. The incidents of the recording are marked
 // in the channel in their kind's colour.

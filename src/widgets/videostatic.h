@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The video host: the native child window the playback engine draws into (CVideoStatic), and the
 // background of the same place shown while nothing has been started (CVideoStaticBg). A
 // double-click on either asks the main window to toggle full-window mode. Both keep their

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A driver's journey through the real program, seen and driven through the accessibility bus
 (what a screen reader sees) and real mouse events on the X display:
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the tests of the program as a whole share: the real tarvik started as a user would, with
 // a home folder of the test's own and its trace on the standard error.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window answers after an action: a snapshot and a card with unreadable files leave a
 // note on the board that goes by itself (no box to click away, so the folder's countdown goes
 // on), a finished copy says how many files went where, and the "Open folder" of a result

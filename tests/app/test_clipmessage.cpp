@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's message for a saved clip: what it says of the key frame the clip starts at.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table of commands: every key runs one command, every button of the window runs its
 // command through the command's action, and commands run by id honour when they are enabled.
 #include <QAction>

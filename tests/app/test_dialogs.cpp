@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The open-media dialog with its drive list, the folder dialog and the configuration dialog,
 // driven as a user would under a real display.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A driver's whole journey through the real program on a copy of the demo card, driven the way
 // a screen reader and a mouse would (see endtoend.py): open, double-click the second trip,
 // seek, snapshot, save KML, unlock a trip, copy a trip, close.

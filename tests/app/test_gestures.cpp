@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's mouse and key gestures as a user makes them: real X input (xdotool, through the
 // XTest extension) under a real window manager (openbox), on the real window playing the demo
 // card. Events sent straight to widgets would skip the window manager, which is where a press

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program starts and plays whatever its disks and its offline map do: on a full cache disk
 // (the software GL writes its shader cache through a mapped file below $XDG_CACHE_HOME, and on a
 // disk without room the first shader it stored used to end the program with SIGBUS), and with

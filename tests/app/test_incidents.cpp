@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Incidents in the real window on the demo card, driven with real X input under a window
 // manager: the marks on the seek slider and the chart, N / P, the incidents list (key I and
 // the trip's context menu) against `tarvik-cli events --json`, and clips saved from the list

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as a whole: commands on an empty library, play rates, engine-state events,
 // keys, language change, a missing engine, saving the placement, layout of the real controls,
 // the grip, the S/M/L sizes and full-window mode.

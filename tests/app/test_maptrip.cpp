@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole trip on the OpenStreetMap page of the real window: the route of every recording of
 // the playing trip, speed-coloured with a legend, fitted once per trip, and a real click on it
 // (X input) that plays the recording and time nearest to the clicked place.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which display holds a window: the pure choice over rectangles and its adapter over QScreen.
 #include <gtest/gtest.h>
 

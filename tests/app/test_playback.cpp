@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening and playing in the real window with the real engine: the three open modes, the
 // playback clock, seeking, the end of a recording, double-clicks while a recording is starting,
 // snapshots and the file commands.

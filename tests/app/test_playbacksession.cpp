@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The playback session without the main window: the real engine plays the demo card's
 // recordings, its events cross the thread boundary to the session, which takes them on this
 // thread and drives the library (chart, map, instruments) and its own views.

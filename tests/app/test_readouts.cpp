@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The time read-outs, the trip timeline and the help: their texts by table, and on the real
 // window playing the demo card, driven by real X input (xdotool) under a real window manager.
 #include <QLabel>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands that write files for the user. The copy of ticked trips runs beside the window:
 // the window goes on answering with the board and a Cancel showing, and a cancel (the button,
 // or closing the window) stops the copy with no partial file left behind. A snapshot that cannot

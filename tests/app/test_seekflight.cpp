@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seek in flight: which playback times may drive the views while the engine is on its way
 // to a seek target.
 #include <gtest/gtest.h>

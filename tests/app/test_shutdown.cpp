@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program ends when it must, whatever the display does: the X server killed under it, a
 // terminate signal as the display goes away, or a display that stops answering. Each case runs
 // the real program on an X server of its own, playing the demo card; the program must end

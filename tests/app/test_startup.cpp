@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program from the outside: `tarvik CARD` opens the card and plays its first recording,
 // a terminate signal closes it cleanly with status 0, and its settings file lives in the user's
 // configuration folder, carried over once from the working directory.

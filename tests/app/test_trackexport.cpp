@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's track export commands: the save dialog with the default name, the board's
 // progress for long trips only, and a result box that tells the truth about the file.
 #include <gtest/gtest.h>

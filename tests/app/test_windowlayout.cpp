@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the main window's controls go, how the picture fits its area, the S/M/L sizes, the
 // window's outline, and the small playback decisions the window takes.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The S, M and L buttons and maximise under a real window manager (openbox), pressed with real X
 // input (xdotool): the window lands where the button puts it every time, as the X server has
 // it, also when the manager has moved the window's frame without telling the window (which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the main-window test programs share: the real window with its dialogs answered by the
 // test, the demo memory card, and the set-up of the shared main() (guitestmain.h).
 #pragma once

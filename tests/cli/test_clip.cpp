@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarvik-cli clip as a process: what it loads, and how it ends when it is stopped or raced.
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarvik-cli events and clip on the demo card: the incidents the core finds, as text, JSON and
 // CSV; thresholds from the settings file; clips by incident number and by position; exit codes.
 #include <gtest/gtest.h>

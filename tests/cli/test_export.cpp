@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarvik-cli export on the demo card and on written recordings: every file read back by other
 // programs (a GPX converter as a peer, xmllint, Python's csv module), times that match the
 // recordings' start times, and the exit status and messages of failing runs.

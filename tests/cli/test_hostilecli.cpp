@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarvik-cli on hostile input: FIFOs under recording names, an output that cannot be written,
 // file names that look like options, impossible coordinates and names in other encodings.
 // Every run must end (the test runner's timeout is the guard) with the status it deserves.

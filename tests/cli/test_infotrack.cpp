@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarvik-cli info and track on recordings written by the test writers.
 #include <gtest/gtest.h>
 #include <sys/time.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarvik-cli scan and kml on a card written by the test writers.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Clips of moments filmed by a front and a rear camera: one MP4 per channel over the same span
 // (ffprobe gives both the same length), one GPX and CSV from the channel holding the telemetry,
 // the channels asked for, and a channel that cannot be cut left out while the front is kept.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Clips from real recordings (ffmpeg-made picture and sound with the camera's telemetry):
 // what ffprobe sees in the MP4 (both streams, start 0, the asked length within one key-frame
 // interval), the GPX read back by gpsbabel, the G-sensor table, the join over a recording

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The incident rules as first written, pair by pair over each window, kept beside the
 // running-window search to check on random telemetry that the two find the same incidents.
 // The only change: telemetry past a recording's duration is dropped before the rules run.

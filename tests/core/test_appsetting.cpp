@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings object: defaults, normalisation of what the file holds, the working-directory
 // file, the sealed proxy password, the window rectangle and the KML folder.
 #include <gtest/gtest.h>

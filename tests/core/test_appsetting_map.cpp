@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The map settings: the stored map kind, the China page's script addresses and the tile template
 // of the OpenStreetMap page.
 #include <gtest/gtest.h>

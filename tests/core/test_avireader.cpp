@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The AVI reader over RIFF files laid out chunk by chunk.
 #include <gtest/gtest.h>
 

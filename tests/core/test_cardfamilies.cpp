@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cards of other cameras: what their names say (channel, mode, time), the start-time sources,
 // pairing the channels of one moment, and whole cards of each naming family listed with their
 // starts, channels, pairs and trips; damaged files listed instead of dropped.

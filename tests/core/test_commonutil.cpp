@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Folder walking, directory creation, coordinate conversions, resolution names and start times.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Delete, unlock and copy of ticked trips and the KML export, with the failures that must
 // never cost a recording.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cards and disks as a hostile user or a failing machine leaves them: FIFOs and device nodes
 // under recording names, links that lead out of the card, files that vanish or cannot be
 // changed, impossible coordinates, settings saved by several processes at once. Nothing may

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Incident rules on synthetic telemetry: each rule just above and just below its threshold,
 // an incident running over a recording boundary, gravity on each axis, recordings without
 // G-sensor data, invalid fixes and road noise that must stay quiet.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The INI reader/writer: private-profile lookups, byte-preserving writes, atomic replacement and
 // files that are not what an INI file should be.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MP4 and MOV/3GP readers over recordings laid out byte by byte.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The KML writer: byte-exact layout, well-formed XML whatever the texts, locale-proof numbers
 // and honest failure results.
 #include <gtest/gtest.h>

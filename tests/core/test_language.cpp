@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sixteen compiled-in string tables and the lookup with its English fallback.
 #include <gtest/gtest.h>
 

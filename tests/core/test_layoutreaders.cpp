@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The telemetry layouts of other cameras: each fixture reads back as written, and exiftool (the
 // peer) reads the same positions and times from it; the public action-camera samples give their
 // fixes and times; a recording without telemetry is a recording.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads through kept ranges: whatever was read ahead in one go, a read returns exactly the
 // file's bytes at its position, also when it starts before, ends after or spans kept ranges.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The current recording's telemetry: reading it per container, the track and chart it sends,
 // and the fix SyncToTime and DrawDrivenPath pick for a playback time.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What reading an MP4 GPS track costs when the camera spread its fixes through the media data:
 // each fix is a jump of its own, and the bytes read must stay near the fixes themselves.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GPX and CSV track writers and the export of recordings and trips: the layout of a point,
 // fix times read as the readers read the start time, locale-proof numbers, documents that stay
 // well-formed whatever the names, and exports that never leave a partial file behind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where playback stands in its recording and its trip, the clock time of the frame, and the
 // span texts of the time read-outs.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recording library: naming rule, opening a card or a file, sorting, grouping into trips,
 // the list rows and the current recording.
 #include <gtest/gtest.h>

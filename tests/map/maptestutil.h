@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the map view tests share: waiting on the event loop, a loopback HTTP server that stands
 // for the map providers, their stub scripts, and a fixture with a real map view on a throw-away
 // settings file. Including it gives a test program the map's set-up of the shared main()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The map against a hostile provider script and hostile settings: the main frame never leaves
 // the map's own pages (so no other origin gets the bridge or the live position), map pages are
 // never framed by other origins, page script opens nothing outside without the user's click,

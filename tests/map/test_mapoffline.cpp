@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Offline maps on the OpenStreetMap page: an MBTiles file written here with SQLite and a tile
 // folder, served through the map scheme only, checked by the tiles the page loaded, the zoom
 // levels it asked for, its attribution and a pixel of the rendered map; and the addresses and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The map's pure rules: statement texts (under a decimal-comma locale too), the escaping of the
 // Google script address, the proxy settings check, the bridge's reply texts, the map scheme's
 // allow-list and what an unattached map answers.

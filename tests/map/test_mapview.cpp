@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The map view in a real Qt WebEngine: the three pages driven through CCefHtmlMap as the
 // recording library and the main window drive them, checked by reading back what each page has
 // drawn. No network: stub provider scripts and tiles come from a loopback server of the test,

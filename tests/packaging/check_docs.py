@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks the manual pages and the bash completion against what the programs' --help prints.
 
 The commands, options and option values are read from --help, not written down here, so a

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Builds the Debian packages from debian/ and checks them as a user's system and Debian's tools would.
 
 usage: check_package.py STEP --source-dir DIR --out-dir DIR --version VERSION

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared pieces of the player tests: a plain X11 window to draw into and a harness that wires a
 // real wrapper to the event adapter and a message queue, as the main window does.
 #pragma once

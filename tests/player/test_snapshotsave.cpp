@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving a snapshot never costs the file it replaces: a full disk, a write-protected folder or a
 // picture the engine left unfinished end in a failure with a reason, the old file as it was and
 // no temporary file beside it.

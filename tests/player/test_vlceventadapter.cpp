@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine-event table: which posts each libvlc event makes, and how it treats the window's
 // pending seek target and the file-opening flag.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wrapper driving the real engine on real clips, drawing into an X window under Xvfb.
 #include <fcntl.h>
 #include <gtest/gtest.h>

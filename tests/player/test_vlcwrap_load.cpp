@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading the engine: without a usable library the program keeps running, every operation is a
 // no-op with its fixed result and the reason is traced; where a bare library name is looked for.
 #include <dlfcn.h>

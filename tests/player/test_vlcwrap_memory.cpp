@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening recording after recording (play-on, list double-clicks) must not grow the process: each
 // Open releases the media of the file before, and resident memory settles.
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real recordings as the camera writes them: an ffmpeg clip (real picture and sound) with the
 // camera's telemetry boxes after its movie box, so the readers, the library and the clip
 // writer all see a genuine recording.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The demo memory card the tests play: three trips, ten real recordings, written by tools/mkcard.
 // A failure to write it is reported to the running test.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recording stand-ins for the views the recording library drives: they keep what they were
 // told, behave like the real controls where it matters (a list loses its rows and ticks on
 // DeleteAllItems), and answer the library's questions as a test scripts them.

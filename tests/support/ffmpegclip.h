@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real video clips made by ffmpeg at test time, cached in the build folder by their parameters.
 #pragma once
 

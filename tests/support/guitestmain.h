@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one main() of the Qt test programs (map, widgets, app), with what every one of them needs:
 // a throw-away home (HOME, the XDG folders and the process-wide settings file below it), the
 // offscreen platform when there is no display at all, and no display for --gtest_list_tests.

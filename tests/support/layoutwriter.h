@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recordings in other cameras' telemetry layouts, written byte by byte as the public layout
 // notes describe them: a video track (header only) plus the layout's own boxes or track.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Help for the sanitizer run: leaks inside libraries loaded at run time are named after them.
 #pragma once
 

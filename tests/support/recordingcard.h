@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small recordings the readers accept, placed anywhere in a folder tree, for tests and
 // benchmarks of the recording library.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writers that lay out recordings byte by byte: ISO boxes and RIFF chunks in any order and
 // nesting, with right or wrong sizes, the camera's telemetry records, and whole recordings
 // whose media data may be a hole in a sparse file.

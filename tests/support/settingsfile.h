@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A settings file in a folder of the test's own, written whole and read back byte for byte.
 #pragma once
 

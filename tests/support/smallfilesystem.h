@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small file system of its own for full-disk and write-protected cases: a tmpfs of a few
 // kilobytes mounted on a fresh folder. Mounting needs the superuser (CI runs as root); where it
 // is refused, Available() is false and a test uses a file-size limit instead.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fresh folder below the system's temporary folder for one test, removed with everything in
 // it (read-only folders made writable first).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Collects the trace texts written while it is alive.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // X displays of a test's own: a virtual X server (Xvfb) and a window manager (openbox) on it,
 // each started and awaited here and nowhere else.
 //

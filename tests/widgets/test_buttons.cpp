@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Picture buttons and their tooltips: the looks, the two-state buttons, and what a screen
 // reader hears in each language.
 #include <gtest/gtest.h>

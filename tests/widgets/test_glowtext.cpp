@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The glowing title's size: in every interface language it ends before the instruments beside it.
 #include <gtest/gtest.h>
 

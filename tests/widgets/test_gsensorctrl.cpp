@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The G-sensor chart: where the window sits around the cursor, what is drawn in which colour
 // and order, the legend switches, the idle and empty looks, and unusable time bases.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where incident marks fall on the seek slider and the G-sensor chart, and that the slider
 // paints them in the kind's colour under the thumb.
 #include <QImage>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed read-out, compass and picture statics: what they show for the values the position
 // sync hands them.
 #include <gtest/gtest.h>

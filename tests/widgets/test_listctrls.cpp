@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trip and recording lists as the library drives them: rows in library order with the
 // shared row texts, padlocks per flags value, check boxes, the current-row mark apart from the
 // selection, double-clicks told to the window, and captions that follow the language.

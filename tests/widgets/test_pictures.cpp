@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every picture the window asks for exists under its type and id, has its own size, real
 // transparency and renders sharp at twice the scale; the compass cards face the right way.
 #include <gtest/gtest.h>

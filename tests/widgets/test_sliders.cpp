@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Seek and volume sliders: where a press puts the thumb, and exactly when the parent hears
 // of it.
 #include <gtest/gtest.h>

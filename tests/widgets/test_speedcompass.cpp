@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speed read-out and the compass keep their looks between repaints: after any change the
 // picture on screen must be the one a fresh control with the same state paints.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The copy progress board.
 #include <gtest/gtest.h>
 

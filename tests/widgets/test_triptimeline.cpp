@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trip timeline: where trip positions fall on it and back, what it paints (recordings,
 // the playing one, boundaries, incident marks, the cursor) and the mark the pointer rests on.
 #include <QImage>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the widget test programs share: plain mouse events sent straight to a widget, pictures
 // of it, the interface language. Their main() is the shared one (guitestmain.h): a QApplication
 // on a display (Xvfb in CI, the offscreen platform when there is none) and a settings file of

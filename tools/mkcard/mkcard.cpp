@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // mkcard: writes a demo memory card of the camera. Real H.264 clips from ffmpeg carry a
 // synthetic drive: GPS fixes along a road route with speed and heading, G-sensor samples with
 // road bumps, a hard stop in one recording and a knock in the camera-locked one, in three

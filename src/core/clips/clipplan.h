@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which recordings and which spans of them a clip is made of: a position (a recording and a
 // time in it, e.g. an incident) with some seconds before and after, laid on the trip's
 // timeline so a clip near the end of a recording goes on into the next one of the trip.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The interface the clip writer cuts and joins video through, so core needs no media library.
 // An implementation copies the streams (no re-encoding) of the pieces into one MP4 file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving a clip: the planned span of video copied into one MP4 per channel of the moment
 // (through an IClipRemuxer), its GPS track as GPX with sub-second times and its G-sensor samples
 // as CSV, all named after the recording and the time the clip starts. Either all the files are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A clip's own telemetry inside its MP4: the fixes and G-sensor samples of the spans it shows,
 // in the camera's layout (the rate boxes, gps0 and gsen after the media data), so the clip
 // opens in the player and in tarvik-cli with its track, speed and chart like a recording.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One incident found in the telemetry of a trip: what happened, in which recording, when.
 #pragma once
 

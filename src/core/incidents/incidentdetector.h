@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding incidents in telemetry: the rules themselves, on data already in memory, so they can
 // be checked on synthetic telemetry. The recordings of one trip are laid end to end on one
 // timeline, so a braking that starts near the end of a recording and goes on in the next is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The numbers the incident rules compare against, with the defaults the settings file's
 // [EVENTS] section falls back to (CAppSetting::ReadIncidentThresholds).
 #pragma once

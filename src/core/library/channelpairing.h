@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which recordings are the channels of one moment: a front and a rear (and an interior) camera
 // each write a file for the same time. The front file becomes the listed recording, the others
 // its channels.

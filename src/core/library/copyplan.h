@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A copy of recordings into a folder, planned on the user-interface thread (which asks the
 // questions) and run on any thread: it touches only the paths in the plan, reports progress
 // through a callback and stops at a cancel within one chunk of data.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the names of other cameras' recordings say: the channel (front, rear, interior), the
 // recording mode (normal, event, parking, locked, manual) and the local date and time, read
 // from one table of the naming families dash cameras use, plus the key that links the channels

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File-system steps of the library's file operations, written so that a failure never costs a
 // recording: renames that refuse to replace, and copies that appear under their name only
 // once they are complete on disk.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes tracks as GPX 1.1: one trk per document, one trkseg per recording, a trkpt per valid
 // fix with elevation, UTC time (when the fix is dated) and speed and course in the common
 // track-point extension that track viewers and converters read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a GPS track as a KML 2.2 document with one styled line-string placemark.
 #pragma once
 

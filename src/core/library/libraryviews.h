@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The views the recording library drives: the two list views, the G-sensor chart, the map, the
 // speed label and compass, the main window and the scan-count display. The Qt classes implement
 // these; the library holds them by pointer, never owns them, and copes with any of them missing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The column texts of the group list and the file list. The list views, the command line and
 // the tests all take their row texts from here.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start time of a recording, from the best source it has: the camera's own clock, the
 // receiver's UTC of the first timed fix, the container's creation time, a date and time in the
 // file name, and last the file's modification time.

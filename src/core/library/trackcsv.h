@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes every fix of the recordings as one CSV table (RFC 4180: comma-separated, CRLF line
 // ends, a header row): recording, index, UTC time, latitude, longitude, altitude m, speed km/h,
 // heading degrees, valid. Spreadsheets and scripts get the whole log, including the fixes the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exports of GPS tracks beyond the player's "Save KML": one recording or a whole trip of the
 // library as one GPX, CSV or KML document. The fixes are read from the recordings' files as
 // playback reads them, without touching the current recording, and the document is written

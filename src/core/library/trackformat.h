@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text and number formatting shared by the track writers (KML, GPX, CSV): names made safe for
 // XML and for UTF-8 readers, and numbers and times that read the same in every locale.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the track writers (GPX, CSV) share: the fixes of one recording as they leave the
 // program, the reading of a fix's own time, and the writer interface.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop's trash (the freedesktop.org layout every Linux file manager reads), so that a
 // deleted recording can be restored from the file manager's Trash.
 #pragma once

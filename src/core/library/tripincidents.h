@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Incidents of the recordings the library opened: the telemetry of each recording read from
 // its file (only the telemetry blocks, never the media data), one trip at a time.
 #pragma once

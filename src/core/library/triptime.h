@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where playback stands in its recording and in its trip, and the clock time of the frame: the
 // numbers behind the window's time read-outs and trip timeline, as pure functions of the library.
 #pragma once

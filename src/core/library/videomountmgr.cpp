@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The library model: opening a folder tree or a file, the naming rule, sorting, grouping into
 // trips, filling the two lists and the current recording.
 #include "core/library/videomountmgr.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recording library: the recordings the user opened (a memory card, a folder or one file)
 // in start-time order, their grouping into trips, the current recording with its telemetry,
 // the file operations on ticked trips, and the position sync that drives the map and the

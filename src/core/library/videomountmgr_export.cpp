@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a recording's telemetry for the exports, apart from the current recording.
 #include "core/library/videomountmgr.h"
 #include "core/recording/telemetry.h"

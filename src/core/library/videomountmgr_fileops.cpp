@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Delete, unlock and copy of the ticked trips, and the KML export of the current recording.
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The current recording's telemetry: loading it into the chart and onto the map, and picking
 // the fix that belongs to a playback time.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The camera's own packed records (gps0 blocks, the MP4 GPS track, gsen samples) turned into
 // domain fixes and samples. Only the readers and tools that build such records use this.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The camera-motion metadata track: little-endian samples of a u16 reserved, a u16 type and the
 // type's payload. Type 3 acceleration (m/s²), 5 a position, 6 a GPS fix with its time.
 #include <cmath>

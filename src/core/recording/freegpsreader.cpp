@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The budget chipsets' layout: one GPS block a second in "free" boxes inside mdat, whose payload
 // starts with "GPS ", listed by a "gps " box in moov (offset and size per block) or, without
 // that list, found at the 32 KiB steps the cameras write them at.

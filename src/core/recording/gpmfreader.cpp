@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The action cameras' metadata track: samples of big-endian KLV entries (four-character key,
 // type, structure size, repeat), 32-bit aligned, nested DEVC > STRM > modifiers and data.
 #include <cmath>

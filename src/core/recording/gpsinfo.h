@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Telemetry records as the camera stores them inside a recording, and what a reader reports.
 #pragma once
 

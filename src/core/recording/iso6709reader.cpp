@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One position for the whole recording, as phones and action cameras write it: moov/udta ©xyz
 // (ISO 6709 text such as "+33.1268-117.3273+012.0/") or the 3GPP loci box.
 #include <cmath>

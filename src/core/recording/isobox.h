@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Box helpers for ISO base-media files (MP4, MOV, 3GP): a 32-bit big-endian size that counts
 // the 8 header bytes, then a four-character type. 64-bit and to-the-end sizes are not known to
 // the cameras; their payload length wraps past the end of the file and ends a walk.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The probe and read of each layout in the readers table (one source file per layout).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a recording's container says about itself, from one walk over its headers: the kind of
 // container (recognised by content), the top-level boxes, the movie's user data and, per track,
 // its handler, sample entry and sample tables. The walk reads box headers and the small header

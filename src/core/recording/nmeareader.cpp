@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // NMEA sentences wherever a recording keeps them: samples of a text track, lines in a top-level
 // "free" box with a millisecond prefix, or a file beside the recording.
 #include <sys/stat.h>

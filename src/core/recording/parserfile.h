@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file a reader walks: positioned reads through a small adaptive buffer, so that walking
 // box headers and reading 3-byte samples costs few system calls and media data is never read.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Short names for the picture sizes cameras record in (FHD, HD, VGA, ...).
 #pragma once
 

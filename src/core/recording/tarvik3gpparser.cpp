@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/recording/tarvik3gpparser.h"
 
 int CTarvik3gpParser::LoadFromm_file(const std::string& path) {

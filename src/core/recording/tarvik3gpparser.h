@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reader of MOV and 3GP recordings (every name that is neither .MP4 nor .AVI).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reader of AVI recordings: scans the RIFF chunks once from the front and rejects a recording
 // whose movie list runs past the end of the file (cut short by power loss).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Readers of ISO base-media recordings. The MP4 reader also knows the camera's track layout
 // in which the fifth track carries the GPS fixes as media samples; the MOV/3GP reader is the
 // same walk without track counting and with H.264 sample entries only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recording readers: one-shot parsers that find a recording's start time, duration, picture
 // size and where its telemetry blocks lie. The container walks live in the derived readers; the
 // rules every container shares (start time, validation, trailer check) live here.

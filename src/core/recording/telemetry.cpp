@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/recording/telemetry.h"
 
 #include "core/recording/camerafix.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A recording's telemetry read from its file in one go: the GPS fixes, the G-sensor samples and
 // the rates and range to read them with. Playback, the exports, the incident search and
 // tarvik-cli all read it here, so they agree on what a recording holds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a recording's GPS and G-sensor blocks into memory, where a reader found them.
 #pragma once
 

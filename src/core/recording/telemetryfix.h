@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Telemetry in domain units, whatever layout a recording stores it in: what the readers give
 // and what everything above them (playback, exports, incidents, clips, the map) works with.
 #pragma once

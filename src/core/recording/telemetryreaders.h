@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The telemetry readers as one table. Each layout is one entry {id, probe, read}: probe looks at
 // the media index only (no media data), read decodes the layout into domain units. The first
 // entry whose probe accepts a recording reads it; "none" takes every readable recording the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Calendar helpers for recording start times: validation, local and UTC conversions.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's persistent settings ("Tarvik.ini" in the working directory at start) and the
 // current interface language, served by one process-wide object.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small INI file reader and writer with private-profile semantics: section and key names match
 // without regard to ASCII case, a missing file or key gives the caller's default, and a write
 // changes one line and keeps every other byte of the file, replacing the file atomically.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sixteen interface languages and the compiled-in string tables of the program's own texts.
 #pragma once
 

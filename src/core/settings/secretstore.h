@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeps a secret (the proxy password) out of the settings file in clear: it is sealed with
 // libsodium's secretbox under a random key that belongs to the user and lives in a file of its
 // own (mode 0600) in the user's configuration folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text files of resources/strings, compiled into the program by the build (the definitions
 // are generated into the build folder). language.cpp parses them on first use.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the OpenStreetMap page's tile setting ([OSM] TileUrl) names: a tile server's address
 // template, a local MBTiles file ("mbtiles:/path/file.mbtiles") or a local tile folder
 // ("/path/{z}/{x}/{y}.png"), and the checks a value must pass before the map uses it.
