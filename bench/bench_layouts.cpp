@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
       {"none", "none", LayoutKind::Plain, 1, true},
   };
   for (const Kind& k : kinds) {
-    LayoutSpec s;
+    LayoutRecipe s;
     s.durationMs = 60000;
     s.creationUnix = kT0 / 1000;
     s.fixes = DriveFixes(60 * k.perSecond, kT0, 1000 / k.perSecond);
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
   }
 
   // track of a 3-minute freegps recording without its list.
-  LayoutSpec s;
+  LayoutRecipe s;
   s.durationMs = 180000;
   s.fixes = DriveFixes(180, kT0);
   s.freeGpsIndexed = false;

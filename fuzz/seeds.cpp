@@ -44,37 +44,37 @@ int main(int argc, char** argv) {
 
   // The other cameras' layouts, one folder per reader.
   const int64_t t0 = 1767268800000;
-  auto spec = [&] {
-    LayoutSpec s;
+  auto recipe = [&] {
+    LayoutRecipe s;
     s.fixes = DriveFixes(3, t0);
     s.accel = {{0, 0, 1}, {0.5, 0, 1}};
     s.durationMs = 3000;
     s.creationUnix = t0 / 1000;
     return s;
   };
-  auto layout = [&](const char* sub, LayoutKind kind, const LayoutSpec& s) {
+  auto layout = [&](const char* sub, LayoutKind kind, const LayoutRecipe& s) {
     std::filesystem::create_directories(root / sub);
     WriteLayout((root / sub / ("seed" + std::to_string(n++))).string(), LayoutRecording(kind, s));
   };
   for (FreeGpsRecord record :
        {FreeGpsRecord::Floats, FreeGpsRecord::Doubles, FreeGpsRecord::ScaledIntegers}) {
     for (bool indexed : {true, false}) {
-      LayoutSpec s = spec();
+      LayoutRecipe s = recipe();
       s.freeGpsRecord = record;
       s.freeGpsIndexed = indexed;
       layout("freegps", LayoutKind::FreeGps, s);
     }
   }
   for (bool nine : {false, true}) {
-    LayoutSpec s = spec();
+    LayoutRecipe s = recipe();
     s.gps9 = nine;
     layout("gpmf", LayoutKind::Gpmf, s);
   }
-  layout("camm", LayoutKind::Camm, spec());
-  layout("nmea", LayoutKind::NmeaTrack, spec());
-  layout("nmea", LayoutKind::NmeaBox, spec());
+  layout("camm", LayoutKind::Camm, recipe());
+  layout("nmea", LayoutKind::NmeaTrack, recipe());
+  layout("nmea", LayoutKind::NmeaBox, recipe());
   for (bool loci : {false, true}) {
-    LayoutSpec s = spec();
+    LayoutRecipe s = recipe();
     s.loci = loci;
     layout("iso6709", LayoutKind::Iso6709, s);
   }

@@ -214,7 +214,7 @@ TEST_F(CliTest, InfoAndTrackOnEveryLayout) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
-    LayoutSpec s;
+    LayoutRecipe s;
     s.fixes = DriveFixes(3, t0);
     s.durationMs = 3000;
     s.creationUnix = t0 / 1000 - 13 * 3600;
@@ -260,7 +260,7 @@ TEST_F(CliTest, InfoGivesTheStartTheScanGives) {
       {"VID_20260101_120000.mp4", 1700000000, "\"2026-01-01T12:00:00.000Z\""},
       {"plain.mp4", 1700000000, "\"2023-11-14T22:13:20.000Z\""},
   };
-  LayoutSpec s;
+  LayoutRecipe s;
   s.durationMs = 3000;  // no telemetry, no creation time
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

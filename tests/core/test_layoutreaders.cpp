@@ -84,15 +84,15 @@ struct LayoutCase {
   const char* what;
   LayoutKind kind;
   const char* id;
-  LayoutSpec spec;
+  LayoutRecipe recipe;
   double degrees;    // how close the positions come back (the layout's own precision)
   bool timed;        // the layout carries UTC per fix
   bool speed;        // and speed
   bool peer = true;  // exiftool reads this layout
 };
 
-LayoutSpec Spec(int fixes, int stepMs = 1000) {
-  LayoutSpec s;
+LayoutRecipe Recipe(int fixes, int stepMs = 1000) {
+  LayoutRecipe s;
   s.fixes = DriveFixes(fixes, kT0, stepMs);
   s.creationUnix = kT0 / 1000;
   s.durationMs = static_cast<uint32_t>(std::max(1000, fixes * stepMs));
@@ -101,7 +101,7 @@ LayoutSpec Spec(int fixes, int stepMs = 1000) {
 
 std::vector<LayoutCase> Cases() {
   std::vector<LayoutCase> cases;
-  LayoutSpec s = Spec(6);
+  LayoutRecipe s = Recipe(6);
   cases.push_back(
       {"freegps with its list, float record", LayoutKind::FreeGps, "freegps", s, 2e-5, true, true});
   s.freeGpsIndexed = false;
@@ -113,26 +113,26 @@ std::vector<LayoutCase> Cases() {
   cases.push_back(
       {"freegps scaled integer record", LayoutKind::FreeGps, "freegps", s, 1e-7, true, true});
   // 18 fixes a second, as the action cameras write them: evenly through each second's payload.
-  LayoutSpec fast = Spec(36);
+  LayoutRecipe fast = Recipe(36);
   for (size_t i = 0; i < fast.fixes.size(); ++i)
     fast.fixes[i].utcMs = kT0 + std::llround(i * 1000.0 / 18);
   fast.durationMs = 2000;
   fast.accel = {{0, 0, 1}, {0.5, 0, 1}, {0, -0.25, 1}, {0, 0, 1}};
   cases.push_back({"gpmf GPS5 at 18 a second", LayoutKind::Gpmf, "gpmf", fast, 1e-7, true, true});
-  LayoutSpec nine = Spec(5);
+  LayoutRecipe nine = Recipe(5);
   nine.gps9 = true;
   // The exiftool of the build machines predates GPS9.
   cases.push_back({"gpmf GPS9", LayoutKind::Gpmf, "gpmf", nine, 1e-7, true, true, false});
-  LayoutSpec camm = Spec(5);
+  LayoutRecipe camm = Recipe(5);
   camm.accel = {{0, 0, 1}, {0.5, 0, 1}};
   cases.push_back({"camm types 6 and 3", LayoutKind::Camm, "camm", camm, 1e-9, true, true});
   cases.push_back(
-      {"nmea in a text track", LayoutKind::NmeaTrack, "nmea-track", Spec(5), 1e-6, true, true});
-  LayoutSpec box = Spec(5);
+      {"nmea in a text track", LayoutKind::NmeaTrack, "nmea-track", Recipe(5), 1e-6, true, true});
+  LayoutRecipe box = Recipe(5);
   box.accel = {{0, 0, 10}, {1, 0, 10}};
   cases.push_back({"nmea in a free box", LayoutKind::NmeaBox, "nmea-box", box, 1e-6, true, true});
-  cases.push_back({"iso6709 xyz", LayoutKind::Iso6709, "iso6709", Spec(1), 1e-4, false, false});
-  LayoutSpec loci = Spec(1);
+  cases.push_back({"iso6709 xyz", LayoutKind::Iso6709, "iso6709", Recipe(1), 1e-4, false, false});
+  LayoutRecipe loci = Recipe(1);
   loci.loci = true;
   cases.push_back(
       {"iso6709 loci", LayoutKind::Iso6709, "iso6709", loci, 1e-4, false, false, false});
@@ -146,18 +146,18 @@ TEST_P(LayoutReaders, ReadBackAsWrittenAndAsExiftoolReadsThem) {
   SCOPED_TRACE(c.what);
   TempDir dir;
   const std::string path = dir / "REC0001.MP4";
-  WriteLayout(path, LayoutRecording(c.kind, c.spec));
+  WriteLayout(path, LayoutRecording(c.kind, c.recipe));
 
   RecordingProbe probe;
   const Telemetry t = Read(path, &probe);
   EXPECT_EQ(probe.telemetry, c.id);
   EXPECT_EQ(t.layout, c.id);
   EXPECT_EQ(probe.info.usWidth, 1280);
-  EXPECT_EQ(probe.info.uiDurationMs, c.spec.durationMs);
-  const size_t expected = c.kind == LayoutKind::Iso6709 ? 1 : c.spec.fixes.size();
+  EXPECT_EQ(probe.info.uiDurationMs, c.recipe.durationMs);
+  const size_t expected = c.kind == LayoutKind::Iso6709 ? 1 : c.recipe.fixes.size();
   ASSERT_EQ(t.fixes.size(), expected);
   for (size_t i = 0; i < expected; ++i) {
-    const LayoutFix& want = c.spec.fixes[i];
+    const LayoutFix& want = c.recipe.fixes[i];
     const TelemetryFix& got = t.fixes[i];
     EXPECT_TRUE(got.valid) << i;
     EXPECT_NEAR(got.latitude, want.latitude, c.degrees) << i;
@@ -166,18 +166,18 @@ TEST_P(LayoutReaders, ReadBackAsWrittenAndAsExiftoolReadsThem) {
     if (c.timed) {
       EXPECT_NEAR(double(got.utcMs), double(want.utcMs), 1) << i;
       // Media time follows the fixes' own spacing, whatever the rate.
-      EXPECT_NEAR(double(got.timeMs), double(want.utcMs - c.spec.fixes[0].utcMs), 2) << i;
+      EXPECT_NEAR(double(got.timeMs), double(want.utcMs - c.recipe.fixes[0].utcMs), 2) << i;
     }
   }
   if (c.timed) {
     EXPECT_EQ(probe.firstUtcMs, t.fixes[0].utcMs);
     EXPECT_EQ(probe.firstUtcMediaMs, t.fixes[0].timeMs);
   }
-  EXPECT_EQ(t.samples.size(), c.spec.accel.size());
+  EXPECT_EQ(t.samples.size(), c.recipe.accel.size());
   for (size_t i = 0; i < t.samples.size(); ++i) {
     // gpmf and camm store m/s², read as g; nmea-box tenths of a unit of its own, kept as is.
-    EXPECT_NEAR(t.samples[i].x, c.spec.accel[i][0], 0.01) << i;
-    EXPECT_NEAR(t.samples[i].z, c.spec.accel[i][2], 0.01) << i;
+    EXPECT_NEAR(t.samples[i].x, c.recipe.accel[i][0], 0.01) << i;
+    EXPECT_NEAR(t.samples[i].z, c.recipe.accel[i][2], 0.01) << i;
   }
 
   if (!c.peer) return;
@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LayoutReaders, ::testing::Range<size_t>(0, Cases
 TEST(LayoutReaders, SidecarAndNone) {
   TempDir dir;
   const std::vector<LayoutFix> fixes = DriveFixes(4, kT0 + 250);
-  LayoutSpec s = Spec(0);
+  LayoutRecipe s = Recipe(0);
   s.durationMs = 4000;
   WriteLayout(dir / "VID_20260101_120000.mp4", LayoutRecording(LayoutKind::Plain, s));
   WriteLayout(dir / "PLAIN.MP4", LayoutRecording(LayoutKind::Plain, s));
@@ -224,7 +224,7 @@ TEST(LayoutReaders, SidecarAndNone) {
   EXPECT_EQ(probe.firstUtcMs, kT0 + 250);
 
   // A text track of subtitles is no NMEA track.
-  LayoutSpec subtitles = Spec(3);
+  LayoutRecipe subtitles = Recipe(3);
   subtitles.subtitle = "Day one, leaving town";
   WriteLayout(dir / "SUBS.MP4", LayoutRecording(LayoutKind::NmeaTrack, subtitles));
   EXPECT_EQ(ProbeRecording(dir / "SUBS.MP4").telemetry, "none");

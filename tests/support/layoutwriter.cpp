@@ -45,7 +45,7 @@ double Nmea(double degrees) {
   return whole * 100 + (a - whole) * 60;
 }
 
-Bytes Mvhd(const LayoutSpec& s) {
+Bytes Mvhd(const LayoutRecipe& s) {
   Bytes p;
   const uint32_t created = s.creationUnix ? static_cast<uint32_t>(s.creationUnix + kEpoch1904) : 0;
   p.Be32(0).Be32(created).Be32(created).Be32(1000).Be32(s.durationMs);
@@ -72,7 +72,7 @@ Bytes Tkhd(uint32_t id, uint32_t durationMs, uint16_t width, uint16_t height) {
   return Box("tkhd", p);
 }
 
-Bytes VideoTrack(const LayoutSpec& s) {
+Bytes VideoTrack(const LayoutRecipe& s) {
   Bytes stbl =
       Box("stbl", Stsd({VisualEntry("avc1", 1280, 720)}) + Box("stts", Bytes().Be32(0).Be32(0)) +
                       Box("stsc", Bytes().Be32(0).Be32(0)) + Stsz(0, 0) + Stco({}));
@@ -172,7 +172,7 @@ Bytes FreeGpsBlock(const LayoutFix& f, FreeGpsRecord record) {
   return b;
 }
 
-Layout FreeGps(const LayoutSpec& s) {
+Layout FreeGps(const LayoutRecipe& s) {
   // Blocks at the 32 KiB steps of the file, as the cameras write them, media data between.
   const Bytes ftyp = Ftyp("isom");
   const uint64_t spacing =
@@ -323,7 +323,7 @@ Bytes GpmfPayload(const std::vector<LayoutFix>& fixes, bool gps9,
   return Klv("DEVC", 0, 1, static_cast<uint16_t>(devc.size()), devc);
 }
 
-Layout LayoutRecording(LayoutKind kind, const LayoutSpec& s) {
+Layout LayoutRecording(LayoutKind kind, const LayoutRecipe& s) {
   if (kind == LayoutKind::FreeGps) return FreeGps(s);
   Assembly a;
   Bytes moov = Mvhd(s) + VideoTrack(s);

@@ -28,7 +28,7 @@ std::vector<LayoutFix> DriveFixes(int count, int64_t startUtcMs, int stepMs = 10
 
 enum class FreeGpsRecord { Floats, Doubles, ScaledIntegers };
 
-struct LayoutSpec {
+struct LayoutRecipe {
   std::vector<LayoutFix> fixes;
   std::vector<std::array<double, 3>> accel;  // g, evenly over the duration (gpmf, camm, nmea-box)
   uint32_t durationMs = 10000;
@@ -51,7 +51,7 @@ struct LayoutSpec {
 enum class LayoutKind { FreeGps, Gpmf, Camm, NmeaTrack, NmeaBox, Iso6709, Plain };
 
 // The recording; a sidecar is a Plain recording plus SidecarNmea beside it.
-Layout LayoutRecording(LayoutKind kind, const LayoutSpec& spec);
+Layout LayoutRecording(LayoutKind kind, const LayoutRecipe& recipe);
 // RMC and GGA sentences of the fixes, one pair per line.
 std::string NmeaSentences(const std::vector<LayoutFix>& fixes);
 // One GPMF payload (DEVC > STRM) holding fixes as GPS5 or GPS9 with GPSU and GPSF, and ACCL.
