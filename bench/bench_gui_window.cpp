@@ -211,8 +211,8 @@ int main(int argc, char** argv) {
 
     // Seeks within the recording now playing.
     auto* slider = static_cast<CVideoSlider*>(w.GetControl(IDC_SEEK));
-    WaitFor([&] { return w.GetPlayer().GetLength() > 0; });
-    const int64_t length = w.GetPlayer().GetLength();
+    WaitFor([&] { return w.GetMediaLength() > 0; });
+    const int64_t length = w.GetMediaLength();
     std::vector<double> seek;
     for (int pos : {700, 200, 500, 100, 800, 300}) {
       Wait(400);

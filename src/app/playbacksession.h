@@ -152,6 +152,8 @@ class CPlaybackSession : public QObject, public tarvik::IPlayerEventSink {
   // Where playback is or is about to be in the current recording: a seek waiting for it to
   // play, on its way or waiting for the timer, or else the playing time; 0 with none.
   int64_t GetPositionMs() const;
+  // The playing recording's length as the engine knows it; 0 before it knows.
+  int64_t GetLength() const { return m_player->GetLength(); }
   // The current recording is loaded in the engine and playing or paused, with a known length.
   bool IsRunning() const;
   uint32_t GetMediaSerial() const { return m_uMediaSerial.load(); }

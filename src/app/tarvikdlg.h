@@ -117,8 +117,8 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   // ---- read access for tests and benchmarks ----
   QWidget* GetControl(int id) const { return m_ui.byId.value(id, nullptr); }
   CVideoMountMgr& GetLibrary() { return m_videoMountMgr; }
-  // The engine's state, for reading only.
-  const tarvik::CVlcWrap& GetPlayer() const { return m_session.Player(); }
+  // How long the recording playing is, as the engine knows it (0 before it knows).
+  int64_t GetMediaLength() const { return m_session.GetLength(); }
   CBaseHtmlMap* GetHtmlMap() const { return m_pHtmlMap.get(); }
   CIncidentCommands* GetIncidentCommands() const { return m_pIncidents.get(); }
   CTrackExportCommands* GetTrackExport() const { return m_pTrackExport.get(); }

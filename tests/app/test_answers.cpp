@@ -58,7 +58,7 @@ TEST(Answers, ASnapshotLeavesANoteWithItsFileNameThatGoesByItself) {
   EXPECT_EQ(board->GetText().toStdString(),
             SubstitutePath(LangStd(textid::kSnapshotSaved), "Frame at the crossing.png"));
   EXPECT_EQ(board->accessibleName(), board->GetText());
-  EXPECT_TRUE(w->GetPlayer().IsPlaying());
+  EXPECT_TRUE(Engine(*w).IsPlaying());
   EXPECT_TRUE(WaitFor([&] { return !board->isVisible(); }, boardnote::kNoteMs + 20000));
 }
 

@@ -10,7 +10,6 @@
 #include "xdisplay.h"
 
 using namespace windowtest;
-using tarvik::test::WindowManager;
 
 namespace {
 
@@ -73,17 +72,8 @@ enum class Gesture {
   Escape
 };
 
-class Gestures : public ::testing::Test {
+class Gestures : public WindowManagerSuite {
  protected:
-  static void SetUpTestSuite() {
-    s_wm = new WindowManager;
-    ASSERT_TRUE(s_wm->Ready()) << s_wm->Error();
-  }
-  static void TearDownTestSuite() {
-    delete s_wm;
-    s_wm = nullptr;
-  }
-
   void SetUp() override {
     w = MakeWindow();
     qApp->installEventFilter(&pointer);
@@ -154,12 +144,10 @@ class Gestures : public ::testing::Test {
     }
   }
 
-  static WindowManager* s_wm;
   std::unique_ptr<TestDlg> w;
   PointerWatch pointer;
 };
 
-WindowManager* Gestures::s_wm = nullptr;
 
 struct Step {
   Gesture gesture;

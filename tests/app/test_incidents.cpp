@@ -26,7 +26,6 @@
 #include "xdisplay.h"
 
 using namespace windowtest;
-using tarvik::test::WindowManager;
 namespace fs = std::filesystem;
 
 namespace {
@@ -104,17 +103,8 @@ TEST(IncidentJumps, NextAndPreviousFromAPosition) {
         << c.at << (c.forward ? " N" : " P");
 }
 
-class Incidents : public ::testing::Test {
+class Incidents : public WindowManagerSuite {
  protected:
-  static void SetUpTestSuite() {
-    s_wm = new WindowManager;
-    ASSERT_TRUE(s_wm->Ready()) << s_wm->Error();
-  }
-  static void TearDownTestSuite() {
-    delete s_wm;
-    s_wm = nullptr;
-  }
-
   void SetUp() override {
     w = MakeWindow();
     card = DemoCard();
@@ -139,20 +129,18 @@ class Incidents : public ::testing::Test {
       if (w->GetLibrary().GetCurrentFile() != recording || incidents->IsSeekPending()) return false;
       // Asked of the engine (still on its way or waiting for the timer), or already there.
       if (w->GetSeekInFlight() == ms || w->GetSeekTarget() == ms) return true;
-      const int64_t time = w->GetPlayer().GetTime();
+      const int64_t time = Engine(*w).GetTime();
       return w->GetSeekInFlight() == 0 && w->GetSeekTarget() == 0 && time >= ms - 100 &&
              time < ms + 2500;
     });
   }
 
-  static WindowManager* s_wm;
   std::unique_ptr<TestDlg> w;
   std::string card;
   CIncidentCommands* incidents = nullptr;
   CVideoSlider* slider = nullptr;
   CGSensorCtrl* chart = nullptr;
 };
-WindowManager* Incidents::s_wm = nullptr;
 
 // N goes across the trip's recordings to 3 s before the knock in the locked FILG0003, whose
 // marks then show on the slider and the chart; P from the end of it comes back to the same
@@ -204,7 +192,7 @@ TEST_F(Incidents, MarksAndNextPreviousKeys) {
   PressKey(w.get(), "Right");
   PressKey(w.get(), "Right");
   ASSERT_TRUE(WaitFor([&] {
-    return w->GetSeekTarget() == 0 && w->GetSeekInFlight() == 0 && w->GetPlayer().GetTime() > 6000;
+    return w->GetSeekTarget() == 0 && w->GetSeekInFlight() == 0 && Engine(*w).GetTime() > 6000;
   }));
   PressKey(w.get(), "p");
   EXPECT_TRUE(WaitPlayingAt(knock, 1200));

@@ -44,7 +44,7 @@ TEST(MainWindow, CommandsOnAnEmptyLibraryShowOneBoxEach) {
   slider->setValue(400);
   w->OnStop();
   EXPECT_EQ(w->GetPlayRateIdx(), 7);
-  EXPECT_FLOAT_EQ(w->GetPlayer().GetRate(), 1.0f);
+  EXPECT_FLOAT_EQ(Engine(*w).GetRate(), 1.0f);
   EXPECT_EQ(slider->value(), 0);
   EXPECT_TRUE(static_cast<CGSensorCtrl*>(w->GetControl(IDC_GSENSOR))->IsIdle());
   EXPECT_TRUE(w->IsBackgroundShown());
@@ -85,10 +85,10 @@ TEST(MainWindow, PlayRateStaysInsideTheTable) {
   auto w = MakeWindow();
   for (int i = 0; i < 20; ++i) w->OnFaster();
   EXPECT_EQ(w->GetPlayRateIdx(), 17);
-  EXPECT_FLOAT_EQ(w->GetPlayer().GetRate(), 4.0f);
+  EXPECT_FLOAT_EQ(Engine(*w).GetRate(), 4.0f);
   for (int i = 0; i < 20; ++i) w->OnSlower();
   EXPECT_EQ(w->GetPlayRateIdx(), 0);
-  EXPECT_FLOAT_EQ(w->GetPlayer().GetRate(), 0.3f);
+  EXPECT_FLOAT_EQ(Engine(*w).GetRate(), 0.3f);
 }
 
 TEST(MainWindow, EngineStateEventsSetThePlayButton) {
@@ -279,7 +279,7 @@ void FullWindowRoundTrip(std::unique_ptr<TestDlg>& w) {
   EXPECT_FALSE(w->GetControl(IDC_PLAY)->isVisible());
   EXPECT_FALSE(w->GetControl(IDC_GROUP_LIST)->isVisible());
   // Playback went on.
-  EXPECT_TRUE(w->GetPlayer().IsPlaying());
+  EXPECT_TRUE(Engine(*w).IsPlaying());
   // The picture fills the monitor as far as its aspect ratio allows.
   EXPECT_EQ(w->GetControl(IDC_VIDEO)->width(), w->width());
 
@@ -294,10 +294,10 @@ void FullWindowRoundTrip(std::unique_ptr<TestDlg>& w) {
   w->OnStop();
   Send(w.get(), WM_TOGGLE_FULL_WINDOW);
   EXPECT_TRUE(w->IsFullWindow());
-  EXPECT_FALSE(w->GetPlayer().IsPlaying());
+  EXPECT_FALSE(Engine(*w).IsPlaying());
   Send(w.get(), WM_TOGGLE_FULL_WINDOW);
-  EXPECT_FALSE(w->GetPlayer().IsPlaying());
-  EXPECT_NE(w->GetPlayer().GetState(), 3);
+  EXPECT_FALSE(Engine(*w).IsPlaying());
+  EXPECT_NE(Engine(*w).GetState(), 3);
 }
 
 TEST(MainWindow, FullWindowRoundTrip) {

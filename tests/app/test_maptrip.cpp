@@ -103,7 +103,7 @@ TEST(MapTrip, TheWholeTripIsDrawnAndAClickOnItPlaysThere) {
 
   // Pause, so the map stays where it is, and click on a fix of another recording of the trip.
   w->OnPlayPause();
-  ASSERT_TRUE(WaitFor([&] { return w->GetPlayer().GetState() == 4; }));
+  ASSERT_TRUE(WaitFor([&] { return Engine(*w).GetState() == 4; }));
   // A click on the speed read-out switches its unit; the legend follows at once (paused, no
   // other recording comes to send the trip again), and back.
   QWidget* speed = w->GetControl(IDC_SPEED);
@@ -160,10 +160,10 @@ TEST(MapTrip, TheWholeTripIsDrawnAndAClickOnItPlaysThere) {
   // Near the right time: the nearest route point may be a neighbouring fix.
   EXPECT_TRUE(WaitFor(
       [&] {
-        return std::llabs(w->GetPlayer().GetTime() - expected) < 2500 && w->GetSeekTarget() == 0;
+        return std::llabs(Engine(*w).GetTime() - expected) < 2500 && w->GetSeekTarget() == 0;
       },
       30000))
-      << w->GetPlayer().GetTime() << " for " << expected;
+      << Engine(*w).GetTime() << " for " << expected;
   // Still the same trip: not fitted again, the user's view stays.
   trip = Trip(*map);
   EXPECT_EQ(trip["fits"].toInt(), 1);

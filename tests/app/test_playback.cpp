@@ -96,7 +96,7 @@ TEST(Playback, RejectedFileGivesAMessageAndNoPlayback) {
   EXPECT_EQ(w->boxes[0].text, LoadLangString(210));
   EXPECT_EQ(w->GetLibrary().GetFileCount(), 0);
   EXPECT_TRUE(w->GetCurrentFile().empty());
-  EXPECT_FALSE(w->GetPlayer().IsPlaying());
+  EXPECT_FALSE(Engine(*w).IsPlaying());
 }
 
 TEST(Playback, ClockDrivesLampSpeedAndSlider) {
@@ -158,14 +158,14 @@ TEST(Playback, SeeksAtOnceExceptWhileDragging) {
   ASSERT_TRUE(WaitPlaying(*w));
   map.Reset();
   auto* slider = static_cast<CVideoSlider*>(w->GetControl(IDC_SEEK));
-  const int64_t length = w->GetPlayer().GetLength();
+  const int64_t length = Engine(*w).GetLength();
   ASSERT_GT(length, 1000);
   auto near = [&](int64_t target) {
-    return WaitFor([&] { return std::abs(w->GetPlayer().GetTime() - target) < 1500; });
+    return WaitFor([&] { return std::abs(Engine(*w).GetTime() - target) < 1500; });
   };
 
   // The arrow keys: 5 s, with Shift 30 s (held at the start).
-  const int64_t now = w->GetPlayer().GetTime();
+  const int64_t now = Engine(*w).GetTime();
   QTest::keyClick(w.get(), Qt::Key_Right);
   EXPECT_EQ(w->GetSeekTarget(), 0);
   EXPECT_EQ(Count(map.statements, "pathdrived_delete()"), 1u);
@@ -311,16 +311,16 @@ TEST(Playback, EndOfARecordingShowsTheFirstPicturePausedAtItsStart) {
     slider->setValue(900);
     Send(w.get(), WM_SEEK_SLIDER);
     // Near the end: the instruments show a late fix.
-    ASSERT_TRUE(WaitFor([&] { return w->GetPlayer().GetTime() > 9300; }));
+    ASSERT_TRUE(WaitFor([&] { return Engine(*w).GetTime() > 9300; }));
     const Instruments late = ReadInstruments(*w, map);
     EngineReports paused(WM_PLAYER_STATE, libvlc_Paused);
-    ASSERT_TRUE(WaitFor([&] { return w->GetPlayer().GetState() == 4; }, 30000));
+    ASSERT_TRUE(WaitFor([&] { return Engine(*w).GetState() == 4; }, 30000));
     EXPECT_EQ(FileName(w->GetCurrentFile()), c.shownAfter);
     // Whatever the engine still reports must not move anything: all it reported before the
     // pause has been handled once the pause's report has.
     ASSERT_TRUE(WaitFor([&] { return paused.Count() > 0; }));
-    EXPECT_EQ(w->GetPlayer().GetState(), 4);
-    EXPECT_LT(w->GetPlayer().GetTime(), 500);
+    EXPECT_EQ(Engine(*w).GetState(), 4);
+    EXPECT_LT(Engine(*w).GetTime(), 500);
     EXPECT_EQ(slider->value(), 0);
     EXPECT_EQ(static_cast<CGdipButton*>(w->GetControl(IDC_PLAY))->GetImageSet(), 0);
     const Instruments shown = ReadInstruments(*w, map);
@@ -360,7 +360,7 @@ TEST(Playback, CancelledOpenLeavesTheStoppedState) {
   w->OnOpen();
   // Including what the engine had posted before it stopped (its stop returns when it has).
   ASSERT_TRUE(DeliverPosted());
-  EXPECT_FALSE(w->GetPlayer().IsPlaying());
+  EXPECT_FALSE(Engine(*w).IsPlaying());
   EXPECT_TRUE(w->IsBackgroundShown());
   EXPECT_FALSE(w->GetControl(IDC_VIDEO)->isVisible());
   EXPECT_EQ(static_cast<CGdipButton*>(w->GetControl(IDC_PLAY))->GetImageSet(), 0);
@@ -396,7 +396,7 @@ TEST(Playback, SnapshotsAtPictureSize) {
     const char* format;
   };
   // A picture must have been shown before it can be saved.
-  ASSERT_TRUE(WaitFor([&] { return w->GetPlayer().GetTime() > 1000; }));
+  ASSERT_TRUE(WaitFor([&] { return Engine(*w).GetTime() > 1000; }));
   for (const Case c : {Case{"/snap.jpg", "JPEG"}, Case{"/snap.png", "PNG"}}) {
     w->snapshotPath = dir.path() + c.name;
     w->OnSnapshot();
@@ -404,18 +404,18 @@ TEST(Playback, SnapshotsAtPictureSize) {
     QImage image;
     ASSERT_TRUE(WaitFor([&] { return image.load(w->snapshotPath, c.format); }));
     EXPECT_EQ(image.size(), QSize(1280, 720)) << c.name;
-    EXPECT_TRUE(w->GetPlayer().IsPlaying()) << "playing resumes after the dialog";
+    EXPECT_TRUE(Engine(*w).IsPlaying()) << "playing resumes after the dialog";
   }
   // Paused stays paused. (The engine's pause toggles: wait until the resume above is done.)
-  ASSERT_TRUE(WaitFor([&] { return w->GetPlayer().GetState() == 3; }));
+  ASSERT_TRUE(WaitFor([&] { return Engine(*w).GetState() == 3; }));
   ASSERT_TRUE(WaitClockMoves(*w));
   w->OnPlayPause();
-  ASSERT_TRUE(WaitFor([&] { return w->GetPlayer().GetState() == 4; }));
+  ASSERT_TRUE(WaitFor([&] { return Engine(*w).GetState() == 4; }));
   w->snapshotPath = dir.path() + "/paused.png";
   w->OnSnapshot();
   EXPECT_TRUE(WaitFor([&] { return QFileInfo(w->snapshotPath).size() > 0; }));
-  EXPECT_TRUE(w->GetPlayer().IsPaused());
-  EXPECT_EQ(w->GetPlayer().GetState(), 4);
+  EXPECT_TRUE(Engine(*w).IsPaused());
+  EXPECT_EQ(Engine(*w).GetState(), 4);
 }
 
 // Types a name into the save dialog's name field, as a user does.
@@ -432,7 +432,7 @@ TEST(Playback, SnapshotNeverOverwritesWithoutTheQuestion) {
   std::ofstream(existing.toStdString()) << "keep me";
   auto w = MakeWindow();
   w->OpenPath(QString::fromStdString(DemoCard()));
-  ASSERT_TRUE(WaitFor([&] { return w->GetPlayer().GetTime() > 1000; }));
+  ASSERT_TRUE(WaitFor([&] { return Engine(*w).GetTime() > 1000; }));
   w->realSnapshotDialog = true;
   int dialogs = 0;
   QTimer answer;

@@ -23,7 +23,6 @@
 
 using namespace windowtest;
 using tarvik::test::ScopedTimeZone;
-using tarvik::test::WindowManager;
 
 namespace {
 
@@ -176,16 +175,8 @@ int LeadingSeconds(const QString& text) {
   return m.hasMatch() ? m.captured(1).toInt() * 60 + m.captured(2).toInt() : -1;
 }
 
-class ReadoutWindow : public ::testing::Test {
+class ReadoutWindow : public WindowManagerSuite {
  protected:
-  static void SetUpTestSuite() {
-    s_wm = new WindowManager;
-    ASSERT_TRUE(s_wm->Ready()) << s_wm->Error();
-  }
-  static void TearDownTestSuite() {
-    delete s_wm;
-    s_wm = nullptr;
-  }
   void SetUp() override {
     w = MakeWindow();
     w->setGeometry(QRect(100, 100, 1200, 760));
@@ -206,17 +197,15 @@ class ReadoutWindow : public ::testing::Test {
   bool WaitPlayingAt(int index, int64_t fromMs) {
     return WaitFor([&] {
       return w->GetLibrary().GetCurrentFile() == index && !w->IsOpening() &&
-             w->GetPlayer().GetState() == libvlc_Playing && w->GetPlayer().GetTime() >= fromMs &&
+             Engine(*w).GetState() == libvlc_Playing && Engine(*w).GetTime() >= fromMs &&
              w->GetSeekInFlight() == 0;
     });
   }
 
-  static WindowManager* s_wm;
   std::unique_ptr<TestDlg> w;
   CPlaybackReadouts* readouts = nullptr;
 };
 
-WindowManager* ReadoutWindow::s_wm = nullptr;
 
 TEST_F(ReadoutWindow, TheReadoutsMoveWithThePicture) {
   CTimeReadout& readout = *readouts->Readout();
@@ -229,7 +218,7 @@ TEST_F(ReadoutWindow, TheReadoutsMoveWithThePicture) {
   ASSERT_TRUE(WaitClockMoves(*w, 2000));
   // What the read-out says is where the engine is (it moves on while we look: a second's slack).
   for (int look = 0; look < 3; ++look) {
-    const int64_t engine = w->GetPlayer().GetTime();
+    const int64_t engine = Engine(*w).GetTime();
     const QString text = readout.GetPositionText();
     const QRegularExpressionMatch m = shape.match(text);
     ASSERT_TRUE(m.hasMatch()) << text.toStdString();
@@ -289,8 +278,8 @@ TEST_F(ReadoutWindow, TheTimelineShowsTheTripAndPlaysWhereItIsPressed) {
   // A click at 0:25 of the trip plays the third recording from 0:05.
   ASSERT_TRUE(XdoTool(At(TimelineAt(25000)) + QStringList{"click", "1"}));
   ASSERT_TRUE(WaitPlayingAt(2, 4500))
-      << w->GetLibrary().GetCurrentFile() << " @ " << w->GetPlayer().GetTime();
-  EXPECT_LT(w->GetPlayer().GetTime(), 9000);
+      << w->GetLibrary().GetCurrentFile() << " @ " << Engine(*w).GetTime();
+  EXPECT_LT(Engine(*w).GetTime(), 9000);
   EXPECT_EQ(Timeline().GetCurrent(), 2);
   ASSERT_TRUE(WaitFor(
       [&] { return readouts->Readout()->GetPositionText().contains(QStringLiteral("trip 0:2")); }));
@@ -300,8 +289,8 @@ TEST_F(ReadoutWindow, TheTimelineShowsTheTripAndPlaysWhereItIsPressed) {
   for (int64_t ms : {15000, 25000, 36000}) ASSERT_TRUE(XdoTool(At(TimelineAt(ms))));
   ASSERT_TRUE(XdoTool({"mouseup", "1"}));
   ASSERT_TRUE(WaitPlayingAt(3, 5500))
-      << w->GetLibrary().GetCurrentFile() << " @ " << w->GetPlayer().GetTime();
-  EXPECT_LT(w->GetPlayer().GetTime(), 9500);
+      << w->GetLibrary().GetCurrentFile() << " @ " << Engine(*w).GetTime();
+  EXPECT_LT(Engine(*w).GetTime(), 9500);
   EXPECT_FALSE(Timeline().IsDragging());
 }
 

@@ -90,7 +90,7 @@ TEST(SnapshotCommand, AFailedSaveKeepsTheOldFileAndTellsTheUser) {
   auto w = MakeWindow();
   w->OpenPath(QString::fromStdString(DemoCard()));
   ASSERT_TRUE(WaitPlaying(*w));
-  ASSERT_TRUE(WaitFor([&] { return w->GetPlayer().GetTime() > 1000; }));
+  ASSERT_TRUE(WaitFor([&] { return Engine(*w).GetTime() > 1000; }));
   const std::string head = LoadLangString(300).substr(0, LoadLangString(300).find("%s"));
   enum class Where { FullDisk, WriteProtected };
   for (const Where where : {Where::FullDisk, Where::WriteProtected}) {
@@ -109,7 +109,7 @@ TEST(SnapshotCommand, AFailedSaveKeepsTheOldFileAndTellsTheUser) {
     ASSERT_EQ(w->boxes.size(), 1u);
     EXPECT_EQ(w->boxes[0].text.rfind(head + old, 0), 0u) << w->boxes[0].text;
     EXPECT_EQ(tarvik::test::ReadFileText(old), "old");
-    EXPECT_TRUE(w->GetPlayer().IsPlaying()) << "playing resumes after the message";
+    EXPECT_TRUE(Engine(*w).IsPlaying()) << "playing resumes after the message";
   }
 }
 

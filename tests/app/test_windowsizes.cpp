@@ -15,7 +15,6 @@
 #include "xdisplay.h"
 
 using namespace windowtest;
-using tarvik::test::WindowManager;
 
 namespace {
 
@@ -76,16 +75,8 @@ class DeafToConfigure : public QAbstractNativeEventFilter {
   xcb_window_t m_id;
 };
 
-class WindowSizes : public ::testing::Test {
+class WindowSizes : public WindowManagerSuite {
  protected:
-  static void SetUpTestSuite() {
-    s_wm = new WindowManager;
-    ASSERT_TRUE(s_wm->Ready()) << s_wm->Error();
-  }
-  static void TearDownTestSuite() {
-    delete s_wm;
-    s_wm = nullptr;
-  }
   void SetUp() override {
     w = MakeWindow();
     monitor = w->screen()->geometry();
@@ -137,12 +128,10 @@ class WindowSizes : public ::testing::Test {
     ASSERT_EQ(w->geometry(), before) << "the fixture did not leave Qt behind";
   }
 
-  static WindowManager* s_wm;
   std::unique_ptr<TestDlg> w;
   QRect monitor;
 };
 
-WindowManager* WindowSizes::s_wm = nullptr;
 
 TEST_F(WindowSizes, ButtonsPlaceTheWindowEveryTime) {
   struct Press {

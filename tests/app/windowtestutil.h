@@ -13,6 +13,7 @@
 #include <QTest>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "map/mapenvironment.h"
 #include "runprocess.h"
 #include "widgets/customevents.h"
+#include "xdisplay.h"
 
 // Reaches the window's private state the tests need to see (timers, the shown picture).
 class CTarvikDlgTestAccess {
@@ -31,9 +33,15 @@ class CTarvikDlgTestAccess {
   static uint32_t MediaSerial(const CTarvikDlg& w) { return w.m_session.GetMediaSerial(); }
   // Where the engine's messages go.
   static QObject* Session(CTarvikDlg& w) { return &w.m_session; }
+  // The engine as the session holds it, for assertions on what it plays.
+  static const tarvik::CVlcWrap& Player(const CTarvikDlg& w) { return w.m_session.Player(); }
 };
 
 namespace windowtest {
+
+inline const tarvik::CVlcWrap& Engine(const CTarvikDlg& w) {
+  return CTarvikDlgTestAccess::Player(w);
+}
 
 struct Box {
   std::string text;
@@ -103,6 +111,19 @@ inline std::string DescribeOnScreen(QWidget* w) {
          run("xwininfo", {"-id", id, "-stats"}) + run("xwininfo", {"-root", "-tree"});
 }
 
+// A suite whose tests drive the window with real X input: one window manager, started and
+// awaited before its first test, for all of them.
+class WindowManagerSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_wm = std::make_unique<tarvik::test::WindowManager>();
+    ASSERT_TRUE(s_wm->Ready()) << s_wm->Error();
+  }
+  static void TearDownTestSuite() { s_wm.reset(); }
+
+  static inline std::unique_ptr<tarvik::test::WindowManager> s_wm;
+};
+
 // A shown, initialised window.
 inline std::unique_ptr<TestDlg> MakeWindow(const char* engine = tarvik::CVlcWrap::kDefaultLibrary) {
   auto w = std::make_unique<TestDlg>(engine);
@@ -140,8 +161,7 @@ inline void Activate(QWidget* window) {
 // Waits until the engine reports playback time for the recording started last.
 inline bool WaitPlaying(CTarvikDlg& w) {
   return WaitFor([&] {
-    return !w.IsOpening() && w.GetPlayer().GetState() == libvlc_Playing &&
-           w.GetPlayer().GetTime() > 0;
+    return !w.IsOpening() && Engine(w).GetState() == libvlc_Playing && Engine(w).GetTime() > 0;
   });
 }
 
@@ -150,8 +170,8 @@ inline bool WaitPlaying(CTarvikDlg& w) {
 // since: every timer of the window with a shorter period has fired. A check that something does
 // NOT happen waits on it for proof that the moment it is about is over.
 inline bool WaitClockMoves(CTarvikDlg& w, int64_t ms = 1) {
-  const int64_t from = w.GetPlayer().GetTime();
-  return WaitFor([&] { return w.GetPlayer().GetTime() >= from + ms; });
+  const int64_t from = Engine(w).GetTime();
+  return WaitFor([&] { return Engine(w).GetTime() >= from + ms; });
 }
 
 // Counts one kind of the engine's reports (type and value) as the application delivers them,
