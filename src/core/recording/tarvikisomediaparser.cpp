@@ -153,29 +153,23 @@ void CTarvikIsoMediaParser::ReadMovie(uint64_t payload, uint32_t length) {
 bool CTarvikIsoMediaParser::HoldsCameraFixes(uint64_t payload, uint32_t length, uint64_t stbl) {
   // Its handler, its first sample entry and its sample size: only 32-byte samples of a track
   // that is no other layout's and no text track are fixes.
-  uint32_t handler = 0, entry = 0, sampleSize = 0;
-  uint8_t buffer[16] = {};
+  // The big-endian word at offset in the box found at `at`; 0 when the box is shorter.
+  const auto wordIn = [this](uint32_t found, uint64_t at, uint32_t offset) -> uint32_t {
+    if (found < offset + 4) return 0;
+    uint8_t word[4] = {};
+    m_file.Seek(at + offset);
+    m_file.Read(word, 4);
+    return BigEndian32(word);
+  };
   uint64_t at = payload;
   uint32_t found = FindBoxPath(m_file, {kMdia, kHdlr}, at, length);
-  if (found >= 12) {
-    m_file.Seek(at);
-    m_file.Read(buffer, 12);
-    handler = BigEndian32(buffer + 8);
-  }
+  const uint32_t handler = wordIn(found, at, 8);
   at = stbl;
   found = FindBox(m_file, kStsd, at, length);
-  if (found >= 16) {
-    m_file.Seek(at);
-    m_file.Read(buffer, 16);
-    entry = BigEndian32(buffer + 12);
-  }
+  const uint32_t entry = wordIn(found, at, 12);
   at = stbl;
   found = FindBox(m_file, kStsz, at, length);
-  if (found >= 8) {
-    m_file.Seek(at);
-    m_file.Read(buffer, 8);
-    sampleSize = BigEndian32(buffer + 4);
-  }
+  const uint32_t sampleSize = wordIn(found, at, 4);
   return TrackMayHoldCameraFixes(handler, entry, sampleSize);
 }
 
