@@ -13,6 +13,7 @@
 #include <climits>
 
 #include "app/aboutdlg.h"
+#include "app/appsettingspath.h"
 #include "app/appstrings.h"
 #include "app/boardnotes.h"
 #include "app/commands.h"
@@ -159,10 +160,7 @@ void CTarvikDlg::OnInitDialog() {
   m_bMapEnable = settings.ReadMapEnable();
   m_bGsensorEnable = settings.ReadGsensorEnable();
   if (!m_bGsensorEnable) m_ui.gsensorCtrl->hide();
-  const PaneSizes panes = settings.ReadPaneSizes();
-  m_nMapWidth = panes.mapWidth;
-  m_nMapHeight = panes.mapHeight;
-  m_nGroupListHeight = panes.groupListHeight;
+  m_frameDrag.SetPanes(settings.ReadPaneSizes());
 
   if (!m_session.AttachEngine()) {
     MessageBox(LangStd(textid::kEngineMissing), LangStd(textid::kWarning), MsgBoxButtons::Ok,
@@ -202,7 +200,7 @@ void CTarvikDlg::OnInitDialog() {
   m_views.ShowBackground();
   m_ui.speedLabel->SetSpeed(0, true);
 
-  setWindowTitle(m_strTitle);
+  setWindowTitle(m_title.Text());
   PlaceInitially(SavedWindowRect(settings));
 
   m_ui.statusBoard->SetDoneBitmap(imageid::kCopyDone);
@@ -269,13 +267,6 @@ void CTarvikDlg::OnMapPageTimer() {
 void CTarvikDlg::SaveWindowRectNow() {
   const QRect r = GetNormalRect();
   TraceSettingsWrite(CAppSetting::GetInstance().SaveWindowRect(ToWindowRect(r)));
-}
-
-// The first write the settings file refuses is worth a trace line; the rest would repeat it.
-void CTarvikDlg::TraceSettingsWrite(bool ok) {
-  if (ok || m_bSaveFailTraced) return;
-  m_bSaveFailTraced = true;
-  TRACE("cannot write the settings file %s\n", CAppSetting::GetInstance().GetIniPath().c_str());
 }
 
 QRect CTarvikDlg::GetNormalRect() const {

@@ -17,8 +17,10 @@
 #include "app/playbacksession.h"
 #include "app/tarvikcontrols.h"
 #include "app/windowfollowers.h"
+#include "app/windowframedrag.h"
 #include "app/windowlayout.h"
 #include "app/windowplaybackviews.h"
+#include "app/windowtitle.h"
 #include "core/library/libraryviews.h"
 #include "core/library/videomountmgr.h"
 #include "player/vlcwrap.h"
@@ -139,7 +141,7 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   bool IsGsensorEnabled() const { return m_bGsensorEnable; }
   bool IsAutoPlayNext() const { return m_session.IsAutoPlayNext(); }
   bool IsBackgroundShown() const;
-  const QString& GetTitle() const { return m_strTitle; }
+  const QString& GetTitle() const { return m_title.Text(); }
   const std::string& GetCurrentFile() const { return m_session.GetCurrentFile(); }
   int GetOpenCountdown() const { return m_session.GetOpenCountdown(); }
   // The normal-mode rectangle the window would save now (not the monitor's while maximised or
@@ -186,7 +188,6 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   void StartMapPageTimer();
   void OnMapPageTimer();
   void SaveWindowRectNow();
-  void TraceSettingsWrite(bool ok);
   void ShowGroupMenu(const QPoint& pos);
   void ShowKmlMenu(const QPoint& pos);
 
@@ -209,13 +210,11 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   void PlaceInitially(const QRect& rect);
   void SetFullWindowControls(bool show);
   QRect MonitorRect() const;
-  void DrawTitleText(QPainter& painter, const QString& text, int x, int y, int size);
   void RestartMapView();
   void PlaceControl(int id, const QRect& rect);
 
   // ---- state ----
-  QString m_strTitle;
-  int m_nTitleFontSize = 24;
+  CWindowTitle m_title;
   int m_nClientWidth = 0;
   int m_nClientHeight = 0;
   bool m_bMaximized = false;
@@ -228,21 +227,11 @@ class CTarvikDlg : public QWidget, public IMainWnd {
 
   // Layout.
   WindowLayout m_layout;
-  // The pane sizes as the smallest window has them (the layout scales them), kept in the
-  // settings at the end of a drag.
-  double m_nMapWidth = kDefaultMapWidth;
-  double m_nMapHeight = kDefaultMapHeight;
-  double m_nGroupListHeight = kDefaultGroupListHeight;
+  // The grip, the pane gaps and moving by the background, with the pane sizes.
+  CWindowFrameDrag m_frameDrag{*this, FrameDragHooks()};
+  CWindowFrameDrag::Hooks FrameDragHooks();
   CWindowPlacement* m_pPlacement = nullptr;  // the size buttons' and maximise's placements
-  bool m_bSizing = false;
-  bool m_bMapSplitDrag = false;
-  bool m_bListSplitDrag = false;
-  bool m_bColumnSplitDrag = false;
   QSize m_lastSize;
-  bool m_bMovePending = false;  // pressed where a drag moves the window; not yet moved far
-  QPoint m_pressGlobal;
-  bool m_bMoving = false;  // following the mouse where no window manager moves the window
-  QPoint m_moveOffset;
   QRect m_rcNormal;  // the window's rectangle in normal mode, kept for saving
   // What full-window mode gives back when it is left.
   QRect m_rcBeforeFullWindow;
@@ -274,9 +263,4 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   // ---- timers ----
   QTimer m_timerFullWindowKey;  // brings the window to the front once it is full screen
   QTimer m_timerMapPage;        // loads the map page a moment after its kind is chosen
-
-  bool m_bSaveFailTraced = false;
-  QPixmap m_titleCache;
-  QString m_titleCacheText;
-  int m_titleCacheSize = 0;
 };

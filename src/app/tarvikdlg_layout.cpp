@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QWindow>
 
+#include "app/appsettingspath.h"
 #include "app/appstrings.h"
 #include "app/commands.h"
 #include "app/monitor.h"
@@ -44,9 +45,9 @@ void CTarvikDlg::RelayoutControls(int width, int height) {
   LayoutInput in;
   in.width = width;
   in.height = height;
-  in.mapWidth = m_nMapWidth;
-  in.mapHeight = m_nMapHeight;
-  in.groupListHeight = m_nGroupListHeight;
+  in.mapWidth = m_frameDrag.Panes().mapWidth;
+  in.mapHeight = m_frameDrag.Panes().mapHeight;
+  in.groupListHeight = m_frameDrag.Panes().groupListHeight;
   in.mapEnabled = m_bMapEnable;
   in.gsensorEnabled = m_bGsensorEnable;
   in.chartHeight = kDefaultChartHeight;
@@ -139,32 +140,9 @@ void CTarvikDlg::paintEvent(QPaintEvent* event) {
   const int right = width() - 1;
   const int bottom = height() - 1;
   for (int d : {25, 20, 15, 10}) painter.drawLine(right - d, bottom, right, bottom - d);
-  // The instruments beside the title repaint many times a second; the glowing title is drawn
-  // once into a picture and only copied where it is uncovered.
-  const QRect titleBand(0, 0, width(), 48);
-  if (!event->rect().intersects(titleBand)) return;
-  const qreal dpr = devicePixelRatioF();
-  if (m_titleCache.isNull() || m_titleCacheText != m_strTitle ||
-      m_titleCache.devicePixelRatio() != dpr || m_titleCacheSize != m_nTitleFontSize) {
-    const int w = std::max(1, m_nTitleFontSize * (static_cast<int>(m_strTitle.size()) + 2));
-    QPixmap cache(QSize(w, 48) * dpr);
-    cache.setDevicePixelRatio(dpr);
-    cache.fill(Qt::transparent);
-    QPainter cachePainter(&cache);
-    // Smaller where a long localised title would run into the GPS lamp, the first instrument.
-    DrawTitleText(cachePainter, m_strTitle, 50, 4,
-                  FitGlowTextSize(m_strTitle, m_nTitleFontSize, m_ui.gpsStatic->x() - 54,
-                                  GlowTextStyle::Title()));
-    cachePainter.end();
-    m_titleCache = cache;
-    m_titleCacheText = m_strTitle;
-    m_titleCacheSize = m_nTitleFontSize;
-  }
-  painter.drawPixmap(0, 0, m_titleCache);
-}
-
-void CTarvikDlg::DrawTitleText(QPainter& painter, const QString& text, int x, int y, int size) {
-  DrawGlowText(painter, text, QPointF(x, y), size, GlowTextStyle::Title());
+  if (!event->rect().intersects(QRect(0, 0, width(), CWindowTitle::kBandHeight))) return;
+  // Smaller where a long localised title would run into the GPS lamp, the first instrument.
+  m_title.Paint(painter, devicePixelRatioF(), m_ui.gpsStatic->x());
 }
 
 QRect CTarvikDlg::MonitorRect() const { return CMonitors::FromWindow(this).GetBounds(); }
@@ -176,107 +154,34 @@ void CTarvikDlg::RestartMapView() {
   m_pHtmlMap->ShowWindow(1);
 }
 
-void CTarvikDlg::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
-  const QPoint p = event->position().toPoint();
-  if (m_pPlacement) m_pPlacement->Cancel();  // the user takes the window from here
-  const QRect grip(width() - 20, height() - 20, 20, 20);
-  if (grip.contains(p)) {
-    m_bSizing = true;
-  } else if (m_layout.mapSplit.contains(p)) {
-    m_bMapSplitDrag = true;
-  } else if (m_layout.listSplit.contains(p)) {
-    m_bListSplitDrag = true;
-  } else if (m_layout.columnSplit.contains(p)) {
-    m_bColumnSplitDrag = true;
-  } else if (!m_bMaximized && !m_bFullWindow) {
-    // Only what reaches the window itself gets here: the title band, its instruments and the
-    // uncovered background (the picture, the lists and the buttons take their own presses). The
-    // move waits until the pointer has travelled the platform's drag distance, so that a click
-    // or the first click of a double-click stays a click.
-    m_bMovePending = true;
-    m_pressGlobal = event->globalPosition().toPoint();
-  }
+CWindowFrameDrag::Hooks CTarvikDlg::FrameDragHooks() {
+  CWindowFrameDrag::Hooks hooks;
+  hooks.fixedFrame = [this] { return m_bMaximized || m_bFullWindow; };
+  hooks.clientSize = [this] { return QSize(m_nClientWidth, m_nClientHeight); };
+  hooks.relayout = [this] {
+    RelayoutControls(m_nClientWidth, m_nClientHeight);
+    m_ui.gsensorCtrl->update();
+  };
+  hooks.ended = [this] { RestartMapView(); };
+  return hooks;
 }
 
-void CTarvikDlg::mouseMoveEvent(QMouseEvent* event) {
-  const QPoint p = event->position().toPoint();
-  if (m_bSizing) {
-    if (!m_bMaximized && !m_bFullWindow) {
-      setCursor(Qt::SizeFDiagCursor);
-      resize(std::max(p.x(), kMinWindowWidth), std::max(p.y(), kMinWindowHeight));
-      m_bMaximized = false;
-    }
-  } else if (m_bMapSplitDrag) {
-    setCursor(Qt::SizeVerCursor);
-    m_nMapHeight = (p.y() - 48) / PaneScaleFor(m_nClientWidth, m_nClientHeight).y;
-    RelayoutControls(m_nClientWidth, m_nClientHeight);
-  } else if (m_bListSplitDrag) {
-    setCursor(Qt::SizeVerCursor);
-    m_nGroupListHeight =
-        (m_nClientHeight - p.y() - 74) / PaneScaleFor(m_nClientWidth, m_nClientHeight).y;
-    RelayoutControls(m_nClientWidth, m_nClientHeight);
-    m_ui.gsensorCtrl->update();
-  } else if (m_bColumnSplitDrag) {
-    setCursor(Qt::SizeHorCursor);
-    m_nMapWidth = (m_nClientWidth - p.x() - 10) / PaneScaleFor(m_nClientWidth, m_nClientHeight).x;
-    RelayoutControls(m_nClientWidth, m_nClientHeight);
-    m_ui.gsensorCtrl->update();
-  } else if (m_bMoving && (event->buttons() & Qt::LeftButton)) {
-    move(event->globalPosition().toPoint() - m_moveOffset);
-  } else if (m_bMovePending && (event->buttons() & Qt::LeftButton)) {
-    const QPoint global = event->globalPosition().toPoint();
-    if ((global - m_pressGlobal).manhattanLength() >= QApplication::startDragDistance()) {
-      m_bMovePending = false;
-      // The window manager moves the window as if its title bar had been dragged; without one
-      // the window follows the mouse itself, from where the press was.
-      if (!windowHandle() || !windowHandle()->startSystemMove()) {
-        m_moveOffset = m_pressGlobal - pos();
-        m_bMoving = true;
-        move(global - m_moveOffset);
-      }
-    }
-  } else {
-    const QRect grip(width() - 20, height() - 20, 20, 20);
-    if (grip.contains(p))
-      setCursor(Qt::SizeFDiagCursor);
-    else if (m_layout.mapSplit.contains(p) || m_layout.listSplit.contains(p))
-      setCursor(Qt::SizeVerCursor);
-    else if (m_layout.columnSplit.contains(p))
-      setCursor(Qt::SizeHorCursor);
-    else
-      setCursor(Qt::ArrowCursor);
-  }
+void CTarvikDlg::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  if (m_pPlacement) m_pPlacement->Cancel();  // the user takes the window from here
+  m_frameDrag.Press(*event, m_layout);
 }
+
+void CTarvikDlg::mouseMoveEvent(QMouseEvent* event) { m_frameDrag.Move(*event, m_layout); }
 
 void CTarvikDlg::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
-  const QPoint p = event->position().toPoint();
-  m_bMoving = false;
-  m_bMovePending = false;
-  bool any = false;
-  if (m_bSizing) {
-    if (!m_bMaximized && !m_bFullWindow)
-      resize(std::max(p.x(), kMinWindowWidth), std::max(p.y(), kMinWindowHeight));
-    m_bSizing = false;
-    any = true;
-  }
-  if (m_bMapSplitDrag || m_bListSplitDrag || m_bColumnSplitDrag) {
-    m_bMapSplitDrag = m_bListSplitDrag = m_bColumnSplitDrag = false;
-    RelayoutControls(m_nClientWidth, m_nClientHeight);
-    TraceSettingsWrite(CAppSetting::GetInstance().SavePaneSizes(
-        PaneSizes{m_nMapWidth, m_nMapHeight, m_nGroupListHeight}));
-    any = true;
-  }
-  if (any) {
-    setCursor(Qt::ArrowCursor);
-    RestartMapView();
-  }
+  m_frameDrag.Release(*event);
 }
 
 void CTarvikDlg::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
-  m_bMovePending = false;
+  m_frameDrag.CancelMove();
   if (m_ui.speedLabel->geometry().contains(event->position().toPoint())) {
     QMouseEvent forwarded(
         QEvent::MouseButtonDblClick, event->position() - QPointF(m_ui.speedLabel->pos()),

@@ -60,16 +60,15 @@ bool CTarvikDlg::HandleTarvikEvent(int type, intptr_t wParam) {
 }
 
 void CTarvikDlg::ApplyTitle() {
-  m_strTitle = Lang(textid::kTitle);
-  setWindowTitle(m_strTitle);
-  setAccessibleName(m_strTitle);
+  m_title.SetText(Lang(textid::kTitle));
+  setWindowTitle(m_title.Text());
+  setAccessibleName(m_title.Text());
 }
 
 void CTarvikDlg::OnLanguageChanged() {
   m_ui.groupList->UpdateColumnText();
   m_ui.fileList->UpdateColumnText();
   ApplyTitle();
-  m_nTitleFontSize = 24;
   update();
   if (m_pCommands) m_pCommands->Retranslate();
   BuildToolTips();
