@@ -46,11 +46,6 @@
 
 namespace {
 
-// The window comes back to the front this long after the window manager made it full screen.
-constexpr int kFullWindowFrontDelayMs = 800;
-// The map page loads this long after its kind is chosen: choices in quick succession load once.
-constexpr int kMapPageDelayMs = 1000;
-
 WindowRect ToWindowRect(const QRect& r) {
   return WindowRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
@@ -91,7 +86,6 @@ CTarvikDlg::CTarvikDlg(const char* engineLibrary, QWidget* parent)
   // pixels that changed. Must come before the map's first Quick item is made.
   QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   ApplyTitle();
-  m_iMapKind = CAppSetting::GetInstance().ReadMapKind();
   setWindowIcon(AppIcon());
   setObjectName(QStringLiteral("TarvikMainWindow"));
   QPalette pal = palette();
@@ -100,17 +94,6 @@ CTarvikDlg::CTarvikDlg(const char* engineLibrary, QWidget* parent)
   setAutoFillBackground(true);
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
-
-  m_timerFullWindowKey.setInterval(kFullWindowFrontDelayMs);
-  m_timerMapPage.setInterval(kMapPageDelayMs);
-  connect(&m_timerFullWindowKey, &QTimer::timeout, this, [this] {
-    // Brings the window back to the front after the window manager has placed it full screen;
-    // no key press is synthesised.
-    m_timerFullWindowKey.stop();
-    raise();
-    activateWindow();
-  });
-  connect(&m_timerMapPage, &QTimer::timeout, this, &CTarvikDlg::OnMapPageTimer);
 }
 
 void CTarvikDlg::ShowGroupMenu(const QPoint& pos) {
@@ -146,8 +129,7 @@ CTarvikDlg::~CTarvikDlg() {
   // The engine's threads post to this window: they must be gone before it is.
   m_session.ReleaseEngine();
   // The page must go before the web profile that main() destroys after the window.
-  m_pMapTrip.reset();
-  m_pHtmlMap.reset();
+  m_map.Destroy();
 }
 
 void CTarvikDlg::OnInitDialog() {
@@ -157,7 +139,7 @@ void CTarvikDlg::OnInitDialog() {
   m_pCommands = std::make_unique<CCommands>(*this);
 
   CAppSetting& settings = CAppSetting::GetInstance();
-  m_bMapEnable = settings.ReadMapEnable();
+  m_map.ReadEnabled();
   m_bGsensorEnable = settings.ReadGsensorEnable();
   if (!m_bGsensorEnable) m_ui.gsensorCtrl->hide();
   m_frameDrag.SetPanes(settings.ReadPaneSizes());
@@ -172,10 +154,7 @@ void CTarvikDlg::OnInitDialog() {
   m_ui.volumeSlider->setValue(100);
   m_session.SetVolume(100);
 
-  m_pHtmlMap = std::make_unique<CCefHtmlMap>();
-  m_pHtmlMap->Create(m_ui.mapHost);
-  m_pHtmlMap->SetMapType(m_iMapKind);
-  StartMapPageTimer();
+  m_map.Create(*m_ui.mapHost);
   SetUpMapTrip();
 
   // The video host's window id is taken only now: hosting the page re-creates the native
@@ -225,8 +204,8 @@ void CTarvikDlg::OnInitDialog() {
   m_pIncidents = std::make_unique<CIncidentCommands>(*this, *this, m_videoMountMgr, m_session,
                                                      m_ui.seekSlider, m_ui.gsensorCtrl);
   // Everything that follows playback, told by the session.
-  m_pFollowers = std::make_unique<WindowFollowers>(m_ui, m_pHtmlMap.get(), m_pReadouts,
-                                                   m_pIncidents.get(), m_pMapTrip.get());
+  m_pFollowers = std::make_unique<WindowFollowers>(m_ui, m_map.View(), m_pReadouts,
+                                                   m_pIncidents.get(), m_map.Trip());
   m_pFollowers->Register(m_session);
 
   m_ui.videoStatic->hide();
@@ -235,33 +214,8 @@ void CTarvikDlg::OnInitDialog() {
 }
 
 void CTarvikDlg::ApplyMapSwitch(bool enable) {
-  m_bMapEnable = enable;
-  RelayoutControls(m_nClientWidth, m_nClientHeight);
-  if (m_pHtmlMap) {
-    m_pHtmlMap->ShowWindow(enable ? 1 : 0);
-    m_pHtmlMap->EnableWindow(enable);
-  }
-  if (enable && m_pMapTrip) m_pMapTrip->Update();  // the trip was not sent while off
-  TraceSettingsWrite(CAppSetting::GetInstance().SaveMapEnable(enable));
-}
-
-void CTarvikDlg::ReloadMapPage() {
-  if (m_pHtmlMap) m_pHtmlMap->SetMapType(m_iMapKind);
-  StartMapPageTimer();
-}
-
-void CTarvikDlg::StartMapPageTimer() {
-  if (m_iMapKind != 0) return;
-  m_timerMapPage.stop();
-  m_timerMapPage.start();
-}
-
-void CTarvikDlg::OnMapPageTimer() {
-  m_timerMapPage.stop();
-  if (!m_pHtmlMap || !m_pHtmlMap->IsCreated()) return;
-  if (!m_pHtmlMap->LoadGoogleMaps(CAppSetting::GetInstance().ReadGoogleUrl(),
-                                  LoadLangString(textid::kLocaleCode)))
-    TRACE("the map script address is not an http(s) address; the map page is not loaded\n");
+  m_map.SetEnabled(enable, [this] { RelayoutControls(m_nClientWidth, m_nClientHeight); });
+  if (CMapTrip* trip = m_map.Trip(); enable && trip) trip->Update();  // not sent while off
 }
 
 void CTarvikDlg::SaveWindowRectNow() {
@@ -270,7 +224,7 @@ void CTarvikDlg::SaveWindowRectNow() {
 }
 
 QRect CTarvikDlg::GetNormalRect() const {
-  if (m_bMaximized || m_bFullWindow) return m_rcSaved;
+  if (m_bMaximized || m_fullWindow.IsOn()) return m_rcSaved;
   return geometry();
 }
 
@@ -343,15 +297,9 @@ void CTarvikDlg::RunAboutBox() {
 }
 
 void CTarvikDlg::OnConfig() {
-  int mapKind = m_iMapKind;
+  int mapKind = m_map.Kind();
   if (!RunConfigDialog(mapKind)) return;
-  m_iMapKind = mapKind;
-  // The proxy first: it reaches only the loads that start after it.
-  if (m_pHtmlMap) {
-    m_pHtmlMap->ApplyProxy();
-    m_pHtmlMap->SetMapType(m_iMapKind);
-  }
-  StartMapPageTimer();
+  m_map.SetKind(mapKind, true);
 }
 
 bool CTarvikDlg::RunConfigDialog(int& mapKind) {
@@ -368,8 +316,4 @@ void CTarvikDlg::OnGsensorSwitch() {
   TraceSettingsWrite(CAppSetting::GetInstance().SaveGsensorEnable(m_bGsensorEnable));
 }
 
-void CTarvikDlg::OnMapKindChanged() {
-  m_iMapKind = CAppSetting::GetInstance().ReadMapKind();
-  if (m_pHtmlMap) m_pHtmlMap->SetMapType(m_iMapKind);
-  StartMapPageTimer();
-}
+void CTarvikDlg::OnMapKindChanged() { m_map.SetKind(CAppSetting::GetInstance().ReadMapKind()); }

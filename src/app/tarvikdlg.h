@@ -5,20 +5,20 @@
 // events arrive posted from the engine's threads and go on to the session.
 #pragma once
 
-#include <QPixmap>
 #include <QRect>
-#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "app/fullwindowmode.h"
 #include "app/maptrip.h"
 #include "app/playbacksession.h"
 #include "app/tarvikcontrols.h"
 #include "app/windowfollowers.h"
 #include "app/windowframedrag.h"
 #include "app/windowlayout.h"
+#include "app/windowmap.h"
 #include "app/windowplaybackviews.h"
 #include "app/windowtitle.h"
 #include "core/library/libraryviews.h"
@@ -101,7 +101,7 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   // The mute button's picture flips and the sound follows it.
   void ToggleMute();
   // The map page of the chosen kind is loaded again.
-  void ReloadMapPage();
+  void ReloadMapPage() { m_map.ReloadPage(); }
 
   // ---- playback ----
   // Recording index of the library, from its start.
@@ -122,7 +122,7 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   CVideoMountMgr& GetLibrary() { return m_videoMountMgr; }
   // How long the recording playing is, as the engine knows it (0 before it knows).
   int64_t GetMediaLength() const { return m_session.GetLength(); }
-  CBaseHtmlMap* GetHtmlMap() const { return m_pHtmlMap.get(); }
+  CBaseHtmlMap* GetHtmlMap() const { return m_map.View(); }
   CIncidentCommands* GetIncidentCommands() const { return m_pIncidents.get(); }
   CTrackExportCommands* GetTrackExport() const { return m_pTrackExport.get(); }
   // The window's commands (commands.h); made by OnInitDialog.
@@ -135,9 +135,9 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   int64_t GetSeekTarget() const { return m_session.GetSeekTarget(); }
   // The seek handed to the engine that has not landed yet; 0 when none.
   int64_t GetSeekInFlight() const { return m_session.GetSeekInFlight(); }
-  bool IsFullWindow() const { return m_bFullWindow; }
+  bool IsFullWindow() const { return m_fullWindow.IsOn(); }
   bool IsMaximized() const { return m_bMaximized; }
-  bool IsMapEnabled() const { return m_bMapEnable; }
+  bool IsMapEnabled() const { return m_map.IsEnabled(); }
   bool IsGsensorEnabled() const { return m_bGsensorEnable; }
   bool IsAutoPlayNext() const { return m_session.IsAutoPlayNext(); }
   bool IsBackgroundShown() const;
@@ -185,8 +185,6 @@ class CTarvikDlg : public QWidget, public IMainWnd {
 
   // Initialisation, the map's set-up, menus, boxes and saving (tarvikdlg.cpp).
   void ApplyMapSwitch(bool enable);
-  void StartMapPageTimer();
-  void OnMapPageTimer();
   void SaveWindowRectNow();
   void ShowGroupMenu(const QPoint& pos);
   void ShowKmlMenu(const QPoint& pos);
@@ -210,7 +208,6 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   void PlaceInitially(const QRect& rect);
   void SetFullWindowControls(bool show);
   QRect MonitorRect() const;
-  void RestartMapView();
   void PlaceControl(int id, const QRect& rect);
 
   // ---- state ----
@@ -218,12 +215,9 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   int m_nClientWidth = 0;
   int m_nClientHeight = 0;
   bool m_bMaximized = false;
-  bool m_bFullWindow = false;
   bool m_bMinimized = false;
   QRect m_rcSaved;  // the normal rectangle kept while maximised or in full-window mode
-  bool m_bMapEnable = true;
   bool m_bGsensorEnable = true;
-  int m_iMapKind = 0;
 
   // Layout.
   WindowLayout m_layout;
@@ -232,10 +226,8 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   CWindowFrameDrag::Hooks FrameDragHooks();
   CWindowPlacement* m_pPlacement = nullptr;  // the size buttons' and maximise's placements
   QSize m_lastSize;
-  QRect m_rcNormal;  // the window's rectangle in normal mode, kept for saving
-  // What full-window mode gives back when it is left.
-  QRect m_rcBeforeFullWindow;
-  bool m_bMaximizedBeforeFullWindow = false;
+  QRect m_rcNormal;                     // the window's rectangle in normal mode, kept for saving
+  CFullWindowMode m_fullWindow{*this};  // the picture alone over the monitor
 
   // ---- controls (children of this window) ----
   TarvikControls m_ui;
@@ -245,9 +237,8 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   CVideoMountMgr m_videoMountMgr;
   CWindowPlaybackViews m_views{*this, m_ui};
   CPlaybackSession m_session;  // after the library and the views it uses
-  std::unique_ptr<CBaseHtmlMap> m_pHtmlMap;
+  CWindowMap m_map;            // the map pane's view, switch and kind
   // The whole trip on the map and a click on it (tarvikdlg_trip.cpp).
-  std::unique_ptr<CMapTrip> m_pMapTrip;
   void SetUpMapTrip();
   void PlayTripPoint(int file, long long ms);
   std::unique_ptr<CTrackExportCommands> m_pTrackExport;
@@ -259,8 +250,4 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   CPlaybackReadouts* m_pReadouts = nullptr;
   CHelpDialog* m_pHelpDialog = nullptr;
   void CreateReadouts();
-
-  // ---- timers ----
-  QTimer m_timerFullWindowKey;  // brings the window to the front once it is full screen
-  QTimer m_timerMapPage;        // loads the map page a moment after its kind is chosen
 };

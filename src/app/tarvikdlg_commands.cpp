@@ -192,8 +192,8 @@ void CTarvikDlg::OnSaveKml() {
 }
 
 void CTarvikDlg::OnMapSwitch() {
-  if (m_bFullWindow) return;
-  ApplyMapSwitch(!m_bMapEnable);
+  if (m_fullWindow.IsOn()) return;
+  ApplyMapSwitch(!m_map.IsEnabled());
 }
 
 void CTarvikDlg::OnAutoPlayNext() {

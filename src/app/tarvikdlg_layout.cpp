@@ -37,7 +37,7 @@ void CTarvikDlg::PlaceControl(int id, const QRect& rect) {
 
 void CTarvikDlg::RelayoutControls(int width, int height) {
   if (!m_ui.videoStaticBg) return;
-  if (m_bFullWindow) {
+  if (m_fullWindow.IsOn()) {
     m_ui.videoStaticBg->setGeometry(0, 0, width, height);
     FitVideo();
     return;
@@ -48,7 +48,7 @@ void CTarvikDlg::RelayoutControls(int width, int height) {
   in.mapWidth = m_frameDrag.Panes().mapWidth;
   in.mapHeight = m_frameDrag.Panes().mapHeight;
   in.groupListHeight = m_frameDrag.Panes().groupListHeight;
-  in.mapEnabled = m_bMapEnable;
+  in.mapEnabled = m_map.IsEnabled();
   in.gsensorEnabled = m_bGsensorEnable;
   in.chartHeight = kDefaultChartHeight;
   in.currentMapLeft = m_ui.mapHost->x();
@@ -65,7 +65,7 @@ void CTarvikDlg::RelayoutControls(int width, int height) {
   PlaceControl(IDC_SMALL, l.small);
 
   m_ui.mapHost->setGeometry(l.map);
-  if (m_pHtmlMap && m_pHtmlMap->IsValid()) m_pHtmlMap->MoveWindow(l.map, true);
+  m_map.Place(l.map);
   PlaceControl(IDC_FILE_LIST, l.fileList);
   PlaceControl(IDC_SEEK, l.seekSlider);
   if (m_bGsensorEnable) PlaceControl(IDC_GSENSOR, l.chart);
@@ -99,7 +99,7 @@ void CTarvikDlg::RelayoutControls(int width, int height) {
 
 void CTarvikDlg::FitVideo() {
   QRect r = m_ui.videoStaticBg->geometry();
-  if (!m_bFullWindow) r.adjust(kVideoEdge, kVideoEdge, -kVideoEdge, -kVideoEdge);
+  if (!m_fullWindow.IsOn()) r.adjust(kVideoEdge, kVideoEdge, -kVideoEdge, -kVideoEdge);
   int width = 0;
   int height = 0;
   if (m_videoMountMgr.GetResolution(width, height)) r = FitVideoRect(r, width, height);
@@ -109,7 +109,7 @@ void CTarvikDlg::FitVideo() {
 
 void CTarvikDlg::ApplyShape() {
   if (width() <= 0 || height() <= 0) return;
-  setMask(WindowShape(width(), height(), m_bFullWindow));
+  setMask(WindowShape(width(), height(), m_fullWindow.IsOn()));
 }
 
 void CTarvikDlg::resizeEvent(QResizeEvent* event) {
@@ -135,7 +135,7 @@ void CTarvikDlg::changeEvent(QEvent* event) {
 void CTarvikDlg::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.fillRect(event->rect(), QColor(5, 5, 5));
-  if (m_bFullWindow) return;
+  if (m_fullWindow.IsOn()) return;
   painter.setPen(QPen(QColor(150, 150, 150), 1));
   const int right = width() - 1;
   const int bottom = height() - 1;
@@ -147,22 +147,15 @@ void CTarvikDlg::paintEvent(QPaintEvent* event) {
 
 QRect CTarvikDlg::MonitorRect() const { return CMonitors::FromWindow(this).GetBounds(); }
 
-void CTarvikDlg::RestartMapView() {
-  if (!m_pHtmlMap || !m_bMapEnable) return;
-  // The embedded browser repaints at its new size once it is shown again.
-  m_pHtmlMap->ShowWindow(0);
-  m_pHtmlMap->ShowWindow(1);
-}
-
 CWindowFrameDrag::Hooks CTarvikDlg::FrameDragHooks() {
   CWindowFrameDrag::Hooks hooks;
-  hooks.fixedFrame = [this] { return m_bMaximized || m_bFullWindow; };
+  hooks.fixedFrame = [this] { return m_bMaximized || m_fullWindow.IsOn(); };
   hooks.clientSize = [this] { return QSize(m_nClientWidth, m_nClientHeight); };
   hooks.relayout = [this] {
     RelayoutControls(m_nClientWidth, m_nClientHeight);
     m_ui.gsensorCtrl->update();
   };
-  hooks.ended = [this] { RestartMapView(); };
+  hooks.ended = [this] { m_map.Restart(); };
   return hooks;
 }
 
@@ -189,18 +182,18 @@ void CTarvikDlg::mouseDoubleClickEvent(QMouseEvent* event) {
     QCoreApplication::sendEvent(m_ui.speedLabel, &forwarded);
     return;
   }
-  if (!m_bFullWindow) ToggleMaximize();
+  if (!m_fullWindow.IsOn()) ToggleMaximize();
 }
 
 void CTarvikDlg::contextMenuEvent(QContextMenuEvent* event) {
-  if (m_bFullWindow || event->pos().y() >= 48) return QWidget::contextMenuEvent(event);
+  if (m_fullWindow.IsOn() || event->pos().y() >= 48) return QWidget::contextMenuEvent(event);
   QMenu menu(this);
   m_pCommands->AddToMenu(menu, Command::About);
   menu.exec(event->globalPos());
 }
 
 void CTarvikDlg::ToggleMaximize() {
-  if (m_bFullWindow) return;
+  if (m_fullWindow.IsOn()) return;
   if (m_bMaximized) {
     Place(m_rcSaved);
     m_bMaximized = false;
@@ -211,11 +204,11 @@ void CTarvikDlg::ToggleMaximize() {
   }
   raise();
   show();
-  RestartMapView();
+  m_map.Restart();
 }
 
 void CTarvikDlg::OnWindowSize(WindowSizeKind kind) {
-  if (m_bFullWindow) return;
+  if (m_fullWindow.IsOn()) return;
   m_bMaximized = false;
   Place(WindowSizeRect(kind, MonitorRect()));
 }
@@ -241,13 +234,13 @@ void CTarvikDlg::SetFullWindowControls(bool show) {
   GetControl(IDC_ABOUT)->hide();
   GetControl(IDC_STATUS_BOARD)->hide();
   if (m_pReadouts) m_pReadouts->SetVisible(show);
-  if (show && m_bMapEnable) {
+  if (show && m_map.IsEnabled()) {
     m_ui.mapHost->show();
-    if (m_pHtmlMap) m_pHtmlMap->ShowWindow(1);
+    if (m_map.View()) m_map.View()->ShowWindow(1);
   } else if (!show) {
     // Left one pixel in size rather than hidden, so the page keeps running.
     m_ui.mapHost->setGeometry(0, 0, 1, 1);
-    if (m_pHtmlMap && m_pHtmlMap->IsValid()) m_pHtmlMap->MoveWindow(QRect(0, 0, 1, 1), true);
+    m_map.Place(QRect(0, 0, 1, 1));
   }
 }
 
@@ -255,27 +248,25 @@ void CTarvikDlg::ToggleFullWindow() {
   if (m_videoMountMgr.GetFileCount() == 0) return;
   // Stopped playback stays stopped: playing behind a hidden picture would give sound only.
   const bool paused = m_session.PauseForDialog();
-  if (m_bFullWindow) {
-    m_bFullWindow = false;
+  if (m_fullWindow.IsOn()) {
+    const CFullWindowMode::Before before = m_fullWindow.Leave();
     m_ui.videoStaticBg->SetEdge(true);
     SetFullWindowControls(true);
     setWindowState(windowState() & ~Qt::WindowFullScreen);
     // Back to the exact rectangle and mode the window had: a maximised window stays maximised,
     // with its own saved rectangle still there for the next restore.
-    setGeometry(m_rcBeforeFullWindow);
-    m_bMaximized = m_bMaximizedBeforeFullWindow;
+    setGeometry(before.rect);
+    m_bMaximized = before.maximized;
     raise();
     show();
     RelayoutControls(m_nClientWidth, m_nClientHeight);
     ApplyShape();
     update();
   } else {
-    m_rcBeforeFullWindow = geometry();
-    m_bMaximizedBeforeFullWindow = m_bMaximized;
+    m_fullWindow.Enter(m_bMaximized);
     if (!m_bMaximized) m_rcSaved = geometry();
     QRect monitor = MonitorRect();
     TRACE("st = %X\n", static_cast<unsigned>(m_ui.videoStatic->windowFlags()));
-    m_bFullWindow = true;
     m_bMaximized = false;
     SetFullWindowControls(false);
     m_ui.videoStaticBg->SetEdge(false);
@@ -287,7 +278,7 @@ void CTarvikDlg::ToggleFullWindow() {
     RelayoutControls(width(), height());
     ApplyShape();
     if (QWidget* play = GetControl(IDC_PLAY)) play->setFocus();
-    m_timerFullWindowKey.start();
+    m_fullWindow.BringToFrontSoon();
     m_ui.videoStatic->update();
   }
   m_session.ResumeAfterDialog(paused);
