@@ -11,6 +11,7 @@
 #include "core/settings/inifile.h"
 #include "core/settings/language.h"
 #include "core/settings/secretstore.h"
+#include "core/settings/settingkeys.h"
 
 // A window's screen rectangle; right and bottom are exclusive.
 struct WindowRect {
@@ -88,8 +89,7 @@ class CAppSetting {
   // as not set (the default).
   std::string ReadOsmTileUrl();
   bool SaveOsmTileUrl(const std::string& url);
-  static constexpr const char* kDefaultOsmTileUrl =
-      "https://tile.openstreetmap.org/{z}/{x}/{y}.png";
+  static constexpr const char* kDefaultOsmTileUrl = settingkey::kDefaultOsmTileUrl;
 
   int ReadProxyStatus();  // 0 none, 1 HTTP, 2 SOCKS5
   bool SaveProxyStatus(int status);
@@ -133,7 +133,19 @@ class CAppSetting {
   static bool GetKmlFolder(const std::string& documentsFolder, std::string& path);
 
  private:
-  std::string ReadMapAddress(const char* section, const char* key, const std::string& fallback);
+  // One key of the table (settingkeys.h): an integer held to its values (fallback for the
+  // key's default), a flag, a text, a number; and writing one.
+  int ReadInt(const SettingKey& key) const { return ReadInt(key, key.defaultInt); }
+  int ReadInt(const SettingKey& key, int fallback) const;
+  bool ReadFlag(const SettingKey& key) const;
+  std::string ReadText(const SettingKey& key) const { return ReadText(key, key.defaultText); }
+  std::string ReadText(const SettingKey& key, const std::string& fallback) const;
+  double ReadNumber(const SettingKey& key) const;
+  bool Write(const SettingKey& key, int value);
+  bool Write(const SettingKey& key, const std::string& value);
+  bool WriteNumber(const SettingKey& key, double value);
+  // A map page's address: the key's default in place of one longer than kMaxTileUrlBytes.
+  std::string ReadMapAddress(const SettingKey& key);
 
   CIniFile m_ini;
   CSecretStore m_secrets;
