@@ -41,79 +41,73 @@ inline constexpr size_t kTextChars = 256;
 
 inline constexpr const char* kDefaultOsmTileUrl = "https://tile.openstreetmap.org/{z}/{x}/{y}.png";
 
+// The shapes most keys take.
+constexpr SettingKey TextKey(const char* section, const char* key, size_t readChars = 0,
+                             const char* defaultText = "") {
+  return {.section = section,
+          .key = key,
+          .type = SettingType::Text,
+          .defaultText = defaultText,
+          .readChars = readChars};
+}
+constexpr SettingKey IntKey(const char* section, const char* key, int defaultValue = 0,
+                            int minValue = INT_MIN, int maxValue = INT_MAX,
+                            OutOfRange outside = OutOfRange::Clamp) {
+  return {.section = section,
+          .key = key,
+          .type = SettingType::Int,
+          .defaultInt = defaultValue,
+          .minInt = minValue,
+          .maxInt = maxValue,
+          .outside = outside};
+}
+constexpr SettingKey FlagKey(const char* section, const char* key, bool defaultValue) {
+  return {.section = section,
+          .key = key,
+          .type = SettingType::Flag,
+          .defaultInt = defaultValue ? 1 : 0};
+}
+// The layout clamps the pane sizes to the window; the bound only keeps nonsense out of the
+// arithmetic.
+constexpr SettingKey PaneKey(const char* key, double defaultValue) {
+  return {.section = "PANES",
+          .key = key,
+          .type = SettingType::Number,
+          .readChars = kTextChars,
+          .defaultNumber = defaultValue,
+          .maxAbsNumber = 100000};
+}
+
 // [UI]
-inline constexpr SettingKey kLanguage{.section = "UI",
-                                      .key = "LANGID",
-                                      .type = SettingType::Text,
-                                      .defaultText = "ENG",
-                                      .readChars = kLangIdChars};
+inline constexpr SettingKey kLanguage = TextKey("UI", "LANGID", kLangIdChars, "ENG");
 // 0 Google, 1 China, 2 OpenStreetMap. A kind out of range counts as not set: the default page,
 // not the nearest kind (below 0 that would be the Google page, which cannot work without the
 // user's own address).
-inline constexpr SettingKey kMapKind{.section = "UI",
-                                     .key = "MAP",
-                                     .type = SettingType::Int,
-                                     .defaultInt = 2,
-                                     .minInt = 0,
-                                     .maxInt = 2,
-                                     .outside = OutOfRange::Default};
-inline constexpr SettingKey kMapEnable{
-    .section = "UI", .key = "MAP_ENABLE", .type = SettingType::Flag, .defaultInt = 1};
-inline constexpr SettingKey kGsensorEnable{
-    .section = "UI", .key = "GSNR_ENABLE", .type = SettingType::Flag, .defaultInt = 1};
-inline constexpr SettingKey kFolder{
-    .section = "UI", .key = "Folder", .type = SettingType::Text, .readChars = kFolderChars};
-inline constexpr SettingKey kClipFolder{
-    .section = "UI", .key = "ClipFolder", .type = SettingType::Text, .readChars = kFolderChars};
+inline constexpr SettingKey kMapKind = IntKey("UI", "MAP", 2, 0, 2, OutOfRange::Default);
+inline constexpr SettingKey kMapEnable = FlagKey("UI", "MAP_ENABLE", true);
+inline constexpr SettingKey kGsensorEnable = FlagKey("UI", "GSNR_ENABLE", true);
+inline constexpr SettingKey kFolder = TextKey("UI", "Folder", kFolderChars);
+inline constexpr SettingKey kClipFolder = TextKey("UI", "ClipFolder", kFolderChars);
 // The map pages' addresses.
-inline constexpr SettingKey kGoogleUrl{
-    .section = "Google", .key = "Url", .type = SettingType::Text, .readChars = kTextChars};
-inline constexpr SettingKey kChinaUrl{.section = "China", .key = "Url", .type = SettingType::Text};
-inline constexpr SettingKey kChinaConverterUrl{
-    .section = "China", .key = "ConverterUrl", .type = SettingType::Text};
-inline constexpr SettingKey kOsmTileUrl{.section = "OSM",
-                                        .key = "TileUrl",
-                                        .type = SettingType::Text,
-                                        .defaultText = kDefaultOsmTileUrl};
+inline constexpr SettingKey kGoogleUrl = TextKey("Google", "Url", kTextChars);
+inline constexpr SettingKey kChinaUrl = TextKey("China", "Url");
+inline constexpr SettingKey kChinaConverterUrl = TextKey("China", "ConverterUrl");
+inline constexpr SettingKey kOsmTileUrl = TextKey("OSM", "TileUrl", 0, kDefaultOsmTileUrl);
 // [PROXY]: 0 none, 1 HTTP, 2 SOCKS5.
-inline constexpr SettingKey kProxyStatus{
-    .section = "PROXY", .key = "status", .type = SettingType::Int, .minInt = 0, .maxInt = 2};
-inline constexpr SettingKey kProxyUrl{
-    .section = "PROXY", .key = "url", .type = SettingType::Text, .readChars = kTextChars};
-inline constexpr SettingKey kProxyPort{
-    .section = "PROXY", .key = "port", .type = SettingType::Text, .readChars = kTextChars};
-inline constexpr SettingKey kProxyUser{
-    .section = "PROXY", .key = "user", .type = SettingType::Text, .readChars = kTextChars};
+inline constexpr SettingKey kProxyStatus = IntKey("PROXY", "status", 0, 0, 2);
+inline constexpr SettingKey kProxyUrl = TextKey("PROXY", "url", kTextChars);
+inline constexpr SettingKey kProxyPort = TextKey("PROXY", "port", kTextChars);
+inline constexpr SettingKey kProxyUser = TextKey("PROXY", "user", kTextChars);
 // Sealed (CSecretStore) and read whole: the sealed form is longer than the password.
-inline constexpr SettingKey kProxyPassword{
-    .section = "PROXY", .key = "password", .type = SettingType::Text};
+inline constexpr SettingKey kProxyPassword = TextKey("PROXY", "password");
 // [WINPOS]: the window's rectangle; the defaults depend on the screen.
-inline constexpr SettingKey kWindowLeft{
-    .section = "WINPOS", .key = "LEFT", .type = SettingType::Int};
-inline constexpr SettingKey kWindowTop{.section = "WINPOS", .key = "TOP", .type = SettingType::Int};
-inline constexpr SettingKey kWindowRight{
-    .section = "WINPOS", .key = "RIGHT", .type = SettingType::Int};
-inline constexpr SettingKey kWindowBottom{
-    .section = "WINPOS", .key = "BOTTOM", .type = SettingType::Int};
-// [PANES]: the dragged pane sizes. The layout clamps them to the window; the bound only keeps
-// nonsense out of the arithmetic.
-inline constexpr SettingKey kMapWidth{.section = "PANES",
-                                      .key = "MapWidth",
-                                      .type = SettingType::Number,
-                                      .readChars = kTextChars,
-                                      .defaultNumber = 240,
-                                      .maxAbsNumber = 100000};
-inline constexpr SettingKey kMapHeight{.section = "PANES",
-                                       .key = "MapHeight",
-                                       .type = SettingType::Number,
-                                       .readChars = kTextChars,
-                                       .defaultNumber = 240,
-                                       .maxAbsNumber = 100000};
-inline constexpr SettingKey kGroupListHeight{.section = "PANES",
-                                             .key = "GroupListHeight",
-                                             .type = SettingType::Number,
-                                             .readChars = kTextChars,
-                                             .defaultNumber = 120,
-                                             .maxAbsNumber = 100000};
+inline constexpr SettingKey kWindowLeft = IntKey("WINPOS", "LEFT");
+inline constexpr SettingKey kWindowTop = IntKey("WINPOS", "TOP");
+inline constexpr SettingKey kWindowRight = IntKey("WINPOS", "RIGHT");
+inline constexpr SettingKey kWindowBottom = IntKey("WINPOS", "BOTTOM");
+// [PANES]: the dragged pane sizes (PaneSizes).
+inline constexpr SettingKey kMapWidth = PaneKey("MapWidth", 240);
+inline constexpr SettingKey kMapHeight = PaneKey("MapHeight", 240);
+inline constexpr SettingKey kGroupListHeight = PaneKey("GroupListHeight", 120);
 
 }  // namespace settingkey
