@@ -133,7 +133,7 @@ CTarvikDlg::~CTarvikDlg() {
 }
 
 void CTarvikDlg::OnInitDialog() {
-  CreateControls();
+  m_ui.Create(*this);
   // Buttons, keys, menus and tooltips: all from the one table of commands.
   CreateReadouts();
   m_pCommands = std::make_unique<CCommands>(*this);
@@ -161,7 +161,8 @@ void CTarvikDlg::OnInitDialog() {
   // windows of the top-level window, and an id taken before would be stale.
   m_session.RefreshVideoWindow();
 
-  LoadButtonImages();
+  m_ui.LoadButtonImages();
+  ShowAutoPlayNextState();
 
   m_ui.gpsStatic->LoadImage(imageid::kGpsLamp);
   m_ui.gpsStatic->SetStateTextIds(textid::kGpsFix, textid::kNoGpsFix);

@@ -178,8 +178,6 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   friend class CTarvikDlgTestAccess;
 
   // The controls (tarvikdlg_controls.cpp).
-  void CreateControls();
-  void LoadButtonImages();
   void ShowAutoPlayNextState();
   void BuildToolTips();
 
@@ -208,7 +206,6 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   void PlaceInitially(const QRect& rect);
   void SetFullWindowControls(bool show);
   QRect MonitorRect() const;
-  void PlaceControl(int id, const QRect& rect);
 
   // ---- state ----
   CWindowTitle m_title;

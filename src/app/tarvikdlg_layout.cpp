@@ -31,10 +31,6 @@
 #include "widgets/tarvikgrouplistctrl.h"
 #include "widgets/videostatic.h"
 
-void CTarvikDlg::PlaceControl(int id, const QRect& rect) {
-  if (QWidget* w = GetControl(id)) w->setGeometry(rect);
-}
-
 void CTarvikDlg::RelayoutControls(int width, int height) {
   if (!m_ui.videoStaticBg) return;
   if (m_fullWindow.IsOn()) {
@@ -56,38 +52,9 @@ void CTarvikDlg::RelayoutControls(int width, int height) {
   m_layout = ComputeWindowLayout(in);
   const WindowLayout& l = m_layout;
 
-  PlaceControl(IDC_CLOSE, l.close);
-  PlaceControl(IDC_MAXIMIZE, l.maximize);
-  PlaceControl(IDC_MINIMIZE, l.minimize);
-  PlaceControl(IDC_ABOUT, l.about);
-  PlaceControl(IDC_LARGE, l.large);
-  PlaceControl(IDC_MEDIUM, l.medium);
-  PlaceControl(IDC_SMALL, l.small);
-
+  m_ui.ApplyLayout(l, m_bGsensorEnable);
   m_ui.mapHost->setGeometry(l.map);
   m_map.Place(l.map);
-  PlaceControl(IDC_FILE_LIST, l.fileList);
-  PlaceControl(IDC_SEEK, l.seekSlider);
-  if (m_bGsensorEnable) PlaceControl(IDC_GSENSOR, l.chart);
-  PlaceControl(IDC_GROUP_LIST, l.groupList);
-  PlaceControl(IDC_STATUS_BOARD, l.statusBoard);
-
-  PlaceControl(IDC_OPEN, l.open);
-  PlaceControl(IDC_SNAP, l.snapshot);
-  PlaceControl(IDC_SAVE, l.saveAs);
-  PlaceControl(IDC_DEL, l.del);
-  PlaceControl(IDC_CONF, l.config);
-  PlaceControl(IDC_SLOW, l.slower);
-  PlaceControl(IDC_STOP, l.stop);
-  PlaceControl(IDC_PLAY, l.play);
-  PlaceControl(IDC_FAST, l.faster);
-  PlaceControl(IDC_MUTE, l.mute);
-  PlaceControl(IDC_VOLUME, l.volume);
-  PlaceControl(IDC_LOOP, l.autoPlayNext);
-  PlaceControl(IDC_KML, l.kml);
-  PlaceControl(IDC_MAP_SWITCH, l.mapSwitch);
-  PlaceControl(IDC_GSR_SWITCH, l.gsensorSwitch);
-  PlaceControl(IDC_LOCK, l.unlock);
 
   if (m_pReadouts)
     m_pReadouts->Place(CPlaybackReadouts::ReadoutRect(m_ui.speedLabel->geometry(), l.small),
@@ -221,18 +188,7 @@ void CTarvikDlg::Place(const QRect& rect) {
 // ---- full-window video mode: the window covers its monitor and shows only the picture ----
 
 void CTarvikDlg::SetFullWindowControls(bool show) {
-  static const int kControls[] = {
-      IDC_PLAY,       IDC_STOP,     IDC_SLOW,  IDC_FAST,   IDC_CONF,       IDC_DEL,
-      IDC_SAVE,       IDC_SNAP,     IDC_OPEN,  IDC_LOOP,   IDC_KML,        IDC_MAP_SWITCH,
-      IDC_GSR_SWITCH, IDC_LOCK,     IDC_SEEK,  IDC_VOLUME, IDC_GPS,        IDC_CLOSE,
-      IDC_MAXIMIZE,   IDC_MINIMIZE, IDC_MUTE,  IDC_LOGO,   IDC_GROUP_LIST, IDC_FILE_LIST,
-      IDC_COMPASS,    IDC_SPEED,    IDC_SMALL, IDC_MEDIUM, IDC_LARGE};
-  for (int id : kControls)
-    if (QWidget* w = GetControl(id)) w->setVisible(show);
-  m_ui.gsensorCtrl->setVisible(show && m_bGsensorEnable);
-  GetControl(IDC_FLIP)->hide();
-  GetControl(IDC_ABOUT)->hide();
-  GetControl(IDC_STATUS_BOARD)->hide();
+  m_ui.SetWindowControlsVisible(show, m_bGsensorEnable);
   if (m_pReadouts) m_pReadouts->SetVisible(show);
   if (show && m_map.IsEnabled()) {
     m_ui.mapHost->show();
