@@ -257,14 +257,13 @@ bool CCefHtmlMap::IsPageReady() const { return IsValid() && m_pClient->IsPageRea
 
 bool CCefHtmlMap::ApplyProxy() {
   if (!IsValid()) return false;
+  const ProxySetting stored = m_settings.ReadProxy();
   ProxySettings settings;
-  settings.status = m_settings.ReadProxyStatus();
-  if (settings.status != 0) {
-    settings.host = QString::fromStdString(m_settings.ReadProxyUrl());
-    settings.port = QString::fromStdString(m_settings.ReadProxyPort());
-    settings.user = QString::fromStdString(m_settings.ReadProxyUser());
-    settings.password = QString::fromStdString(m_settings.ReadProxyPassword());
-  }
+  settings.status = stored.status;
+  settings.host = QString::fromStdString(stored.host);
+  settings.port = QString::fromStdString(stored.port);
+  settings.user = QString::fromStdString(stored.user);
+  settings.password = QString::fromStdString(stored.password);
   ProxyConfig config;
   QString error;
   if (!BuildProxyConfig(settings, config, error)) {

@@ -319,6 +319,17 @@ bool CAppSetting::SaveProxyPassword(const std::string& password) {
   return Write(settingkey::kProxyPassword, sealed);
 }
 
+ProxySetting CAppSetting::ReadProxy() {
+  ProxySetting proxy;
+  proxy.status = ReadProxyStatus();
+  if (proxy.status == 0) return proxy;
+  proxy.host = ReadProxyUrl();
+  proxy.port = ReadProxyPort();
+  proxy.user = ReadProxyUser();
+  proxy.password = ReadProxyPassword();
+  return proxy;
+}
+
 bool CAppSetting::ReadWindowRect(WindowRect& rect, int screenWidth, int screenHeight) {
   // 64-bit arithmetic: a garbled file may hold values whose difference overflows an int.
   long long left = ReadInt(settingkey::kWindowLeft, 0);

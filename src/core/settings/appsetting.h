@@ -29,6 +29,15 @@ struct PaneSizes {
   double groupListHeight = 120;
 };
 
+// The proxy the map's page loads go through, as stored ([PROXY]).
+struct ProxySetting {
+  int status = 0;  // 0 none, 1 HTTP, 2 SOCKS5
+  std::string host;
+  std::string port;  // decimal text
+  std::string user;
+  std::string password;  // opened (stored sealed)
+};
+
 class CAppSetting {
  public:
   // The process-wide object, created on the first call from the working directory of that
@@ -107,6 +116,9 @@ class CAppSetting {
   std::string ReadProxyPassword();
   // False, and nothing stored, when the password cannot be sealed.
   bool SaveProxyPassword(const std::string& password);
+  // The whole proxy for a module that uses it; with status 0 the rest is left empty (and is not
+  // read, so a password still stored in clear stays as it is until a proxy is used).
+  ProxySetting ReadProxy();
 
   // Reads the saved placement and brings it inside the primary screen's work area of the given size
   // (width and height of at least 800 x 560 where the screen allows). Always true.
