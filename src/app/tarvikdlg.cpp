@@ -220,13 +220,9 @@ void CTarvikDlg::ApplyMapSwitch(bool enable) {
 }
 
 void CTarvikDlg::SaveWindowRectNow() {
-  const QRect r = GetNormalRect();
+  // The normal-mode rectangle, not the monitor's while maximised or in full-window mode.
+  const QRect r = m_bMaximized || m_fullWindow.IsOn() ? m_rcSaved : geometry();
   TraceSettingsWrite(CAppSetting::GetInstance().SaveWindowRect(ToWindowRect(r)));
-}
-
-QRect CTarvikDlg::GetNormalRect() const {
-  if (m_bMaximized || m_fullWindow.IsOn()) return m_rcSaved;
-  return geometry();
 }
 
 void CTarvikDlg::CentreOnWindow(QWidget& box) const {

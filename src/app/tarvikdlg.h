@@ -108,8 +108,6 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   void StartRecording(int index);
   // A seek by deltaMs from the seek still on its way, or else from the playing time.
   void SeekBy(int64_t deltaMs) { m_session.SeekBy(deltaMs); }
-  // A seek to a time in the playing recording (held inside it).
-  void SeekTo(int64_t ms) { m_session.SeekTo(ms); }
   // A recording has been handed to the engine and no playback time has come for it yet.
   bool IsOpening() const { return m_session.IsOpening(); }
 
@@ -144,9 +142,6 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   const QString& GetTitle() const { return m_title.Text(); }
   const std::string& GetCurrentFile() const { return m_session.GetCurrentFile(); }
   int GetOpenCountdown() const { return m_session.GetOpenCountdown(); }
-  // The normal-mode rectangle the window would save now (not the monitor's while maximised or
-  // in full-window mode).
-  QRect GetNormalRect() const;
 
  protected:
   // The dialogs, overridable so that tests can answer them.
@@ -172,7 +167,6 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
-  void changeEvent(QEvent* event) override;
 
  private:
   friend class CTarvikDlgTestAccess;
@@ -212,7 +206,6 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   int m_nClientWidth = 0;
   int m_nClientHeight = 0;
   bool m_bMaximized = false;
-  bool m_bMinimized = false;
   QRect m_rcSaved;  // the normal rectangle kept while maximised or in full-window mode
   bool m_bGsensorEnable = true;
 
@@ -223,7 +216,6 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   CWindowFrameDrag::Hooks FrameDragHooks();
   CWindowPlacement* m_pPlacement = nullptr;  // the size buttons' and maximise's placements
   QSize m_lastSize;
-  QRect m_rcNormal;                     // the window's rectangle in normal mode, kept for saving
   CFullWindowMode m_fullWindow{*this};  // the picture alone over the monitor
 
   // ---- controls (children of this window) ----

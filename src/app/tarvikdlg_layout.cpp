@@ -89,14 +89,7 @@ void CTarvikDlg::resizeEvent(QResizeEvent* event) {
     RelayoutControls(m_nClientWidth, m_nClientHeight);
     m_lastSize = size();
   }
-  m_bMinimized = false;
   update();
-}
-
-void CTarvikDlg::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized))
-    m_bMinimized = false;
-  QWidget::changeEvent(event);
 }
 
 void CTarvikDlg::paintEvent(QPaintEvent* event) {
@@ -240,14 +233,10 @@ void CTarvikDlg::ToggleFullWindow() {
   m_session.ResumeAfterDialog(paused);
 }
 
-void CTarvikDlg::OnMinimize() {
-  m_bMinimized = true;
-  showMinimized();
-}
+void CTarvikDlg::OnMinimize() { showMinimized(); }
 
 void CTarvikDlg::PlaceInitially(const QRect& rect) {
   setGeometry(rect);
-  m_rcNormal = geometry();
   m_nClientWidth = width();
   m_nClientHeight = height();
   RelayoutControls(m_nClientWidth, m_nClientHeight);
