@@ -117,8 +117,6 @@ struct TarvikControls {
   CPngCompassStatic* compass = nullptr;
   CSpeedLabelStatic* speedLabel = nullptr;
   CStatusBoardStatic* statusBoard = nullptr;
-  QPushButton* btnCancelCopy = nullptr;  // over the board's right end while copying; made by
-                                         // the first copy
   CTarvikGroupListCtrl* groupList = nullptr;
   CTarvikFileListCtrl* fileList = nullptr;
   CKetraToolTipCtrl* toolTip = nullptr;

@@ -265,24 +265,7 @@ MsgBoxResult CTarvikDlg::MessageBox(const std::string& text, const std::string& 
   return clicked == ok ? MsgBoxResult::Ok : MsgBoxResult::Cancel;
 }
 
-void CTarvikDlg::ShowProgress(int percent, bool show) {
-  if (show) {
-    m_ui.statusBoard->show();
-    m_ui.statusBoard->raise();
-    m_ui.statusBoard->SetProgress(percent);
-    if (IsCopyRunning()) {
-      // The copy's Cancel sits on the board's right end, wherever the layout put the board.
-      const QRect board = m_ui.statusBoard->geometry();
-      const int width = std::max(m_ui.btnCancelCopy->sizeHint().width(), board.height() * 3);
-      m_ui.btnCancelCopy->setGeometry(board.right() - width + 1, board.top(), width,
-                                      board.height());
-      m_ui.btnCancelCopy->show();
-      m_ui.btnCancelCopy->raise();
-    }
-  } else {
-    m_ui.statusBoard->hide();
-  }
-}
+void CTarvikDlg::ShowProgress(int percent, bool show) { m_copy.ShowProgress(percent, show); }
 
 bool CTarvikDlg::IsBackgroundShown() const {
   return m_ui.videoStaticBg && m_ui.videoStaticBg->IsShown();

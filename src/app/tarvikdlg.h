@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "app/copycommand.h"
 #include "app/fullwindowmode.h"
 #include "app/maptrip.h"
 #include "app/playbacksession.h"
@@ -220,11 +221,12 @@ class CTarvikDlg : public QWidget, public IMainWnd {
 
   // ---- controls (children of this window) ----
   TarvikControls m_ui;
-  CCopyWorker* m_copyWorker = nullptr;  // made by the first copy
 
   // ---- owned objects ----
   CVideoMountMgr m_videoMountMgr;
   CWindowPlaybackViews m_views{*this, m_ui};
+  // Copying the ticked trips beside the window, with its progress on the board.
+  CCopyCommand m_copy{*this, *this, m_videoMountMgr, m_ui, [this] { m_views.ShowBackground(); }};
   CPlaybackSession m_session;  // after the library and the views it uses
   CWindowMap m_map;            // the map pane's view, switch and kind
   // The whole trip on the map and a click on it (tarvikdlg_trip.cpp).

@@ -102,7 +102,7 @@ void CTarvikDlg::closeEvent(QCloseEvent* event) {
   // The placement first: the engine's stop may block on a display that is going away.
   SaveWindowRectNow();
   // A running copy stops within one chunk and removes its partial file.
-  if (m_copyWorker) m_copyWorker->CancelAndWait();
+  m_copy.CancelAndWait();
   m_session.Close();
   event->accept();
 }
