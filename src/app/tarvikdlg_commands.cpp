@@ -5,12 +5,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QStandardPaths>
 
 #include "app/appstrings.h"
 #include "app/boardnotes.h"
-#include "app/copyworker.h"
 #include "app/folderdialog.h"
 #include "app/tarvikdlg.h"
 #include "app/windowimages.h"
