@@ -110,11 +110,12 @@ bool CCefHtmlMap::SetMapType(int kind) {
   }
   m_iMapType = kind;
   const unsigned generation = ++m_openGeneration;
-  QStringList named = {QString::fromStdString(m_settings.ReadGoogleUrl()),
-                       QString::fromStdString(m_settings.ReadChinaUrl()),
-                       QString::fromStdString(m_settings.ReadChinaConverterUrl())};
+  const MapAddresses addresses = m_settings.ReadMapAddresses();
+  QStringList named = {QString::fromStdString(addresses.google),
+                       QString::fromStdString(addresses.china),
+                       QString::fromStdString(addresses.chinaConverter)};
   TileSource tiles;
-  ParseTileSource(m_settings.ReadOsmTileUrl(), tiles);
+  ParseTileSource(addresses.osmTiles, tiles);
   if (tiles.kind == TileSourceKind::kOnline) named << QString::fromStdString(tiles.value);
   m_pClient->SetNamedAddresses(named);
   if (kind == kOsmMap && tiles.kind != TileSourceKind::kOnline &&

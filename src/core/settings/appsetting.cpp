@@ -251,6 +251,10 @@ bool CAppSetting::SaveOsmTileUrl(const std::string& url) {
   return Write(settingkey::kOsmTileUrl, url);
 }
 
+MapAddresses CAppSetting::ReadMapAddresses() {
+  return {ReadGoogleUrl(), ReadChinaUrl(), ReadChinaConverterUrl(), ReadOsmTileUrl()};
+}
+
 int CAppSetting::ReadProxyStatus() {
   const int status = ReadInt(settingkey::kProxyStatus);
   std::lock_guard lock(m_mutex);

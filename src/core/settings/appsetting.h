@@ -29,6 +29,14 @@ struct PaneSizes {
   double groupListHeight = 120;
 };
 
+// The map pages' addresses as the readers below give them.
+struct MapAddresses {
+  std::string google;          // ReadGoogleUrl
+  std::string china;           // ReadChinaUrl
+  std::string chinaConverter;  // ReadChinaConverterUrl
+  std::string osmTiles;        // ReadOsmTileUrl
+};
+
 // The proxy the map's page loads go through, as stored ([PROXY]).
 struct ProxySetting {
   int status = 0;  // 0 none, 1 HTTP, 2 SOCKS5
@@ -98,6 +106,8 @@ class CAppSetting {
   // as not set (the default).
   std::string ReadOsmTileUrl();
   bool SaveOsmTileUrl(const std::string& url);
+  // All four at once, for the map.
+  MapAddresses ReadMapAddresses();
   static constexpr const char* kDefaultOsmTileUrl = settingkey::kDefaultOsmTileUrl;
 
   int ReadProxyStatus();  // 0 none, 1 HTTP, 2 SOCKS5
