@@ -200,6 +200,8 @@ TEST_F(Incidents, MarksAndNextPreviousKeys) {
   // Another trip has other marks: the hard stop in FILE0007.
   Send(w.get(), WM_FILE_DBLCLK, IndexOf("FILE0007.MP4"));
   ASSERT_TRUE(WaitPlaying(*w));
+  // Once that trip's search has ended.
+  ASSERT_TRUE(WaitFor([&] { return !slider->GetIncidentMarks().marks.empty(); }));
   ASSERT_EQ(slider->GetIncidentMarks().marks.size(), 1u);
   EXPECT_EQ(slider->GetIncidentMarks().marks[0].kind, IncidentKind::HardBraking);
   EXPECT_EQ(chart->GetIncidentMarks().marks.size(), 1u);
@@ -251,6 +253,7 @@ TEST_F(Incidents, ListMatchesTheCommandLineAndPlays) {
   const int trips = static_cast<int>(w->GetLibrary().GetGroups().size());
   for (int group = 0; group < trips; ++group) {
     incidents->ShowList(group);
+    ASSERT_TRUE(WaitFor([&] { return !incidents->IsSearching(group); })) << group;
     std::vector<CliRow> expected;
     for (const CliRow& r : cli)
       if (r.trip == group + 1) expected.push_back(r);
@@ -351,6 +354,7 @@ TEST_F(Incidents, SaveClipFromTheList) {
   done = false;
 
   incidents->ShowList(0);
+  ASSERT_TRUE(WaitFor([&] { return !incidents->IsSearching(0); }));
   CIncidentsDialog* dialog = incidents->GetDialog();
   Activate(dialog);
   QPushButton* save = nullptr;
@@ -385,6 +389,7 @@ TEST_F(Incidents, SaveClipFromTheList) {
   QTemporaryDir second;
   CAppSetting::GetInstance().SaveClipFolder(second.path().toStdString());  // as the settings do
   incidents->ShowList(1);
+  ASSERT_TRUE(WaitFor([&] { return !incidents->IsSearching(1); }));
   done = false;
   w->boxes.clear();
   ClickAt(Global(save, save->rect().center()));

@@ -95,8 +95,9 @@ TEST(MapTrip, TheWholeTripIsDrawnAndAClickOnItPlaysThere) {
       << trip["legend"].toString().toStdString();
   // The trip's incidents (the demo card's first trip holds the locked, knocked recording) are
   // markers on the route.
-  const size_t incidents =
-      w->GetIncidentCommands()->GetTripIncidents(library.GetNodes()[current].iGroup).size();
+  const int tripGroup = library.GetNodes()[current].iGroup;
+  ASSERT_TRUE(WaitFor([&] { return !w->GetIncidentCommands()->IsSearching(tripGroup); }));
+  const size_t incidents = w->GetIncidentCommands()->GetTripIncidents(tripGroup).size();
   ASSERT_GT(incidents, 0u);
   EXPECT_TRUE(WaitFor([&] { return Trip(*map)["incidents"].toInt() == int(incidents); }))
       << Trip(*map)["incidents"].toInt() << " markers for " << incidents << " incidents";
