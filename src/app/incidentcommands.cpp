@@ -108,7 +108,7 @@ void CIncidentCommands::OnSearchFound(int group, const std::string& key,
   // was searched is searched afresh.
   if (group == PlayingGroup()) {
     RefreshMarks();
-    if (m_iPendingJump != 0) {
+    if (m_iPendingJump != 0 && m_iPendingJumpGroup == group) {
       const bool forward = m_iPendingJump > 0;
       m_iPendingJump = 0;
       if (!IsSeekPending()) JumpToIncident(forward);
@@ -133,7 +133,9 @@ void CIncidentCommands::FillDialog(int group) {
 }
 
 void CIncidentCommands::OnRecordingOpened() {
-  m_iPendingJump = 0;  // a jump asked for in another recording is no longer what was meant
+  // A jump asked for in another trip is no longer what was meant; within the trip it counts
+  // from where playback is when the search ends.
+  if (PlayingGroup() != m_iPendingJumpGroup) m_iPendingJump = 0;
   RefreshMarks();
   // The list shown may be of recordings that have since been deleted, unlocked or replaced by
   // another card: it shows what its trip holds now (searched again only when that changed).
@@ -180,6 +182,7 @@ bool CIncidentCommands::JumpToIncident(bool forward) {
   const std::vector<Incident>& list = GetTripIncidents(group);
   if (m_search.IsSearching(group)) {
     m_iPendingJump = forward ? 1 : -1;
+    m_iPendingJumpGroup = group;
     return false;
   }
   const int index = IncidentToJumpTo(list, tripMs, forward);

@@ -107,8 +107,10 @@ class CIncidentCommands : public QObject {
   CGSensorCtrl* m_chart;
   std::map<int, TripCache> m_cache;
   CIncidentSearch m_search;
-  // N (1) or P (-1) pressed while the playing trip was still being searched; 0: none.
+  // N (1) or P (-1) pressed while the playing trip (m_iPendingJumpGroup) was still being
+  // searched; 0: none.
   int m_iPendingJump = 0;
+  int m_iPendingJumpGroup = -1;
   QPointer<CIncidentsDialog> m_pDialog;
   std::unique_ptr<CClipSaveCommand> m_pClipSaver;
 };

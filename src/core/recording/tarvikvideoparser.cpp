@@ -37,8 +37,8 @@ void CTarvikVideoParser::ReadGps0Records(uint32_t size) {
     const size_t n = at < got ? std::min(sizeof(GpsInfo), got - at) : 0;
     // A short read at the end of the file updates only the bytes it got; past the end nothing
     // changes any more, so the remaining records cannot change the outcome.
+    if (n == 0) break;  // before memcpy: an empty block's data() may be null
     std::memcpy(&m_record, block.data() + at, n);
-    if (n == 0) break;
     if (!m_bTimeFound && m_record.byYear != 0) {
       const GpsInfo& r = m_record;
       if (IsValidDateTime(2000 + r.byYear, r.byMonth, r.byDay, r.byHour, r.byMinute, r.bySecond)) {
