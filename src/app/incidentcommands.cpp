@@ -136,7 +136,6 @@ void CIncidentCommands::OnRecordingOpened() {
   // A jump asked for in another trip is no longer what was meant; within the trip it counts
   // from where playback is when the search ends.
   if (PlayingGroup() != m_iPendingJumpGroup) m_iPendingJump = 0;
-  RefreshMarks();
   // The list shown may be of recordings that have since been deleted, unlocked or replaced by
   // another card: it shows what its trip holds now (searched again only when that changed).
   if (m_pDialog && m_pDialog->isVisible()) {

@@ -44,6 +44,9 @@ class CIncidentCommands : public QObject {
 
   // The session handed a recording to the engine: the marks follow it.
   void OnRecordingOpened();
+  // The marks of the current recording's incidents go on the slider and the chart (a recording
+  // was loaded).
+  void RefreshMarks();
   void OnLanguageChanged();
 
   // The incidents of trip group, in trip order; none while they are being searched (the
@@ -94,7 +97,6 @@ class CIncidentCommands : public QObject {
   // The playing trip and the position on its timeline; false with nothing opened.
   bool CurrentTripPosition(int& group, int64_t& tripMs);
   int PlayingGroup();
-  void RefreshMarks();
   // The list shows trip group afresh: its rows, or that they are being searched.
   void FillDialog(int group);
   void OnSearchFound(int group, const std::string& key, const TripIncidents& result);
