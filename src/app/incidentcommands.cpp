@@ -88,7 +88,13 @@ const std::vector<Incident>& CIncidentCommands::GetTripIncidents(int group) {
   static const std::vector<Incident> kNone;
   std::string key = TripKey(group);
   if (key.empty()) return kNone;
-  const IncidentThresholds thresholds = CAppSetting::GetInstance().ReadIncidentThresholds();
+  // Read once per recording opened, not at every look (a value not usable as written is traced
+  // each time it is read).
+  if (!m_bThresholdsRead) {
+    m_thresholds = CAppSetting::GetInstance().ReadIncidentThresholds();
+    m_bThresholdsRead = true;
+  }
+  const IncidentThresholds& thresholds = m_thresholds;
   key += CIncidentSearch::ThresholdsKey(thresholds);
   const auto it = m_cache.find(group);
   if (it != m_cache.end() && it->second.strKey == key) return it->second.list;
@@ -136,6 +142,7 @@ void CIncidentCommands::OnRecordingOpened() {
   // A jump asked for in another trip is no longer what was meant; within the trip it counts
   // from where playback is when the search ends.
   if (PlayingGroup() != m_iPendingJumpGroup) m_iPendingJump = 0;
+  m_bThresholdsRead = false;  // the settings may have changed since
   // The list shown may be of recordings that have since been deleted, unlocked or replaced by
   // another card: it shows what its trip holds now (searched again only when that changed).
   if (m_pDialog && m_pDialog->isVisible()) {

@@ -109,6 +109,8 @@ class CIncidentCommands : public QObject {
   CGSensorCtrl* m_chart;
   std::map<int, TripCache> m_cache;
   CIncidentSearch m_search;
+  IncidentThresholds m_thresholds;  // as the settings gave them when last read
+  bool m_bThresholdsRead = false;
   // N (1) or P (-1) pressed while the playing trip (m_iPendingJumpGroup) was still being
   // searched; 0: none.
   int m_iPendingJump = 0;
