@@ -107,6 +107,44 @@ TEST(IncidentJumps, NextAndPreviousFromAPosition) {
         << c.at << (c.forward ? " N" : " P");
 }
 
+// The search itself, without a window: a search asked for under other settings overtakes the
+// one under way, whose result is dropped; asking again for what is being searched starts
+// nothing; only the newest settings' result comes.
+TEST(IncidentSearch, ASearchUnderOldSettingsIsDropped) {
+  CVideoMountMgr library;
+  library.Init(nullptr, nullptr, nullptr);
+  ASSERT_EQ(library.Open(DemoCard(), ""), 1);
+  const int trip = 1;  // the hard stop in FILE0007
+  IncidentThresholds loose;
+  loose.dblSpeedChangeKmh = 100;  // neither by GPS nor by the G-sensor a braking
+  loose.dblHorizontalG = 10;
+  const std::string before = CIncidentSearch::ThresholdsKey({});
+  const std::string after = CIncidentSearch::ThresholdsKey(loose);
+  ASSERT_NE(before, after);
+  CIncidentSearch search;
+  std::vector<std::pair<std::string, size_t>> found;
+  QObject::connect(&search, &CIncidentSearch::found,
+                   [&](int, const std::string& key, const TripIncidents& result) {
+                     found.emplace_back(key, result.incidents.size());
+                   });
+  {
+    SearchGate gate(search);
+    search.Request(library, trip, {}, before, {trip});
+    ASSERT_TRUE(WaitFor([&] { return gate.Held() == trip; }));
+    search.Request(library, trip, loose, after, {trip});
+    search.Request(library, trip, loose, after, {trip});
+    EXPECT_EQ(search.StartedSearches(), 2);
+    gate.Open();
+    ASSERT_TRUE(WaitFor([&] { return !search.IsSearching(); }));
+  }
+  EXPECT_EQ(search.DroppedResults(), 1);
+  EXPECT_EQ(found, (std::vector<std::pair<std::string, size_t>>{{after, 0}}));
+  // Under the first settings again: the hard stop.
+  search.Request(library, trip, {}, before, {trip});
+  ASSERT_TRUE(WaitFor([&] { return !search.IsSearching(); }));
+  EXPECT_EQ(found.back(), (std::pair<std::string, size_t>{before, 1}));
+}
+
 class Incidents : public WindowManagerSuite {
  protected:
   void SetUp() override {
