@@ -182,20 +182,25 @@ class CValueCounts {
 
 // A queue in a ring of memory: the windows push at the back and drop from the front (and, for
 // the monotonic queues, from the back). The ring grows to the largest the window ever held and
-// is then reused, so an item costs a store and an index.
+// is then reused, so an item costs a store and an index. The positions count items modulo
+// 2^32 (a window holds far fewer); being of a type no item field has, they stay in registers
+// while items are written.
 template <typename T>
 class CRunQueue {
  public:
+  CRunQueue() = default;
+  CRunQueue(const CRunQueue&) = delete;
+  CRunQueue& operator=(const CRunQueue&) = delete;
   bool empty() const { return m_head == m_tail; }
-  size_t size() const { return m_tail - m_head; }
-  const T& front() const { return m_items[m_head & m_mask]; }
-  const T& back() const { return m_items[(m_tail - 1) & m_mask]; }
-  const T& operator[](size_t i) const { return m_items[(m_head + i) & m_mask]; }
+  size_t size() const { return uint32_t(m_tail - m_head); }
+  const T& front() const { return m_data[m_head & m_mask]; }
+  const T& back() const { return m_data[(m_tail - 1) & m_mask]; }
+  const T& operator[](size_t i) const { return m_data[(m_head + uint32_t(i)) & m_mask]; }
   void push_back(const T& item) { Slot() = item; }
   // A new item at the back, to be filled in place (every field: the slot may hold an old one).
   T& Slot() {
-    if (m_tail - m_head == m_items.size()) Grow();
-    return m_items[m_tail++ & m_mask];
+    if (uint32_t(m_tail - m_head) == m_capacity) Grow();
+    return m_data[m_tail++ & m_mask];
   }
   void pop_front() { ++m_head; }
   void pop_back() { --m_tail; }
@@ -203,16 +208,20 @@ class CRunQueue {
 
  private:
   void Grow() {
-    std::vector<T> items(std::max<size_t>(16, m_items.size() * 2));
-    for (size_t i = m_head; i != m_tail; ++i) items[i - m_head] = m_items[i & m_mask];
+    const uint32_t capacity = m_capacity ? m_capacity * 2 : 16;
+    std::unique_ptr<T[]> items = std::make_unique<T[]>(capacity);
+    for (uint32_t i = m_head; i != m_tail; ++i) items[i - m_head] = m_data[i & m_mask];
     m_tail -= m_head;
     m_head = 0;
-    m_items.swap(items);
-    m_mask = m_items.size() - 1;
+    m_items = std::move(items);
+    m_data = m_items.get();
+    m_capacity = capacity;
+    m_mask = capacity - 1;
   }
-  std::vector<T> m_items;
-  size_t m_mask = 0;
-  size_t m_head = 0, m_tail = 0;
+  std::unique_ptr<T[]> m_items;
+  T* m_data = nullptr;
+  uint32_t m_capacity = 0, m_mask = 0;
+  uint32_t m_head = 0, m_tail = 0;
 };
 
 struct GpsPoint {
