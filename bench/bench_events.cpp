@@ -87,8 +87,8 @@ const Card& CardOf(int recordings) {
   if (card) return *card;
   card = std::make_unique<Card>();
   const char* kept = std::getenv("TARVIK_BENCH_CARDS");
-  card->root = kept && kept[0] ? std::string(kept) + "/" + std::to_string(recordings)
-                               : card->temp.path();
+  card->root =
+      kept && kept[0] ? std::string(kept) + "/" + std::to_string(recordings) : card->temp.path();
   const RecordingSpec recipes[2][2] = {
       {MinuteSpec(GpsLayout::Gps0TopLevel, false), MinuteSpec(GpsLayout::Gps0TopLevel, true)},
       {MinuteSpec(GpsLayout::GpsTrack, false), MinuteSpec(GpsLayout::GpsTrack, true)}};

@@ -196,8 +196,8 @@ int CVideoMountMgr::Open(const std::string& path, const std::string& name) {
 }
 
 void CVideoMountMgr::AddFolderEntry(const std::string& root, const std::string& subFolder,
-                                    const std::string& name, const FindData& entry,
-                                    int isDirectory, void* library) {
+                                    const std::string& name, const FindData& entry, int isDirectory,
+                                    void* library) {
   if (isDirectory) return;
   auto* self = static_cast<CVideoMountMgr*>(library);
   _IMAGEFILES file;
@@ -230,8 +230,8 @@ bool CVideoMountMgr::ReadScannedFile(const std::string& root, const std::string&
   // anything else only when its content is a recording. Our camera's rule alone says nothing
   // of the kind: a clip's track "FILE0003_..._CLIP.GPX" follows it too.
   // The listing's status says whether the file is read-only; without it the file is asked.
-  const bool cameraName = listed ? IsCameraFileName(name, event)
-                                 : IsValidFileName(folder, name, event, readOnly);
+  const bool cameraName =
+      listed ? IsCameraFileName(name, event) : IsValidFileName(folder, name, event, readOnly);
   if (listed) readOnly = (listed->attributes & kAttrReadOnly) != 0;
   const bool recordingName = HasRecordingExtension(name);
   const FileProbe probe = ProbeFile(path);
