@@ -118,6 +118,22 @@ std::vector<TelemetryFix> DecodeCameraFixes(const std::vector<GpsInfo>& fixes, b
   return out;
 }
 
+std::vector<TelemetryFix> DecodeCameraMotion(const std::vector<GpsInfo>& fixes,
+                                             double fixesPerSecond) {
+  const CItemClock media(fixesPerSecond > 0 ? fixesPerSecond : 1);
+  std::vector<TelemetryFix> out(fixes.size());
+  for (size_t i = 0; i < fixes.size(); ++i) {
+    const GpsInfo& raw = fixes[i];
+    TelemetryFix& f = out[i];
+    f.timeMs = media.At(i);
+    f.latitude = f.longitude = NAN;
+    f.speedKmh = raw.usSpeed;
+    f.headingDeg = raw.byDirection * 2.0;
+    f.valid = IsValidFix(raw);
+  }
+  return out;
+}
+
 std::vector<GSensorPoint> DecodeCameraSamples(const std::vector<GSensorSample>& samples,
                                               double range, double samplesPerSecond) {
   const double perCount = (range > 0 ? range : 8) / 128.0;
