@@ -8,8 +8,8 @@
 //  BM_FindAllIncidents/N: the same work in this process as `events` does it (open the card,
 //    read every recording's telemetry, run the rules), with the bytes read per recording
 //    (rchar of /proc/self/io) and the peak resident memory of the search (VmHWM, reset first).
-//  BM_ReadTelemetry/N: reading every recording's telemetry as the search does, without the
-//    rules (the card opened beforehand, untimed).
+//  BM_ReadTelemetry/N: reading every recording's telemetry as the search does (the fixes'
+//    motion only), without the rules (the card opened beforehand, untimed).
 //  BM_DetectInMemory/N: the rules alone, over the same telemetry already in memory (what the
 //    search adds to reading it).
 //  BM_EventsProcess/N: the whole `tarvik-cli events --json CARD` process, wall time per run
@@ -208,7 +208,7 @@ void BM_ReadTelemetry(benchmark::State& state) {
     RecordingTelemetry t;
     std::string error;
     for (int i = 0; i < library.GetFileCount(); ++i) {
-      ReadRecordingTelemetry(library, i, t, error);
+      ReadRecordingTelemetry(library, i, t, error, kTelemetryAll | kTelemetryMotionOnly);
       fixes += t.fixes.size();
     }
   }
