@@ -71,14 +71,14 @@ TEST(MotionRead, TheFullReadsMotionInEveryLayout) {
       }
     }
   CVideoMountMgr library;
-  library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+  library.Init(nullptr, nullptr, nullptr);
   ASSERT_EQ(library.Open(dir.path(), ""), 1);
   ExpectSameMotion(library);
 }
 
 TEST(MotionRead, TheDemoCardsMotion) {
   CVideoMountMgr library;
-  library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+  library.Init(nullptr, nullptr, nullptr);
   ASSERT_EQ(library.Open(DemoCard(), ""), 1);
   ExpectSameMotion(library);
 }
