@@ -670,11 +670,13 @@ void CIncidentScanner::Add(const RecordingTelemetry& r) {
     p.heading = 0;
     if (HasHeading(f)) {
       // 0 <= heading < 360: rounding half up is rounding to nearest.
-      const int64_t raw =
-          static_cast<int64_t>(f.headingDeg * kHeadingUnitsPerDegree + 0.5) % kFullTurn;
+      // 0 <= raw <= kFullTurn before the wrap, so the wrap is one subtraction; two headings in
+      // [0, kFullTurn) differ by less than a full turn.
+      int64_t raw = static_cast<int64_t>(f.headingDeg * kHeadingUnitsPerDegree + 0.5);
+      if (raw >= kFullTurn) raw -= kFullTurn;
       int64_t step = 0;
       if (s.haveHeading) {
-        step = (raw - s.lastHeadingRaw) % kFullTurn;
+        step = raw - s.lastHeadingRaw;
         if (step > kHalfTurn) step -= kFullTurn;
         if (step <= -kHalfTurn) step += kFullTurn;
       }
