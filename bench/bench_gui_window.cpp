@@ -145,7 +145,7 @@ int BigCardStart(int argc, char** argv, int n) {
               "start to the listed card", listed / 1e6, shown / 1e6, w.GetLibrary().GetFileCount());
   // Opened again from the Open dialog while the picture is shown: the scan count is painted
   // over the picture as the scan goes.
-  w.StartRecording(0);
+  w.Session().StartRecording(0, {});
   QCoreApplication::processEvents();
   QElapsedTimer again;
   again.start();
@@ -211,8 +211,8 @@ int main(int argc, char** argv) {
 
     // Seeks within the recording now playing.
     auto* slider = static_cast<CVideoSlider*>(w.GetControl(IDC_SEEK));
-    WaitFor([&] { return w.GetMediaLength() > 0; });
-    const int64_t length = w.GetMediaLength();
+    WaitFor([&] { return w.Session().GetLength() > 0; });
+    const int64_t length = w.Session().GetLength();
     std::vector<double> seek;
     for (int pos : {700, 200, 500, 100, 800, 300}) {
       Wait(400);
@@ -239,19 +239,19 @@ int main(int argc, char** argv) {
     const std::string path = (dir.path() + "/FILE0001.MP4").toStdString();
     tarvik::test::WriteRecording(path, 1781000000, 1800000, recipe);
     w.OpenPath(QString::fromStdString(path));
-    w.OnStop();
+    w.Session().Stop();
     Wait(500);
     const int ticks = 3000;
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < ticks; ++i) {
-      w.PostPlayerMessage(WM_PLAYER_TIME, 600000 + i * 100);
+      w.Session().PostPlayerMessage(WM_PLAYER_TIME, 600000 + i * 100);
       QCoreApplication::sendPostedEvents(nullptr, WM_PLAYER_TIME);
     }
     const double handler = clock.nsecsElapsed() / 1e6 / ticks;
     clock.restart();
     for (int i = 0; i < ticks / 10; ++i) {
-      w.PostPlayerMessage(WM_PLAYER_TIME, 1200000 + i * 100);
+      w.Session().PostPlayerMessage(WM_PLAYER_TIME, 1200000 + i * 100);
       QCoreApplication::processEvents();  // with the repaints it causes
     }
     const double withPaint = clock.nsecsElapsed() / 1e6 / (ticks / 10);
@@ -265,7 +265,7 @@ int main(int argc, char** argv) {
              }();
          p.elapsed() < profileSeconds * 1000;) {
       static int i = 0;
-      w.PostPlayerMessage(WM_PLAYER_TIME, 600000 + (i++ % 10000) * 100);
+      w.Session().PostPlayerMessage(WM_PLAYER_TIME, 600000 + (i++ % 10000) * 100);
       QCoreApplication::processEvents();
     }
     std::printf("%-44s %8.3f ms per tick (%.3f ms with the repaints)\n",
@@ -276,7 +276,7 @@ int main(int argc, char** argv) {
       app.paintCount.clear();
       app.paintPixels.clear();
       for (int i = 0; i < ticks / 10; ++i) {
-        w.PostPlayerMessage(WM_PLAYER_TIME, 1250000 + i * 100);
+        w.Session().PostPlayerMessage(WM_PLAYER_TIME, 1250000 + i * 100);
         QCoreApplication::processEvents();
       }
       for (const auto& [name, ns] : app.paintNs)
@@ -288,7 +288,7 @@ int main(int argc, char** argv) {
         QElapsedTimer c;
         c.start();
         for (int i = 0; i < ticks / 10; ++i) {
-          w.PostPlayerMessage(WM_PLAYER_TIME, 1300000 + i * 100);
+          w.Session().PostPlayerMessage(WM_PLAYER_TIME, 1300000 + i * 100);
           QCoreApplication::processEvents();
         }
         std::printf("  %-42s %8.3f ms per tick with repaints\n", what,

@@ -65,17 +65,12 @@ class CTarvikDlg : public QWidget, public IMainWnd {
                           MsgBoxButtons buttons, MsgBoxIcon icon) override;
   void ShowProgress(int percent, bool show) override;
 
-  // ---- engine events, on the engine's threads ----
-  void PostPlayerMessage(uint32_t uMsg, uint64_t wParam) {
-    m_session.PostPlayerMessage(uMsg, wParam);
-  }
+  // The playback session: playing, pausing, stopping, rates, seeks and what the engine is doing
+  // (playbacksession.h); engine events from the engine's threads go to it.
+  CPlaybackSession& Session() { return m_session; }
 
   // ---- commands ----
   void OnOpen();
-  void OnPlayPause();
-  void OnStop();
-  void OnFaster() { m_session.Faster(); }
-  void OnSlower() { m_session.Slower(); }
   void OnSnapshot();
   void OnSaveAs();
   // A copy started by OnSaveAs runs on its own thread until it ends or is cancelled.
@@ -104,14 +99,6 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   // The map page of the chosen kind is loaded again.
   void ReloadMapPage() { m_map.ReloadPage(); }
 
-  // ---- playback ----
-  // Recording index of the library, from its start.
-  void StartRecording(int index);
-  // A seek by deltaMs from the seek still on its way, or else from the playing time.
-  void SeekBy(int64_t deltaMs) { m_session.SeekBy(deltaMs); }
-  // A recording has been handed to the engine and no playback time has come for it yet.
-  bool IsOpening() const { return m_session.IsOpening(); }
-
   // ---- layout ----
   void RelayoutControls(int width, int height);
   void FitVideo();
@@ -119,8 +106,6 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   // ---- read access for tests and benchmarks ----
   QWidget* GetControl(int id) const { return m_ui.byId.value(id, nullptr); }
   CVideoMountMgr& GetLibrary() { return m_videoMountMgr; }
-  // How long the recording playing is, as the engine knows it (0 before it knows).
-  int64_t GetMediaLength() const { return m_session.GetLength(); }
   CBaseHtmlMap* GetHtmlMap() const { return m_map.View(); }
   CIncidentCommands* GetIncidentCommands() const { return m_pIncidents.get(); }
   CTrackExportCommands* GetTrackExport() const { return m_pTrackExport.get(); }
@@ -130,19 +115,12 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   CPlaybackReadouts* GetReadouts() const { return m_pReadouts; }
   CHelpDialog* GetHelpDialog() const { return m_pHelpDialog; }
   const WindowLayout& GetLayout() const { return m_layout; }
-  int GetPlayRateIdx() const { return m_session.GetPlayRateIdx(); }
-  int64_t GetSeekTarget() const { return m_session.GetSeekTarget(); }
-  // The seek handed to the engine that has not landed yet; 0 when none.
-  int64_t GetSeekInFlight() const { return m_session.GetSeekInFlight(); }
   bool IsFullWindow() const { return m_fullWindow.IsOn(); }
   bool IsMaximized() const { return m_bMaximized; }
   bool IsMapEnabled() const { return m_map.IsEnabled(); }
   bool IsGsensorEnabled() const { return m_bGsensorEnable; }
-  bool IsAutoPlayNext() const { return m_session.IsAutoPlayNext(); }
   bool IsBackgroundShown() const;
   const QString& GetTitle() const { return m_title.Text(); }
-  const std::string& GetCurrentFile() const { return m_session.GetCurrentFile(); }
-  int GetOpenCountdown() const { return m_session.GetOpenCountdown(); }
 
  protected:
   // The dialogs, overridable so that tests can answer them.

@@ -47,10 +47,6 @@ static void NothingTickedBox(CTarvikDlg& dlg) {
                  MsgBoxButtons::Ok, MsgBoxIcon::None);
 }
 
-void CTarvikDlg::OnPlayPause() { m_session.PlayPause(); }
-
-void CTarvikDlg::OnStop() { m_session.Stop(); }
-
 void CTarvikDlg::OnSnapshot() {
   if (m_videoMountMgr.GetFileCount() == 0) return NoFilesBox(*this);
   const bool paused = m_session.PauseForDialog();
@@ -97,7 +93,7 @@ QString CTarvikDlg::AskSnapshotPath() {
 void CTarvikDlg::OnSaveAs() {
   if (m_videoMountMgr.GetFileCount() == 0) return NoFilesBox(*this);
   if (IsCopyRunning()) return;  // one copy at a time; its board is showing
-  OnStop();
+  m_session.Stop();
   std::string folder;
   if (!AskCopyFolder(folder)) return m_views.ShowBackground();
   const QFileInfo info(QString::fromStdString(folder));
@@ -127,7 +123,7 @@ bool CTarvikDlg::AskCopyFolder(std::string& folder) {
 
 void CTarvikDlg::OnDelete() {
   if (m_videoMountMgr.GetFileCount() == 0) return NoFilesBox(*this);
-  OnStop();
+  m_session.Stop();
   m_views.ShowBackground();
   TRACE("Delete files\n");
   // The library asks, and moves the recordings to the desktop's trash.

@@ -20,13 +20,11 @@ constexpr CPlaybackSession::StartOptions kStartFirstOpened{.pauseLookFirst = tru
 
 }  // namespace
 
-void CTarvikDlg::StartRecording(int index) { m_session.StartRecording(index, {}); }
-
 void CTarvikDlg::OnOpen() {
   if (m_videoMountMgr.GetFileCount() != 0 && m_session.IsOpening()) return;
   // The engine stops, and the window says so before the dialog comes up: a Cancel leaves the
   // stopped state (background, play picture, slider at 0, idle chart), not a frozen picture.
-  OnStop();
+  m_session.Stop();
   int mode = 0;
   std::string path;
   if (!RunOpenDialog(mode, path)) return;
@@ -101,13 +99,13 @@ void CTarvikDlg::OnGroupDblClk(int group) {
   TRACE("iGrp %d\n", group);
   // No pause after the stop: libvlc's stop returns once the media is closed, and a sleep here
   // would only freeze the window and delay the start.
-  OnStop();
+  m_session.Stop();
   m_videoMountMgr.SelectGroupFile(group, 0);
   const int current = m_videoMountMgr.GetCurrentFile();
   TRACE("nIdx %d\n", current);
   if (current != -1) {
     m_session.StartOpeningGuard();
-    StartRecording(current);
+    m_session.StartRecording(current, {});
   }
   TRACE("OnGrpLstCtrlDblclk done \n");
 }

@@ -115,7 +115,7 @@ TEST(Answers, AFinishedCopySaysHowManyAndOpensTheFolder) {
   fs::create_directories(target);
   auto w = MakeWindow();
   w->OpenPath(QString::fromStdString(card));
-  w->OnStop();
+  w->Session().Stop();
   ASSERT_EQ(w->GetLibrary().GetGroups().size(), 1u);
   static_cast<CTarvikGroupListCtrl*>(w->GetControl(IDC_GROUP_LIST))->SetCheck(0, true);
   OpenedUrls opened;

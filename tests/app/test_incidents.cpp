@@ -170,10 +170,10 @@ class Incidents : public WindowManagerSuite {
     return WaitFor([&] {
       if (w->GetLibrary().GetCurrentFile() != recording || incidents->IsSeekPending()) return false;
       // Asked of the engine (still on its way or waiting for the timer), or already there.
-      if (w->GetSeekInFlight() == ms || w->GetSeekTarget() == ms) return true;
+      if (w->Session().GetSeekInFlight() == ms || w->Session().GetSeekTarget() == ms) return true;
       const int64_t time = Engine(*w).GetTime();
-      return w->GetSeekInFlight() == 0 && w->GetSeekTarget() == 0 && time >= ms - 100 &&
-             time < ms + 2500;
+      return w->Session().GetSeekInFlight() == 0 && w->Session().GetSeekTarget() == 0 &&
+             time >= ms - 100 && time < ms + 2500;
     });
   }
 
@@ -234,7 +234,8 @@ TEST_F(Incidents, MarksAndNextPreviousKeys) {
   PressKey(w.get(), "Right");
   PressKey(w.get(), "Right");
   ASSERT_TRUE(WaitFor([&] {
-    return w->GetSeekTarget() == 0 && w->GetSeekInFlight() == 0 && Engine(*w).GetTime() > 6000;
+    return w->Session().GetSeekTarget() == 0 && w->Session().GetSeekInFlight() == 0 &&
+           Engine(*w).GetTime() > 6000;
   }));
   PressKey(w.get(), "p");
   EXPECT_TRUE(WaitPlayingAt(knock, 1200));
@@ -267,7 +268,7 @@ TEST_F(Incidents, TheWindowGoesOnWhileATripIsSearched) {
   ASSERT_TRUE(WaitFor([&] { return gate.Held() == trip; }));
   ASSERT_TRUE(WaitPlaying(*w)) << "the recording plays while its trip is searched";
   // Paused, so that N below counts from where it was pressed however long the test takes.
-  w->OnPlayPause();
+  w->Session().PlayPause();
   ASSERT_TRUE(WaitFor([&] { return Engine(*w).GetState() == libvlc_Paused; }));
   EXPECT_TRUE(incidents->IsSearching(trip));
   EXPECT_TRUE(slider->GetIncidentMarks().marks.empty());

@@ -37,13 +37,13 @@ TEST(MainWindow, CommandsOnAnEmptyLibraryShowOneBoxEach) {
 
   // Play only resets the play button; Stop still resets rate, slider and chart.
   Button(*w, IDC_PLAY)->SetImageSet(1);
-  w->OnPlayPause();
+  w->Session().PlayPause();
   EXPECT_EQ(Button(*w, IDC_PLAY)->GetImageSet(), 0);
-  w->OnFaster();
+  w->Session().Faster();
   auto* slider = static_cast<CVideoSlider*>(w->GetControl(IDC_SEEK));
   slider->setValue(400);
-  w->OnStop();
-  EXPECT_EQ(w->GetPlayRateIdx(), 7);
+  w->Session().Stop();
+  EXPECT_EQ(w->Session().GetPlayRateIdx(), 7);
   EXPECT_FLOAT_EQ(Engine(*w).GetRate(), 1.0f);
   EXPECT_EQ(slider->value(), 0);
   EXPECT_TRUE(static_cast<CGSensorCtrl*>(w->GetControl(IDC_GSENSOR))->IsIdle());
@@ -57,13 +57,13 @@ TEST(MainWindow, CommandsOnAnEmptyLibraryShowOneBoxEach) {
 TEST(MainWindow, AutoPlayNextButtonShowsItsState) {
   auto w = MakeWindow();
   CGdipButton* loop = Button(*w, IDC_LOOP);
-  EXPECT_TRUE(w->IsAutoPlayNext());
+  EXPECT_TRUE(w->Session().IsAutoPlayNext());
   EXPECT_FALSE(loop->IsAlternateShown());
   for (int click = 1; click <= 3; ++click) {
     QTest::mouseClick(loop, Qt::LeftButton);
     SCOPED_TRACE(click);
-    EXPECT_EQ(w->IsAutoPlayNext(), click % 2 == 0);
-    EXPECT_EQ(loop->IsAlternateShown(), !w->IsAutoPlayNext());
+    EXPECT_EQ(w->Session().IsAutoPlayNext(), click % 2 == 0);
+    EXPECT_EQ(loop->IsAlternateShown(), !w->Session().IsAutoPlayNext());
   }
 }
 
@@ -83,11 +83,11 @@ TEST(MainWindow, FirstStartIsSmallAndCentred) {
 
 TEST(MainWindow, PlayRateStaysInsideTheTable) {
   auto w = MakeWindow();
-  for (int i = 0; i < 20; ++i) w->OnFaster();
-  EXPECT_EQ(w->GetPlayRateIdx(), 17);
+  for (int i = 0; i < 20; ++i) w->Session().Faster();
+  EXPECT_EQ(w->Session().GetPlayRateIdx(), 17);
   EXPECT_FLOAT_EQ(Engine(*w).GetRate(), 4.0f);
-  for (int i = 0; i < 20; ++i) w->OnSlower();
-  EXPECT_EQ(w->GetPlayRateIdx(), 0);
+  for (int i = 0; i < 20; ++i) w->Session().Slower();
+  EXPECT_EQ(w->Session().GetPlayRateIdx(), 0);
   EXPECT_FLOAT_EQ(Engine(*w).GetRate(), 0.3f);
 }
 
@@ -101,7 +101,7 @@ TEST(MainWindow, EngineStateEventsSetThePlayButton) {
   // Opening and paused show "play"; buffering and playing show "pause"; others change nothing.
   const Step steps[] = {{3, 1}, {4, 0}, {2, 1}, {6, 1}, {1, 0}, {0, 0}, {7, 0}};
   for (const Step& s : steps) {
-    w->PostPlayerMessage(WM_PLAYER_STATE, s.state);
+    w->Session().PostPlayerMessage(WM_PLAYER_STATE, s.state);
     QCoreApplication::processEvents();
     EXPECT_EQ(play->GetImageSet(), s.imageSet) << "state " << s.state;
   }
@@ -161,7 +161,7 @@ TEST(MainWindow, WorksWithoutTheEngine) {
   EXPECT_EQ(w->GetLibrary().GetGroups().size(), 3u);
   EXPECT_EQ(w->GetLibrary().GetFileCount(), 10);
   // Nothing will ever report a time, so nothing may wait for one.
-  EXPECT_FALSE(w->IsOpening());
+  EXPECT_FALSE(w->Session().IsOpening());
   Send(w.get(), WM_FILE_DBLCLK, 3);
   EXPECT_EQ(w->GetLibrary().GetCurrentFile(), 3);
   EXPECT_EQ(w->boxes.size(), 1u);
@@ -291,7 +291,7 @@ void FullWindowRoundTrip(std::unique_ptr<TestDlg>& w) {
   EXPECT_TRUE(w->GetControl(IDC_GSENSOR)->isVisible());
 
   // Stopped playback stays stopped across the toggle.
-  w->OnStop();
+  w->Session().Stop();
   Send(w.get(), WM_TOGGLE_FULL_WINDOW);
   EXPECT_TRUE(w->IsFullWindow());
   EXPECT_FALSE(Engine(*w).IsPlaying());

@@ -108,7 +108,7 @@ TEST(MapTrip, TheWholeTripIsDrawnAndAClickOnItPlaysThere) {
       << Trip(*map)["incidents"].toInt() << " markers for " << incidents << " incidents";
 
   // Pause, so the map stays where it is, and click on a fix of another recording of the trip.
-  w->OnPlayPause();
+  w->Session().PlayPause();
   ASSERT_TRUE(WaitFor([&] { return Engine(*w).GetState() == 4; }));
   // A click on the speed read-out switches its unit; the legend follows at once (paused, no
   // other recording comes to send the trip again), and back.
@@ -160,13 +160,16 @@ TEST(MapTrip, TheWholeTripIsDrawnAndAClickOnItPlaysThere) {
                     {QStringLiteral("mousemove"), QString::number(global.x()),
                      QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")});
   const std::string wanted = library.GetFilePath(target->file);
-  ASSERT_TRUE(WaitFor([&] { return w->GetCurrentFile() == wanted; }, 30000))
-      << w->GetCurrentFile() << " instead of " << wanted;
+  ASSERT_TRUE(WaitFor([&] { return w->Session().GetCurrentFile() == wanted; }, 30000))
+      << w->Session().GetCurrentFile() << " instead of " << wanted;
   const double rate = GpsRateOf(library.GetFiles()[target->file].info);
   const int64_t expected = std::llround(target->fix * 1000.0 / rate);
   // Near the right time: the nearest route point may be a neighbouring fix.
   EXPECT_TRUE(WaitFor(
-      [&] { return std::llabs(Engine(*w).GetTime() - expected) < 2500 && w->GetSeekTarget() == 0; },
+      [&] {
+        return std::llabs(Engine(*w).GetTime() - expected) < 2500 &&
+               w->Session().GetSeekTarget() == 0;
+      },
       30000))
       << Engine(*w).GetTime() << " for " << expected;
   // Still the same trip: not fitted again, the user's view stays.

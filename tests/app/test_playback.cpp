@@ -61,10 +61,10 @@ TEST(Playback, FolderOpenStartsTheFirstRecordingAfterTheCountdown) {
   EXPECT_EQ(w->GetLibrary().GetGroups().size(), 3u);
   EXPECT_EQ(w->GetLibrary().GetFileCount(), 10);
   // Not yet: the countdown starts it about half a second after the lists are filled.
-  EXPECT_EQ(w->GetOpenCountdown(), 5);
-  EXPECT_TRUE(w->GetCurrentFile().empty());
+  EXPECT_EQ(w->Session().GetOpenCountdown(), 5);
+  EXPECT_TRUE(w->Session().GetCurrentFile().empty());
   ASSERT_TRUE(WaitPlaying(*w));
-  EXPECT_EQ(FileName(w->GetCurrentFile()), "FILE0001.MP4");
+  EXPECT_EQ(FileName(w->Session().GetCurrentFile()), "FILE0001.MP4");
   EXPECT_FALSE(w->IsBackgroundShown());
   EXPECT_EQ(static_cast<CGdipButton*>(w->GetControl(IDC_PLAY))->GetImageSet(), 1);
   // The map, the speed label and the GPS lamp follow the clock.
@@ -79,14 +79,14 @@ TEST(Playback, DiskAndFileOpenStartAtOnce) {
   w->openMode = 0;
   w->openPath = DemoCard();
   w->OnOpen();
-  EXPECT_EQ(FileName(w->GetCurrentFile()), "FILE0001.MP4");
+  EXPECT_EQ(FileName(w->Session().GetCurrentFile()), "FILE0001.MP4");
   ASSERT_TRUE(WaitPlaying(*w));
 
   w->openMode = 2;
   w->openPath = DemoCard() + "/DCIM/100MEDIA/MOVI0005.MOV";
   w->OnOpen();
   EXPECT_EQ(w->GetLibrary().GetFileCount(), 1);
-  EXPECT_EQ(FileName(w->GetCurrentFile()), "MOVI0005.MOV");
+  EXPECT_EQ(FileName(w->Session().GetCurrentFile()), "MOVI0005.MOV");
   ASSERT_TRUE(WaitPlaying(*w));
 }
 
@@ -101,7 +101,7 @@ TEST(Playback, RejectedFileGivesAMessageAndNoPlayback) {
   ASSERT_EQ(w->boxes.size(), 1u);
   EXPECT_EQ(w->boxes[0].text, LoadLangString(210));
   EXPECT_EQ(w->GetLibrary().GetFileCount(), 0);
-  EXPECT_TRUE(w->GetCurrentFile().empty());
+  EXPECT_TRUE(w->Session().GetCurrentFile().empty());
   EXPECT_FALSE(Engine(*w).IsPlaying());
 }
 
@@ -116,7 +116,7 @@ TEST(Playback, ClockDrivesLampSpeedAndSlider) {
   auto w = MakeWindow();
   w->OpenPath(QString::fromStdString(path));
   ASSERT_EQ(w->GetLibrary().GetFileCount(), 1);
-  w->OnStop();  // the writer's media data is not a picture; the clock is driven by hand
+  w->Session().Stop();  // the writer's media data is not a picture; the clock is driven by hand
 
   auto* lamp = static_cast<CPngStatic*>(w->GetControl(IDC_GPS));
   auto* speed = static_cast<CSpeedLabelStatic*>(w->GetControl(IDC_SPEED));
@@ -128,7 +128,7 @@ TEST(Playback, ClockDrivesLampSpeedAndSlider) {
   };
   for (const Case c :
        {Case{500, false, 0}, Case{3000, true, 43}, Case{2999, false, 0}, Case{9900, true, 49}}) {
-    w->PostPlayerMessage(WM_PLAYER_TIME, c.ms);
+    w->Session().PostPlayerMessage(WM_PLAYER_TIME, c.ms);
     QCoreApplication::processEvents();
     SCOPED_TRACE(c.ms);
     EXPECT_EQ(lamp->IsActive(), c.fix);
@@ -141,12 +141,12 @@ TEST(Playback, ClockDrivesLampSpeedAndSlider) {
   // Stop leaves no speed, heading or fix of the recording behind.
   auto* compass = static_cast<CPngCompassStatic*>(w->GetControl(IDC_COMPASS));
   ASSERT_TRUE(speed->IsValid());
-  w->OnStop();
+  w->Session().Stop();
   EXPECT_FALSE(speed->IsValid());
   EXPECT_FALSE(lamp->IsActive());
   EXPECT_EQ(compass->GetImageIndex(), 0);
   // A time of a recording the user has left is dropped.
-  w->PostPlayerMessage(WM_PLAYER_TIME, 500);
+  w->Session().PostPlayerMessage(WM_PLAYER_TIME, 500);
   QCoreApplication::processEvents();
   const uint32_t serial = CTarvikDlgTestAccess::MediaSerial(*w);
   CTarvikEvent stale(WM_PLAYER_TIME, 3000, serial - 1);
@@ -173,11 +173,11 @@ TEST(Playback, SeeksAtOnceExceptWhileDragging) {
   // The arrow keys: 5 s, with Shift 30 s (held at the start).
   const int64_t now = Engine(*w).GetTime();
   QTest::keyClick(w.get(), Qt::Key_Right);
-  EXPECT_EQ(w->GetSeekTarget(), 0);
+  EXPECT_EQ(w->Session().GetSeekTarget(), 0);
   EXPECT_EQ(Count(map.statements, "pathdrived_delete()"), 1u);
   EXPECT_TRUE(near(now + 5000));
   QTest::keyClick(w.get(), Qt::Key_Left, Qt::ShiftModifier);
-  EXPECT_EQ(w->GetSeekTarget(), 0);
+  EXPECT_EQ(w->Session().GetSeekTarget(), 0);
   EXPECT_TRUE(near(0));
 
   // Twenty drag moves in one go: one seek, one redraw of the travelled line, at the timer.
@@ -188,8 +188,8 @@ TEST(Playback, SeeksAtOnceExceptWhileDragging) {
     slider->setValue(i * 25);
     Send(w.get(), WM_SEEK_SLIDER);
   }
-  EXPECT_EQ(w->GetSeekTarget(), length / 1000 * 500);
-  EXPECT_TRUE(WaitFor([&] { return w->GetSeekTarget() == 0; }, 2000));
+  EXPECT_EQ(w->Session().GetSeekTarget(), length / 1000 * 500);
+  EXPECT_TRUE(WaitFor([&] { return w->Session().GetSeekTarget() == 0; }, 2000));
   EXPECT_EQ(Count(map.statements, "pathdrived_delete()"), 1u);
   EXPECT_TRUE(near(length / 1000 * 500));
 
@@ -198,7 +198,7 @@ TEST(Playback, SeeksAtOnceExceptWhileDragging) {
   const QPoint release(slider->ChannelRect().left() + slider->ChannelRect().width() * 8 / 10,
                        slider->height() / 2);
   QTest::mouseRelease(slider, Qt::LeftButton, {}, release);
-  EXPECT_EQ(w->GetSeekTarget(), 0);
+  EXPECT_EQ(w->Session().GetSeekTarget(), 0);
   EXPECT_EQ(Count(map.statements, "pathdrived_delete()"), 1u);
   EXPECT_TRUE(near(length / 1000 * slider->value()));
 
@@ -206,13 +206,13 @@ TEST(Playback, SeeksAtOnceExceptWhileDragging) {
   map.Reset();
   slider->setValue(0);
   Send(w.get(), WM_SEEK_SLIDER);
-  EXPECT_EQ(w->GetSeekTarget(), 0);
+  EXPECT_EQ(w->Session().GetSeekTarget(), 0);
   EXPECT_EQ(Count(map.statements, "pathdrived_delete()"), 0u);
 
   // The clock's own slider moves never seek.
-  for (int t = 1000; t < 3000; t += 200) w->PostPlayerMessage(WM_PLAYER_TIME, t);
+  for (int t = 1000; t < 3000; t += 200) w->Session().PostPlayerMessage(WM_PLAYER_TIME, t);
   QCoreApplication::processEvents();
-  EXPECT_EQ(w->GetSeekTarget(), 0);
+  EXPECT_EQ(w->Session().GetSeekTarget(), 0);
   ASSERT_TRUE(WaitClockMoves(*w, 1000));  // two ticks of the seek timer
   EXPECT_EQ(Count(map.statements, "pathdrived_delete()"), 0u);
 }
@@ -321,7 +321,7 @@ TEST(Playback, EndOfARecordingShowsTheFirstPicturePausedAtItsStart) {
     const Instruments late = ReadInstruments(*w, map);
     EngineReports paused(WM_PLAYER_STATE, libvlc_Paused);
     ASSERT_TRUE(WaitFor([&] { return Engine(*w).GetState() == 4; }, 30000));
-    EXPECT_EQ(FileName(w->GetCurrentFile()), c.shownAfter);
+    EXPECT_EQ(FileName(w->Session().GetCurrentFile()), c.shownAfter);
     // Whatever the engine still reports must not move anything: all it reported before the
     // pause has been handled once the pause's report has.
     ASSERT_TRUE(WaitFor([&] { return paused.Count() > 0; }));
@@ -382,17 +382,17 @@ TEST(Playback, SecondDoubleClickIsIgnoredUntilTheFirstTime) {
   w->OpenPath(QString::fromStdString(DemoCard()));
   ASSERT_TRUE(WaitPlaying(*w));
   Send(w.get(), WM_FILE_DBLCLK, 2);
-  EXPECT_TRUE(w->IsOpening());
+  EXPECT_TRUE(w->Session().IsOpening());
   Send(w.get(), WM_FILE_DBLCLK, 5);
   Send(w.get(), WM_GROUP_DBLCLK, 2);
-  EXPECT_EQ(FileName(w->GetCurrentFile()), "FILG0003.MP4");
+  EXPECT_EQ(FileName(w->Session().GetCurrentFile()), "FILG0003.MP4");
   ASSERT_TRUE(WaitPlaying(*w));
   Send(w.get(), WM_GROUP_DBLCLK, 2);  // the first recording of the third trip
-  EXPECT_EQ(FileName(w->GetCurrentFile()), "FILE0008.MP4");
+  EXPECT_EQ(FileName(w->Session().GetCurrentFile()), "FILE0008.MP4");
   ASSERT_TRUE(WaitPlaying(*w));
   // Outside the rows.
   Send(w.get(), WM_FILE_DBLCLK, -1);
-  EXPECT_EQ(FileName(w->GetCurrentFile()), "FILE0008.MP4");
+  EXPECT_EQ(FileName(w->Session().GetCurrentFile()), "FILE0008.MP4");
 }
 
 TEST(Playback, SnapshotsAtPictureSize) {
@@ -418,7 +418,7 @@ TEST(Playback, SnapshotsAtPictureSize) {
   // Paused stays paused. (The engine's pause toggles: wait until the resume above is done.)
   ASSERT_TRUE(WaitFor([&] { return Engine(*w).GetState() == 3; }));
   ASSERT_TRUE(WaitClockMoves(*w));
-  w->OnPlayPause();
+  w->Session().PlayPause();
   ASSERT_TRUE(WaitFor([&] { return Engine(*w).GetState() == 4; }));
   w->snapshotPath = dir.path() + "/paused.png";
   w->OnSnapshot();
@@ -524,7 +524,7 @@ TEST(Playback, FileCommandsOnTickedTrips) {
   tarvik::test::WriteRecording(media + "FILE0004.MP4", start + 5000, 60000);
   auto w = MakeWindow();
   w->OpenPath(QString::fromStdString(card));
-  w->OnStop();
+  w->Session().Stop();
   ASSERT_EQ(w->GetLibrary().GetGroups().size(), 3u);
   auto* groups = static_cast<CTarvikGroupListCtrl*>(w->GetControl(IDC_GROUP_LIST));
   w->boxes.clear();

@@ -196,16 +196,15 @@ class ReadoutWindow : public WindowManagerSuite {
   // Waits until recording index plays at or past fromMs.
   bool WaitPlayingAt(int index, int64_t fromMs) {
     return WaitFor([&] {
-      return w->GetLibrary().GetCurrentFile() == index && !w->IsOpening() &&
+      return w->GetLibrary().GetCurrentFile() == index && !w->Session().IsOpening() &&
              Engine(*w).GetState() == libvlc_Playing && Engine(*w).GetTime() >= fromMs &&
-             w->GetSeekInFlight() == 0;
+             w->Session().GetSeekInFlight() == 0;
     });
   }
 
   std::unique_ptr<TestDlg> w;
   CPlaybackReadouts* readouts = nullptr;
 };
-
 
 TEST_F(ReadoutWindow, TheReadoutsMoveWithThePicture) {
   CTimeReadout& readout = *readouts->Readout();
@@ -245,7 +244,7 @@ TEST_F(ReadoutWindow, TheReadoutsMoveWithThePicture) {
   ASSERT_TRUE(WaitClockMoves(*w, 2000));
   EXPECT_LE(readout.GetTextChanges() - changes, 4);
   // Stopped: no time to show.
-  w->OnStop();
+  w->Session().Stop();
   EXPECT_TRUE(readout.GetPositionText().isEmpty());
   EXPECT_TRUE(readout.GetClockText().isEmpty());
   EXPECT_EQ(Timeline().GetPosition(), -1);

@@ -52,7 +52,7 @@ TEST(CopyCommand, RunsBesideTheWindowAndStopsOnCancelOrClose) {
     SCOPED_TRACE(stop == Stop::Button ? "Cancel button" : "window closed");
     auto w = MakeWindow();
     w->OpenPath(QString::fromStdString(card));
-    w->OnStop();
+    w->Session().Stop();
     ASSERT_EQ(w->GetLibrary().GetGroups().size(), 1u);
     const std::string target =
         dir.path().toStdString() + "/backup" + (stop == Stop::Button ? "1" : "2");

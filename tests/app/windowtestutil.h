@@ -163,7 +163,8 @@ inline void Activate(QWidget* window) {
 // Waits until the engine reports playback time for the recording started last.
 inline bool WaitPlaying(CTarvikDlg& w) {
   return WaitFor([&] {
-    return !w.IsOpening() && Engine(w).GetState() == libvlc_Playing && Engine(w).GetTime() > 0;
+    return !w.Session().IsOpening() && Engine(w).GetState() == libvlc_Playing &&
+           Engine(w).GetTime() > 0;
   });
 }
 
