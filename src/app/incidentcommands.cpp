@@ -56,10 +56,10 @@ IncidentMarkSet CIncidentCommands::MarksOf(const std::vector<Incident>& list, in
   QStringList names;
   for (const Incident& incident : list) {
     if (incident.iRecording != recording) continue;
-    set.marks.push_back({static_cast<double>(incident.llMs), incident.kind,
-                         library ? CPlaybackReadouts::IncidentToolTip(*library, incident) : QString()});
-    names << Lang(IncidentKindStringId(incident.kind)) + QLatin1Char(' ') +
-                 MarkPosition(incident.llMs);
+    set.marks.push_back(
+        {static_cast<double>(incident.llMs), incident.kind,
+         library ? CPlaybackReadouts::IncidentToolTip(*library, incident) : QString()});
+    names << CIncidentsDialog::KindText(incident) + QLatin1Char(' ') + MarkPosition(incident.llMs);
   }
   if (!names.isEmpty())
     set.strDescription = QString::fromStdString(SubstitutePath(
