@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QThreadPool>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -15,10 +16,13 @@ CHeapTrimmer::CHeapTrimmer(QObject* parent) : QObject(parent) {
   m_timer.setInterval(kDelayMs);
   connect(&m_timer, &QTimer::timeout, this, [this] {
     ++m_nTrims;
-    QElapsedTimer took;
-    took.start();
-    TrimNow();
-    TRACE("heap trimmed in %lld us\n", static_cast<long long>(took.nsecsElapsed() / 1000));
+    // A few milliseconds over a heap of some hundred megabytes: off the user-interface thread.
+    QThreadPool::globalInstance()->start([] {
+      QElapsedTimer took;
+      took.start();
+      TrimNow();
+      TRACE("heap trimmed in %lld us\n", static_cast<long long>(took.nsecsElapsed() / 1000));
+    });
   });
 }
 

@@ -14,15 +14,16 @@ class CHeapTrimmer final : public QObject {
  public:
   explicit CHeapTrimmer(QObject* parent = nullptr);
 
-  // Trims once kDelayMs after the last call; a call before then starts the wait again, so a
-  // run of switches costs one trim. The wait lets the engine's threads let go of the buffers.
+  // Trims once kDelayMs after the last call (on a worker thread); a call before then starts the
+  // wait again, so a run of switches costs one trim. The wait lets the engine's threads let go
+  // of the buffers.
   void Schedule();
   // Schedules a trim whenever widget changes size (the full window and back: surfaces of the
   // whole screen are let go).
   void Watch(QObject* widget);
   // Trims now. False where the C library cannot.
   static bool TrimNow();
-  // How many trims ran (scheduled ones).
+  // How many scheduled trims were started.
   int TrimCount() const { return m_nTrims; }
 
   static constexpr int kDelayMs = 1500;
