@@ -68,5 +68,5 @@ done
 echo "after round 1: $(( first / 1024 )) MB; rounds 1-$round: $(( low / 1024 ))-$(( high / 1024 )) MB," \
   "mean $(( sum / round / 1024 )) MB; from round 1: +$(( (high - first) * 100 / first ))% at most," \
   "-$(( (first - low) * 100 / first ))% at least"
-echo "the $same rounds ending on ${state:-no recording}like round 1: $(( sameLow / 1024 ))-$(( sameHigh / 1024 )) MB" \
+echo "rounds ending on ${state:-no recording}as round 1 did ($same): $(( sameLow / 1024 ))-$(( sameHigh / 1024 )) MB" \
   "(+$(( (sameHigh - first) * 100 / first ))% / -$(( (first - sameLow) * 100 / first ))% from round 1)"
