@@ -10,20 +10,20 @@ bool IsLockedRecording(const _IMAGEFILES& file) {
 }
 
 bool ReadRecordingTelemetry(const CVideoMountMgr& library, int index, RecordingTelemetry& out,
-                            std::string& error) {
+                            std::string& error, unsigned parts) {
   if (index < 0 || index >= library.GetFileCount()) {
     out = RecordingTelemetry{};
     error = "no such recording";
     return false;
   }
-  const bool ok =
-      ReadRecordingTelemetry(library.GetFiles()[index], library.GetFilePath(index), out, error);
+  const bool ok = ReadRecordingTelemetry(library.GetFiles()[index], library.GetFilePath(index), out,
+                                         error, parts);
   out.iRecording = index;
   return ok;
 }
 
 bool ReadRecordingTelemetry(const _IMAGEFILES& file, const std::string& path,
-                            RecordingTelemetry& out, std::string& error) {
+                            RecordingTelemetry& out, std::string& error, unsigned parts) {
   out = RecordingTelemetry{};
   out.uiDurationMs = file.info.uiDurationMs;
   out.bLocked = IsLockedRecording(file);
@@ -32,7 +32,7 @@ bool ReadRecordingTelemetry(const _IMAGEFILES& file, const std::string& path,
   TelemetrySourceOf(file, path, source, name, info);
   Telemetry t;
   bool ok = true;
-  if (!(ok = ReadTelemetry(source, name, info, t)))
+  if (!(ok = ReadTelemetry(source, name, info, t, parts)))
     error = source == path ? t.error : source + ": " + t.error;
   out.fixes = std::move(t.fixes);
   out.samples = std::move(t.samples);
@@ -84,7 +84,7 @@ TripIncidents FindTripIncidents(const CVideoMountMgr& library, int group,
   for (int k = 0; k < groups[group].nFiles; ++k) {
     const int index = groups[group].iFirstFile + k;
     std::string error;
-    if (!ReadRecordingTelemetry(library, index, t, error)) {
+    if (!ReadRecordingTelemetry(library, index, t, error, kTelemetryAll | kTelemetryMotionOnly)) {
       result.errors.push_back(library.GetFilePath(index) + ": " + error);
       // Keep its place on the timeline so later positions still match the recordings.
       t = RecordingTelemetry{};

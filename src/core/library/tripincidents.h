@@ -8,17 +8,20 @@
 
 #include "core/incidents/incidentdetector.h"
 #include "core/library/videomountmgr.h"
+#include "core/recording/telemetry.h"
 
 // The telemetry of recording index, with its rates, range, duration and lock state. False,
 // with the reason in error, when the index does not exist or the file cannot be read; a
-// block reaching past the end of the file reads as absent, as it does for playback.
+// block reaching past the end of the file reads as absent, as it does for playback. parts as
+// ReadTelemetry takes them.
 bool ReadRecordingTelemetry(const CVideoMountMgr& library, int index, RecordingTelemetry& out,
-                            std::string& error);
+                            std::string& error, unsigned parts = kTelemetryAll);
 // The same from a copy of the recording's record and its path, without the library (for work
 // done away from the user-interface thread); out.iRecording is left at -1. A moment whose
 // front file has no telemetry is read from the first of its channels that has some.
 bool ReadRecordingTelemetry(const _IMAGEFILES& file, const std::string& path,
-                            RecordingTelemetry& out, std::string& error);
+                            RecordingTelemetry& out, std::string& error,
+                            unsigned parts = kTelemetryAll);
 
 // True when the camera locked the recording: its name marks an event recording, or the file
 // is read-only.
