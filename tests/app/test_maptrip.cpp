@@ -17,6 +17,7 @@
 #include "map/cefhtmlmap.h"
 #include "map/mappage.h"
 #include "recordingcard.h"
+#include "searchgate.h"
 #include "widgets/tarvikgrouplistctrl.h"
 #include "windowtestutil.h"
 
@@ -45,6 +46,8 @@ QVariantMap Trip(CCefHtmlMap& map) {
 
 TEST(MapTrip, TheWholeTripIsDrawnAndAClickOnItPlaysThere) {
   auto w = MakeWindow();
+  // The trip's incidents are held back until its route is on the page: they follow it there.
+  auto gate = std::make_unique<SearchGate>(w->GetIncidentCommands()->GetSearch());
   w->openMode = 1;
   w->openPath = DemoCard();
   w->OnOpen();
@@ -95,10 +98,13 @@ TEST(MapTrip, TheWholeTripIsDrawnAndAClickOnItPlaysThere) {
   for (int b = 0; b < 7; ++b) EXPECT_EQ(shown[b].toInt(), colours[b]) << "colour " << b;
   EXPECT_TRUE(trip["legend"].toString().startsWith("km/h"))
       << trip["legend"].toString().toStdString();
+  EXPECT_EQ(trip["incidents"].toInt(), 0);
+  gate.reset();
   // The trip's incidents (the demo card's first trip holds the locked, knocked recording) are
   // markers on the route.
-  const size_t incidents =
-      w->GetIncidentCommands()->GetTripIncidents(library.GetNodes()[current].iGroup).size();
+  const int tripGroup = library.GetNodes()[current].iGroup;
+  ASSERT_TRUE(WaitFor([&] { return !w->GetIncidentCommands()->IsSearching(tripGroup); }));
+  const size_t incidents = w->GetIncidentCommands()->GetTripIncidents(tripGroup).size();
   ASSERT_GT(incidents, 0u);
   EXPECT_TRUE(WaitFor([&] { return Trip(*map)["incidents"].toInt() == int(incidents); }))
       << Trip(*map)["incidents"].toInt() << " markers for " << incidents << " incidents";

@@ -342,6 +342,9 @@ TEST(Playback, EndOfARecordingShowsTheFirstPicturePausedAtItsStart) {
     const Instruments shown = ReadInstruments(*w, map);
     EXPECT_FALSE(shown == late) << "still the instruments of " << late.speed.toStdString();
     EXPECT_EQ(shown.chartTime, 0);
+    // The lamp agrees with the instruments: lit over a first fix, dark without one (the engine's
+    // "no fix" of its opening comes after the first picture was first shown).
+    EXPECT_EQ(shown.lamp, shown.speedValid);
     // Syncing to time 0 again changes nothing: they already show it.
     CTarvikDlgTestAccess::PositionSync(*w).SyncToTime(0, w->IsGsensorEnabled(), w->IsMapEnabled());
     EXPECT_TRUE(ReadInstruments(*w, map) == shown) << shown.speed.toStdString();

@@ -29,7 +29,7 @@
 // Reaches the window's private state the tests need to see (timers, the shown picture).
 class CTarvikDlgTestAccess {
  public:
-  static bool MapPageTimerActive(const CTarvikDlg& w) { return w.m_timerMapPage.isActive(); }
+  static bool MapPageTimerActive(const CTarvikDlg& w) { return w.m_map.IsPageTimerActive(); }
   static uint32_t MediaSerial(const CTarvikDlg& w) { return w.m_session.GetMediaSerial(); }
   // Where the engine's messages go.
   static QObject* Session(CTarvikDlg& w) { return &w.m_session; }
