@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "app/channelplayers.h"
 #include "app/seekflight.h"
 #include "player/vlceventadapter.h"
 #include "player/vlcwrap.h"
@@ -54,6 +55,8 @@ class IPlaybackViews {
   virtual void ShowPosition(int64_t /*ms*/) {}
   // The engine could not play the recording.
   virtual void ShowPlayerError() = 0;
+  // Where the pictures of a moment's other channels go; none: the front picture alone.
+  virtual CChannelView* ChannelView() { return nullptr; }
 
  protected:
   ~IPlaybackViews() = default;
@@ -67,6 +70,8 @@ class CPlaybackSession : public QObject, public tarvik::IPlayerEventSink {
 
   // The engine's state, for reading only (tests and benchmarks look at it).
   const tarvik::CVlcWrap& Player() const { return *m_player; }
+  // The player of the moment's other channel, and what it shows (channelplayers.h).
+  const CChannelPlayers& Channels() const { return *m_channels; }
 
   // Wires the engine's events to the session and sets the normal rate; false when the engine's
   // library could not be loaded.
@@ -211,5 +216,6 @@ class CPlaybackSession : public QObject, public tarvik::IPlayerEventSink {
   // time, so that an end or time of an earlier recording is recognised and dropped.
   std::atomic<uint32_t> m_uMediaSerial{0};
   tarvik::CVlcEventAdapter m_eventAdapter;
-  std::unique_ptr<tarvik::CVlcWrap> m_player;  // after the adapter: destroyed before it
+  std::unique_ptr<tarvik::CVlcWrap> m_player;   // after the adapter: destroyed before it
+  std::unique_ptr<CChannelPlayers> m_channels;  // follows m_player
 };

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/playbackreadouts.h"
 #include "app/windowplaybackviews.h"
 
 #include <QCoreApplication>
 
 #include "app/appstrings.h"
 #include "app/incidentcommands.h"
+#include "app/playbackreadouts.h"
 #include "app/tarvikdlg.h"
 #include "stringids.h"
 #include "widgets/gdipbutton.h"
@@ -57,6 +57,10 @@ void CWindowPlaybackViews::RecordingOpened() {
 
 void CWindowPlaybackViews::ShowPosition(int64_t ms) {
   if (CPlaybackReadouts* readouts = m_window.GetReadouts()) readouts->ShowPosition(ms);
+}
+
+CChannelView* CWindowPlaybackViews::ChannelView() {
+  return m_ui.videoStatic ? m_ui.videoStatic->Channels() : nullptr;
 }
 
 void CWindowPlaybackViews::ShowPlayerError() {

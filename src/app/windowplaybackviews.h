@@ -29,6 +29,7 @@ class CWindowPlaybackViews final : public IPlaybackViews {
   void RecordingOpened() override;
   void ShowPosition(int64_t ms) override;
   void ShowPlayerError() override;
+  CChannelView* ChannelView() override;
 
  private:
   CTarvikDlg& m_window;
