@@ -12,8 +12,11 @@ namespace {
 
 // The engine options of a channel player's media. No sound: the front's is the moment's sound.
 // At its end the player pauses on its last picture instead of closing it, so that a channel
-// shorter than the front shows where it ended while the front plays on.
-const std::vector<std::string> kChannelMediaOptions = {":no-audio", ":play-and-pause"};
+// shorter than the front shows where it ended while the front plays on. One decoding thread:
+// the decoder keeps pictures per thread, and with one thread per core a second 1080p player
+// nearly doubled the program's memory; one still decodes a 1080p channel well ahead of time.
+const std::vector<std::string> kChannelMediaOptions = {":no-audio", ":play-and-pause",
+                                                       ":avcodec-threads=1"};
 
 // A front time within this of the channel's length is past the channel's end.
 constexpr int64_t kChannelEndMs = 150;
@@ -73,7 +76,11 @@ void CChannelPlayers::Open(const std::optional<ChannelSource>& channel) {
   m_source = channel;
   m_bFailed = false;
   ShowChannel();
-  if (m_source && !m_source->path.empty()) m_timerFollow.start();
+  // The channel follows the front from now on, also through a stop and a new start.
+  if (m_source && !m_source->path.empty())
+    m_timerFollow.start();
+  else
+    m_timerFollow.stop();
 }
 
 void CChannelPlayers::ShowChannel() {
@@ -89,7 +96,7 @@ void CChannelPlayers::ShowChannel() {
 
 bool CChannelPlayers::ShouldPlay() const {
   return m_view && m_source && !m_source->path.empty() && !m_bFailed && m_view->IsOtherShown() &&
-         IsOpen(m_front.GetState());
+         (m_front.IsPlaying() || IsOpen(m_front.GetState()));
 }
 
 // The channel opens where the front is; the engine forgets a seek or a pause given while it
@@ -123,7 +130,10 @@ void CChannelPlayers::Pause() {
 void CChannelPlayers::Stop() {
   if (m_bStarted) m_player->Stop();
   m_bStarted = false;
-  m_timerFollow.stop();
+}
+
+void CChannelPlayers::RefreshWindow() {
+  if (m_player && m_view) m_player->SetHwnd(m_view->OtherWindow());
 }
 
 void CChannelPlayers::SeekTo(int64_t ms) {

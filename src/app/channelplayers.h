@@ -51,6 +51,8 @@ class CChannelPlayers : public QObject {
   void Stop();
   void SeekTo(int64_t ms);
   void SetRate(float rate);
+  // The engine draws into the channel's native window of the moment (from its next picture).
+  void RefreshWindow();
 
   // The picture a snapshot takes now: the channel's only while its player shows it.
   ShownLarge Large() const;

@@ -392,7 +392,10 @@ bool CPlaybackSession::SaveSnapshot(const std::string& path, std::string& error)
   return take(*m_player, path);
 }
 
-void CPlaybackSession::RefreshVideoWindow() { m_player->SetHwnd(m_views.VideoWindow()); }
+void CPlaybackSession::RefreshVideoWindow() {
+  m_player->SetHwnd(m_views.VideoWindow());
+  m_channels->RefreshWindow();
+}
 
 void CPlaybackSession::Faster() { StepRate(+1); }
 

@@ -11,6 +11,7 @@
 
 #include "app/appstrings.h"
 #include "app/channelplayers.h"
+#include "ffmpegclip.h"
 #include "stringids.h"
 #include "tempdir.h"
 #include "widgets/channelview.h"
@@ -301,6 +302,39 @@ TEST_F(Channels, MomentWithoutItsRearFileShowsNoPicture) {
   w->StartRecording(2);
   EXPECT_TRUE(WaitFor([&] { return RearPlaying(); }));
   EXPECT_TRUE(rear->CaptionNote().isEmpty());
+}
+
+TEST_F(Channels, RearShorterThanTheFrontStaysOnItsLastPicture) {
+  // The first moment with a rear of four seconds beside its front of ten.
+  tarvik::test::TempDir card;
+  const std::filesystem::path movie = std::filesystem::path(card.path()) / "DCIM" / "Movie";
+  std::filesystem::create_directories(movie);
+  std::filesystem::copy_file(s_card->path() + "/DCIM/Movie/2026_0612_083000_0001F.MP4",
+                             movie / "2026_0612_083000_0001F.MP4");
+  tarvik::test::ClipSpec shortRear;
+  shortRear.width = 640;
+  shortRear.height = 360;
+  shortRear.fps = 30;
+  shortRear.seconds = 4;
+  shortRear.source = "testsrc";
+  const std::string clip = tarvik::test::MakeClip(shortRear);
+  ASSERT_FALSE(clip.empty());
+  std::filesystem::copy_file(clip, movie / "2026_0612_083000_0001R.MP4");
+  Open(card.path());
+  ASSERT_TRUE(WaitFor([&] { return RearPlaying(); }));
+  const tarvik::CVlcWrap& rear = *Players().Player();
+  w->SeekTo(6000);
+  // The front plays on past the rear's end; the rear rests paused at its end, its picture shown.
+  ASSERT_TRUE(WaitFor([&] {
+    return Front().GetClock() > 6500 && rear.GetState() == libvlc_Paused;
+  })) << rear.GetState();
+  EXPECT_GT(rear.GetTime(), 3000);
+  EXPECT_EQ(Front().GetState(), libvlc_Playing);
+  EXPECT_TRUE(Players().IsStarted());
+  EXPECT_TRUE(WaitFor([&] { return PictureShare(view->Other()) > 0.3; }));
+  // Back before its end, it plays again with the front.
+  w->SeekTo(1000);
+  EXPECT_TRUE(WaitFor([&] { return RearPlaying() && rear.GetClock() < 3000; }));
 }
 
 TEST_F(Channels, SnapshotTakesThePictureShownLargeOrBothSideBySide) {
