@@ -44,11 +44,8 @@ class HostViews final : public IPlaybackViews {
   void FitVideo() override {}
   std::uintptr_t VideoWindow() override { return m_video.GetNativeWindow(); }
   void SetPlayButtonImageSet(int) override {}
-  void SetGpsLamp(bool) override {}
   int SliderPos() const override { return 0; }
-  void SetSliderPos(int) override {}
   bool IsSliderDragging() const override { return false; }
-  void SetChartTime(int) override {}
   void SetChartIdle(bool) override {}
   bool IsChartShown() const override { return false; }
   bool IsMapShown() const override { return false; }
@@ -126,7 +123,7 @@ int main(int argc, char** argv) {
 
   tarvik::test::FakeViews libraryViews;
   CVideoMountMgr library;
-  libraryViews.Attach(library);
+  libraryViews.AttachLists(library);
   library.Open(card.path(), "");
   if (library.GetFileCount() != 1 || library.GetFiles()[0].vecChannels.size() != 1) {
     std::fprintf(stderr, "bench: the two files are not one moment\n");
