@@ -188,6 +188,7 @@ void CTarvikDlg::BuildToolTips() {
   m_ui.fileList->setAccessibleName(Lang(kRecordings));
   m_ui.videoStatic->setAccessibleName(Lang(kVideoPicture));
   KeepChannelViewInSettings(*m_ui.videoStatic->Channels(), CAppSetting::GetInstance().GetIniPath());
+  m_ui.videoStatic->Channels()->onPicturesAcrossChanged = [this] { FitVideo(); };
   m_ui.mapHost->setAccessibleName(Lang(kMap));
   m_ui.gpsStatic->UpdateAccessibleText();
 }

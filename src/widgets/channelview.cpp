@@ -155,7 +155,18 @@ quintptr CChannelView::OtherWindow() { return static_cast<quintptr>(m_other->win
 void CChannelView::SetArrangement(ChannelArrangement arrangement) {
   if (arrangement == m_arrangement) return;
   m_arrangement = arrangement;
+  Rearrange();
+}
+
+int CChannelView::PicturesAcross() const {
+  return HasOtherChannel() && m_arrangement == ChannelArrangement::SideBySide ? 2 : 1;
+}
+
+void CChannelView::Rearrange() {
   Relayout();
+  if (PicturesAcross() == m_nAcross) return;
+  m_nAcross = PicturesAcross();
+  if (onPicturesAcrossChanged) onPicturesAcrossChanged();
 }
 
 void CChannelView::Cycle() {
@@ -180,7 +191,7 @@ void CChannelView::SetOtherChannel(const QString& name, bool hasPicture, const Q
   m_bOtherHasPicture = hasPicture;
   m_otherPicture = picture;
   ShowCaption();
-  if (relayout) Relayout();
+  if (relayout) Rearrange();
 }
 
 void CChannelView::ClearOtherChannel() { SetOtherChannel(QString(), false, QSize()); }

@@ -108,6 +108,10 @@ class CChannelView : public QObject {
 
   // The user changed the arrangement, the swap or the corner (to be kept in the settings).
   std::function<void()> onChanged;
+  // How many pictures the host shows beside each other: 2 side by side, else 1; the host is
+  // fitted to that many pictures' width, and told when it changes.
+  int PicturesAcross() const;
+  std::function<void()> onPicturesAcrossChanged;
 
   void Relayout();
 
@@ -124,6 +128,8 @@ class CChannelView : public QObject {
  private:
   void ShowCaption();
   void Changed();
+  // Lays out, and tells the host when the number of pictures across changed.
+  void Rearrange();
 
   QWidget* m_host;
   CChannelSurface* m_front;
@@ -135,6 +141,7 @@ class CChannelView : public QObject {
   bool m_bOtherHasPicture = false;
   QSize m_otherPicture;
   QString m_noPicture;
+  int m_nAcross = 1;
   // A press on the small picture: a click swaps, a drag moves it.
   bool m_bPressed = false;
   bool m_bDragging = false;
