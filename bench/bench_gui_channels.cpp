@@ -202,9 +202,11 @@ int main(int argc, char** argv) {
     std::printf("\n");
   }
   if (two)
-    std::printf("  channels apart: at most %lld ms over %ld samples, %ld above %lld ms\n",
-                static_cast<long long>(worstDrift), driftSamples, overLimit,
-                static_cast<long long>(CChannelPlayers::kMaxDriftMs));
+    std::printf(
+        "  channels apart: at most %lld ms over %ld samples, %ld above %lld ms; %d drifts "
+        "corrected\n",
+        static_cast<long long>(worstDrift), driftSamples, overLimit,
+        static_cast<long long>(CChannelPlayers::kMaxDriftMs), channels.Corrections());
   session.Close();
   session.ReleaseEngine();
   return 0;

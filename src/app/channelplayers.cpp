@@ -112,6 +112,7 @@ void CChannelPlayers::Start() {
   m_player->Play();
   m_bStarted = true;
   m_bCorrecting = false;
+  m_nCorrections = 0;
   m_sinceCorrection.invalidate();
 }
 
@@ -194,7 +195,7 @@ void CChannelPlayers::Follow() {
   }
   if (pastEnd || frontState != state) return;
   const int64_t drift = m_player->GetClock() - frontMs;
-  if (std::llabs(drift) <= kMaxDriftMs) return;
+  if (std::llabs(drift) <= kCorrectDriftMs) return;
   if (m_sinceCorrection.isValid() && m_sinceCorrection.elapsed() < kCorrectionPeriodMs) return;
   const bool playing = frontState == libvlc_Playing;
   const int64_t lead = playing ? static_cast<int64_t>(m_leadMs * m_front.GetRate()) : 0;
@@ -202,5 +203,6 @@ void CChannelPlayers::Follow() {
         static_cast<long long>(frontMs + lead));
   m_player->SetTime(std::min(frontMs + lead, length - 1));
   m_bCorrecting = playing;
+  ++m_nCorrections;
   m_sinceCorrection.start();
 }

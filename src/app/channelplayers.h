@@ -62,9 +62,13 @@ class CChannelPlayers : public QObject {
   // The channel plays (or rests paused) in its own player now.
   bool IsStarted() const { return m_bStarted; }
 
-  // A drift above this is corrected by a seek, at most once per kCorrectionPeriodMs.
+  // The channels stay within kMaxDriftMs of each other: a drift above kCorrectDriftMs is
+  // corrected by a seek, at most once per kCorrectionPeriodMs, before it grows past the bound.
   static constexpr int64_t kMaxDriftMs = 80;
+  static constexpr int64_t kCorrectDriftMs = 60;
   static constexpr int kCorrectionPeriodMs = 1000;
+  // How many drifts were corrected since the channel opened.
+  int Corrections() const { return m_nCorrections; }
   static constexpr int kFollowPeriodMs = 100;
 
  private:
@@ -82,6 +86,7 @@ class CChannelPlayers : public QObject {
   // How far ahead of the front's clock a correcting seek aims: what the last one took to land.
   int64_t m_leadMs = 60;
   bool m_bCorrecting = false;
+  int m_nCorrections = 0;
   QElapsedTimer m_sinceCorrection;
   QTimer m_timerFollow;
 };
