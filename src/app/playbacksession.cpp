@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/channelsnapshot.h"
 #include "app/playbackrules.h"
 #include "core/library/videomountmgr.h"
 #include "core/trace.h"
@@ -31,7 +32,8 @@ CPlaybackSession::CPlaybackSession(const char* engineLibrary, CVideoMountMgr& li
       m_position(library),
       m_iPlayRateIdx(kDefaultPlayRateIdx),
       m_eventAdapter(*this, m_llSeekTarget, m_bOpening),
-      m_player(std::make_unique<tarvik::CVlcWrap>(engineLibrary)) {
+      m_player(std::make_unique<tarvik::CVlcWrap>(engineLibrary)),
+      m_channels(std::make_unique<CChannelPlayers>(*m_player)) {
   m_timerRateLabel.setInterval(kRateLabelPeriodMs);
   m_timerSeek.setInterval(kSeekPeriodMs);
   m_timerOpenCountdown.setInterval(kOpenCountdownPeriodMs);
@@ -58,6 +60,7 @@ void CPlaybackSession::StartTimers() {
 }
 
 void CPlaybackSession::Close() {
+  if (m_channels) m_channels->Stop();
   if (m_player) m_player->Stop();
   m_timerSeek.stop();
   m_timerOpenCountdown.stop();
@@ -69,6 +72,7 @@ void CPlaybackSession::ReleaseEngine() {
   m_timerSeek.stop();
   m_timerOpenCountdown.stop();
   m_timerOpening.stop();
+  m_channels.reset();
   m_player.reset();
 }
 
@@ -132,6 +136,8 @@ void CPlaybackSession::OnPlayerState(int state) {
     m_firstPicture = FirstPicture::Shown;
     m_player->Pause();
     m_player->SetTime(0);
+    m_channels->Pause();
+    m_channels->SeekTo(0);
     // The views show the start again: the engine's "no fix" of its opening came after they
     // were first told, and no playback time may follow the pause to light the lamp.
     SyncInstruments(0, 0);
@@ -160,6 +166,7 @@ void CPlaybackSession::OnPlayerTime(int64_t ms) {
 
 void CPlaybackSession::OnPlayerEnd() {
   if (!m_bAutoPlayNext) {
+    m_channels->Stop();
     m_player->Stop();
     ShowFirstPicture();
     return;
@@ -167,6 +174,7 @@ void CPlaybackSession::OnPlayerEnd() {
   const int next = m_library.GetNextFile();
   if (next == -1) {
     // The last one: back to the first recording, shown paused at its start.
+    m_channels->Stop();
     m_player->Stop();
     LoadRecording(0);
     ShowFirstPicture();
@@ -179,6 +187,7 @@ void CPlaybackSession::ShowFirstPicture() {
   // libvlc ignores a pause while the media is still opening: the pause is given when the media
   // first reports playing (OnPlayerState).
   m_player->Play();
+  m_channels->Play();
   m_firstPicture = FirstPicture::PausePending;
   // The views show the start at once: its first fix, or no fix when it has none there.
   SyncInstruments(0, 0);
@@ -208,6 +217,8 @@ void CPlaybackSession::LoadRecording(int index) {
   m_library.SelectFile(index);
   m_library.LoadFileData(index);
   OpenInEngine(m_library.GetFilePath(index));
+  m_channels->SetView(m_views.ChannelView());
+  m_channels->Open(OtherChannelOf(m_library, index));
   m_views.FitVideo();
 }
 
@@ -216,6 +227,7 @@ void CPlaybackSession::StartRecording(int index, const StartOptions& options) {
   LoadRecording(index);
   if (options.pauseLookFirst) m_views.SetPlayButtonImageSet(kPauseImageSet);
   m_player->Play();
+  m_channels->Play();
   if (options.rateLabel) PlayStartStep();
 }
 
@@ -287,10 +299,12 @@ void CPlaybackSession::PlayPause() {
   }
   if (m_player->IsPlaying()) {
     m_player->Pause();
+    m_channels->Pause();
   } else {
     m_firstPicture = FirstPicture::None;
     m_views.ShowVideo();
     m_player->Play();
+    m_channels->Play();
     PlayStartStep();
   }
   TRACE("STATUS %d\n", m_player->GetState());
@@ -301,6 +315,7 @@ void CPlaybackSession::Stop() {
   m_llPendingSeek = 0;
   m_firstPicture = FirstPicture::None;
   m_views.SetPlayButtonImageSet(kPlayImageSet);
+  m_channels->Stop();
   m_player->Stop();
   // What the engine posted before it stopped (a "playing", a time) must not undo what follows.
   ++m_uMediaSerial;
@@ -317,6 +332,7 @@ void CPlaybackSession::Halt() {
   m_llSeekTarget = 0;
   m_llPendingSeek = 0;
   m_firstPicture = FirstPicture::None;
+  m_channels->Stop();
   m_player->Stop();
   ++m_uMediaSerial;
   m_seekFlight.Clear();
@@ -326,11 +342,14 @@ bool CPlaybackSession::PauseForDialog() {
   // Stopped playback stays stopped: only a playing recording is paused, and resumed after.
   if (!m_player->IsPlaying() || m_player->IsPaused()) return false;
   m_player->Pause();
+  m_channels->Pause();
   return true;
 }
 
 void CPlaybackSession::ResumeAfterDialog(bool paused) {
-  if (paused) m_player->Play();
+  if (!paused) return;
+  m_player->Play();
+  m_channels->Play();
 }
 
 void CPlaybackSession::SetVolume(int volume) { m_player->SetVolume(volume); }
@@ -341,15 +360,32 @@ bool CPlaybackSession::SaveSnapshot(const std::string& path, std::string& error)
   // The engine waits only half a second for a picture to save; on a busy machine it can miss
   // one, and the user would find no file. It is asked again for up to three seconds.
   constexpr int kSnapshotPatienceMs = 3000;
-  QElapsedTimer asking;
-  asking.start();
-  int result = m_player->TakeSnapshot(path, &error);
-  while (result != 0 && asking.elapsed() < kSnapshotPatienceMs)
-    result = m_player->TakeSnapshot(path, &error);
-  return result == 0;
+  const auto take = [&](tarvik::CVlcWrap& player, const std::string& to) {
+    QElapsedTimer asking;
+    asking.start();
+    int result = player.TakeSnapshot(to, &error);
+    while (result != 0 && asking.elapsed() < kSnapshotPatienceMs)
+      result = player.TakeSnapshot(to, &error);
+    return result == 0;
+  };
+  // The picture shown large, or both when they are side by side.
+  switch (m_channels->Large()) {
+    case ShownLarge::Front:
+      break;
+    case ShownLarge::Other:
+      return take(*m_channels->Player(), path);
+    case ShownLarge::Both:
+      return SaveSideBySide(path, error, [&](bool other, const std::string& to) {
+        return take(other ? *m_channels->Player() : *m_player, to);
+      });
+  }
+  return take(*m_player, path);
 }
 
-void CPlaybackSession::RefreshVideoWindow() { m_player->SetHwnd(m_views.VideoWindow()); }
+void CPlaybackSession::RefreshVideoWindow() {
+  m_player->SetHwnd(m_views.VideoWindow());
+  m_channels->RefreshWindow();
+}
 
 void CPlaybackSession::Faster() { StepRate(+1); }
 
@@ -358,6 +394,7 @@ void CPlaybackSession::Slower() { StepRate(-1); }
 void CPlaybackSession::StepRate(int step) {
   m_iPlayRateIdx = StepPlayRate(m_iPlayRateIdx, step);
   m_player->SetRate(static_cast<float>(kPlayRates[m_iPlayRateIdx].dblRate));
+  m_channels->SetRate(m_player->GetRate());
   ShowRateLabel();
 }
 
@@ -439,6 +476,7 @@ void CPlaybackSession::SeekNow(int64_t target) {
   if (target == 0) return;
   m_firstPicture = FirstPicture::None;
   m_player->SetTime(target);
+  m_channels->SeekTo(target);
   m_position.DrawDrivenPath(static_cast<uint32_t>(target));
   m_seekFlight.Start(target);
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "app/channelplayers.h"
 #include "app/seekflight.h"
 #include "core/library/positionsync.h"
 #include "player/vlceventadapter.h"
@@ -49,6 +50,8 @@ class IPlaybackViews {
   virtual void RecordingOpened() = 0;
   // The engine could not play the recording.
   virtual void ShowPlayerError() = 0;
+  // Where the pictures of a moment's other channels go; none: the front picture alone.
+  virtual CChannelView* ChannelView() { return nullptr; }
 
  protected:
   ~IPlaybackViews() = default;
@@ -62,6 +65,8 @@ class CPlaybackSession : public QObject, public tarvik::IPlayerEventSink {
 
   // The engine's state, for reading only (tests and benchmarks look at it).
   const tarvik::CVlcWrap& Player() const { return *m_player; }
+  // The player of the moment's other channel, and what it shows (channelplayers.h).
+  const CChannelPlayers& Channels() const { return *m_channels; }
 
   // Wires the engine's events to the session and sets the normal rate; false when the engine's
   // library could not be loaded.
@@ -215,5 +220,6 @@ class CPlaybackSession : public QObject, public tarvik::IPlayerEventSink {
   // time, so that an end or time of an earlier recording is recognised and dropped.
   std::atomic<uint32_t> m_uMediaSerial{0};
   tarvik::CVlcEventAdapter m_eventAdapter;
-  std::unique_ptr<tarvik::CVlcWrap> m_player;  // after the adapter: destroyed before it
+  std::unique_ptr<tarvik::CVlcWrap> m_player;   // after the adapter: destroyed before it
+  std::unique_ptr<CChannelPlayers> m_channels;  // follows m_player
 };

@@ -37,6 +37,8 @@ class CTarvikDlgTestAccess {
   static CPositionSync& PositionSync(CTarvikDlg& w) { return w.m_session.Position(); }
   // The engine as the session holds it, for assertions on what it plays.
   static const tarvik::CVlcWrap& Player(const CTarvikDlg& w) { return w.m_session.Player(); }
+  // The player of the moment's other channel, beside it.
+  static const CChannelPlayers& Channels(const CTarvikDlg& w) { return w.m_session.Channels(); }
 };
 
 namespace windowtest {
