@@ -287,8 +287,8 @@ TEST_F(Channels, MomentWithoutItsRearFileShowsNoPicture) {
   ASSERT_TRUE(WaitFor([&] { return RearPlaying(); }));
   w->Session().StartRecording(1, {});
   ASSERT_TRUE(WaitFor([&] {
-    return w->Session().GetCurrentFile().find("0002F") != std::string::npos && !w->Session().IsOpening() &&
-           Front().GetState() == libvlc_Playing;
+    return w->Session().GetCurrentFile().find("0002F") != std::string::npos &&
+           !w->Session().IsOpening() && Front().GetState() == libvlc_Playing;
   }));
   CChannelSurface* rear = view->Other();
   ASSERT_TRUE(rear->isVisible());

@@ -195,7 +195,9 @@ TEST(MapTrip, StopAndDeleteTakeTheVehicleOffTheMap) {
   w->OpenPath(dir.path());
   ASSERT_EQ(w->GetLibrary().GetFileCount(), 2);
   // The folder's countdown starts the first recording; stopped once it has.
-  ASSERT_TRUE(WaitFor([&] { return w->Session().GetOpenCountdown() == 0 && !w->Session().GetCurrentFile().empty(); }));
+  ASSERT_TRUE(WaitFor([&] {
+    return w->Session().GetOpenCountdown() == 0 && !w->Session().GetCurrentFile().empty();
+  }));
   w->Session().Stop();
   auto* map = dynamic_cast<CCefHtmlMap*>(w->GetHtmlMap());
   ASSERT_NE(map, nullptr);
