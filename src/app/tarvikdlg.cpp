@@ -274,10 +274,6 @@ MsgBoxResult CTarvikDlg::MessageBox(const std::string& text, const std::string& 
 
 void CTarvikDlg::ShowProgress(int percent, bool show) { m_copy.ShowProgress(percent, show); }
 
-bool CTarvikDlg::IsBackgroundShown() const {
-  return m_ui.videoStaticBg && m_ui.videoStaticBg->IsShown();
-}
-
 void CTarvikDlg::RunAboutBox() {
   CAboutDlg about(this);
   about.exec();

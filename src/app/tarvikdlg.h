@@ -106,21 +106,13 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   // ---- read access for tests and benchmarks ----
   QWidget* GetControl(int id) const { return m_ui.byId.value(id, nullptr); }
   CVideoMountMgr& GetLibrary() { return m_videoMountMgr; }
-  CBaseHtmlMap* GetHtmlMap() const { return m_map.View(); }
   CIncidentCommands* GetIncidentCommands() const { return m_pIncidents.get(); }
   CTrackExportCommands* GetTrackExport() const { return m_pTrackExport.get(); }
-  // The window's commands (commands.h); made by OnInitDialog.
-  CCommands* GetCommands() const { return m_pCommands.get(); }
   bool HasRecordings() const { return m_videoMountMgr.GetFileCount() != 0; }
   CPlaybackReadouts* GetReadouts() const { return m_pReadouts; }
-  CHelpDialog* GetHelpDialog() const { return m_pHelpDialog; }
-  const WindowLayout& GetLayout() const { return m_layout; }
   bool IsFullWindow() const { return m_fullWindow.IsOn(); }
-  bool IsMaximized() const { return m_bMaximized; }
   bool IsMapEnabled() const { return m_map.IsEnabled(); }
   bool IsGsensorEnabled() const { return m_bGsensorEnable; }
-  bool IsBackgroundShown() const;
-  const QString& GetTitle() const { return m_title.Text(); }
 
  protected:
   // The dialogs, overridable so that tests can answer them.

@@ -235,12 +235,13 @@ TEST_F(Channels, KeyStepsThroughTheArrangementsAndFullWindowKeepsIt) {
   Key("v");  // side by side, then the whole window for the picture
   ASSERT_EQ(view->Arrangement(), ChannelArrangement::SideBySide);
   Key("F11");
-  ASSERT_TRUE(WaitFor([&] { return w->IsFullWindow() && video->width() == w->width(); }));
+  ASSERT_TRUE(WaitFor(
+      [&] { return CTarvikDlgTestAccess::IsFullWindow(*w) && video->width() == w->width(); }));
   EXPECT_EQ(view->Arrangement(), ChannelArrangement::SideBySide);
   EXPECT_TRUE(WaitFor([&] { return rear->geometry().left() == video->width() / 2; }));
   EXPECT_TRUE(rear->isVisible());
   Key("Escape");
-  ASSERT_TRUE(WaitFor([&] { return !w->IsFullWindow(); }));
+  ASSERT_TRUE(WaitFor([&] { return !CTarvikDlgTestAccess::IsFullWindow(*w); }));
 }
 
 TEST_F(Channels, SeekMovesBothAndTheRearStaysInStep) {

@@ -44,28 +44,28 @@ TEST(Commands, EveryButtonRunsItsCommand) {
 
   // A click reaches the command's action.
   int triggered = 0;
-  QObject::connect(w->GetCommands()->Action(Command::GsensorSwitch), &QAction::triggered,
-                   [&] { ++triggered; });
-  const bool chart = w->IsGsensorEnabled();
+  QObject::connect(CTarvikDlgTestAccess::GetCommands(*w)->Action(Command::GsensorSwitch),
+                   &QAction::triggered, [&] { ++triggered; });
+  const bool chart = CTarvikDlgTestAccess::IsGsensorEnabled(*w);
   static_cast<CGdipButton*>(w->GetControl(IDC_GSR_SWITCH))->click();
   EXPECT_EQ(triggered, 1);
-  EXPECT_NE(w->IsGsensorEnabled(), chart);
-  w->GetCommands()->Trigger(Command::GsensorSwitch);
-  EXPECT_EQ(w->IsGsensorEnabled(), chart);
+  EXPECT_NE(CTarvikDlgTestAccess::IsGsensorEnabled(*w), chart);
+  CTarvikDlgTestAccess::GetCommands(*w)->Trigger(Command::GsensorSwitch);
+  EXPECT_EQ(CTarvikDlgTestAccess::IsGsensorEnabled(*w), chart);
 }
 
 TEST(Commands, CommandsRunByIdKeepTheirConditions) {
   auto w = MakeWindow();
   // No recordings: no full-window mode, and Escape outside it changes nothing.
-  EXPECT_FALSE(w->GetCommands()->Trigger(Command::FullWindow));
-  EXPECT_FALSE(w->IsFullWindow());
-  EXPECT_TRUE(w->GetCommands()->Trigger(Command::LeaveFullWindow));
-  EXPECT_FALSE(w->IsFullWindow());
+  EXPECT_FALSE(CTarvikDlgTestAccess::GetCommands(*w)->Trigger(Command::FullWindow));
+  EXPECT_FALSE(CTarvikDlgTestAccess::IsFullWindow(*w));
+  EXPECT_TRUE(CTarvikDlgTestAccess::GetCommands(*w)->Trigger(Command::LeaveFullWindow));
+  EXPECT_FALSE(CTarvikDlgTestAccess::IsFullWindow(*w));
   // The mute command flips the button's picture, by a click as by the key.
   auto* mute = static_cast<CGdipButton*>(w->GetControl(IDC_MUTE));
   mute->click();
   EXPECT_TRUE(mute->IsAlternateShown());
-  w->GetCommands()->Trigger(Command::Mute);
+  CTarvikDlgTestAccess::GetCommands(*w)->Trigger(Command::Mute);
   EXPECT_FALSE(mute->IsAlternateShown());
 }
 

@@ -55,8 +55,8 @@ QStringList At(const QPoint& global) {
 enum class Mode { Normal, Maximized, FullWindow };
 
 Mode ModeOf(const CTarvikDlg& w) {
-  if (w.IsFullWindow()) return Mode::FullWindow;
-  return w.IsMaximized() ? Mode::Maximized : Mode::Normal;
+  if (CTarvikDlgTestAccess::IsFullWindow(w)) return Mode::FullWindow;
+  return CTarvikDlgTestAccess::IsMaximized(w) ? Mode::Maximized : Mode::Normal;
 }
 
 const char* Name(Mode m) {
@@ -227,8 +227,8 @@ TEST_F(Gestures, ModesAndGeometry) {
       }
     }
     // Back to normal mode for the next case.
-    if (w->IsFullWindow()) Send(w.get(), WM_TOGGLE_FULL_WINDOW);
-    if (w->IsMaximized()) w->ToggleMaximize();
+    if (CTarvikDlgTestAccess::IsFullWindow(*w)) Send(w.get(), WM_TOGGLE_FULL_WINDOW);
+    if (CTarvikDlgTestAccess::IsMaximized(*w)) w->ToggleMaximize();
   }
 }
 

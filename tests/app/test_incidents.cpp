@@ -153,7 +153,7 @@ class Incidents : public WindowManagerSuite {
     w->OpenPath(QString::fromStdString(card));
     ASSERT_TRUE(WaitPlaying(*w));
     ASSERT_EQ(w->GetLibrary().GetCurrentFile(), 0);
-    incidents = w->GetIncidentCommands();
+    incidents = CTarvikDlgTestAccess::GetIncidentCommands(*w);
     slider = static_cast<CVideoSlider*>(w->GetControl(IDC_SEEK));
     chart = static_cast<CGSensorCtrl*>(w->GetControl(IDC_GSENSOR));
   }
@@ -268,7 +268,7 @@ TEST_F(Incidents, TheWindowGoesOnWhileATripIsSearched) {
   const int first = IndexOf("MOVI0005.MOV"), stop = IndexOf("FILE0007.MP4");
   const int trip = w->GetLibrary().GetNodes()[first].iGroup;
   ASSERT_EQ(w->GetLibrary().GetNodes()[stop].iGroup, trip);
-  CTripTimeline& timeline = *w->GetReadouts()->Timeline();
+  CTripTimeline& timeline = *CTarvikDlgTestAccess::GetReadouts(*w)->Timeline();
 
   Send(w.get(), WM_FILE_DBLCLK, first);
   ASSERT_TRUE(WaitFor([&] { return gate.Held() == trip; }));

@@ -47,10 +47,10 @@ TEST(MainWindow, CommandsOnAnEmptyLibraryShowOneBoxEach) {
   EXPECT_FLOAT_EQ(Engine(*w).GetRate(), 1.0f);
   EXPECT_EQ(slider->value(), 0);
   EXPECT_TRUE(static_cast<CGSensorCtrl*>(w->GetControl(IDC_GSENSOR))->IsIdle());
-  EXPECT_TRUE(w->IsBackgroundShown());
+  EXPECT_TRUE(CTarvikDlgTestAccess::IsBackgroundShown(*w));
   // Full-window mode needs recordings.
   Send(w.get(), WM_TOGGLE_FULL_WINDOW);
-  EXPECT_FALSE(w->IsFullWindow());
+  EXPECT_FALSE(CTarvikDlgTestAccess::IsFullWindow(*w));
 }
 
 // The green loop (normal picture) means on, the struck-through one (alternate) off.
@@ -143,7 +143,7 @@ TEST(MainWindow, LanguageChangeRelabelsTitleTipsAndCaptions) {
   Send(w.get(), WM_LANGUAGE_CHANGED, 7);
   const QString german146 = QString::fromStdString(LoadLangString(146));
   EXPECT_EQ(w->windowTitle(), german146);
-  EXPECT_EQ(w->GetTitle(), german146);
+  EXPECT_EQ(CTarvikDlgTestAccess::GetTitle(*w), german146);
   EXPECT_EQ(w->GetControl(IDC_OPEN)->accessibleName(), QString::fromStdString(LoadLangString(179)));
   EXPECT_EQ(w->GetControl(IDC_OPEN)->accessibleName(), QStringLiteral("Dateien öffnen"))
       << "the German table's text for 179";
@@ -172,7 +172,7 @@ TEST(MainWindow, CloseSavesTheNormalRectangle) {
   w->setGeometry(100, 120, 900, 600);
   ASSERT_TRUE(WaitFor([&] { return w->geometry() == QRect(100, 120, 900, 600); }));
   w->ToggleMaximize();
-  EXPECT_TRUE(w->IsMaximized());
+  EXPECT_TRUE(CTarvikDlgTestAccess::IsMaximized(*w));
   w->close();
   WindowRect saved;
   CAppSetting::GetInstance().ReadWindowRect(saved, WindowRect{0, 0, 1920, 1080});
@@ -233,7 +233,7 @@ TEST(MainWindow, GripNeverMakesTheWindowSmallerThanTheMinimum) {
   EXPECT_TRUE(WaitFor([&] { return w->size() == QSize(800, 560); }));
 
   // Dragging the gap above the group list changes its height.
-  const QRect split = w->GetLayout().listSplit;
+  const QRect split = CTarvikDlgTestAccess::GetLayout(*w).listSplit;
   const int before = w->GetControl(IDC_GROUP_LIST)->height();
   QTest::mousePress(w.get(), Qt::LeftButton, {}, split.center());
   QMouseEvent drag(QEvent::MouseMove, QPointF(split.center() - QPoint(0, 30)),
@@ -273,7 +273,7 @@ void FullWindowRoundTrip(std::unique_ptr<TestDlg>& w) {
   QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(10, 10), video->mapToGlobal(QPointF(10, 10)),
                   Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(video, &dbl);
-  EXPECT_TRUE(w->IsFullWindow());
+  EXPECT_TRUE(CTarvikDlgTestAccess::IsFullWindow(*w));
   const QRect screen = w->screen()->geometry();
   EXPECT_TRUE(WaitFor([&] { return w->width() == screen.width(); }));
   EXPECT_FALSE(w->GetControl(IDC_PLAY)->isVisible());
@@ -284,7 +284,7 @@ void FullWindowRoundTrip(std::unique_ptr<TestDlg>& w) {
   EXPECT_EQ(w->GetControl(IDC_VIDEO)->width(), w->width());
 
   QTest::keyClick(w.get(), Qt::Key_Escape);  // leaves full-window mode
-  EXPECT_FALSE(w->IsFullWindow());
+  EXPECT_FALSE(CTarvikDlgTestAccess::IsFullWindow(*w));
   EXPECT_TRUE(WaitFor([&] { return w->geometry() == QRect(200, 150, 1000, 700); }))
       << w->geometry().x() << "," << w->geometry().y() << " " << w->width() << "x" << w->height();
   EXPECT_TRUE(w->GetControl(IDC_PLAY)->isVisible());
@@ -293,7 +293,7 @@ void FullWindowRoundTrip(std::unique_ptr<TestDlg>& w) {
   // Stopped playback stays stopped across the toggle.
   w->Session().Stop();
   Send(w.get(), WM_TOGGLE_FULL_WINDOW);
-  EXPECT_TRUE(w->IsFullWindow());
+  EXPECT_TRUE(CTarvikDlgTestAccess::IsFullWindow(*w));
   EXPECT_FALSE(Engine(*w).IsPlaying());
   Send(w.get(), WM_TOGGLE_FULL_WINDOW);
   EXPECT_FALSE(Engine(*w).IsPlaying());
@@ -316,7 +316,7 @@ TEST(MainWindow, WindowModesUnderAWindowManager) {
   EXPECT_TRUE(WaitFor([&] { return w->geometry() == w->screen()->geometry(); }));
   // A double-click on the background restores.
   QTest::mouseDClick(w.get(), Qt::LeftButton, {}, QPoint(w->width() / 2, 30));
-  EXPECT_FALSE(w->IsMaximized());
+  EXPECT_FALSE(CTarvikDlgTestAccess::IsMaximized(*w));
   EXPECT_TRUE(WaitFor([&] { return w->geometry() == QRect(200, 150, 1000, 700); }));
   w.reset();
 }

@@ -47,12 +47,13 @@ QVariantMap Trip(CCefHtmlMap& map) {
 TEST(MapTrip, TheWholeTripIsDrawnAndAClickOnItPlaysThere) {
   auto w = MakeWindow();
   // The trip's incidents are held back until its route is on the page: they follow it there.
-  auto gate = std::make_unique<SearchGate>(w->GetIncidentCommands()->GetSearch());
+  auto gate =
+      std::make_unique<SearchGate>(CTarvikDlgTestAccess::GetIncidentCommands(*w)->GetSearch());
   w->openMode = 1;
   w->openPath = DemoCard();
   w->OnOpen();
   ASSERT_TRUE(WaitPlaying(*w));
-  auto* map = dynamic_cast<CCefHtmlMap*>(w->GetHtmlMap());
+  auto* map = dynamic_cast<CCefHtmlMap*>(CTarvikDlgTestAccess::GetHtmlMap(*w));
   ASSERT_NE(map, nullptr);
   CVideoMountMgr& library = w->GetLibrary();
   const int current = library.GetCurrentFile();
@@ -103,8 +104,10 @@ TEST(MapTrip, TheWholeTripIsDrawnAndAClickOnItPlaysThere) {
   // The trip's incidents (the demo card's first trip holds the locked, knocked recording) are
   // markers on the route.
   const int tripGroup = library.GetNodes()[current].iGroup;
-  ASSERT_TRUE(WaitFor([&] { return !w->GetIncidentCommands()->IsSearching(tripGroup); }));
-  const size_t incidents = w->GetIncidentCommands()->GetTripIncidents(tripGroup).size();
+  ASSERT_TRUE(WaitFor(
+      [&] { return !CTarvikDlgTestAccess::GetIncidentCommands(*w)->IsSearching(tripGroup); }));
+  const size_t incidents =
+      CTarvikDlgTestAccess::GetIncidentCommands(*w)->GetTripIncidents(tripGroup).size();
   ASSERT_GT(incidents, 0u);
   EXPECT_TRUE(WaitFor([&] { return Trip(*map)["incidents"].toInt() == int(incidents); }))
       << Trip(*map)["incidents"].toInt() << " markers for " << incidents << " incidents";
@@ -199,7 +202,7 @@ TEST(MapTrip, StopAndDeleteTakeTheVehicleOffTheMap) {
     return w->Session().GetOpenCountdown() == 0 && !w->Session().GetCurrentFile().empty();
   }));
   w->Session().Stop();
-  auto* map = dynamic_cast<CCefHtmlMap*>(w->GetHtmlMap());
+  auto* map = dynamic_cast<CCefHtmlMap*>(CTarvikDlgTestAccess::GetHtmlMap(*w));
   ASSERT_NE(map, nullptr);
   auto marker = [&] {
     return Eval(*map,

@@ -65,7 +65,7 @@ TEST(Playback, FolderOpenStartsTheFirstRecordingAfterTheCountdown) {
   EXPECT_TRUE(w->Session().GetCurrentFile().empty());
   ASSERT_TRUE(WaitPlaying(*w));
   EXPECT_EQ(FileName(w->Session().GetCurrentFile()), "FILE0001.MP4");
-  EXPECT_FALSE(w->IsBackgroundShown());
+  EXPECT_FALSE(CTarvikDlgTestAccess::IsBackgroundShown(*w));
   EXPECT_EQ(static_cast<CGdipButton*>(w->GetControl(IDC_PLAY))->GetImageSet(), 1);
   // The map, the speed label and the GPS lamp follow the clock.
   EXPECT_TRUE(WaitFor([&] {
@@ -346,7 +346,8 @@ TEST(Playback, EndOfARecordingShowsTheFirstPicturePausedAtItsStart) {
     // "no fix" of its opening comes after the first picture was first shown).
     EXPECT_EQ(shown.lamp, shown.speedValid);
     // Syncing to time 0 again changes nothing: they already show it.
-    CTarvikDlgTestAccess::PositionSync(*w).SyncToTime(0, w->IsGsensorEnabled(), w->IsMapEnabled());
+    CTarvikDlgTestAccess::PositionSync(*w).SyncToTime(0, CTarvikDlgTestAccess::IsGsensorEnabled(*w),
+                                                      CTarvikDlgTestAccess::IsMapEnabled(*w));
     EXPECT_TRUE(ReadInstruments(*w, map) == shown) << shown.speed.toStdString();
     // The picture is the recording's first, not the last one of the recording that ended:
     // nearer to the first frame than to the last, as a decoder of its own gives them. On a busy
@@ -380,7 +381,7 @@ TEST(Playback, CancelledOpenLeavesTheStoppedState) {
   // Including what the engine had posted before it stopped (its stop returns when it has).
   ASSERT_TRUE(DeliverPosted());
   EXPECT_FALSE(Engine(*w).IsPlaying());
-  EXPECT_TRUE(w->IsBackgroundShown());
+  EXPECT_TRUE(CTarvikDlgTestAccess::IsBackgroundShown(*w));
   EXPECT_FALSE(w->GetControl(IDC_VIDEO)->isVisible());
   EXPECT_EQ(static_cast<CGdipButton*>(w->GetControl(IDC_PLAY))->GetImageSet(), 0);
   EXPECT_EQ(static_cast<CVideoSlider*>(w->GetControl(IDC_SEEK))->value(), 0);
@@ -568,7 +569,7 @@ TEST(Playback, FileCommandsOnTickedTrips) {
   EXPECT_TRUE(fs::exists(target + "/DCIM/100MEDIA/FILE0002.MP4"));
   EXPECT_FALSE(fs::exists(target + "/DCIM/100MEDIA/FIL_0003.MP4"));
   EXPECT_FALSE(w->GetControl(IDC_STATUS_BOARD)->isVisible());
-  EXPECT_TRUE(w->IsBackgroundShown());
+  EXPECT_TRUE(CTarvikDlgTestAccess::IsBackgroundShown(*w));
   // A target that is not a folder.
   groups->SetCheck(0, true);
   w->boxes.clear();

@@ -183,7 +183,7 @@ class ReadoutWindow : public WindowManagerSuite {
     ASSERT_TRUE(WaitFor([&] { return w->geometry() == QRect(100, 100, 1200, 760); }));
     w->OpenPath(QString::fromStdString(DemoCard()));
     ASSERT_TRUE(WaitPlaying(*w));
-    readouts = w->GetReadouts();
+    readouts = CTarvikDlgTestAccess::GetReadouts(*w);
     ASSERT_NE(readouts, nullptr);
   }
 
@@ -343,8 +343,11 @@ TEST_F(ReadoutWindow, ThePointerRestingOnAMarkOrAButtonIsToldWhatItIs) {
 TEST_F(ReadoutWindow, F1AndTheQuestionMarkShowTheHelpInTheInterfaceLanguage) {
   Activate(w.get());
   ASSERT_TRUE(XdoTool({"key", "F1"}));
-  ASSERT_TRUE(WaitFor([&] { return w->GetHelpDialog() && w->GetHelpDialog()->isVisible(); }));
-  CHelpDialog* help = w->GetHelpDialog();
+  ASSERT_TRUE(WaitFor([&] {
+    return CTarvikDlgTestAccess::GetHelpDialog(*w) &&
+           CTarvikDlgTestAccess::GetHelpDialog(*w)->isVisible();
+  }));
+  CHelpDialog* help = CTarvikDlgTestAccess::GetHelpDialog(*w);
   EXPECT_EQ(help->windowTitle().toStdString(), "Keys and menus");
   const QString shown = help->findChild<QLabel*>()->text();
   for (const QStringList& entry : HelpEntries()) {
@@ -377,12 +380,12 @@ TEST_F(ReadoutWindow, F1AndTheQuestionMarkShowTheHelpInTheInterfaceLanguage) {
 
 TEST_F(ReadoutWindow, FullWindowHidesThemAndBringsThemBack) {
   Send(w.get(), WM_TOGGLE_FULL_WINDOW);
-  ASSERT_TRUE(WaitFor([&] { return w->IsFullWindow(); }));
+  ASSERT_TRUE(WaitFor([&] { return CTarvikDlgTestAccess::IsFullWindow(*w); }));
   EXPECT_FALSE(readouts->Readout()->isVisible());
   EXPECT_FALSE(Timeline().isVisible());
   EXPECT_FALSE(readouts->HelpButton()->isVisible());
   Send(w.get(), WM_TOGGLE_FULL_WINDOW);
-  ASSERT_TRUE(WaitFor([&] { return !w->IsFullWindow(); }));
+  ASSERT_TRUE(WaitFor([&] { return !CTarvikDlgTestAccess::IsFullWindow(*w); }));
   EXPECT_TRUE(readouts->Readout()->isVisible());
   EXPECT_TRUE(Timeline().isVisible());
 }

@@ -178,13 +178,13 @@ TEST_F(WindowSizes, DraggedPaneSizesComeBackAtTheNextStart) {
     ASSERT_TRUE(WaitFor([&] { return QGuiApplication::mouseButtons() == Qt::NoButton; }));
   };
   // The gap follows the pointer: where it is released, the gap (or the map's lower edge) is.
-  const WindowLayout before = w->GetLayout();
+  const WindowLayout before = CTarvikDlgTestAccess::GetLayout(*w);
   const QRect mapGap(before.map.x(), before.map.y() + before.map.height(), before.map.width(), 5);
   drag(before.listSplit, QPoint(0, -90));
   drag(before.columnSplit, QPoint(-150, 0));
   drag(mapGap, QPoint(0, 70));
   if (HasFatalFailure()) return;
-  const WindowLayout dragged = w->GetLayout();
+  const WindowLayout dragged = CTarvikDlgTestAccess::GetLayout(*w);
   EXPECT_EQ(dragged.listSplit.y(), before.listSplit.center().y() - 90);
   EXPECT_EQ(dragged.columnSplit.x(), before.columnSplit.center().x() - 150);
   EXPECT_EQ(dragged.map.y() + dragged.map.height(), mapGap.center().y() + 70);
@@ -193,15 +193,16 @@ TEST_F(WindowSizes, DraggedPaneSizesComeBackAtTheNextStart) {
   w = MakeWindow();
   Click(IDC_LARGE);
   ExpectAt(monitor);
-  const WindowLayout again = w->GetLayout();
+  const WindowLayout again = CTarvikDlgTestAccess::GetLayout(*w);
   EXPECT_EQ(again.groupList.height(), dragged.groupList.height());
   EXPECT_EQ(again.map.size(), dragged.map.size());
   Click(IDC_SMALL);
   ExpectAt(WindowSizeRect(WindowSizeKind::Small, monitor));
   const double sx = 800.0 / monitor.width(), sy = 448.0 / (monitor.height() - 112);
-  EXPECT_NEAR(w->GetLayout().map.width(), dragged.map.width() * sx, 1);
-  EXPECT_NEAR(w->GetLayout().map.height(), dragged.map.height() * sy, 1);
-  EXPECT_NEAR(w->GetLayout().groupList.height() - 5, (dragged.groupList.height() - 5) * sy, 1);
+  EXPECT_NEAR(CTarvikDlgTestAccess::GetLayout(*w).map.width(), dragged.map.width() * sx, 1);
+  EXPECT_NEAR(CTarvikDlgTestAccess::GetLayout(*w).map.height(), dragged.map.height() * sy, 1);
+  EXPECT_NEAR(CTarvikDlgTestAccess::GetLayout(*w).groupList.height() - 5,
+              (dragged.groupList.height() - 5) * sy, 1);
 }
 
 }  // namespace

@@ -21,9 +21,11 @@
 #include "core/settings/appsetting.h"
 #include "democard.h"
 #include "guitestmain.h"
+#include "map/basehtmlmap.h"
 #include "map/mapenvironment.h"
 #include "runprocess.h"
 #include "widgets/customevents.h"
+#include "widgets/videostatic.h"
 #include "xdisplay.h"
 
 // Reaches the window's private state the tests need to see (timers, the shown picture).
@@ -37,6 +39,24 @@ class CTarvikDlgTestAccess {
   static CPositionSync& PositionSync(CTarvikDlg& w) { return w.m_session.Position(); }
   // The engine as the session holds it, for assertions on what it plays.
   static const tarvik::CVlcWrap& Player(const CTarvikDlg& w) { return w.m_session.Player(); }
+
+  // The window's parts and states as the tests look at them.
+  static CBaseHtmlMap* GetHtmlMap(const CTarvikDlg& w) { return w.m_map.View(); }
+  static CCommands* GetCommands(const CTarvikDlg& w) { return w.m_pCommands.get(); }
+  static CHelpDialog* GetHelpDialog(const CTarvikDlg& w) { return w.m_pHelpDialog; }
+  static CPlaybackReadouts* GetReadouts(const CTarvikDlg& w) { return w.m_pReadouts; }
+  static CIncidentCommands* GetIncidentCommands(const CTarvikDlg& w) {
+    return w.m_pIncidents.get();
+  }
+  static const WindowLayout& GetLayout(const CTarvikDlg& w) { return w.m_layout; }
+  static const QString& GetTitle(const CTarvikDlg& w) { return w.m_title.Text(); }
+  static bool IsFullWindow(const CTarvikDlg& w) { return w.m_fullWindow.IsOn(); }
+  static bool IsMaximized(const CTarvikDlg& w) { return w.m_bMaximized; }
+  static bool IsMapEnabled(const CTarvikDlg& w) { return w.m_map.IsEnabled(); }
+  static bool IsGsensorEnabled(const CTarvikDlg& w) { return w.m_bGsensorEnable; }
+  static bool IsBackgroundShown(const CTarvikDlg& w) {
+    return w.m_ui.videoStaticBg && w.m_ui.videoStaticBg->IsShown();
+  }
   // The player of the moment's other channel, beside it.
   static const CChannelPlayers& Channels(const CTarvikDlg& w) { return w.m_session.Channels(); }
 };
