@@ -12,6 +12,14 @@ class QAction;
 class QKeyEvent;
 class QMenu;
 class CTarvikDlg;
+class CWindowCommands;
+class CPlaybackSession;
+class CWindowMap;
+class CVideoMountMgr;
+class CFullWindowMode;
+class CIncidentCommands;
+class CTrackExportCommands;
+struct TarvikControls;
 
 enum class Command {
   Open,
@@ -64,6 +72,19 @@ struct KeyBinding {
   ShiftState shift = ShiftState::Either;
 };
 
+// What the commands act on; all must outlive the commands.
+struct CommandTargets {
+  CTarvikDlg& window;             // its sizes, full-window mode and the panes' switches
+  CWindowCommands& files;         // the recordings, the boxes, the auto-play and mute buttons
+  CPlaybackSession& session;      // playing and seeking
+  CWindowMap& map;                // its page
+  const CVideoMountMgr& library;  // whether there are recordings
+  const CFullWindowMode& fullWindow;
+  CIncidentCommands* incidents;       // null: none
+  CTrackExportCommands* trackExport;  // null: none
+  const TarvikControls& controls;     // the buttons that run commands
+};
+
 struct CommandRow {
   Command id;
   const char* name;  // for traces and tests
@@ -72,8 +93,8 @@ struct CommandRow {
   unsigned tipId;    // its control's tooltip (string id); 0 for none
   std::array<KeyBinding, 4> keys;
   // row: the list row a context menu was opened on; -1 elsewhere.
-  void (*run)(CTarvikDlg& window, int row);
-  bool (*enabled)(const CTarvikDlg& window);  // nullptr: always
+  void (*run)(const CommandTargets& targets, int row);
+  bool (*enabled)(const CommandTargets& targets);  // nullptr: always
 };
 
 // The table, in Command order.
@@ -82,8 +103,8 @@ const CommandRow& CommandRowOf(Command id);
 
 class CCommands : public QObject {
  public:
-  // The window must outlive the commands; its controls must exist.
-  explicit CCommands(CTarvikDlg& window);
+  // The controls must exist.
+  explicit CCommands(const CommandTargets& targets);
 
   QAction* Action(Command id) const { return m_actions[static_cast<int>(id)]; }
   // Runs a command as its button, key or menu entry would; row for the commands of a list's
@@ -97,6 +118,6 @@ class CCommands : public QObject {
   void AddToMenu(QMenu& menu, Command id, int row = -1);
 
  private:
-  CTarvikDlg& m_window;
+  const CommandTargets m_targets;
   std::array<QAction*, static_cast<int>(Command::Count)> m_actions{};
 };

@@ -12,13 +12,11 @@
 #include <algorithm>
 #include <climits>
 
-#include "app/aboutdlg.h"
 #include "app/appsettingspath.h"
 #include "app/appstrings.h"
 #include "app/boardnotes.h"
 #include "app/commands.h"
 #include "app/incidentcommands.h"
-#include "app/ketraconfigdlg.h"
 #include "app/monitor.h"
 #include "app/monitors.h"
 #include "app/playbackreadouts.h"
@@ -77,9 +75,10 @@ QRect SavedWindowRect(CAppSetting& settings) {
   return Ltrb(fitted.left, fitted.top, fitted.right, fitted.bottom);
 }
 
-CTarvikDlg::CTarvikDlg(const char* engineLibrary, QWidget* parent)
+CTarvikDlg::CTarvikDlg(const char* engineLibrary, QWidget* parent, IWindowDialogs* dialogs)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
-      m_session(engineLibrary, m_videoMountMgr, m_views) {
+      m_session(engineLibrary, m_videoMountMgr, m_views),
+      m_commands(*this, *this, m_videoMountMgr, m_session, m_views, m_ui, m_map, dialogs) {
   // The map page is drawn by the web engine into a Qt Quick item inside this window. With the
   // default, hardware-style scene graph the whole window would become one composited surface,
   // redrawn in full for every changed instrument (5-10 ms a clock tick where no GPU is at hand);
@@ -137,7 +136,6 @@ void CTarvikDlg::OnInitDialog() {
   m_ui.Create(*this);
   // Buttons, keys, menus and tooltips: all from the one table of commands.
   CreateReadouts();
-  m_pCommands = std::make_unique<CCommands>(*this);
 
   CAppSetting& settings = CAppSetting::GetInstance();
   m_map.ReadEnabled();
@@ -163,7 +161,7 @@ void CTarvikDlg::OnInitDialog() {
   m_session.RefreshVideoWindow();
 
   m_ui.LoadButtonImages();
-  ShowAutoPlayNextState();
+  m_commands.ShowAutoPlayNextState();
 
   m_ui.gpsStatic->LoadImage(imageid::kGpsLamp);
   m_ui.gpsStatic->SetStateTextIds(textid::kGpsFix, textid::kNoGpsFix);
@@ -215,6 +213,10 @@ void CTarvikDlg::OnInitDialog() {
   m_pFollowers = std::make_unique<WindowFollowers>(m_ui, m_map.View(), m_pReadouts,
                                                    m_pIncidents.get(), m_map.Trip());
   m_pFollowers->Register(m_session);
+  // Buttons, keys, menus and tooltips: all from the one table of commands.
+  m_pCommands = std::make_unique<CCommands>(
+      CommandTargets{*this, m_commands, m_session, m_map, m_videoMountMgr, m_fullWindow,
+                     m_pIncidents.get(), m_pTrackExport.get(), m_ui});
 
   m_ui.videoStatic->hide();
   m_session.StartTimers();
@@ -232,22 +234,13 @@ void CTarvikDlg::SaveWindowRectNow() {
   TraceSettingsWrite(CAppSetting::GetInstance().SaveWindowRect(ToWindowRect(r)));
 }
 
-void CTarvikDlg::CentreOnWindow(QWidget& box) const {
-  // A dialog over a frameless window is placed by the window manager's rules, which may put
-  // it in the window's corner; it is centred on the window (its normal place) instead.
-  box.adjustSize();
-  QRect frame = box.frameGeometry();
-  frame.moveCenter(frameGeometry().center());
-  box.move(frame.topLeft());
-}
-
 MsgBoxResult CTarvikDlg::MessageBox(const std::string& text, const std::string& caption,
                                     MsgBoxButtons buttons, MsgBoxIcon icon) {
   QMessageBox box(icon == MsgBoxIcon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon,
                   QString::fromStdString(caption), QString::fromStdString(text),
                   QMessageBox::NoButton, this);
   box.setTextFormat(Qt::PlainText);
-  CentreOnWindow(box);
+  CentreOnWindow(box, *this);
   if (buttons == MsgBoxButtons::YesNoCancel) {
     QPushButton* yes = box.addButton(Lang(textid::kYes), QMessageBox::YesRole);
     QPushButton* no = box.addButton(Lang(textid::kNo), QMessageBox::NoRole);
@@ -272,24 +265,13 @@ MsgBoxResult CTarvikDlg::MessageBox(const std::string& text, const std::string& 
   return clicked == ok ? MsgBoxResult::Ok : MsgBoxResult::Cancel;
 }
 
-void CTarvikDlg::ShowProgress(int percent, bool show) { m_copy.ShowProgress(percent, show); }
-
-void CTarvikDlg::RunAboutBox() {
-  CAboutDlg about(this);
-  about.exec();
+void CTarvikDlg::ShowProgress(int percent, bool show) {
+  m_commands.Copy().ShowProgress(percent, show);
 }
 
-void CTarvikDlg::OnConfig() {
-  int mapKind = m_map.Kind();
-  if (!RunConfigDialog(mapKind)) return;
-  m_map.SetKind(mapKind, true);
-}
-
-bool CTarvikDlg::RunConfigDialog(int& mapKind) {
-  CKetraConfigDlg dialog(this);
-  if (dialog.exec() != QDialog::Accepted) return false;
-  mapKind = dialog.GetMapKind();
-  return true;
+void CTarvikDlg::OnMapSwitch() {
+  if (m_fullWindow.IsOn()) return;
+  ApplyMapSwitch(!m_map.IsEnabled());
 }
 
 void CTarvikDlg::OnGsensorSwitch() {

@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
-#include "app/copycommand.h"
 #include "app/fullwindowmode.h"
 #include "app/maptrip.h"
 #include "app/playbacksession.h"
 #include "app/tarvikcontrols.h"
+#include "app/windowcommands.h"
 #include "app/windowfollowers.h"
 #include "app/windowframedrag.h"
 #include "app/windowlayout.h"
@@ -27,14 +27,12 @@
 #include "player/vlcwrap.h"
 
 class CAppSetting;
-class CCopyWorker;
 class CBaseHtmlMap;
 class CTrackExportCommands;
 class CIncidentCommands;
 class CCommands;
 class CWindowPlacement;
 class CPlaybackReadouts;
-class CHelpDialog;
 
 // The window's saved placement fitted into the available area of the screen it lies on.
 QRect SavedWindowRect(CAppSetting& settings);
@@ -43,9 +41,10 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   Q_OBJECT
 
  public:
-  // engineLibrary: the playback engine's shared library (the system's libvlc by default).
+  // engineLibrary: the playback engine's shared library (the system's libvlc by default);
+  // dialogs: where the commands' dialogs are answered (null: the real dialogs), to outlive it.
   explicit CTarvikDlg(const char* engineLibrary = tarvik::CVlcWrap::kDefaultLibrary,
-                      QWidget* parent = nullptr);
+                      QWidget* parent = nullptr, IWindowDialogs* dialogs = nullptr);
   ~CTarvikDlg() override;
 
   // Creates the controls and wires everything together; call once, before showing the window.
@@ -53,14 +52,12 @@ class CTarvikDlg : public QWidget, public IMainWnd {
 
   // Opens a card, folder or recording given by path as the open dialog's folder or file choice
   // would (command line).
-  void OpenPath(const QString& path);
+  void OpenPath(const QString& path) { m_commands.OpenPath(path); }
 
   // Saves the window's placement now (also when the program must end without closing).
   void SavePlacement() { SaveWindowRectNow(); }
 
   // ---- IMainWnd ----
-  // Moves box (a message box or dialog about to open) to the middle of the window.
-  void CentreOnWindow(QWidget& box) const;
   MsgBoxResult MessageBox(const std::string& text, const std::string& caption,
                           MsgBoxButtons buttons, MsgBoxIcon icon) override;
   void ShowProgress(int percent, bool show) override;
@@ -69,35 +66,12 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   // (playbacksession.h); engine events from the engine's threads go to it.
   CPlaybackSession& Session() { return m_session; }
 
-  // ---- commands ----
-  void OnOpen();
-  void OnSnapshot();
-  void OnSaveAs();
-  // A copy started by OnSaveAs runs on its own thread until it ends or is cancelled.
-  bool IsCopyRunning() const;
-  void OnCancelCopy();
-  void OnDelete();
-  void OnUnlock();
-  void OnSaveKml();
-  void OnConfig();
+  // ---- the window's own commands (the others: windowcommands.h) ----
   void OnMapSwitch();
   void OnGsensorSwitch();
-  void OnAutoPlayNext();
-  void OnMute();
-  void OnMinimize();
-  void OnClose();
-  void OnAbout();
-  // The help box: the keys and the right-click menus (F1, the "?" in the title band).
-  void OnHelp();
   void OnWindowSize(WindowSizeKind kind);
   void ToggleMaximize();
-  // Puts the window at rect and sees that it gets there (windowplacement.h).
-  void Place(const QRect& rect);
   void ToggleFullWindow();
-  // The mute button's picture flips and the sound follows it.
-  void ToggleMute();
-  // The map page of the chosen kind is loaded again.
-  void ReloadMapPage() { m_map.ReloadPage(); }
 
   // ---- layout ----
   void RelayoutControls(int width, int height);
@@ -107,26 +81,11 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   QWidget* GetControl(int id) const { return m_ui.byId.value(id, nullptr); }
   CVideoMountMgr& GetLibrary() { return m_videoMountMgr; }
   CIncidentCommands* GetIncidentCommands() const { return m_pIncidents.get(); }
-  CTrackExportCommands* GetTrackExport() const { return m_pTrackExport.get(); }
-  bool HasRecordings() const { return m_videoMountMgr.GetFileCount() != 0; }
   CPlaybackReadouts* GetReadouts() const { return m_pReadouts; }
-  bool IsFullWindow() const { return m_fullWindow.IsOn(); }
   bool IsMapEnabled() const { return m_map.IsEnabled(); }
   bool IsGsensorEnabled() const { return m_bGsensorEnable; }
 
  protected:
-  // The dialogs, overridable so that tests can answer them.
-  // Open dialog: false on Cancel; mode 0 disk, 1 folder, 2 file.
-  virtual bool RunOpenDialog(int& mode, std::string& path);
-  // Folder for "Save as"; false when none was chosen.
-  virtual bool AskCopyFolder(std::string& folder);
-  // Snapshot file; empty when cancelled. The suffix is already added and an existing file has
-  // been confirmed.
-  virtual QString AskSnapshotPath();
-  // The configuration dialog; true on OK with the map kind chosen there.
-  virtual bool RunConfigDialog(int& mapKind);
-  virtual void RunAboutBox();
-
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -143,7 +102,6 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   friend class CTarvikDlgTestAccess;
 
   // The controls (tarvikdlg_controls.cpp).
-  void ShowAutoPlayNextState();
   void BuildToolTips();
 
   // Initialisation, the map's set-up, menus, boxes and saving (tarvikdlg.cpp).
@@ -159,18 +117,14 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   void OnMapKindChanged();
   void OnVolumeSlider();
 
-  // Opening and starting recordings (tarvikdlg_playback.cpp).
-  void OnGroupDblClk(int group);
-  void OnFileDblClk(int index);
-  void OpenFolderOrDisk(int mode, const std::string& path);
-  void OpenSingleFile(const std::string& path);
-
   // Layout, the window's frame and full-window mode (tarvikdlg_layout.cpp).
   void ApplyShape();
   // The first placement, from the saved settings.
   void PlaceInitially(const QRect& rect);
   void SetFullWindowControls(bool show);
   QRect MonitorRect() const;
+  // Puts the window at rect and sees that it gets there (windowplacement.h).
+  void Place(const QRect& rect);
 
   // ---- state ----
   CWindowTitle m_title;
@@ -195,10 +149,9 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   // ---- owned objects ----
   CVideoMountMgr m_videoMountMgr;
   CWindowPlaybackViews m_views{*this, m_ui};
-  // Copying the ticked trips beside the window, with its progress on the board.
-  CCopyCommand m_copy{*this, *this, m_videoMountMgr, m_ui, [this] { m_views.ShowBackground(); }};
   CPlaybackSession m_session;  // after the library and the views it uses
   CWindowMap m_map;            // the map pane's view, switch and kind
+  CWindowCommands m_commands;  // the commands on the recordings and the boxes
   // The whole trip on the map and a click on it (tarvikdlg_trip.cpp).
   void SetUpMapTrip();
   void PlayTripPoint(int file, long long ms);
@@ -206,9 +159,7 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   std::unique_ptr<CIncidentCommands> m_pIncidents;
   std::unique_ptr<CCommands> m_pCommands;
   std::unique_ptr<WindowFollowers> m_pFollowers;  // the views that follow playback
-  // The time read-outs, the trip timeline and the help button (children of the window), and
-  // the help box once opened.
+  // The time read-outs, the trip timeline and the help button (children of the window).
   CPlaybackReadouts* m_pReadouts = nullptr;
-  CHelpDialog* m_pHelpDialog = nullptr;
   void CreateReadouts();
 };

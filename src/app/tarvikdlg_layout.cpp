@@ -235,8 +235,6 @@ void CTarvikDlg::ToggleFullWindow() {
   m_session.ResumeAfterDialog(paused);
 }
 
-void CTarvikDlg::OnMinimize() { showMinimized(); }
-
 void CTarvikDlg::PlaceInitially(const QRect& rect) {
   setGeometry(rect);
   m_nClientWidth = width();

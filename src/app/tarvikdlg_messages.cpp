@@ -40,10 +40,10 @@ bool CTarvikDlg::HandleTarvikEvent(int type, intptr_t wParam) {
       ToggleFullWindow();
       return true;
     case WM_GROUP_DBLCLK:
-      OnGroupDblClk(static_cast<int>(wParam));
+      m_commands.PlayTrip(static_cast<int>(wParam));
       return true;
     case WM_FILE_DBLCLK:
-      OnFileDblClk(static_cast<int>(wParam));
+      m_session.StartFromList(static_cast<int>(wParam));
       return true;
     case WM_MAP_KIND_CHANGED:
       OnMapKindChanged();
@@ -74,7 +74,7 @@ void CTarvikDlg::OnLanguageChanged() {
   BuildToolTips();
   if (m_pIncidents) m_pIncidents->OnLanguageChanged();
   if (m_pReadouts) m_pReadouts->Retranslate();
-  if (m_pHelpDialog) m_pHelpDialog->Retranslate();
+  if (CHelpDialog* help = m_commands.HelpDialog()) help->Retranslate();
 }
 
 void CTarvikDlg::OnVolumeSlider() {
@@ -102,7 +102,7 @@ void CTarvikDlg::closeEvent(QCloseEvent* event) {
   // The placement first: the engine's stop may block on a display that is going away.
   SaveWindowRectNow();
   // A running copy stops within one chunk and removes its partial file.
-  m_copy.CancelAndWait();
+  m_commands.Copy().CancelAndWait();
   m_session.Close();
   event->accept();
 }

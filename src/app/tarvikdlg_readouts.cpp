@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// CTarvikDlg: the time read-outs, the trip timeline and the help box.
-#include "app/helpdialog.h"
+// CTarvikDlg: the time read-outs, the trip timeline and the help button.
 #include "app/incidentcommands.h"
 #include "app/playbackreadouts.h"
 #include "app/tarvikdlg.h"
@@ -19,16 +18,4 @@ void CTarvikDlg::CreateReadouts() {
   // A control like the others: the help command's row binds it.
   m_pReadouts->HelpButton()->setObjectName(QString::number(IDC_HELP));
   m_ui.byId.insert(IDC_HELP, m_pReadouts->HelpButton());
-}
-
-void CTarvikDlg::OnHelp() {
-  if (!m_pHelpDialog) {
-    m_pHelpDialog = new CHelpDialog(this);
-    m_pHelpDialog->setAttribute(Qt::WA_DeleteOnClose, false);
-  }
-  m_pHelpDialog->adjustSize();
-  CentreOnWindow(*m_pHelpDialog);
-  m_pHelpDialog->show();
-  m_pHelpDialog->raise();
-  m_pHelpDialog->activateWindow();
 }

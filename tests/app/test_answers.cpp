@@ -52,7 +52,7 @@ TEST(Answers, ASnapshotLeavesANoteWithItsFileNameThatGoesByItself) {
   QTemporaryDir folder;
   w->snapshotPath = folder.filePath(QStringLiteral("Frame at the crossing.png"));
   w->boxes.clear();
-  w->OnSnapshot();
+  CTarvikDlgTestAccess::WindowCommands(*w).Snapshot();
   EXPECT_TRUE(w->boxes.empty()) << (w->boxes.empty() ? "" : w->boxes[0].text);
   ASSERT_TRUE(fs::exists(w->snapshotPath.toStdString()));
   CStatusBoardStatic* board = Board(*w);
@@ -122,8 +122,10 @@ TEST(Answers, AFinishedCopySaysHowManyAndOpensTheFolder) {
   w->boxes.clear();
   w->boxAnswers = {MsgBoxResult::OpenFolder};
   w->copyFolder = target;
-  w->OnSaveAs();
-  ASSERT_TRUE(WaitFor([&] { return !w->IsCopyRunning() && !w->boxes.empty(); }));
+  CTarvikDlgTestAccess::WindowCommands(*w).SaveAs();
+  ASSERT_TRUE(WaitFor([&] {
+    return !CTarvikDlgTestAccess::WindowCommands(*w).IsCopyRunning() && !w->boxes.empty();
+  }));
   ASSERT_EQ(w->boxes.size(), 1u);
   EXPECT_EQ(w->boxes[0].buttons, MsgBoxButtons::OkOpenFolder);
   const QString text = boardnote::CopyFinishedText(2, QString::fromStdString(target));

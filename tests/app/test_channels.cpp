@@ -359,7 +359,7 @@ TEST_F(Channels, SnapshotTakesThePictureShownLargeOrBothSideBySide) {
     view->SetSwapped(c.swapped);
     ASSERT_TRUE(WaitFor([&] { return RearPlaying(); }));
     w->snapshotPath = QString::fromStdString(dir.path() + "/shot" + std::to_string(++n) + ".png");
-    w->OnSnapshot();
+    CTarvikDlgTestAccess::WindowCommands(*w).Snapshot();
     const QImage shot(w->snapshotPath);
     EXPECT_EQ(shot.size(), c.size) << n;
   }

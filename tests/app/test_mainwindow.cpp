@@ -24,12 +24,13 @@ CGdipButton* Button(CTarvikDlg& w, int id) { return static_cast<CGdipButton*>(w.
 
 TEST(MainWindow, CommandsOnAnEmptyLibraryShowOneBoxEach) {
   auto w = MakeWindow();
-  using Command = void (CTarvikDlg::*)();
-  const Command commands[] = {&CTarvikDlg::OnSnapshot, &CTarvikDlg::OnSaveAs, &CTarvikDlg::OnDelete,
-                              &CTarvikDlg::OnUnlock, &CTarvikDlg::OnSaveKml};
+  using Command = void (CWindowCommands::*)();
+  const Command commands[] = {&CWindowCommands::Snapshot, &CWindowCommands::SaveAs,
+                              &CWindowCommands::Delete, &CWindowCommands::Unlock,
+                              &CWindowCommands::SaveKml};
   for (Command c : commands) {
     w->boxes.clear();
-    (w.get()->*c)();
+    (CTarvikDlgTestAccess::WindowCommands(*w).*c)();
     ASSERT_EQ(w->boxes.size(), 1u);
     EXPECT_EQ(w->boxes[0].text, LoadLangString(136));
     EXPECT_EQ(w->boxes[0].caption, LoadLangString(146));

@@ -51,7 +51,7 @@ TEST(MapTrip, TheWholeTripIsDrawnAndAClickOnItPlaysThere) {
       std::make_unique<SearchGate>(CTarvikDlgTestAccess::GetIncidentCommands(*w)->GetSearch());
   w->openMode = 1;
   w->openPath = DemoCard();
-  w->OnOpen();
+  CTarvikDlgTestAccess::WindowCommands(*w).Open();
   ASSERT_TRUE(WaitPlaying(*w));
   auto* map = dynamic_cast<CCefHtmlMap*>(CTarvikDlgTestAccess::GetHtmlMap(*w));
   ASSERT_NE(map, nullptr);
@@ -225,7 +225,7 @@ TEST(MapTrip, StopAndDeleteTakeTheVehicleOffTheMap) {
 
   // The trip goes to the trash: nothing of it is on the map any more.
   static_cast<CTarvikGroupListCtrl*>(w->GetControl(IDC_GROUP_LIST))->SetCheck(0, true);
-  w->OnDelete();
+  CTarvikDlgTestAccess::WindowCommands(*w).Delete();
   EXPECT_EQ(w->GetLibrary().GetFileCount(), 0);
   EXPECT_TRUE(WaitFor([&] { return marker() == "null"; })) << marker();
 }

@@ -57,7 +57,7 @@ TEST(Playback, FolderOpenStartsTheFirstRecordingAfterTheCountdown) {
   auto w = MakeWindow();
   w->openMode = 1;
   w->openPath = DemoCard();
-  w->OnOpen();
+  CTarvikDlgTestAccess::WindowCommands(*w).Open();
   EXPECT_EQ(w->GetLibrary().GetGroups().size(), 3u);
   EXPECT_EQ(w->GetLibrary().GetFileCount(), 10);
   // Not yet: the countdown starts it about half a second after the lists are filled.
@@ -78,13 +78,13 @@ TEST(Playback, DiskAndFileOpenStartAtOnce) {
   auto w = MakeWindow();
   w->openMode = 0;
   w->openPath = DemoCard();
-  w->OnOpen();
+  CTarvikDlgTestAccess::WindowCommands(*w).Open();
   EXPECT_EQ(FileName(w->Session().GetCurrentFile()), "FILE0001.MP4");
   ASSERT_TRUE(WaitPlaying(*w));
 
   w->openMode = 2;
   w->openPath = DemoCard() + "/DCIM/100MEDIA/MOVI0005.MOV";
-  w->OnOpen();
+  CTarvikDlgTestAccess::WindowCommands(*w).Open();
   EXPECT_EQ(w->GetLibrary().GetFileCount(), 1);
   EXPECT_EQ(FileName(w->Session().GetCurrentFile()), "MOVI0005.MOV");
   ASSERT_TRUE(WaitPlaying(*w));
@@ -97,7 +97,7 @@ TEST(Playback, RejectedFileGivesAMessageAndNoPlayback) {
   auto w = MakeWindow();
   w->openMode = 2;
   w->openPath = path;
-  w->OnOpen();
+  CTarvikDlgTestAccess::WindowCommands(*w).Open();
   ASSERT_EQ(w->boxes.size(), 1u);
   EXPECT_EQ(w->boxes[0].text, LoadLangString(210));
   EXPECT_EQ(w->GetLibrary().GetFileCount(), 0);
@@ -318,7 +318,7 @@ TEST(Playback, EndOfARecordingShowsTheFirstPicturePausedAtItsStart) {
     w->setGeometry(100, 50, 1400, 1000);  // a picture large enough to compare
     tarvik::test::FakeMap map;
     const auto mapFollower = CountMapStatements(*w, map);
-    if (!c.autoPlayNext) w->OnAutoPlayNext();
+    if (!c.autoPlayNext) CTarvikDlgTestAccess::WindowCommands(*w).ToggleAutoPlayNext();
     w->OpenPath(QString::fromStdString(DemoCard()));
     ASSERT_TRUE(WaitPlaying(*w));
     Send(w.get(), WM_FILE_DBLCLK, c.row);
@@ -363,7 +363,7 @@ TEST(Playback, EndOfARecordingShowsTheFirstPicturePausedAtItsStart) {
       return share > 0.5;
     })) << "share like the first picture: "
         << share;
-    if (!c.autoPlayNext) w->OnAutoPlayNext();
+    if (!c.autoPlayNext) CTarvikDlgTestAccess::WindowCommands(*w).ToggleAutoPlayNext();
   }
 }
 
@@ -377,7 +377,7 @@ TEST(Playback, CancelledOpenLeavesTheStoppedState) {
            static_cast<CVideoSlider*>(w->GetControl(IDC_SEEK))->value() > 0;
   }));
   w->openMode = -1;  // Cancel
-  w->OnOpen();
+  CTarvikDlgTestAccess::WindowCommands(*w).Open();
   // Including what the engine had posted before it stopped (its stop returns when it has).
   ASSERT_TRUE(DeliverPosted());
   EXPECT_FALSE(Engine(*w).IsPlaying());
@@ -419,7 +419,7 @@ TEST(Playback, SnapshotsAtPictureSize) {
   ASSERT_TRUE(WaitFor([&] { return Engine(*w).GetTime() > 1000; }));
   for (const Case c : {Case{"/snap.jpg", "JPEG"}, Case{"/snap.png", "PNG"}}) {
     w->snapshotPath = dir.path() + c.name;
-    w->OnSnapshot();
+    CTarvikDlgTestAccess::WindowCommands(*w).Snapshot();
     ASSERT_TRUE(WaitFor([&] { return QFileInfo(w->snapshotPath).size() > 0; }));
     QImage image;
     ASSERT_TRUE(WaitFor([&] { return image.load(w->snapshotPath, c.format); }));
@@ -432,7 +432,7 @@ TEST(Playback, SnapshotsAtPictureSize) {
   w->Session().PlayPause();
   ASSERT_TRUE(WaitFor([&] { return Engine(*w).GetState() == 4; }));
   w->snapshotPath = dir.path() + "/paused.png";
-  w->OnSnapshot();
+  CTarvikDlgTestAccess::WindowCommands(*w).Snapshot();
   EXPECT_TRUE(WaitFor([&] { return QFileInfo(w->snapshotPath).size() > 0; }));
   EXPECT_TRUE(Engine(*w).IsPaused());
   EXPECT_EQ(Engine(*w).GetState(), 4);
@@ -468,7 +468,7 @@ TEST(Playback, SnapshotNeverOverwritesWithoutTheQuestion) {
   });
   answer.start();
   w->boxAnswers = {MsgBoxResult::Cancel};
-  w->OnSnapshot();
+  CTarvikDlgTestAccess::WindowCommands(*w).Snapshot();
   EXPECT_EQ(dialogs, 2);
   ASSERT_EQ(w->boxes.size(), 1u);
   EXPECT_EQ(w->boxes[0].caption, LoadLangString(140));
@@ -490,7 +490,7 @@ TEST(Playback, SnapshotNeverOverwritesWithoutTheQuestion) {
     TypeName(dialog, "shot");
     static_cast<QDialog*>(dialog)->accept();
   });
-  w->OnSnapshot();
+  CTarvikDlgTestAccess::WindowCommands(*w).Snapshot();
   EXPECT_EQ(dialogs, 1);
   EXPECT_EQ(w->boxes.size(), 1u);
   QImage image;
@@ -503,7 +503,7 @@ TEST(Playback, SaveKmlReportsThePathOrTheFolderItCouldNotMake) {
   ASSERT_TRUE(WaitPlaying(*w));
   const std::string documents =
       QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
-  w->OnSaveKml();
+  CTarvikDlgTestAccess::WindowCommands(*w).SaveKml();
   ASSERT_EQ(w->boxes.size(), 1u);
   EXPECT_EQ(w->boxes[0].caption, LoadLangString(127));
   const std::string prefix = "Save KML file: " + documents + "/Tarvik/KML/";
@@ -515,7 +515,7 @@ TEST(Playback, SaveKmlReportsThePathOrTheFolderItCouldNotMake) {
   fs::remove_all(documents + "/Tarvik");
   std::ofstream(documents + "/Tarvik") << "a file where the folder should be";
   w->boxes.clear();
-  w->OnSaveKml();
+  CTarvikDlgTestAccess::WindowCommands(*w).SaveKml();
   ASSERT_EQ(w->boxes.size(), 1u);
   EXPECT_NE(w->boxes[0].text.find("Failed"), std::string::npos);
   EXPECT_NE(w->boxes[0].text.find(documents + "/Tarvik/KML/"), std::string::npos);
@@ -541,7 +541,7 @@ TEST(Playback, FileCommandsOnTickedTrips) {
   w->boxes.clear();
 
   // Nothing ticked.
-  w->OnUnlock();
+  CTarvikDlgTestAccess::WindowCommands(*w).Unlock();
   ASSERT_EQ(w->boxes.size(), 1u);
   EXPECT_EQ(w->boxes[0].text, LoadLangString(135));
   EXPECT_EQ(w->boxes[0].caption, LoadLangString(144));
@@ -550,7 +550,7 @@ TEST(Playback, FileCommandsOnTickedTrips) {
   // the result said.
   groups->SetCheck(1, true);
   w->boxes.clear();
-  w->OnUnlock();
+  CTarvikDlgTestAccess::WindowCommands(*w).Unlock();
   ASSERT_EQ(w->boxes.size(), 2u);
   EXPECT_EQ(w->boxes[0].buttons, MsgBoxButtons::OkCancel);
   EXPECT_EQ(w->boxes[1].text, SubstitutePath(LoadLangString(566), "1"));
@@ -563,8 +563,8 @@ TEST(Playback, FileCommandsOnTickedTrips) {
   fs::create_directories(target);
   groups->SetCheck(0, true);
   w->copyFolder = target;
-  w->OnSaveAs();
-  ASSERT_TRUE(WaitFor([&] { return !w->IsCopyRunning(); }));
+  CTarvikDlgTestAccess::WindowCommands(*w).SaveAs();
+  ASSERT_TRUE(WaitFor([&] { return !CTarvikDlgTestAccess::WindowCommands(*w).IsCopyRunning(); }));
   EXPECT_TRUE(fs::exists(target + "/DCIM/100MEDIA/FILE0001.MP4"));
   EXPECT_TRUE(fs::exists(target + "/DCIM/100MEDIA/FILE0002.MP4"));
   EXPECT_FALSE(fs::exists(target + "/DCIM/100MEDIA/FIL_0003.MP4"));
@@ -574,7 +574,7 @@ TEST(Playback, FileCommandsOnTickedTrips) {
   groups->SetCheck(0, true);
   w->boxes.clear();
   w->copyFolder = target + "/DCIM/100MEDIA/FILE0001.MP4";
-  w->OnSaveAs();
+  CTarvikDlgTestAccess::WindowCommands(*w).SaveAs();
   ASSERT_EQ(w->boxes.size(), 1u);
   EXPECT_EQ(w->boxes[0].text, LoadLangString(132));
 
@@ -583,11 +583,11 @@ TEST(Playback, FileCommandsOnTickedTrips) {
   groups->SetCheck(2, true);
   w->boxes.clear();
   w->boxAnswers = {MsgBoxResult::Cancel};
-  w->OnDelete();
+  CTarvikDlgTestAccess::WindowCommands(*w).Delete();
   EXPECT_TRUE(fs::exists(media + "FILE0004.MP4"));
   groups->SetCheck(2, true);
   w->boxes.clear();
-  w->OnDelete();
+  CTarvikDlgTestAccess::WindowCommands(*w).Delete();
   ASSERT_EQ(w->boxes.size(), 1u);
   std::string question = LoadLangString(560);
   question.replace(question.find("%s"), 2, "1");

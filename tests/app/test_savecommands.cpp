@@ -59,22 +59,24 @@ TEST(CopyCommand, RunsBesideTheWindowAndStopsOnCancelOrClose) {
     fs::create_directories(target);
     static_cast<CTarvikGroupListCtrl*>(w->GetControl(IDC_GROUP_LIST))->SetCheck(0, true);
     w->copyFolder = target;
-    w->OnSaveAs();
+    CTarvikDlgTestAccess::WindowCommands(*w).SaveAs();
     // OnSaveAs came back while the copy goes on: the board and its Cancel are showing.
-    ASSERT_TRUE(w->IsCopyRunning());
+    ASSERT_TRUE(CTarvikDlgTestAccess::WindowCommands(*w).IsCopyRunning());
     EXPECT_TRUE(w->GetControl(IDC_STATUS_BOARD)->isVisible());
     QPushButton* cancel = CancelButton(*w);
     ASSERT_NE(cancel, nullptr);
     EXPECT_TRUE(cancel->isVisible());
     if (stop == Stop::Button) {
       QTest::mouseClick(cancel, Qt::LeftButton);
-      ASSERT_TRUE(WaitFor([&] { return !w->IsCopyRunning(); }));
+      ASSERT_TRUE(
+          WaitFor([&] { return !CTarvikDlgTestAccess::WindowCommands(*w).IsCopyRunning(); }));
       EXPECT_FALSE(w->GetControl(IDC_STATUS_BOARD)->isVisible());
       EXPECT_FALSE(cancel->isVisible());
       EXPECT_TRUE(w->boxes.empty());  // a cancel is not reported as a failure
     } else {
       w->close();
-      EXPECT_FALSE(w->IsCopyRunning());  // closing waited for the copy to stop
+      EXPECT_FALSE(CTarvikDlgTestAccess::WindowCommands(*w)
+                       .IsCopyRunning());  // closing waited for the copy to stop
     }
     // Never a partial file; the file that was being copied is not there at all.
     const std::set<std::string> copied = FilesBelow(target);
@@ -105,7 +107,7 @@ TEST(SnapshotCommand, AFailedSaveKeepsTheOldFileAndTellsTheUser) {
       ASSERT_TRUE(small.MakeReadOnly());
     w->boxes.clear();
     w->snapshotPath = QString::fromStdString(old);
-    w->OnSnapshot();
+    CTarvikDlgTestAccess::WindowCommands(*w).Snapshot();
     ASSERT_EQ(w->boxes.size(), 1u);
     EXPECT_EQ(w->boxes[0].text.rfind(head + old, 0), 0u) << w->boxes[0].text;
     EXPECT_EQ(tarvik::test::ReadFileText(old), "old");

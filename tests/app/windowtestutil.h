@@ -43,7 +43,9 @@ class CTarvikDlgTestAccess {
   // The window's parts and states as the tests look at them.
   static CBaseHtmlMap* GetHtmlMap(const CTarvikDlg& w) { return w.m_map.View(); }
   static CCommands* GetCommands(const CTarvikDlg& w) { return w.m_pCommands.get(); }
-  static CHelpDialog* GetHelpDialog(const CTarvikDlg& w) { return w.m_pHelpDialog; }
+  static CHelpDialog* GetHelpDialog(const CTarvikDlg& w) { return w.m_commands.HelpDialog(); }
+  // The commands on the recordings and the boxes, run as their buttons run them.
+  static CWindowCommands& WindowCommands(CTarvikDlg& w) { return w.m_commands; }
   static CPlaybackReadouts* GetReadouts(const CTarvikDlg& w) { return w.m_pReadouts; }
   static CIncidentCommands* GetIncidentCommands(const CTarvikDlg& w) {
     return w.m_pIncidents.get();
@@ -74,9 +76,10 @@ struct Box {
 };
 
 // The real window; every dialog it would run is answered from the test's queues.
-class TestDlg : public CTarvikDlg {
+class TestDlg : public CTarvikDlg, private IWindowDialogs {
  public:
-  using CTarvikDlg::CTarvikDlg;
+  explicit TestDlg(const char* engine = tarvik::CVlcWrap::kDefaultLibrary)
+      : CTarvikDlg(engine, nullptr, this) {}
 
   MsgBoxResult MessageBox(const std::string& text, const std::string& caption,
                           MsgBoxButtons buttons, MsgBoxIcon) override {
@@ -98,7 +101,7 @@ class TestDlg : public CTarvikDlg {
   int configMapKind = -1;
   int aboutRuns = 0;
 
- protected:
+ private:
   bool RunOpenDialog(int& mode, std::string& path) override {
     if (openMode < 0) return false;
     mode = openMode;
@@ -110,7 +113,7 @@ class TestDlg : public CTarvikDlg {
     return !folder.empty();
   }
   QString AskSnapshotPath() override {
-    return realSnapshotDialog ? CTarvikDlg::AskSnapshotPath() : snapshotPath;
+    return realSnapshotDialog ? CWindowDialogs(*this, *this).AskSnapshotPath() : snapshotPath;
   }
   bool RunConfigDialog(int& mapKind) override {
     if (configMapKind < 0) return false;
