@@ -205,7 +205,9 @@ void CPlaybackSession::OpenInEngine(const std::string& path) {
   // Qt re-creates the window's native windows when it first hosts the map's page; the engine
   // must always get the video host's window of the moment.
   m_player->SetHwnd(m_views.VideoWindow());
-  m_player->Open(path);
+  // A start the opening guard holds others back from is not closed again while it starts: it
+  // may read ahead little, which brings its first playback time with its first picture.
+  m_player->Open(path, IsOpening() ? tarvik::CVlcWrap::kQuickStartReadAheadMs : 0);
   m_views.RecordingOpened();
 }
 
@@ -226,9 +228,15 @@ void CPlaybackSession::StartRecording(int index, const StartOptions& options) {
 
 void CPlaybackSession::StartFromList(int index) {
   if (IsOpening() || index == -1) return;
-  // No pause after the stop: libvlc's stop returns once the media is closed.
-  Stop();
-  if (!m_library.SelectFile(index)) return;
+  // The playing recording is closed rather than stopped: a stop would also take down the
+  // engine's picture surface, which the next start would build again (a tenth of the way to
+  // its first picture), and the window would flash its background between the two. The
+  // last picture stays until the new recording's first.
+  StopPlayback(true);
+  if (!m_library.SelectFile(index)) {
+    Stop();
+    return;
+  }
   StartOpeningGuard();
   StartRecording(index, {});
 }
@@ -301,12 +309,18 @@ void CPlaybackSession::PlayPause() {
   TRACE("STATUS %d\n", m_player->GetState());
 }
 
-void CPlaybackSession::Stop() {
+void CPlaybackSession::Stop() { StopPlayback(false); }
+
+void CPlaybackSession::StopPlayback(bool keepPicture) {
   m_llSeekTarget = 0;
   m_llPendingSeek = 0;
   m_firstPicture = FirstPicture::None;
   m_views.SetPlayButtonImageSet(kPlayImageSet);
-  m_player->Stop();
+  // Either returns once the engine's playback has ended.
+  if (keepPicture)
+    m_player->Close();
+  else
+    m_player->Stop();
   // What the engine posted before it stopped (a "playing", a time) must not undo what follows.
   ++m_uMediaSerial;
   m_seekFlight.Clear();
@@ -319,7 +333,7 @@ void CPlaybackSession::Stop() {
   m_views.SetGpsLamp(false);
   m_library.ResetInstruments();
   m_views.ShowPosition(-1);
-  m_views.ShowBackground();
+  if (!keepPicture) m_views.ShowBackground();
   TRACE("STATUS %d\n", m_player->GetState());
 }
 

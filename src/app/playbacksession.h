@@ -165,6 +165,9 @@ class CPlaybackSession : public QObject, public tarvik::IPlayerEventSink {
   void StepRate(int step);
   // The rate is written over the picture while it is not the normal one.
   void ShowRateLabel();
+  // Stop's work; keepPicture: the engine only closes the recording, keeping its picture surface
+  // and the picture shown, for a start that follows at once.
+  void StopPlayback(bool keepPicture);
   void OpenInEngine(const std::string& path);
   void LoadRecording(int index);
   void PlayStartStep();

@@ -266,7 +266,7 @@ void CVlcWrap::AttachEvents(libvlc_callback_t pfnCallback, void* pUserData) {
   for (int type : kEvents) attach(m_pEventManager, type, m_pfnEventCallback, m_pEventUserData);
 }
 
-void CVlcWrap::Open(const std::string& strPath) {
+void CVlcWrap::Open(const std::string& strPath, int iReadAheadMs) {
   if (!Call(&VlcApi::libvlc_audio_set_volume, m_pPlayer, m_iVolume)) return;
   m_strMediaPath = strPath;
   auto* newPath = Find(&VlcApi::libvlc_media_new_path);
@@ -284,6 +284,10 @@ void CVlcWrap::Open(const std::string& strPath) {
   if (!Call(&VlcApi::libvlc_media_add_option, pMedia, ":ffmpeg-hw")) {
     release(pMedia);
     return;
+  }
+  if (iReadAheadMs > 0) {
+    const std::string option = ":file-caching=" + std::to_string(iReadAheadMs);
+    Call(&VlcApi::libvlc_media_add_option, pMedia, option.c_str());
   }
   // The player takes its own reference; the wrapper keeps one to the file it last opened.
   setMedia(m_pPlayer, pMedia);
@@ -308,6 +312,18 @@ void CVlcWrap::Pause() {
 
 void CVlcWrap::Stop() {
   if (!Call(&VlcApi::libvlc_media_player_stop, m_pPlayer)) return;
+  m_bPlaying = 0;
+  m_bPaused = 0;
+}
+
+void CVlcWrap::Close() {
+  auto* setMedia = Find(&VlcApi::libvlc_media_player_set_media);
+  if (!setMedia) return;
+  // Taking the media away ends its playback as a stop does, and returns once it has ended,
+  // but the engine keeps its picture and sound outputs for the next media.
+  setMedia(m_pPlayer, nullptr);
+  if (m_pMedia) Call(&VlcApi::libvlc_media_release, m_pMedia);
+  m_pMedia = nullptr;
   m_bPlaying = 0;
   m_bPaused = 0;
 }
