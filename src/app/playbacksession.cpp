@@ -269,6 +269,9 @@ int64_t CPlaybackSession::GetPositionMs() const {
 void CPlaybackSession::QueueStart(int index) {
   m_iPendingFile = index;
   m_nOpenCountdown = kOpenCountdownTicks;
+  // Chosen at once, so that what shows the recording's trip (the map's route) need not wait
+  // for the countdown.
+  m_library.SelectFile(index);
 }
 
 void CPlaybackSession::OnOpenCountdownTimer() {

@@ -106,7 +106,8 @@ class CPlaybackSession : public QObject, public tarvik::IPlayerEventSink {
   bool StartRecordingAt(int index, int64_t ms);
   // A seek waiting for the recording just started to play; 0 when none.
   int64_t GetPendingSeek() const { return m_llPendingSeek; }
-  // Recording index starts when the countdown (StartTimers) runs out, half a second from now.
+  // Recording index starts when the countdown (StartTimers) runs out, half a second from now;
+  // the library selects it now.
   void QueueStart(int index);
   // A recording is being opened: no other may be started until its first playback time comes
   // (or the guard's time runs out).

@@ -86,6 +86,8 @@ void CTarvikDlg::OpenFolderOrDisk(int mode, const std::string& path) {
     m_session.StartRecording(0, kStartFirstOpened);
   else
     m_session.QueueStart(0);
+  // The trip's route is drawn while the first recording starts (or waits for its countdown).
+  if (m_pMapTrip) m_pMapTrip->Update();
 }
 
 void CTarvikDlg::OpenSingleFile(const std::string& path) {

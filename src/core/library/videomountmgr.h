@@ -207,6 +207,8 @@ class CVideoMountMgr {
   const std::vector<CGroupListNode>& GetGroups() const { return m_vecGroups; }
   const std::vector<CFileListNode>& GetNodes() const { return m_vecNodes; }
   const std::vector<TelemetryFix>& GetGpsInfo() const { return m_vecGpsInfo; }
+  // The recording whose telemetry GetGpsInfo holds; -1 for none.
+  int GetDataFile() const { return m_iDataFile; }
   const std::vector<GSensorPoint>& GetGSensorData() const { return m_vecGSensorData; }
   int GetCurrentGroup() const { return m_iCurGroup; }
   // The GPS fixes of recording index, read from its file as LoadFileData reads them but leaving
