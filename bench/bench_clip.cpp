@@ -148,7 +148,7 @@ void ClipBesideFloor(benchmark::State& state, const Card& card, const ClipReques
     return;
   }
   CVideoMountMgr library;
-  library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+  library.Init(nullptr, nullptr, nullptr);
   library.Open(card.dir / "card", "");
   if (library.GetFileCount() != recordings || library.GetGroups().size() != 1) {
     state.SkipWithError("the recordings did not open as one trip");
@@ -212,7 +212,7 @@ void BM_Clip20s(benchmark::State& state) {
   ClipBesideFloor(state, card, request, 2);
   if (card.clip.empty()) return;
   CVideoMountMgr library;
-  library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+  library.Init(nullptr, nullptr, nullptr);
   library.Open(card.dir / "card", "");
   std::string error;
   const std::unique_ptr<IClipRemuxer> remuxer = LoadClipRemuxer(error);

@@ -158,7 +158,7 @@ void BM_FindAllIncidents(benchmark::State& state) {
     const uint64_t before = ProcessReadChars();
     const auto start = std::chrono::steady_clock::now();
     CVideoMountMgr library;
-    library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+    library.Init(nullptr, nullptr, nullptr);
     library.Open(card.dir.path(), "");
     openSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const uint64_t opened = ProcessReadChars();
@@ -194,7 +194,7 @@ void BM_FindAllIncidents(benchmark::State& state) {
 void BM_ReadTelemetry(benchmark::State& state) {
   const Card& card = CardOf(static_cast<int>(state.range(0)));
   CVideoMountMgr library;
-  library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+  library.Init(nullptr, nullptr, nullptr);
   library.Open(card.dir.path(), "");
   size_t fixes = 0;
   for (auto _ : state) {

@@ -62,7 +62,7 @@ const Trip& TripOf(GpsLayout layout) {
       std::snprintf(rel, sizeof rel, "/DCIM/100MEDIA/FILE%04d.MP4", m);
       WriteRecording(trip.dir.path() + rel, t0 + 60 * m, 60000, MinuteSpec(layout, m));
     }
-    trip.library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+    trip.library.Init(nullptr, nullptr, nullptr);
     trip.library.Open(trip.dir.path(), "");
     for (const _IMAGEFILES& file : trip.library.GetFiles())
       trip.telemetryBytes += file.info.uiGpsSize + 4ull * file.info.uiGpsCount;

@@ -32,7 +32,7 @@ struct Rig {
     for (int i = 0; i < kRecordings; ++i)
       tarvik::test::WriteRecording(dir.path() + "/FILE" + std::to_string(1000 + i) + ".MP4",
                                    t0 + i * 60, kLengthMs);
-    library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+    library.Init(nullptr, nullptr, nullptr);
     library.Open(dir.path(), "");
     library.SelectFile(kRecordings / 2);
     for (int i = 0; i < 40; ++i) {

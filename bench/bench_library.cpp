@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "core/library/positionfollowers.h"
 #include "core/library/videomountmgr.h"
 #include "core/recording/timeutil.h"
 #include "fakeviews.h"
@@ -104,7 +105,12 @@ void BM_LoadFileData(benchmark::State& state) {
   CountingMap map;
   FakeChart chart;
   CVideoMountMgr library;
-  library.Init(nullptr, nullptr, &chart, &map, nullptr);
+  library.Init(nullptr, nullptr, nullptr);
+  CPositionSync sync(library);
+  CChartFollower chartFollower(chart);
+  CMapFollower mapFollower(map);
+  sync.AddObserver(&chartFollower);
+  sync.AddObserver(&mapFollower);
   library.Open(dir.path(), name);
   library.LoadFileData(0);
   for (auto _ : state) {

@@ -56,8 +56,9 @@ IncidentMarkSet CIncidentCommands::MarksOf(const std::vector<Incident>& list, in
   QStringList names;
   for (const Incident& incident : list) {
     if (incident.iRecording != recording) continue;
-    set.marks.push_back({static_cast<double>(incident.llMs), incident.kind,
-                         library ? CPlaybackReadouts::IncidentToolTip(*library, incident) : QString()});
+    set.marks.push_back(
+        {static_cast<double>(incident.llMs), incident.kind,
+         library ? CPlaybackReadouts::IncidentToolTip(*library, incident) : QString()});
     names << Lang(IncidentKindStringId(incident.kind)) + QLatin1Char(' ') +
                  MarkPosition(incident.llMs);
   }
@@ -93,7 +94,6 @@ const std::vector<Incident>& CIncidentCommands::GetTripIncidents(int group) {
 }
 
 void CIncidentCommands::OnRecordingOpened() {
-  RefreshMarks();
   // The list shown may be of recordings that have since been deleted, unlocked or replaced by
   // another card: it shows what its trip holds now (found again only when that changed).
   if (m_pDialog && m_pDialog->isVisible()) {
@@ -167,8 +167,8 @@ void CIncidentCommands::ShowList(int group) {
     if (!CurrentTripPosition(group, tripMs)) group = library.GetGroups().empty() ? -1 : 0;
   }
   if (group < 0 || group >= static_cast<int>(library.GetGroups().size())) {
-    m_mainWnd.MessageBox(LangStd(textid::kNoFiles), LangStd(textid::kTitle),
-                         MsgBoxButtons::Ok, MsgBoxIcon::None);
+    m_mainWnd.MessageBox(LangStd(textid::kNoFiles), LangStd(textid::kTitle), MsgBoxButtons::Ok,
+                         MsgBoxIcon::None);
     return;
   }
   if (!m_pDialog) {

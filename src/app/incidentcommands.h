@@ -41,6 +41,9 @@ class CIncidentCommands : public QObject {
 
   // The session handed a recording to the engine: the marks follow it.
   void OnRecordingOpened();
+  // The marks of the current recording's incidents go on the slider and the chart (a recording
+  // was loaded).
+  void RefreshMarks();
   void OnLanguageChanged();
 
   // The incidents of trip group, in trip order (found now when not yet known).
@@ -81,7 +84,6 @@ class CIncidentCommands : public QObject {
   std::string TripKey(int group) const;
   // The playing trip and the position on its timeline; false with nothing opened.
   bool CurrentTripPosition(int& group, int64_t& tripMs);
-  void RefreshMarks();
 
   QWidget& m_parent;
   IMainWnd& m_mainWnd;

@@ -28,6 +28,7 @@ CPlaybackSession::CPlaybackSession(const char* engineLibrary, CVideoMountMgr& li
                                    IPlaybackViews& views)
     : m_library(library),
       m_views(views),
+      m_position(library),
       m_iPlayRateIdx(kDefaultPlayRateIdx),
       m_eventAdapter(*this, m_llSeekTarget, m_bOpening),
       m_player(std::make_unique<tarvik::CVlcWrap>(engineLibrary)) {
@@ -100,7 +101,7 @@ bool CPlaybackSession::OnEngineMessage(int msg, uint64_t wParam, uint32_t serial
       OnPlayerError(wParam);
       return true;
     case WM_GPS_NOFIX:
-      m_views.SetGpsLamp(false);
+      m_position.PublishNoFix();
       return true;
     case WM_PLAYER_STATE:
       if (current) OnPlayerState(static_cast<int>(wParam));
@@ -131,7 +132,9 @@ void CPlaybackSession::OnPlayerState(int state) {
     m_firstPicture = FirstPicture::Shown;
     m_player->Pause();
     m_player->SetTime(0);
-    m_views.SetSliderPos(0);
+    // The views show the start again: the engine's "no fix" of its opening came after they
+    // were first told, and no playback time may follow the pause to light the lamp.
+    SyncInstruments(0, 0);
     m_views.SetPlayButtonImageSet(kPlayImageSet);
     return;
   }
@@ -149,19 +152,16 @@ void CPlaybackSession::OnPlayerTime(int64_t ms) {
     SeekTo(std::exchange(m_llPendingSeek, 0));
     return;
   }
-  SyncInstruments(ms);
   // The first picture is on its way to a pause at the start, or shown there: the slider stays
-  // at the start.
-  if (m_firstPicture != FirstPicture::None) return;
-  const int pos = SliderPosForTime(ms, m_player->GetLength());
-  if (!m_views.IsSliderDragging() && m_views.SliderPos() != pos) m_views.SetSliderPos(pos);
+  // at the start. A thumb the user drags stays under the pointer.
+  const bool sliderFollows = m_firstPicture == FirstPicture::None && !m_views.IsSliderDragging();
+  SyncInstruments(ms, sliderFollows ? SliderPosForTime(ms, m_player->GetLength()) : -1);
 }
 
 void CPlaybackSession::OnPlayerEnd() {
   if (!m_bAutoPlayNext) {
     m_player->Stop();
     ShowFirstPicture();
-    m_views.SetChartTime(0);
     return;
   }
   const int next = m_library.GetNextFile();
@@ -180,17 +180,12 @@ void CPlaybackSession::ShowFirstPicture() {
   // first reports playing (OnPlayerState).
   m_player->Play();
   m_firstPicture = FirstPicture::PausePending;
-  m_views.SetSliderPos(0);
-  // The instruments show the start at once: its first fix, or no fix when it has none there.
-  SyncInstruments(0);
+  // The views show the start at once: its first fix, or no fix when it has none there.
+  SyncInstruments(0, 0);
 }
 
-// The library moves the chart, the map and the instruments to the time; the lamp says whether
-// it had a fix there.
-void CPlaybackSession::SyncInstruments(int64_t ms) {
-  const bool fix = m_library.SyncToTime(ms, m_views.IsChartShown(), m_views.IsMapShown()) != 0;
-  m_views.SetGpsLamp(fix);
-  m_views.ShowPosition(ms);
+void CPlaybackSession::SyncInstruments(int64_t ms, int sliderPos) {
+  m_position.SyncToTime(ms, m_views.IsChartShown(), m_views.IsMapShown(), sliderPos);
 }
 
 // ---- starting recordings ----
@@ -329,13 +324,8 @@ void CPlaybackSession::StopPlayback(bool keepPicture) {
   m_seekFlight.Clear();
   m_iPlayRateIdx = kDefaultPlayRateIdx;
   m_player->SetRate(1.0f);
-  m_views.SetSliderPos(0);
-  m_views.SetChartTime(0);
-  m_views.SetChartIdle(true);
   // Nothing plays: the instruments no longer show the last recording's speed and heading.
-  m_views.SetGpsLamp(false);
-  m_library.ResetInstruments();
-  m_views.ShowPosition(-1);
+  m_position.PublishStopped();
   if (!keepPicture) m_views.ShowBackground();
   TRACE("STATUS %d\n", m_player->GetState());
 }
@@ -433,8 +423,7 @@ void CPlaybackSession::SeekTo(int64_t ms) {
   // 0 means "no seek", so the start of the recording is asked for as its first millisecond.
   const int64_t target =
       std::clamp<int64_t>(ms, 1, std::max<int64_t>(1, length - kSeekEndMarginMs));
-  m_views.SetSliderPos(SliderPosForTime(target, length));
-  SyncInstruments(target);
+  SyncInstruments(target, SliderPosForTime(target, length));
   SeekNow(target);
 }
 
@@ -467,6 +456,6 @@ void CPlaybackSession::SeekNow(int64_t target) {
   if (target == 0) return;
   m_firstPicture = FirstPicture::None;
   m_player->SetTime(target);
-  m_library.DrawDrivenPath(static_cast<uint32_t>(target));
+  m_position.DrawDrivenPath(static_cast<uint32_t>(target));
   m_seekFlight.Start(target);
 }

@@ -3,8 +3,8 @@
 // owns the engine and its event adapter, starts a recording (also at a time in it), plays,
 // pauses, stops, changes the rate, volume and sound, seeks and takes snapshots; the engine's
 // events are posted to the session itself and taken on the user-interface thread, and every
-// playback time goes to the library, which moves the chart, the map and the instruments. What
-// it shows in the window's own controls goes through IPlaybackViews.
+// playback time is published to the position observers (chart, map, instruments, lamp, slider,
+// read-outs: positionsync.h). What else it shows goes through IPlaybackViews.
 #pragma once
 
 #include <QObject>
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/seekflight.h"
+#include "core/library/positionsync.h"
 #include "player/vlceventadapter.h"
 #include "player/vlcwrap.h"
 
@@ -33,25 +34,19 @@ class IPlaybackViews {
 
   // kPlayImageSet or kPauseImageSet (playbackrules.h).
   virtual void SetPlayButtonImageSet(int set) = 0;
-  virtual void SetGpsLamp(bool active) = 0;
 
-  // The seek slider, 0..1000.
+  // The seek slider as the user holds it, 0..1000 (it follows through its position observer).
   virtual int SliderPos() const = 0;
-  virtual void SetSliderPos(int pos) = 0;
   virtual bool IsSliderDragging() const = 0;
 
-  // The G-sensor chart's cursor and its idle look.
-  virtual void SetChartTime(int ms) = 0;
+  // The G-sensor chart's idle look (its cursor follows through its position observer).
   virtual void SetChartIdle(bool idle) = 0;
-  // Whether the library should move the chart and the map for a time.
+  // Whether the chart and the map follow the playback times.
   virtual bool IsChartShown() const = 0;
   virtual bool IsMapShown() const = 0;
 
   // A recording has just been handed to the engine.
   virtual void RecordingOpened() = 0;
-  // The playback position in the current recording for the time read-outs, with every time the
-  // instruments follow; -1 once playback stopped.
-  virtual void ShowPosition(int64_t /*ms*/) {}
   // The engine could not play the recording.
   virtual void ShowPlayerError() = 0;
 
@@ -77,6 +72,13 @@ class CPlaybackSession : public QObject, public tarvik::IPlayerEventSink {
   void Close();
   // Destroys the engine now; its threads post to the views, which may be going.
   void ReleaseEngine();
+
+  // A view that follows the playback position and the current recording's telemetry, from now
+  // on; it must outlive the session or be removed.
+  void AddPositionObserver(IPositionObserver* observer) { m_position.AddObserver(observer); }
+  void RemovePositionObserver(IPositionObserver* observer) { m_position.RemoveObserver(observer); }
+  // The publisher itself, for a caller that publishes a time of its own (tests).
+  CPositionSync& Position() { return m_position; }
 
   // ---- engine events ----
   // On the engine's threads: posts the message to the session, stamped with the current
@@ -177,7 +179,8 @@ class CPlaybackSession : public QObject, public tarvik::IPlayerEventSink {
   void OnPlayerEnd();
   void OnPlayerError(uint64_t code);
   void ShowFirstPicture();
-  void SyncInstruments(int64_t ms);
+  // Publishes playback time ms; sliderPos: where the seek slider goes, -1 to leave it.
+  void SyncInstruments(int64_t ms, int sliderPos = -1);
   void SeekNow(int64_t target);
   void OnSeekTimer();
   void OnOpenCountdownTimer();
@@ -185,6 +188,7 @@ class CPlaybackSession : public QObject, public tarvik::IPlayerEventSink {
 
   CVideoMountMgr& m_library;
   IPlaybackViews& m_views;
+  CPositionSync m_position;  // listens to the library's telemetry
 
   int m_iPlayRateIdx;
   int m_nRateLabelRepeat = 10;

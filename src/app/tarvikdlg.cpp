@@ -138,6 +138,8 @@ CTarvikDlg::~CTarvikDlg() {
   // Tearing down the map moves the focus and sends events through the application: they must
   // not reach this window's key filter while its parts are going.
   qApp->removeEventFilter(this);
+  // No view follows playback any more: some of them go now.
+  m_pFollowers.reset();
   // A clip still being written is cancelled (and its files removed) before anything goes.
   m_pIncidents.reset();
   // The engine's threads post to this window: they must be gone before it is.
@@ -212,8 +214,7 @@ void CTarvikDlg::OnInitDialog() {
   m_ui.groupList->InitList();
   m_ui.fileList->InitList();
 
-  m_videoMountMgr.Init(m_ui.groupList, m_ui.fileList, m_ui.gsensorCtrl, m_pHtmlMap.get(), this,
-                       m_ui.compass, m_ui.speedLabel);
+  m_videoMountMgr.Init(m_ui.groupList, m_ui.fileList, this);
   m_videoMountMgr.SetProgressWnd(m_ui.videoStatic);
 
   // Track export: on a trip's context menu, and beside Save KML on its button's menu.
@@ -225,6 +226,10 @@ void CTarvikDlg::OnInitDialog() {
   // Incidents: marks, N / P, the list (trip menu, I) and clips (KML button's menu, C).
   m_pIncidents = std::make_unique<CIncidentCommands>(*this, *this, m_videoMountMgr, m_session,
                                                      m_ui.seekSlider, m_ui.gsensorCtrl);
+  // Everything that follows playback, told by the session.
+  m_pFollowers = std::make_unique<WindowFollowers>(m_ui, m_pHtmlMap.get(), m_pReadouts,
+                                                   m_pIncidents.get(), m_pMapTrip.get());
+  m_pFollowers->Register(m_session);
 
   m_ui.videoStatic->hide();
   m_session.StartTimers();
@@ -308,10 +313,9 @@ MsgBoxResult CTarvikDlg::MessageBox(const std::string& text, const std::string& 
   QPushButton* ok = box.addButton(Lang(textid::kOk), QMessageBox::AcceptRole);
   if (buttons == MsgBoxButtons::OkCancel)
     box.addButton(Lang(textid::kCancel), QMessageBox::RejectRole);
-  const QPushButton* open =
-      buttons == MsgBoxButtons::OkOpenFolder
-          ? box.addButton(Lang(textid::kOpenFolder), QMessageBox::ActionRole)
-          : nullptr;
+  const QPushButton* open = buttons == MsgBoxButtons::OkOpenFolder
+                                ? box.addButton(Lang(textid::kOpenFolder), QMessageBox::ActionRole)
+                                : nullptr;
   box.setDefaultButton(ok);
   box.exec();
   const QAbstractButton* clicked = box.clickedButton();

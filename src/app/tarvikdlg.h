@@ -16,6 +16,7 @@
 #include "app/maptrip.h"
 #include "app/playbacksession.h"
 #include "app/tarvikcontrols.h"
+#include "app/windowfollowers.h"
 #include "app/windowlayout.h"
 #include "app/windowplaybackviews.h"
 #include "core/library/libraryviews.h"
@@ -263,6 +264,7 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   std::unique_ptr<CTrackExportCommands> m_pTrackExport;
   std::unique_ptr<CIncidentCommands> m_pIncidents;
   std::unique_ptr<CCommands> m_pCommands;
+  std::unique_ptr<WindowFollowers> m_pFollowers;  // the views that follow playback
   // The time read-outs, the trip timeline and the help button (children of the window), and
   // the help box once opened.
   CPlaybackReadouts* m_pReadouts = nullptr;

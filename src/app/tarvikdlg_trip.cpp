@@ -27,9 +27,6 @@ void CTarvikDlg::SetUpMapTrip() {
     connect(m_ui.speedLabel, &CSpeedLabelStatic::UnitChanged, this, [this] {
       if (m_pMapTrip) m_pMapTrip->Update();
     });
-  map->SetTrackStartedHook([this] {
-    if (m_pMapTrip) m_pMapTrip->Update();
-  });
   map->SetPageLoadedHook([this] {
     if (!m_pMapTrip) return;
     m_pMapTrip->Forget();

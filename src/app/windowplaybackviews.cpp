@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/playbackreadouts.h"
 #include "app/windowplaybackviews.h"
 
 #include <QCoreApplication>
 
 #include "app/appstrings.h"
 #include "app/incidentcommands.h"
+#include "app/playbackreadouts.h"
 #include "app/tarvikdlg.h"
 #include "stringids.h"
 #include "widgets/gdipbutton.h"
@@ -32,17 +32,9 @@ std::uintptr_t CWindowPlaybackViews::VideoWindow() { return m_ui.videoStatic->Ge
 
 void CWindowPlaybackViews::SetPlayButtonImageSet(int set) { m_ui.btnPlay->SetImageSet(set); }
 
-void CWindowPlaybackViews::SetGpsLamp(bool active) {
-  if (m_ui.gpsStatic->IsActive() != active) m_ui.gpsStatic->SetActive(active);
-}
-
 int CWindowPlaybackViews::SliderPos() const { return m_ui.seekSlider->value(); }
 
-void CWindowPlaybackViews::SetSliderPos(int pos) { m_ui.seekSlider->setValue(pos); }
-
 bool CWindowPlaybackViews::IsSliderDragging() const { return m_ui.seekSlider->IsDragging(); }
-
-void CWindowPlaybackViews::SetChartTime(int ms) { m_ui.gsensorCtrl->SetCurrentTime(ms); }
 
 void CWindowPlaybackViews::SetChartIdle(bool idle) { m_ui.gsensorCtrl->SetIdle(idle); }
 
@@ -53,10 +45,6 @@ bool CWindowPlaybackViews::IsMapShown() const { return m_window.IsMapEnabled(); 
 void CWindowPlaybackViews::RecordingOpened() {
   if (CIncidentCommands* incidents = m_window.GetIncidentCommands()) incidents->OnRecordingOpened();
   if (CPlaybackReadouts* readouts = m_window.GetReadouts()) readouts->OnRecordingOpened();
-}
-
-void CWindowPlaybackViews::ShowPosition(int64_t ms) {
-  if (CPlaybackReadouts* readouts = m_window.GetReadouts()) readouts->ShowPosition(ms);
 }
 
 void CWindowPlaybackViews::ShowPlayerError() {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // CWindowPlaybackViews: the main window's controls as the playback session sees them (the
-// picture and its background, the play button, the GPS lamp, the seek slider, the chart).
+// picture and its background, the play button, the seek slider's thumb, the chart's idle look).
 #pragma once
 
 #include "app/playbacksession.h"
@@ -18,16 +18,12 @@ class CWindowPlaybackViews final : public IPlaybackViews {
   void FitVideo() override;
   std::uintptr_t VideoWindow() override;
   void SetPlayButtonImageSet(int set) override;
-  void SetGpsLamp(bool active) override;
   int SliderPos() const override;
-  void SetSliderPos(int pos) override;
   bool IsSliderDragging() const override;
-  void SetChartTime(int ms) override;
   void SetChartIdle(bool idle) override;
   bool IsChartShown() const override;
   bool IsMapShown() const override;
   void RecordingOpened() override;
-  void ShowPosition(int64_t ms) override;
   void ShowPlayerError() override;
 
  private:

@@ -167,7 +167,7 @@ int RunClip(const Args& args) {
   if (int status = ParseOptions(args, o)) return status;
 
   CVideoMountMgr library;
-  library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+  library.Init(nullptr, nullptr, nullptr);
   if (const std::string problem = OpenLibraryPath(library, o.path); !problem.empty()) {
     std::fprintf(stderr, "tarvik-cli clip: %s: %s\n", TerminalText(o.path).c_str(),
                  TerminalText(problem).c_str());

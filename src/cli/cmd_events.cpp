@@ -101,7 +101,7 @@ int RunEvents(const Args& args) {
   int failures = 0, successes = 0;
   for (const std::string& input : paths) {
     CVideoMountMgr library;
-    library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+    library.Init(nullptr, nullptr, nullptr);
     if (const std::string problem = OpenLibraryPath(library, input); !problem.empty()) {
       std::fprintf(stderr, "tarvik-cli events: %s: %s\n", TerminalText(input).c_str(),
                    TerminalText(problem).c_str());

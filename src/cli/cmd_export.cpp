@@ -88,7 +88,7 @@ int RunExport(const Args& args) {
   if (int status = ParseOptions(args, o)) return status;
 
   CVideoMountMgr library;
-  library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+  library.Init(nullptr, nullptr, nullptr);
   std::set<std::string> written;  // names taken in this run
   int failures = 0;
   int successes = 0;

@@ -14,8 +14,7 @@ int RunKml(const Args& args) {
   std::vector<std::string> files;
   std::string out;
   bool haveOut = false;
-  const CliOption outOption{"--out", true, true, "--out needs a folder",
-                            [&](const std::string& v) {
+  const CliOption outOption{"--out", true, true, "--out needs a folder", [&](const std::string& v) {
                               out = v;
                               haveOut = true;
                               return 0;
@@ -32,7 +31,7 @@ int RunKml(const Args& args) {
 
   int written = 0;
   CVideoMountMgr library;
-  library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+  library.Init(nullptr, nullptr, nullptr);
   for (const std::string& file : files) {
     std::string problem = OpenLibraryFile(library, file);
     std::string path;

@@ -166,7 +166,7 @@ int RunScan(const Args& args) {
 
   RowCollector rows;
   CVideoMountMgr library;
-  library.Init(&rows, &rows, nullptr, nullptr, nullptr);
+  library.Init(&rows, &rows, nullptr);
   if (!library.Open(folder, "")) {
     std::fprintf(stderr, "tarvik-cli scan: %s: no such folder\n", TerminalText(folder).c_str());
     return 2;

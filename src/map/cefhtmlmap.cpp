@@ -253,22 +253,6 @@ bool CCefHtmlMap::RunScript(const std::string& statement) {
   return true;
 }
 
-bool CCefHtmlMap::ClearTrack() {
-  if (!CBaseHtmlMap::ClearTrack()) return false;
-  // The library starts every track (a recording loaded, or none) by clearing the old one.
-  if (m_trackStarted && !m_bTrackHookPosted) {
-    m_bTrackHookPosted = true;
-    QMetaObject::invokeMethod(
-        m_pHostWnd.data(),
-        [this] {
-          m_bTrackHookPosted = false;
-          if (m_trackStarted) m_trackStarted();
-        },
-        Qt::QueuedConnection);
-  }
-  return true;
-}
-
 bool CCefHtmlMap::IsPageReady() const { return IsValid() && m_pClient->IsPageReady(); }
 
 bool CCefHtmlMap::ApplyProxy() {

@@ -34,8 +34,6 @@ class CCefHtmlMap : public CBaseHtmlMap {
   int ShowWindow(int showCommand) override;
   bool SetMapType(int kind) override;
   bool RunScript(const std::string& statement) override;
-  // Also posts the track-started hook.
-  bool ClearTrack() override;
   bool ApplyProxy() override;
 
   // The address of a kind's page with the current settings and interface language; empty for
@@ -45,9 +43,6 @@ class CCefHtmlMap : public CBaseHtmlMap {
 
   // True once the current page has loaded (statements then run at once).
   bool IsPageReady() const;
-  // Called (queued, after the statements of the moment) whenever the recording library
-  // starts a new track on the map, i.e. a recording was loaded or cleared.
-  void SetTrackStartedHook(std::function<void()> hook) { m_trackStarted = std::move(hook); }
   // Called when the user clicked the trip's route: the recording's index and the fix's.
   void SetTripSeekHandler(std::function<void(int recording, int fix)> handler) {
     m_tripSeek = std::move(handler);
@@ -70,10 +65,8 @@ class CCefHtmlMap : public CBaseHtmlMap {
   void OpenOfflineMap(const TileSource& source, unsigned generation, int attempt);
 
   CAppSetting& m_settings;
-  std::function<void()> m_trackStarted;
   std::function<void(int, int)> m_tripSeek;
   std::function<void()> m_pageLoaded;
-  bool m_bTrackHookPosted = false;
   unsigned m_openGeneration = 0;  // each SetMapType; an older opening's result is dropped
   std::unique_ptr<CBrowserClient> m_pClient;
 };

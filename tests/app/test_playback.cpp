@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "app/appstrings.h"
+#include "core/library/positionfollowers.h"
 #include "fakeviews.h"
 #include "recordingcard.h"
 #include "widgets/gdipbutton.h"
@@ -33,14 +34,19 @@ namespace {
 
 std::string FileName(const std::string& path) { return fs::path(path).filename().string(); }
 
-// Attaches the (still empty) library to a recording map so the statements the window causes
-// can be counted.
-void CountMapStatements(CTarvikDlg& w, tarvik::test::FakeMap& map) {
-  w.GetLibrary().Init(static_cast<CTarvikGroupListCtrl*>(w.GetControl(IDC_GROUP_LIST)),
-                      static_cast<CTarvikFileListCtrl*>(w.GetControl(IDC_FILE_LIST)),
-                      static_cast<CGSensorCtrl*>(w.GetControl(IDC_GSENSOR)), &map, &w,
-                      static_cast<CPngCompassStatic*>(w.GetControl(IDC_COMPASS)),
-                      static_cast<CSpeedLabelStatic*>(w.GetControl(IDC_SPEED)));
+// A recording map follows the window's positions beside its own map, so the statements the
+// window causes can be counted; it follows as long as the returned follower lives.
+struct MapCount {
+  MapCount(CTarvikDlg& w, tarvik::test::FakeMap& map)
+      : sync(CTarvikDlgTestAccess::PositionSync(w)), follower(map) {
+    sync.AddObserver(&follower);
+  }
+  ~MapCount() { sync.RemoveObserver(&follower); }
+  CPositionSync& sync;
+  CMapFollower follower;
+};
+std::unique_ptr<MapCount> CountMapStatements(CTarvikDlg& w, tarvik::test::FakeMap& map) {
+  return std::make_unique<MapCount>(w, map);
 }
 
 size_t Count(const std::vector<std::string>& v, const std::string& s) {
@@ -153,7 +159,7 @@ TEST(Playback, ClockDrivesLampSpeedAndSlider) {
 TEST(Playback, SeeksAtOnceExceptWhileDragging) {
   auto w = MakeWindow();
   tarvik::test::FakeMap map;
-  CountMapStatements(*w, map);
+  const auto mapFollower = CountMapStatements(*w, map);
   w->OpenPath(QString::fromStdString(DemoCard()));
   ASSERT_TRUE(WaitPlaying(*w));
   map.Reset();
@@ -301,7 +307,7 @@ TEST(Playback, EndOfARecordingShowsTheFirstPicturePausedAtItsStart) {
     auto w = MakeWindow();
     w->setGeometry(100, 50, 1400, 1000);  // a picture large enough to compare
     tarvik::test::FakeMap map;
-    CountMapStatements(*w, map);
+    const auto mapFollower = CountMapStatements(*w, map);
     if (!c.autoPlayNext) w->OnAutoPlayNext();
     w->OpenPath(QString::fromStdString(DemoCard()));
     ASSERT_TRUE(WaitPlaying(*w));
@@ -327,7 +333,7 @@ TEST(Playback, EndOfARecordingShowsTheFirstPicturePausedAtItsStart) {
     EXPECT_FALSE(shown == late) << "still the instruments of " << late.speed.toStdString();
     EXPECT_EQ(shown.chartTime, 0);
     // Syncing to time 0 again changes nothing: they already show it.
-    w->GetLibrary().SyncToTime(0, w->IsGsensorEnabled(), w->IsMapEnabled());
+    CTarvikDlgTestAccess::PositionSync(*w).SyncToTime(0, w->IsGsensorEnabled(), w->IsMapEnabled());
     EXPECT_TRUE(ReadInstruments(*w, map) == shown) << shown.speed.toStdString();
     // The picture is the recording's first, not the last one of the recording that ended:
     // nearer to the first frame than to the last, as a decoder of its own gives them. On a busy

@@ -19,24 +19,26 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The session's views as plain values.
-class RecordingViews final : public IPlaybackViews {
+// The session's views as plain values; the lamp and the slider follow its positions.
+class RecordingViews final : public IPlaybackViews, public IPositionObserver {
  public:
   void ShowVideo() override { videoShown = true; }
   void ShowBackground() override { videoShown = false; }
   void FitVideo() override {}
   std::uintptr_t VideoWindow() override { return picture.winId(); }
   void SetPlayButtonImageSet(int set) override { playSet = set; }
-  void SetGpsLamp(bool active) override { lamp = active; }
   int SliderPos() const override { return slider; }
-  void SetSliderPos(int pos) override { slider = pos; }
   bool IsSliderDragging() const override { return false; }
-  void SetChartTime(int) override {}
   void SetChartIdle(bool) override {}
   bool IsChartShown() const override { return chartShown; }
   bool IsMapShown() const override { return mapShown; }
   void RecordingOpened() override { ++opened; }
   void ShowPlayerError() override { ++errors; }
+  void OnPosition(const PositionNotice& notice) override {
+    if (notice.kind == PositionKind::Time) lamp = notice.located;
+    if (notice.kind == PositionKind::NoFix || notice.kind == PositionKind::Stopped) lamp = false;
+    if (notice.sliderPos >= 0) slider = notice.sliderPos;
+  }
 
   QWidget picture;
   bool videoShown = false;
@@ -85,7 +87,10 @@ struct SessionFixture {
   SessionFixture() {
     views.picture.resize(320, 180);
     views.picture.show();
-    libraryViews.Attach(library);
+    libraryViews.AttachLists(library);
+    for (IPositionObserver* follower : libraryViews.Followers())
+      session.AddPositionObserver(follower);
+    session.AddPositionObserver(&views);
     library.Open(DemoCard(), std::string());
     session.installEventFilter(&watch);
   }

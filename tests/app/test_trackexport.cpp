@@ -41,7 +41,7 @@ class TrackExportCommandsTest : public ::testing::Test {
       WriteRecording(card / name, t0 + 60 * i);
     }
     WriteRecording(card / "DCIM/FILE0100.MOV", t0 + 3600);
-    library.Init(nullptr, nullptr, nullptr, nullptr, &main);
+    library.Init(nullptr, nullptr, &main);
     ASSERT_EQ(library.Open(card.path(), ""), 1);
     ASSERT_EQ(library.GetGroups().size(), 2u);
   }
@@ -109,7 +109,7 @@ TEST_F(TrackExportCommandsTest, CurrentRecordingOrNoFiles) {
   EXPECT_EQ(main.messages[0].caption, LangStd(223));
 
   CVideoMountMgr empty;
-  empty.Init(nullptr, nullptr, nullptr, nullptr, &main);
+  empty.Init(nullptr, nullptr, &main);
   CTrackExportCommands none(nullptr, empty, &main);
   EXPECT_FALSE(none.ExportCurrentRecording(TrackFormat::Gpx));
   EXPECT_FALSE(none.ExportTrip(0, TrackFormat::Gpx));

@@ -33,6 +33,8 @@ class CTarvikDlgTestAccess {
   static uint32_t MediaSerial(const CTarvikDlg& w) { return w.m_session.GetMediaSerial(); }
   // Where the engine's messages go.
   static QObject* Session(CTarvikDlg& w) { return &w.m_session; }
+  // Where the positions are published from.
+  static CPositionSync& PositionSync(CTarvikDlg& w) { return w.m_session.Position(); }
   // The engine as the session holds it, for assertions on what it plays.
   static const tarvik::CVlcWrap& Player(const CTarvikDlg& w) { return w.m_session.Player(); }
 };

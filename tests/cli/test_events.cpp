@@ -74,7 +74,7 @@ TEST_F(EventsDemoCard, JsonListsWhatTheCoreFinds) {
 
   // The same incidents as the core's list for the card, in the same order.
   CVideoMountMgr library;
-  library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+  library.Init(nullptr, nullptr, nullptr);
   ASSERT_EQ(library.Open(card(), ""), 1);
   const TripIncidents found = FindAllIncidents(library, IncidentThresholds{});
   const auto rows = ParseRows(r.out);

@@ -102,7 +102,7 @@ std::vector<std::string> Fields(const std::string& line) {
 class ExportDemoCard : public DemoCardSuite {
  protected:
   void SetUp() override {
-    library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+    library.Init(nullptr, nullptr, nullptr);
     ASSERT_EQ(library.Open(card(), ""), 1);
     ASSERT_EQ(library.GetGroups().size(), 3u);
   }

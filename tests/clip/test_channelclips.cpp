@@ -64,7 +64,7 @@ class ChannelClips : public ::testing::Test {
     std::string error;
     m_remuxer = LoadClipRemuxer(error);
     ASSERT_TRUE(m_remuxer) << error;
-    m_library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+    m_library.Init(nullptr, nullptr, nullptr);
     ASSERT_EQ(m_library.Open(m_card.path(), ""), 1);
     ASSERT_EQ(m_library.GetFileCount(), 3);
     for (int i = 0; i < 3; ++i) ASSERT_EQ(m_library.GetChannelPaths(i).size(), 1u);

@@ -64,7 +64,7 @@ class ClipSave : public ::testing::Test {
     std::string error;
     m_loaded = LoadClipRemuxer(error);
     ASSERT_TRUE(m_loaded) << error;
-    m_library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+    m_library.Init(nullptr, nullptr, nullptr);
     ASSERT_EQ(m_library.Open(m_card.path(), ""), 1);
     ASSERT_EQ(m_library.GetFileCount(), 3);
     ASSERT_EQ(m_library.GetGroups().size(), 2u);
@@ -212,7 +212,7 @@ TEST_F(ClipSave, TheClipCarriesItsTelemetry) {
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(DecoderErrors(r.strVideoPath), "");
     CVideoMountMgr clip;
-    clip.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+    clip.Init(nullptr, nullptr, nullptr);
     ASSERT_EQ(clip.Open(m_card / "out", ""), 1);
     int mp4 = -1;
     for (int i = 0; i < clip.GetFileCount(); ++i)
@@ -336,7 +336,7 @@ TEST_F(ClipSave, RecordingsCodedDifferentlyAreNotJoined) {
     }
     fs::create_directories(card / "out");
     CVideoMountMgr library;
-    library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+    library.Init(nullptr, nullptr, nullptr);
     ASSERT_EQ(library.Open(card.path(), ""), 1);
     ASSERT_EQ(library.GetGroups().size(), 1u);
     // The moment in the first recording, then in the second: the clip keeps that one.
@@ -404,7 +404,7 @@ TEST_F(ClipSave, FailuresLeaveNoFileBehind) {
   // A recording whose movie data is not video at all.
   WriteRecording(m_card / "other/FILE0009.MP4", LocalTimeToTime(2025, 4, 6, 9, 0, 0), 10000);
   CVideoMountMgr other;
-  other.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+  other.Init(nullptr, nullptr, nullptr);
   ASSERT_EQ(other.Open(m_card / "other", ""), 1);
   r = SaveClip(other, {0, 5000, 2000, 2000}, m_card / "out", m_remuxer());
   EXPECT_FALSE(r.ok);

@@ -533,7 +533,7 @@ TEST_F(CardTest, DamagedRecordingsAreListedWithTheReason) {
     std::vector<std::string> notes;
   } list;
   CVideoMountMgr other;
-  other.Init(nullptr, &list, nullptr, nullptr, nullptr);
+  other.Init(nullptr, &list, nullptr);
   ASSERT_EQ(other.Open(dir.path(), ""), 1);
   EXPECT_EQ(list.notes, (std::vector<std::string>{
                             "0 greyed Damaged: the recording is cut short or broken",

@@ -462,7 +462,7 @@ TEST_F(HostileTest, ImpossibleCoordinatesReachNoMapStatementAndNoKml) {
 
   // The marker never moves to such a fix either.
   views.map.Reset();
-  for (int64_t ms = 0; ms < 6000; ms += 1000) library.SyncToTime(ms, false, true);
+  for (int64_t ms = 0; ms < 6000; ms += 1000) views.Sync().SyncToTime(ms, false, true);
   ASSERT_EQ(views.map.moves.size(), 2u);
   for (const MapMove& m : views.map.moves) {
     EXPECT_TRUE(std::isfinite(m.latitude) && std::fabs(m.latitude) <= 90);

@@ -752,7 +752,7 @@ TEST(IncidentGravity, AxisFoundFromTheData) {
 // pair-by-pair rules find in the same telemetry.
 TEST(TripIncidents, DemoCardAsThePairByPairRulesFindIt) {
   CVideoMountMgr library;
-  library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+  library.Init(nullptr, nullptr, nullptr);
   ASSERT_EQ(library.Open(DemoCard(), ""), 1);
   size_t incidents = 0;
   for (int g = 0; g < static_cast<int>(library.GetGroups().size()); ++g) {
@@ -802,7 +802,7 @@ TEST(TripIncidents, FromRecordingsOnDisk) {
   WriteRecording(dir / "FILG0003.MP4", t0 + 100, 10000, knock);
 
   CVideoMountMgr library;
-  library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+  library.Init(nullptr, nullptr, nullptr);
   ASSERT_EQ(library.Open(dir.path(), ""), 1);
   ASSERT_EQ(library.GetGroups().size(), 2u);
   const TripIncidents all = FindAllIncidents(library, IncidentThresholds{});

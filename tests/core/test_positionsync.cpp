@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The current recording's telemetry: reading it per container, the track and chart it sends,
-// and the fix SyncToTime and DrawDrivenPath pick for a playback time.
+// and the fix the position sync (SyncToTime, DrawDrivenPath) picks for a playback time.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -182,7 +182,7 @@ TEST_F(SyncTest, BlockPastTheEndIsLeftOutAndTheOtherStillShown) {
   EXPECT_EQ(views.map.statements,
             (std::vector<std::string>{"pathdrived_delete()", "path_delete()"}));
   EXPECT_EQ(views.chart.samples, 30u);
-  EXPECT_EQ(library.SyncToTime(1000, true, true), 0);
+  EXPECT_EQ(views.Sync().SyncToTime(1000, true, true), 0);
   EXPECT_TRUE(views.map.moves.empty());
 
   trace.Clear();
@@ -203,7 +203,7 @@ TEST_F(SyncTest, RecordingThatCannotBeOpenedHoldsNoTelemetry) {
   EXPECT_EQ(library.LoadFileData(0), 0);
   EXPECT_TRUE(trace.Contains(dir / "FILE0001.MP4"));
   EXPECT_TRUE(library.GetGpsInfo().empty());
-  EXPECT_EQ(library.SyncToTime(1000, true, true), 0);
+  EXPECT_EQ(views.Sync().SyncToTime(1000, true, true), 0);
   EXPECT_EQ(library.LoadFileData(1), 0);
   EXPECT_EQ(library.LoadFileData(-1), 0);
 }
@@ -223,7 +223,7 @@ TEST_F(SyncTest, TimePicksTheFix) {
     ASSERT_EQ(fresh.Open(dir.path(), "FILE0001.MP4"), 1);
     ASSERT_EQ(fresh.LoadFileData(0), 1);
     Forget();
-    EXPECT_EQ(fresh.SyncToTime(c.ms, false, true), 1) << c.ms;
+    EXPECT_EQ(views.Sync().SyncToTime(c.ms, false, true), 1) << c.ms;
     ASSERT_EQ(views.main.speed.speeds.size(), 1u) << c.ms;
     EXPECT_EQ(views.main.speed.speeds[0].kmh, c.fix) << c.ms;
     EXPECT_TRUE(views.main.speed.speeds[0].valid) << c.ms;
@@ -240,16 +240,16 @@ TEST_F(SyncTest, TimePicksTheFix) {
 
 TEST_F(SyncTest, OnlyAChangedFixMovesTheMarker) {
   Load("FILE0001.MP4", Recipe(20, 1));
-  EXPECT_EQ(library.SyncToTime(5000, false, true), 1);
+  EXPECT_EQ(views.Sync().SyncToTime(5000, false, true), 1);
   EXPECT_EQ(views.map.moves.size(), 1u);
-  EXPECT_EQ(library.SyncToTime(5400, false, true), 1);
+  EXPECT_EQ(views.Sync().SyncToTime(5400, false, true), 1);
   EXPECT_EQ(views.map.moves.size(), 1u);
   EXPECT_EQ(views.main.speed.speeds.size(), 1u);
-  EXPECT_EQ(library.SyncToTime(6000, false, true), 1);
+  EXPECT_EQ(views.Sync().SyncToTime(6000, false, true), 1);
   EXPECT_EQ(views.map.moves.size(), 2u);
   // Fix 0 is always shown again.
-  EXPECT_EQ(library.SyncToTime(0, false, true), 1);
-  EXPECT_EQ(library.SyncToTime(300, false, true), 1);
+  EXPECT_EQ(views.Sync().SyncToTime(0, false, true), 1);
+  EXPECT_EQ(views.Sync().SyncToTime(300, false, true), 1);
   EXPECT_EQ(views.map.moves.size(), 4u);
   EXPECT_EQ(views.main.speed.speeds.size(), 4u);
 }
@@ -270,7 +270,7 @@ TEST_F(SyncTest, NoFixForTheTimeResetsTheInstruments) {
   for (const Case& c : cases) {
     TraceCapture trace;
     Forget();
-    EXPECT_EQ(library.SyncToTime(c.ms, false, true), 0) << c.ms;
+    EXPECT_EQ(views.Sync().SyncToTime(c.ms, false, true), 0) << c.ms;
     EXPECT_TRUE(trace.Contains(c.trace)) << trace.Text();
     ASSERT_EQ(views.main.speed.speeds.size(), 1u);
     EXPECT_EQ(views.main.speed.speeds[0].kmh, 0);
@@ -285,7 +285,7 @@ TEST_F(SyncTest, UnconvertibleFixSetsTheInstrumentsButNotTheMarker) {
   recipe.fixes[4].dblLatitude = 20000.0;
   Load("FILE0001.MP4", recipe);
   TraceCapture trace;
-  EXPECT_EQ(library.SyncToTime(4000, true, true), 0);
+  EXPECT_EQ(views.Sync().SyncToTime(4000, true, true), 0);
   EXPECT_TRUE(trace.Contains("LatLonConvert failed \n"));
   ASSERT_EQ(views.main.speed.speeds.size(), 1u);
   EXPECT_EQ(views.main.speed.speeds[0].kmh, 4);
@@ -297,12 +297,12 @@ TEST_F(SyncTest, FlagsChooseChartAndMap) {
   RecordingSpec recipe = Recipe(10, 1);
   recipe.samples = Shake(100);
   Load("FILE0001.MP4", recipe);
-  EXPECT_EQ(library.SyncToTime(2000, false, false), 1);
+  EXPECT_EQ(views.Sync().SyncToTime(2000, false, false), 1);
   EXPECT_TRUE(views.map.moves.empty());
   EXPECT_TRUE(views.chart.calls.empty());
   EXPECT_EQ(views.main.speed.speeds.size(), 1u);
 
-  EXPECT_EQ(library.SyncToTime((int64_t(1) << 32) + 3000, true, false), 0);  // past the end
+  EXPECT_EQ(views.Sync().SyncToTime((int64_t(1) << 32) + 3000, true, false), 0);  // past the end
   EXPECT_EQ(views.chart.calls, (std::vector<std::string>{"SetIdle(0)", "SetCurrentTime(3000)"}));
 }
 
@@ -310,7 +310,7 @@ TEST_F(SyncTest, NoTrackResetsTheInstruments) {
   WriteRecording(dir / "FILE0001.MOV", t0, 60000, Recipe(1, 1));
   ASSERT_EQ(library.Open(dir.path(), "FILE0001.MOV"), 1);
   // Nothing loaded yet: no fixes to show.
-  EXPECT_EQ(library.SyncToTime(0, true, true), 0);
+  EXPECT_EQ(views.Sync().SyncToTime(0, true, true), 0);
   EXPECT_EQ(views.main.compass.calls, (std::vector<std::string>{"img 0"}));
   EXPECT_TRUE(views.map.moves.empty());
 }
@@ -319,18 +319,18 @@ TEST_F(SyncTest, DrivenPathCoversTheFixesUpToTheTime) {
   RecordingSpec recipe = Recipe(6, 2, {1});
   recipe.fixes[2].dblLongitude = 30000.0;
   Load("FILE0001.MP4", recipe);
-  EXPECT_EQ(library.DrawDrivenPath(1600), 1);  // 3 fixes: 0, 1 (invalid), 2 (unconvertible)
+  EXPECT_EQ(views.Sync().DrawDrivenPath(1600), 1);  // 3 fixes: 0, 1 (invalid), 2 (unconvertible)
   ASSERT_EQ(views.map.statements.size(), 2u);
   EXPECT_EQ(views.map.statements[0], "pathdrived_delete()");
   EXPECT_EQ(views.map.statements[1], "pathdrived_plot(25.000000,121.500000)");
 
   views.map.Reset();
-  EXPECT_EQ(library.DrawDrivenPath(4000000000u), 1);  // past the end: every drawable fix
+  EXPECT_EQ(views.Sync().DrawDrivenPath(4000000000u), 1);  // past the end: every drawable fix
   ASSERT_EQ(views.map.statements.size(), 1u + 4u);
   EXPECT_EQ(views.map.statements[4], "pathdrived_plot(25.005000,121.505000)");
 
   views.map.Reset();
-  EXPECT_EQ(library.DrawDrivenPath(0), 1);
+  EXPECT_EQ(views.Sync().DrawDrivenPath(0), 1);
   EXPECT_EQ(views.map.statements, (std::vector<std::string>{"pathdrived_delete()"}));
 }
 

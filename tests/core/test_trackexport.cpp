@@ -350,7 +350,7 @@ TEST(TrackExport, FixTimesAgreeWithTheReadersStartTime) {
         TempDir dir;
         WriteRecording(dir / layout.name, 0, 5000, recipe);  // no IDIT: the fixes give the start
         CVideoMountMgr library;
-        library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+        library.Init(nullptr, nullptr, nullptr);
         ASSERT_EQ(library.Open(dir.path(), layout.name), 1);
         ASSERT_EQ(library.GetFileCount(), 1);
         const _IMAGEFILES& file = library.GetFiles()[0];

@@ -39,7 +39,7 @@ class TripTimeTest : public testing::Test {
     WriteRecording(dir.path() + "/FILE0002.MP4", t0 + 10, 12500);
     WriteRecording(dir.path() + "/FILE0003.MP4", t0 + 22, 10000);
     WriteRecording(dir.path() + "/FILE0004.MP4", t0 + 3600, 20000);
-    library.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+    library.Init(nullptr, nullptr, nullptr);
     ASSERT_EQ(library.Open(dir.path(), ""), 1);
     ASSERT_EQ(TripFileNames(library),
               (std::vector<std::vector<std::string>>{

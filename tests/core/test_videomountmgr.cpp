@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "core/library/positionsync.h"
 #include "core/library/videomountmgr.h"
 #include "core/recording/timeutil.h"
 #include "fakeviews.h"
@@ -334,7 +335,8 @@ TEST_F(LibraryTest, TicksAreReadFromTheGroupList) {
 
 TEST_F(LibraryTest, WorksWithNoViewsAttached) {
   CVideoMountMgr bare;
-  bare.Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+  bare.Init(nullptr, nullptr, nullptr);
+  CPositionSync sync(bare);  // with no observers
   WriteRecording(dir / "FILE0001.MP4", t0);
   WriteBytes(dir / "FILE0002.MP4", Bytes().Zeros(10));
   ASSERT_EQ(bare.Open(dir.path(), ""), 1);
@@ -343,8 +345,8 @@ TEST_F(LibraryTest, WorksWithNoViewsAttached) {
   EXPECT_EQ(bare.SelectFile(0), 1);
   EXPECT_EQ(bare.UpdateGroupChecks(), 0);
   EXPECT_EQ(bare.LoadFileData(0), 1);
-  EXPECT_EQ(bare.SyncToTime(0, true, true), 1);
-  EXPECT_EQ(bare.DrawDrivenPath(1000), 1);
+  EXPECT_EQ(sync.SyncToTime(0, true, true), 1);
+  EXPECT_EQ(sync.DrawDrivenPath(1000), 1);
 }
 
 }  // namespace

@@ -6,12 +6,14 @@
 
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/library/libraryviews.h"
 #include "core/library/listrowtext.h"
+#include "core/library/positionsync.h"
 #include "map/mapstatements.h"
 
 class CVideoMountMgr;
@@ -216,7 +218,7 @@ class FakeMainWnd : public IMainWnd {
   std::deque<MsgBoxResult> answers;
   MsgBoxResult defaultAnswer = MsgBoxResult::Ok;
   std::vector<int> progress;  // -1 = hidden
-  // The instruments, handed to the library beside the window (FakeViews::Attach).
+  // The instruments, which follow the positions beside the window (FakeViews::Attach).
   FakeSpeedLabel speed;
   FakeCompass compass;
 };
@@ -227,8 +229,12 @@ class FakeScanCount : public IScanCountDisplay {
   std::vector<int> counts;
 };
 
-// One of each, attached to a library with Attach.
+// One of each, attached to a library with Attach: the lists, the window and the scan count to
+// the library, the chart, map and instruments as followers of a position sync of its own.
 struct FakeViews {
+  FakeViews();
+  ~FakeViews();
+
   FakeGroupList groups;
   FakeFileList files;
   FakeChart chart;
@@ -237,6 +243,16 @@ struct FakeViews {
   FakeScanCount scan;
 
   void Attach(CVideoMountMgr& library);
+  // Only the lists, the window and the scan count: the positions come from elsewhere (a
+  // playback session), whose observers Followers() gives.
+  void AttachLists(CVideoMountMgr& library);
+  std::vector<IPositionObserver*> Followers() const;
+  // The position sync of the library attached last (Attach).
+  CPositionSync& Sync() { return *sync; }
+
+ private:
+  std::unique_ptr<CPositionSync> sync;
+  std::vector<std::unique_ptr<IPositionObserver>> followers;
 };
 
 }  // namespace tarvik::test

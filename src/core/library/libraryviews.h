@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The views the recording library drives: the two list views, the G-sensor chart, the map, the
-// speed label and compass, the main window and the scan-count display. The Qt classes implement
-// these; the library holds them by pointer, never owns them, and copes with any of them missing.
+// The views of the recordings: the two list views, the main window and the scan-count display,
+// which the library drives; the G-sensor chart, the map, the speed label and the compass, which
+// follow playback (positionfollowers.h); and the listener the library tells about the current
+// recording's telemetry. The Qt classes implement these; their users hold them by pointer,
+// never own them, and cope with any of them missing.
 #pragma once
 
 #include <cstddef>
@@ -125,6 +127,32 @@ class IMainWnd {
                                   MsgBoxButtons buttons, MsgBoxIcon icon) = 0;
   // show: the progress bar at percent (0..100); !show: hidden.
   virtual void ShowProgress(int percent, bool show) = 0;
+};
+
+// What became of the current recording's telemetry, as the library tells its listener.
+struct TelemetryNotice {
+  enum class Kind {
+    Cleared,    // the library was emptied (another card, folder or file is opened)
+    Forgotten,  // the current recording is gone (deleted): nothing of it may show any more
+    Loaded,     // a recording became current and its telemetry was read (or tried)
+  };
+  Kind kind = Kind::Cleared;
+  // Loaded: the file could be opened; its telemetry was read; its G-sensor block among it.
+  bool opened = false;
+  bool read = false;
+  bool gsensorRead = false;
+  double gsensorRange = 8;       // the sensor's full scale in G (0 stands for 8)
+  double chartSamplesPerMs = 0;  // the chart's sample rate
+  // Filled in by the position sync for its observers: the recording's samples and the drawable
+  // points of its track.
+  const std::vector<GSensorPoint>* samples = nullptr;
+  std::vector<GeoPoint> track;
+};
+
+class ITelemetryListener {
+ public:
+  virtual ~ITelemetryListener() = default;
+  virtual void OnTelemetry(const TelemetryNotice& notice) = 0;
 };
 
 // Shows how many directory entries a running folder scan has examined (CVideoStatic). The

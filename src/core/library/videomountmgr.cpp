@@ -134,9 +134,7 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   return name.front() == '/' ? folder + name : folder + "/" + name;
 }
 
-int CVideoMountMgr::Init(IGroupListCtrl* groupList, IFileListCtrl* fileList, IGSensorCtrl* gsensor,
-                         IHtmlMap* map, IMainWnd* mainWnd, ICompassStatic* compass,
-                         ISpeedLabelStatic* speedLabel) {
+int CVideoMountMgr::Init(IGroupListCtrl* groupList, IFileListCtrl* fileList, IMainWnd* mainWnd) {
   m_iCurFile = -1;
   m_iDataFile = -1;
   m_iCurGroup = 0;
@@ -147,11 +145,7 @@ int CVideoMountMgr::Init(IGroupListCtrl* groupList, IFileListCtrl* fileList, IGS
   m_vecNodes.clear();
   m_pGroupList = groupList;
   m_pFileList = fileList;
-  m_pGSensorCtrl = gsensor;
-  m_pMap = map;
   m_pMainWnd = mainWnd;
-  m_pCompass = compass;
-  m_pSpeedLabel = speedLabel;
   return 1;
 }
 
@@ -169,13 +163,12 @@ int CVideoMountMgr::Clear() {
   m_iDataFile = -1;
   if (m_pGroupList) m_pGroupList->DeleteAllItems();
   if (m_pFileList) m_pFileList->DeleteAllItems();
-  if (m_pGSensorCtrl) m_pGSensorCtrl->ClearData();
+  TellTelemetry({.kind = TelemetryNotice::Kind::Cleared});
   return 1;
 }
 
 int CVideoMountMgr::Open(const std::string& path, const std::string& name) {
   Clear();
-  if (m_pGSensorCtrl) m_pGSensorCtrl->Repaint();
   try {
     if (name.empty()) {
       m_nScanCount = 0;

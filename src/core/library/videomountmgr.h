@@ -129,11 +129,12 @@ class CVideoMountMgr {
   CVideoMountMgr& operator=(const CVideoMountMgr&) = delete;
 
   // ---- model, opening, grouping (videomountmgr.cpp) ----
-  // The views the library drives; any may be null. The compass and the speed label follow the
-  // fix of every playback time.
-  int Init(IGroupListCtrl* groupList, IFileListCtrl* fileList, IGSensorCtrl* gsensor, IHtmlMap* map,
-           IMainWnd* mainWnd, ICompassStatic* compass = nullptr,
-           ISpeedLabelStatic* speedLabel = nullptr);
+  // The views the library drives; any may be null.
+  int Init(IGroupListCtrl* groupList, IFileListCtrl* fileList, IMainWnd* mainWnd);
+  // Who is told about the current recording's telemetry (a load, the library emptied, the
+  // current recording deleted); null for nobody.
+  void SetTelemetryListener(ITelemetryListener* listener) { m_pTelemetryListener = listener; }
+  ITelemetryListener* GetTelemetryListener() const { return m_pTelemetryListener; }
   int SetProgressWnd(IScanCountDisplay* display);
   int Clear();
   // An empty name scans the folder tree below path; otherwise opens the one file path/name.
@@ -195,12 +196,11 @@ class CVideoMountMgr {
   // Writes the current recording's track into folder; path receives the written file.
   int SaveKml(const std::string& folder, std::string& path);
 
-  // ---- telemetry and position sync (videomountmgr_sync.cpp) ----
+  // ---- telemetry (videomountmgr_telemetry.cpp) ----
+  // Makes recording index current and reads its telemetry; the listener is told either way
+  // (Loaded). 0 when the file cannot be opened or read, and for an index that does not exist
+  // (then nobody is told).
   int LoadFileData(int index);
-  // The speed label and compass as with no fix: after a stop, the last fix is no longer true.
-  void ResetInstruments();
-  int SyncToTime(int64_t ms, bool updateChart, bool updateMap);
-  int DrawDrivenPath(uint32_t ms);
 
   // ---- read access for the views, the command line and tests ----
   const std::vector<_IMAGEFILES>& GetFiles() const { return m_vecFiles; }
@@ -210,6 +210,8 @@ class CVideoMountMgr {
   // The recording whose telemetry GetGpsInfo holds; -1 for none.
   int GetDataFile() const { return m_iDataFile; }
   const std::vector<GSensorPoint>& GetGSensorData() const { return m_vecGSensorData; }
+  // The current recording's fixes per second (0 or less: unknown).
+  double GetGpsRate() const { return m_dblGpsRate; }
   int GetCurrentGroup() const { return m_iCurGroup; }
   // The GPS fixes of recording index, read from its file as LoadFileData reads them but leaving
   // the current recording and its telemetry alone (videomountmgr_export.cpp). 0, with the reason
@@ -223,15 +225,11 @@ class CVideoMountMgr {
                        const std::string& name, _IMAGEFILES& file);
   // Folds the channels of one moment into the record of its front file.
   void PairChannelFiles();
-  // The fix shown at a media time, -1 for none; and how long the last fix holds.
-  long FixIndexAt(int64_t ms) const;
-  double FixPeriodMs() const;
   // Clears the current recording and its telemetry from the library and the views.
   void ForgetCurrentFile();
   // False when recording index is reached through a link that leads out of its root.
   bool IsInsideRoot(int index) const;
-  // The valid fixes among the first count, in decimal degrees.
-  std::vector<GeoPoint> FixPoints(size_t count) const;
+  void TellTelemetry(const TelemetryNotice& notice);
   MsgBoxResult ShowMessage(const std::string& text, unsigned captionId, MsgBoxButtons buttons,
                            MsgBoxIcon icon);
   // The recordings of the ticked trips (by index), how many and how many carry a lock.
@@ -250,11 +248,8 @@ class CVideoMountMgr {
 
   IGroupListCtrl* m_pGroupList = nullptr;
   IFileListCtrl* m_pFileList = nullptr;
-  IGSensorCtrl* m_pGSensorCtrl = nullptr;
-  IHtmlMap* m_pMap = nullptr;
   IMainWnd* m_pMainWnd = nullptr;
-  ICompassStatic* m_pCompass = nullptr;
-  ISpeedLabelStatic* m_pSpeedLabel = nullptr;
+  ITelemetryListener* m_pTelemetryListener = nullptr;
   IScanCountDisplay* m_pProgressWnd = nullptr;
 
   // The current recording's telemetry, kept until the next LoadFileData.
@@ -268,6 +263,4 @@ class CVideoMountMgr {
   // The recording m_vecGpsInfo and m_vecGSensorData were read from; -1 when none.
   int m_iDataFile = -1;
   int m_iCurGroup = -1;
-  // The fix SyncToTime showed last. Deliberately not reset when another recording is loaded.
-  int m_iLastGpsIdx = 0;
 };

@@ -217,18 +217,9 @@ void CVideoMountMgr::ForgetCurrentFile() {
   m_iCurFile = -1;
   m_iCurGroup = -1;
   m_iDataFile = -1;
-  m_iLastGpsIdx = 0;
   m_vecGpsInfo.clear();
   m_vecGSensorData.clear();
-  if (m_pGSensorCtrl) {
-    m_pGSensorCtrl->ClearData();
-    m_pGSensorCtrl->Repaint();
-  }
-  if (m_pMap) {
-    m_pMap->ClearDriven();
-    m_pMap->ClearTrack();
-  }
-  ResetInstruments();
+  TellTelemetry({.kind = TelemetryNotice::Kind::Forgotten});
 }
 
 int CVideoMountMgr::UnlockCheckedFilesAsked() {
