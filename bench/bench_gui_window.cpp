@@ -5,13 +5,20 @@
 //   dblclick   from a double-click on a recording's row to its first playback time (warm)
 //   seek       from a seek slider release to the first playback time at the new position
 //   tick       one playback-clock tick (sync, instruments, map statement) on a 30-minute track
+//   route      from the start with a card of one long trip to its whole route drawn on the map
+//   boundary   the picture on screen while playing on from one recording into the next
 //
 //   bench_gui_window CARD
 //   bench_gui_window --start FILE   only the start with one recording, as `tarvik FILE`
+//   bench_gui_window --big-card N   only the start with a card of N recordings, to the list
+//   bench_gui_window --write-trip-card DIR N, then --trip-route DIR N   the route
+//   bench_gui_window --boundary CARD   the boundary, five times
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWebEnginePage>
@@ -240,6 +247,94 @@ int TripRouteStart(int argc, char** argv, const QString& card, int fixes) {
   return 0;
 }
 
+// The mean brightness (0..1) of a picture, every fourth pixel of every fourth row.
+double MeanBrightness(const QImage& image) {
+  double sum = 0;
+  int n = 0;
+  for (int y = 0; y < image.height(); y += 4)
+    for (int x = 0; x < image.width(); x += 4) {
+      const QRgb p = image.pixel(x, y);
+      sum += (qRed(p) + qGreen(p) + qBlue(p)) / (3 * 255.0);
+      ++n;
+    }
+  return n ? sum / n : 0;
+}
+
+// Playing on from the first recording of the card into the second: the picture on screen is
+// sampled as often as it can be taken, from 1.5 s before the end to 1 s into the next
+// recording. Said: the darkest sample, and the longest time the picture on screen stayed the
+// same across the boundary (the age of the oldest picture shown; a frame lasts 33 ms).
+int BoundarySwitch(int argc, char** argv, const QString& card, int runs) {
+  QTemporaryDir home;
+  PrepareWindow(home);
+  QApplication app(argc, argv);
+  CMapProfileScope profile;
+  TimeWatch watch;
+  CTarvikDlg w;
+  app.installEventFilter(&watch);
+  w.OnInitDialog();
+  w.show();
+  QWidget* video = w.GetControl(IDC_VIDEO);
+  std::vector<double> darkest, oldest;
+  for (int run = 0; run < runs; ++run) {
+    w.OpenPath(card);
+    if (!WaitFor([&] { return watch.count > 0 && w.GetMediaLength() > 0; })) return 1;
+    const std::string first = w.GetCurrentFile();
+    w.SeekTo(w.GetMediaLength() - 1500);
+    struct Sample {
+      qint64 ns;
+      double mean;
+      QImage image;
+      bool next;
+    };
+    std::vector<Sample> samples;
+    qint64 switchedNs = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+      QImage image = w.screen()
+                         ->grabWindow(video->winId(), 0, 0, video->width(), video->height())
+                         .toImage()
+                         .scaled(160, 90)
+                         .convertToFormat(QImage::Format_RGB32);
+      const bool next = w.GetCurrentFile() != first;
+      const qint64 ns = g_processClock.nsecsElapsed();
+      if (next && switchedNs == 0) switchedNs = ns;
+      samples.push_back({ns, MeanBrightness(image), std::move(image), next});
+      if (switchedNs && ns - switchedNs > 1000000000LL) break;
+    }
+    if (!switchedNs) {
+      std::fprintf(stderr, "the next recording never came\n");
+      return 1;
+    }
+    // From 300 ms before the switch to 700 ms after it: the darkest sample, and the longest run
+    // of samples showing the same picture.
+    double dark = 1;
+    qint64 longest = 0;
+    qint64 sameSince = 0;
+    const QImage* last = nullptr;
+    for (const Sample& sample : samples) {
+      if (sample.ns < switchedNs - 300000000LL || sample.ns > switchedNs + 700000000LL) continue;
+      dark = std::min(dark, sample.mean);
+      if (!last || sample.image != *last) {
+        sameSince = sample.ns;
+        last = &sample.image;
+      }
+      longest = std::max(longest, sample.ns - sameSince);
+    }
+    darkest.push_back(dark);
+    oldest.push_back(longest / 1e6);
+    w.OnStop();
+  }
+  std::printf("%-44s median %8.3f  (", "boundary: darkest picture (mean, 0..1)", Median(darkest));
+  for (double d : darkest) std::printf(" %.3f", d);
+  std::printf(" )\n");
+  Report("boundary: oldest picture shown", oldest);
+  w.close();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -256,6 +351,9 @@ int main(int argc, char** argv) {
   // --trip-route CARD N: only the start with that card, to its route drawn.
   if (argc > 3 && std::strcmp(argv[1], "--trip-route") == 0)
     return TripRouteStart(argc, argv, QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]) * 60);
+  // --boundary CARD: only the switch from the card's first recording to its second.
+  if (argc > 2 && std::strcmp(argv[1], "--boundary") == 0)
+    return BoundarySwitch(argc, argv, QString::fromLocal8Bit(argv[2]), 5);
   // --big-card N: only the start with a card of N recordings, to the listed card.
   const bool bigCard = argc > 2 && std::strcmp(argv[1], "--big-card") == 0;
   if (bigCard) return BigCardStart(argc, argv, std::atoi(argv[2]));

@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Main-window benchmark. The in-process figures (start, double-click and seek to the first
 # playback time, cost of one playback-clock tick; the start with one file; the start with a card
-# of 5,000 recordings) come from bench_gui_window. Then, as whole
-# processes: the CPU time the player (with its web-engine processes) spends playing the demo
-# card's 1080p recording, map (OpenStreetMap page, offline) and G-sensor chart shown, against
+# of 5,000 recordings; the picture across a recording boundary) come from bench_gui_window;
+# then the launch to a long trip's route drawn, against a GPS viewer. Then, as whole processes:
+# the CPU time the player (with its web-engine processes) spends playing the demo card's 1080p
+# recording, map (OpenStreetMap page, offline) and G-sensor chart shown, against
 # the stock command-line player on the same file; and the resident memory of the player and of
 # its web-engine processes while playing.
 #
@@ -35,6 +36,9 @@ for i in $(seq "$RUNS"); do
   "$BUILD/bench/bench_gui_window" --start "$CARD/DCIM/100MEDIA/FILE0007.MP4" 2>/dev/null
 done
 "$BUILD/bench/bench_gui_window" --big-card 5000 2>/dev/null
+# Playing on over the first recording boundary of the card: the darkest picture shown and the
+# oldest one (how long the screen kept one picture).
+"$BUILD/bench/bench_gui_window" --boundary "$CARD" 2>/dev/null
 
 # From the launch to the whole route of a trip of 120 one-minute recordings drawn on the map,
 # against a GPS viewer (viking) launched on the same trip exported as GPX, to its track drawn.

@@ -31,7 +31,8 @@ CPlaybackSession::CPlaybackSession(const char* engineLibrary, CVideoMountMgr& li
       m_position(library),
       m_iPlayRateIdx(kDefaultPlayRateIdx),
       m_eventAdapter(*this, m_llSeekTarget, m_bOpening),
-      m_player(std::make_unique<tarvik::CVlcWrap>(engineLibrary)) {
+      m_player(std::make_unique<tarvik::CVlcWrap>(engineLibrary)),
+      m_next(std::make_unique<CNextRecording>(engineLibrary)) {
   m_timerRateLabel.setInterval(kRateLabelPeriodMs);
   m_timerSeek.setInterval(kSeekPeriodMs);
   m_timerOpenCountdown.setInterval(kOpenCountdownPeriodMs);
@@ -69,6 +70,7 @@ void CPlaybackSession::ReleaseEngine() {
   m_timerSeek.stop();
   m_timerOpenCountdown.stop();
   m_timerOpening.stop();
+  m_next->ReleaseEngine();
   m_player.reset();
 }
 
@@ -156,6 +158,7 @@ void CPlaybackSession::OnPlayerTime(int64_t ms) {
   // at the start. A thumb the user drags stays under the pointer.
   const bool sliderFollows = m_firstPicture == FirstPicture::None && !m_views.IsSliderDragging();
   SyncInstruments(ms, sliderFollows ? SliderPosForTime(ms, m_player->GetLength()) : -1);
+  PrepareNext(ms);
 }
 
 void CPlaybackSession::OnPlayerEnd() {
@@ -165,6 +168,7 @@ void CPlaybackSession::OnPlayerEnd() {
     return;
   }
   const int next = m_library.GetNextFile();
+  if (next != -1 && SwitchToNext(next)) return;
   if (next == -1) {
     // The last one: back to the first recording, shown paused at its start.
     m_player->Stop();
@@ -173,6 +177,41 @@ void CPlaybackSession::OnPlayerEnd() {
     return;
   }
   StartRecording(next, StartOptions{.showVideo = false});
+}
+
+void CPlaybackSession::PrepareNext(int64_t ms) {
+  // A few seconds before the end: enough for the second player to open the recording and
+  // show its first picture, and no second decoder running for most of the recording.
+  constexpr int64_t kPrepareAheadMs = 3000;
+  const int64_t length = m_player->GetLength();
+  if (!m_bAutoPlayNext || !m_next->HasHost() || m_llPendingSeek > 0 || length <= 0 ||
+      length - ms > kPrepareAheadMs)
+    return;
+  const int next = m_library.GetNextFile();
+  if (next == -1) return;
+  const std::string path = m_library.GetFilePath(next);
+  if (m_next->PreparedPath() != path) m_next->Prepare(path);
+}
+
+bool CPlaybackSession::SwitchToNext(int next) {
+  const std::string path = m_library.GetFilePath(next);
+  if (!m_next->IsReadyFor(path)) return false;
+  m_next->SwitchTo(m_player);
+  // What StartRecording does, but the recording is open and shown already.
+  ++m_uMediaSerial;
+  m_firstPicture = FirstPicture::None;
+  m_seekFlight.Clear();
+  m_llPendingSeek = 0;
+  m_llSeekTarget = 0;
+  m_strCurFile = path;
+  m_library.SelectFile(next);
+  m_library.LoadFileData(next);
+  m_views.RecordingOpened();
+  m_views.FitVideo();
+  m_player->SetRate(static_cast<float>(kPlayRates[m_iPlayRateIdx].dblRate));
+  m_player->Play();
+  PlayStartStep();
+  return true;
 }
 
 void CPlaybackSession::ShowFirstPicture() {
@@ -190,7 +229,13 @@ void CPlaybackSession::SyncInstruments(int64_t ms, int sliderPos) {
 
 // ---- starting recordings ----
 
+std::uintptr_t CPlaybackSession::VideoWindow() {
+  return m_next->HasHost() ? m_next->CurrentSurface() : m_views.VideoWindow();
+}
+
 void CPlaybackSession::OpenInEngine(const std::string& path) {
+  // Another recording than the one prepared, or the prepared one from elsewhere than its end.
+  m_next->Cancel();
   // Every event the engine posts from now on belongs to this recording.
   ++m_uMediaSerial;
   m_firstPicture = FirstPicture::None;
@@ -199,7 +244,7 @@ void CPlaybackSession::OpenInEngine(const std::string& path) {
   m_strCurFile = path;
   // Qt re-creates the window's native windows when it first hosts the map's page; the engine
   // must always get the video host's window of the moment.
-  m_player->SetHwnd(m_views.VideoWindow());
+  m_player->SetHwnd(VideoWindow());
   // A start the opening guard holds others back from is not closed again while it starts: it
   // may read ahead little, which brings its first playback time with its first picture.
   m_player->Open(path, IsOpening() ? tarvik::CVlcWrap::kQuickStartReadAheadMs : 0);
@@ -314,11 +359,14 @@ void CPlaybackSession::StopPlayback(bool keepPicture) {
   m_llPendingSeek = 0;
   m_firstPicture = FirstPicture::None;
   m_views.SetPlayButtonImageSet(kPlayImageSet);
+  m_next->Cancel();
   // Either returns once the engine's playback has ended.
-  if (keepPicture)
+  if (keepPicture) {
     m_player->Close();
-  else
+  } else {
     m_player->Stop();
+    m_next->HideSurfaces();
+  }
   // What the engine posted before it stopped (a "playing", a time) must not undo what follows.
   ++m_uMediaSerial;
   m_seekFlight.Clear();
@@ -334,7 +382,9 @@ void CPlaybackSession::Halt() {
   m_llSeekTarget = 0;
   m_llPendingSeek = 0;
   m_firstPicture = FirstPicture::None;
+  m_next->Cancel();
   m_player->Stop();
+  m_next->HideSurfaces();
   ++m_uMediaSerial;
   m_seekFlight.Clear();
 }
@@ -366,7 +416,12 @@ bool CPlaybackSession::SaveSnapshot(const std::string& path, std::string& error)
   return result == 0;
 }
 
-void CPlaybackSession::RefreshVideoWindow() { m_player->SetHwnd(m_views.VideoWindow()); }
+void CPlaybackSession::RefreshVideoWindow() { m_player->SetHwnd(VideoWindow()); }
+
+void CPlaybackSession::SetVideoHost(QWidget* host) {
+  m_next->SetHost(host);
+  RefreshVideoWindow();
+}
 
 void CPlaybackSession::Faster() { StepRate(+1); }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "app/nextrecording.h"
 #include "app/seekflight.h"
 #include "core/library/positionsync.h"
 #include "player/vlceventadapter.h"
@@ -132,6 +133,10 @@ class CPlaybackSession : public QObject, public tarvik::IPlayerEventSink {
   bool SaveSnapshot(const std::string& path, std::string& error);
   // The engine draws into the picture's native window of the moment.
   void RefreshVideoWindow();
+  // host: the video host. Playing on, the next recording is prepared on a surface of its own
+  // there and switched to at the end without a black picture (CNextRecording); the engine
+  // draws into those surfaces from then on.
+  void SetVideoHost(QWidget* host);
   void Faster();
   void Slower();
   void SetAutoPlayNext(bool on) { m_bAutoPlayNext = on; }
@@ -177,6 +182,10 @@ class CPlaybackSession : public QObject, public tarvik::IPlayerEventSink {
   void OnPlayerState(int state);
   void OnPlayerTime(int64_t ms);
   void OnPlayerEnd();
+  // Near the end of the playing recording the next one is prepared; at the end it goes on.
+  void PrepareNext(int64_t ms);
+  bool SwitchToNext(int next);
+  std::uintptr_t VideoWindow();
   void OnPlayerError(uint64_t code);
   void ShowFirstPicture();
   // Publishes playback time ms; sliderPos: where the seek slider goes, -1 to leave it.
@@ -220,4 +229,5 @@ class CPlaybackSession : public QObject, public tarvik::IPlayerEventSink {
   std::atomic<uint32_t> m_uMediaSerial{0};
   tarvik::CVlcEventAdapter m_eventAdapter;
   std::unique_ptr<tarvik::CVlcWrap> m_player;  // after the adapter: destroyed before it
+  std::unique_ptr<CNextRecording> m_next;      // after the player: destroyed before it
 };

@@ -180,9 +180,10 @@ void CTarvikDlg::OnInitDialog() {
   StartMapPageTimer();
   SetUpMapTrip();
 
-  // The video host's window id is taken only now: hosting the page re-creates the native
-  // windows of the top-level window, and an id taken before would be stale.
-  m_session.RefreshVideoWindow();
+  // The video host's window ids are taken only now: hosting the page re-creates the native
+  // windows of the top-level window, and an id taken before would be stale. The engine draws
+  // into surfaces of the host, one of them for the next recording, prepared while one plays.
+  m_session.SetVideoHost(m_ui.videoStatic);
 
   LoadButtonImages();
 

@@ -50,6 +50,7 @@ struct VlcApi {
   TARVIK_VLC_FUNCTION(libvlc_media_player_release);
   TARVIK_VLC_FUNCTION(libvlc_media_player_event_manager);
   TARVIK_VLC_FUNCTION(libvlc_event_attach);
+  TARVIK_VLC_FUNCTION(libvlc_event_detach);
   TARVIK_VLC_FUNCTION(libvlc_media_player_set_xwindow);
   TARVIK_VLC_FUNCTION(libvlc_media_new_path);
   TARVIK_VLC_FUNCTION(libvlc_media_add_option);
@@ -169,6 +170,20 @@ void QuietSoundLibrary() {
 
 }  // namespace
 
+namespace {
+
+// The player events an attached callback hears.
+constexpr int kPlayerEvents[] = {
+    libvlc_MediaPlayerPositionChanged, libvlc_MediaPlayerSeekableChanged,
+    libvlc_MediaPlayerTimeChanged,     libvlc_MediaStateChanged,
+    libvlc_MediaPlayerMediaChanged,    libvlc_MediaPlayerOpening,
+    libvlc_MediaPlayerBuffering,       libvlc_MediaPlayerPlaying,
+    libvlc_MediaPlayerPaused,          libvlc_MediaPlayerStopped,
+    libvlc_MediaPlayerEndReached,      libvlc_MediaPlayerEncounteredError,
+};
+
+}  // namespace
+
 template <typename R, typename... P>
 auto CVlcWrap::Find(VlcFunction<R(P...)> VlcApi::*pFunction) const -> R (*)(P...) {
   if (!m_pApi) return nullptr;  // nothing loaded, or already unloaded
@@ -255,15 +270,19 @@ void CVlcWrap::AttachEvents(libvlc_callback_t pfnCallback, void* pUserData) {
   m_pEventUserData = pUserData;
   auto* attach = Find(&VlcApi::libvlc_event_attach);
   if (!attach) return;
-  static constexpr int kEvents[] = {
-      libvlc_MediaPlayerPositionChanged, libvlc_MediaPlayerSeekableChanged,
-      libvlc_MediaPlayerTimeChanged,     libvlc_MediaStateChanged,
-      libvlc_MediaPlayerMediaChanged,    libvlc_MediaPlayerOpening,
-      libvlc_MediaPlayerBuffering,       libvlc_MediaPlayerPlaying,
-      libvlc_MediaPlayerPaused,          libvlc_MediaPlayerStopped,
-      libvlc_MediaPlayerEndReached,      libvlc_MediaPlayerEncounteredError,
-  };
-  for (int type : kEvents) attach(m_pEventManager, type, m_pfnEventCallback, m_pEventUserData);
+  for (int type : kPlayerEvents)
+    attach(m_pEventManager, type, m_pfnEventCallback, m_pEventUserData);
+}
+
+void CVlcWrap::DetachEvents() {
+  auto* detach = Find(&VlcApi::libvlc_event_detach);
+  if (!m_pfnEventCallback || !detach) return;
+  // The engine calls back with its event lock held and detaching takes that lock: once this
+  // returns, no call of the callback is running or will come.
+  for (int type : kPlayerEvents)
+    detach(m_pEventManager, type, m_pfnEventCallback, m_pEventUserData);
+  m_pfnEventCallback = nullptr;
+  m_pEventUserData = nullptr;
 }
 
 void CVlcWrap::Open(const std::string& strPath, int iReadAheadMs) {

@@ -52,6 +52,10 @@ class CVlcWrap {
   // The callback runs on libvlc's threads. It must not call back into this wrapper or any libvlc
   // function (Stop holds an engine lock while it waits for the callback to return).
   void AttachEvents(libvlc_callback_t pfnCallback, void* pUserData);
+  // The attached callback hears no more; it may be attached again, or another one.
+  void DetachEvents();
+  libvlc_callback_t GetEventCallback() const { return m_pfnEventCallback; }
+  void* GetEventUserData() const { return m_pEventUserData; }
 
   // strPath is UTF-8. Replaces the held media; does not start playback. iReadAheadMs > 0: the
   // engine reads only this far ahead before it starts playing, instead of its default second
