@@ -31,7 +31,9 @@ CPlaybackSession::CPlaybackSession(const char* engineLibrary, CVideoMountMgr& li
       m_position(library),
       m_iPlayRateIdx(kDefaultPlayRateIdx),
       m_eventAdapter(*this, m_llSeekTarget, m_bOpening),
-      m_player(std::make_unique<tarvik::CVlcWrap>(engineLibrary)),
+      m_strEngineLibrary(engineLibrary ? engineLibrary : ""),
+      // Until AttachEngine: a stand-in that loads nothing and does nothing.
+      m_player(std::make_unique<tarvik::CVlcWrap>("")),
       m_next(std::make_unique<CNextRecording>(engineLibrary)) {
   m_timerRateLabel.setInterval(kRateLabelPeriodMs);
   m_timerSeek.setInterval(kSeekPeriodMs);
@@ -46,6 +48,8 @@ CPlaybackSession::CPlaybackSession(const char* engineLibrary, CVideoMountMgr& li
 CPlaybackSession::~CPlaybackSession() { ReleaseEngine(); }
 
 bool CPlaybackSession::AttachEngine() {
+  if (!m_player->IsLoaded())
+    m_player = std::make_unique<tarvik::CVlcWrap>(m_strEngineLibrary.c_str());
   if (!m_player->IsLoaded()) return false;
   m_player->AttachEvents(&tarvik::CVlcEventAdapter::OnVlcEvent, &m_eventAdapter);
   m_iPlayRateIdx = kDefaultPlayRateIdx;

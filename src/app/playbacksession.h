@@ -64,8 +64,8 @@ class CPlaybackSession : public QObject, public tarvik::IPlayerEventSink {
   // The engine's state, for reading only (tests and benchmarks look at it).
   const tarvik::CVlcWrap& Player() const { return *m_player; }
 
-  // Wires the engine's events to the session and sets the normal rate; false when the engine's
-  // library could not be loaded.
+  // Loads the engine (until then the session plays nothing), wires its events to the session
+  // and sets the normal rate; false when the engine's library could not be loaded.
   bool AttachEngine();
   // Starts the periodic work: the coalesced slider seek and the countdown of a queued start.
   void StartTimers();
@@ -228,6 +228,7 @@ class CPlaybackSession : public QObject, public tarvik::IPlayerEventSink {
   // time, so that an end or time of an earlier recording is recognised and dropped.
   std::atomic<uint32_t> m_uMediaSerial{0};
   tarvik::CVlcEventAdapter m_eventAdapter;
+  std::string m_strEngineLibrary;
   std::unique_ptr<tarvik::CVlcWrap> m_player;  // after the adapter: destroyed before it
   std::unique_ptr<CNextRecording> m_next;      // after the player: destroyed before it
 };

@@ -164,6 +164,13 @@ void CTarvikDlg::OnInitDialog() {
   m_nMapHeight = panes.mapHeight;
   m_nGroupListHeight = panes.groupListHeight;
 
+  // The map's page loads in its own process while the engine loads here.
+  m_pHtmlMap = std::make_unique<CCefHtmlMap>();
+  m_pHtmlMap->Create(m_ui.mapHost);
+  m_pHtmlMap->SetMapType(m_iMapKind);
+  StartMapPageTimer();
+  SetUpMapTrip();
+
   if (!m_session.AttachEngine()) {
     MessageBox(LangStd(textid::kEngineMissing), LangStd(textid::kWarning), MsgBoxButtons::Ok,
                MsgBoxIcon::Warning);
@@ -173,12 +180,6 @@ void CTarvikDlg::OnInitDialog() {
   m_ui.volumeSlider->setRange(0, 100);
   m_ui.volumeSlider->setValue(100);
   m_session.SetVolume(100);
-
-  m_pHtmlMap = std::make_unique<CCefHtmlMap>();
-  m_pHtmlMap->Create(m_ui.mapHost);
-  m_pHtmlMap->SetMapType(m_iMapKind);
-  StartMapPageTimer();
-  SetUpMapTrip();
 
   // The video host's window ids are taken only now: hosting the page re-creates the native
   // windows of the top-level window, and an id taken before would be stale. The engine draws
