@@ -167,6 +167,7 @@ void CPlaybackSession::OnPlayerTime(int64_t ms) {
 
 void CPlaybackSession::OnPlayerEnd() {
   if (!m_bAutoPlayNext) {
+    m_next->Cancel();  // prepared before playing on was switched off
     m_player->Stop();
     ShowFirstPicture();
     return;
