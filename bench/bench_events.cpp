@@ -8,14 +8,16 @@
 //  BM_FindAllIncidents/N: the same work in this process as `events` does it (open the card,
 //    read every recording's telemetry, run the rules), with the bytes read per recording
 //    (rchar of /proc/self/io) and the peak resident memory of the search (VmHWM, reset first).
-//  BM_ReadTelemetry/N: reading every recording's telemetry as the search does, without the
-//    rules (the card opened beforehand, untimed).
+//  BM_ReadTelemetry/N: reading every recording's telemetry as the search does (the fixes'
+//    motion only), without the rules (the card opened beforehand, untimed).
 //  BM_DetectInMemory/N: the rules alone, over the same telemetry already in memory (what the
 //    search adds to reading it).
 //  BM_EventsProcess/N: the whole `tarvik-cli events --json CARD` process, wall time per run
 //    (warm cache), and the largest peak resident memory of any run so far.
 // The ratios the note gives are FindAllIncidents / ReadOnceFloor and EventsProcess /
 // ReadOnceFloor at each N; cost per recording is time / N.
+// With TARVIK_BENCH_CARDS=DIR set, the card of N recordings is written to DIR/N and kept (for
+// a profiler, or to compare `tarvik-cli events` of two builds on it).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -23,6 +25,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -71,7 +74,8 @@ struct Stretch {
 };
 
 struct Card {
-  TempDir dir;
+  TempDir temp;
+  std::string root;  // the card's folder: in temp, or below TARVIK_BENCH_CARDS
   // Per recording, the stretches of the file that are not media data.
   std::vector<std::pair<std::string, std::vector<Stretch>>> files;
   size_t largestStretch = 0;
@@ -82,6 +86,9 @@ const Card& CardOf(int recordings) {
   std::unique_ptr<Card>& card = cards[recordings];
   if (card) return *card;
   card = std::make_unique<Card>();
+  const char* kept = std::getenv("TARVIK_BENCH_CARDS");
+  card->root =
+      kept && kept[0] ? std::string(kept) + "/" + std::to_string(recordings) : card->temp.path();
   const RecordingSpec recipes[2][2] = {
       {MinuteSpec(GpsLayout::Gps0TopLevel, false), MinuteSpec(GpsLayout::Gps0TopLevel, true)},
       {MinuteSpec(GpsLayout::GpsTrack, false), MinuteSpec(GpsLayout::GpsTrack, true)}};
@@ -90,7 +97,7 @@ const Card& CardOf(int recordings) {
     char rel[64];
     const char* ext = i % 10 == 9 ? "AVI" : i % 10 == 8 ? "MOV" : "MP4";
     std::snprintf(rel, sizeof rel, "/DCIM/%03dMEDIA/FILE%04d.%s", 100 + i / 100, i, ext);
-    const std::string path = card->dir.path() + rel;
+    const std::string path = card->root + rel;
     const int64_t start = t0 + i * 60;
     WriteRecording(path, start, 60000, recipes[i % 2][i % 50 == 25]);
     // The same layout again, to know where its media data lies.
@@ -159,7 +166,7 @@ void BM_FindAllIncidents(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     CVideoMountMgr library;
     library.Init(nullptr, nullptr, nullptr);
-    library.Open(card.dir.path(), "");
+    library.Open(card.root, "");
     openSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const uint64_t opened = ProcessReadChars();
     state.PauseTiming();
@@ -195,13 +202,13 @@ void BM_ReadTelemetry(benchmark::State& state) {
   const Card& card = CardOf(static_cast<int>(state.range(0)));
   CVideoMountMgr library;
   library.Init(nullptr, nullptr, nullptr);
-  library.Open(card.dir.path(), "");
+  library.Open(card.root, "");
   size_t fixes = 0;
   for (auto _ : state) {
     RecordingTelemetry t;
     std::string error;
     for (int i = 0; i < library.GetFileCount(); ++i) {
-      ReadRecordingTelemetry(library, i, t, error);
+      ReadRecordingTelemetry(library, i, t, error, kTelemetryAll | kTelemetryMotionOnly);
       fixes += t.fixes.size();
     }
   }
@@ -242,7 +249,7 @@ void BM_DetectInMemory(benchmark::State& state) {
 
 void BM_EventsProcess(benchmark::State& state) {
   const Card& card = CardOf(static_cast<int>(state.range(0)));
-  const std::string root = card.dir.path();
+  const std::string& root = card.root;
   RunProcess({CliPath(), "events", "--json", root});  // warm the page cache
   size_t lines = 0;
   for (auto _ : state) {

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <set>
 
 #include "app/appstrings.h"
 #include "app/clipsavecommand.h"
@@ -34,7 +35,9 @@ CIncidentCommands::CIncidentCommands(QWidget& parent, IMainWnd& mainWnd, CVideoM
       m_session(session),
       m_slider(slider),
       m_chart(chart),
-      m_pClipSaver(std::make_unique<CClipSaveCommand>(&parent, library, &mainWnd)) {}
+      m_pClipSaver(std::make_unique<CClipSaveCommand>(&parent, library, &mainWnd)) {
+  connect(&m_search, &CIncidentSearch::found, this, &CIncidentCommands::OnSearchFound);
+}
 
 CIncidentCommands::~CIncidentCommands() { delete m_pDialog.data(); }
 
@@ -82,24 +85,70 @@ std::string CIncidentCommands::TripKey(int group) const {
 }
 
 const std::vector<Incident>& CIncidentCommands::GetTripIncidents(int group) {
+  static const std::vector<Incident> kNone;
   std::string key = TripKey(group);
-  TripCache& cache = m_cache[group];
-  if (cache.strKey != key || key.empty()) {
-    cache.strKey = std::move(key);
-    cache.list =
-        FindTripIncidents(m_library, group, CAppSetting::GetInstance().ReadIncidentThresholds())
-            .incidents;
+  if (key.empty()) return kNone;
+  // Read once per recording opened, not at every look (a value not usable as written is traced
+  // each time it is read).
+  if (!m_bThresholdsRead) {
+    m_thresholds = CAppSetting::GetInstance().ReadIncidentThresholds();
+    m_bThresholdsRead = true;
   }
-  return cache.list;
+  const IncidentThresholds& thresholds = m_thresholds;
+  key += CIncidentSearch::ThresholdsKey(thresholds);
+  const auto it = m_cache.find(group);
+  if (it != m_cache.end() && it->second.strKey == key) return it->second.list;
+  // What is known of the trip no longer holds (its recordings may have gone, so the indices in
+  // it with them): nothing is shown until the search of what it holds now has ended.
+  if (it != m_cache.end()) m_cache.erase(it);
+  std::set<int> wanted = {group, PlayingGroup()};
+  if (m_pDialog && m_pDialog->isVisible()) wanted.insert(m_pDialog->GetGroup());
+  m_search.Request(m_library, group, thresholds, key, wanted);
+  return kNone;
+}
+
+void CIncidentCommands::OnSearchFound(int group, const std::string& key,
+                                      const TripIncidents& result) {
+  m_cache[group] = TripCache{key, result.incidents};
+  // Whatever asked for them shows them now; each asks again, and a trip that changed while it
+  // was searched is searched afresh.
+  if (group == PlayingGroup()) {
+    RefreshMarks();
+    if (m_iPendingJump != 0 && m_iPendingJumpGroup == group) {
+      const bool forward = m_iPendingJump > 0;
+      m_iPendingJump = 0;
+      if (!IsSeekPending()) JumpToIncident(forward);
+    }
+  }
+  if (m_pDialog && m_pDialog->GetGroup() == group) FillDialog(group);
+  emit incidentsFound(group);
+}
+
+int CIncidentCommands::PlayingGroup() {
+  const int current = m_library.GetCurrentFile();
+  return current >= 0 && current < m_library.GetFileCount() ? m_library.GetNodes()[current].iGroup
+                                                            : -1;
+}
+
+void CIncidentCommands::FillDialog(int group) {
+  const std::vector<Incident>& list = GetTripIncidents(group);
+  if (m_search.IsSearching(group))
+    m_pDialog->SetSearching(group);
+  else
+    m_pDialog->SetIncidents(m_library, group, list);
 }
 
 void CIncidentCommands::OnRecordingOpened() {
+  // A jump asked for in another trip is no longer what was meant; within the trip it counts
+  // from where playback is when the search ends.
+  if (PlayingGroup() != m_iPendingJumpGroup) m_iPendingJump = 0;
+  m_bThresholdsRead = false;  // the settings may have changed since
   // The list shown may be of recordings that have since been deleted, unlocked or replaced by
-  // another card: it shows what its trip holds now (found again only when that changed).
+  // another card: it shows what its trip holds now (searched again only when that changed).
   if (m_pDialog && m_pDialog->isVisible()) {
     const int group = m_pDialog->GetGroup();
     if (group >= 0 && group < static_cast<int>(m_library.GetGroups().size()))
-      m_pDialog->SetIncidents(m_library, group, GetTripIncidents(group));
+      FillDialog(group);
     else
       m_pDialog->close();
   }
@@ -120,9 +169,7 @@ void CIncidentCommands::RefreshMarks() {
 
 void CIncidentCommands::OnLanguageChanged() {
   RefreshMarks();
-  if (m_pDialog && m_pDialog->GetGroup() >= 0)
-    m_pDialog->SetIncidents(m_library, m_pDialog->GetGroup(),
-                            GetTripIncidents(m_pDialog->GetGroup()));
+  if (m_pDialog && m_pDialog->GetGroup() >= 0) FillDialog(m_pDialog->GetGroup());
 }
 
 bool CIncidentCommands::CurrentTripPosition(int& group, int64_t& tripMs) {
@@ -139,6 +186,11 @@ bool CIncidentCommands::JumpToIncident(bool forward) {
   int64_t tripMs = 0;
   if (!CurrentTripPosition(group, tripMs)) return false;
   const std::vector<Incident>& list = GetTripIncidents(group);
+  if (m_search.IsSearching(group)) {
+    m_iPendingJump = forward ? 1 : -1;
+    m_iPendingJumpGroup = group;
+    return false;
+  }
   const int index = IncidentToJumpTo(list, tripMs, forward);
   if (index < 0) {
     QApplication::beep();
@@ -178,7 +230,8 @@ void CIncidentCommands::ShowList(int group) {
     connect(m_pDialog, &CIncidentsDialog::saveClipRequested, this,
             [this](int g, int i) { SaveClipForIncident(g, i); });
   }
-  m_pDialog->SetIncidents(library, group, GetTripIncidents(group));
+  // Open at once; the rows come when the trip's search ends.
+  FillDialog(group);
   m_pDialog->show();
   m_pDialog->raise();
   m_pDialog->activateWindow();

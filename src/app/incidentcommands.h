@@ -3,7 +3,9 @@
 // slider and the G-sensor chart, N / P to the next / previous incident of the trip (the right
 // recording started a few seconds before it), the "Incidents…" list of a trip, and
 // "Save clip…" for an incident or for the playing position. The incidents come from core
-// (library/tripincidents.h), found once per trip and kept until the trip's recordings change.
+// (library/tripincidents.h), searched once per trip on a worker thread (CIncidentSearch) and
+// kept until the trip's recordings or the thresholds change; when a search ends, the marks,
+// the list and the window's other views of them (incidentsFound) are filled from its result.
 #pragma once
 
 #include <QObject>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/incidentsearch.h"
 #include "core/incidents/incident.h"
 #include "widgets/incidentmarks.h"
 
@@ -46,10 +49,15 @@ class CIncidentCommands : public QObject {
   void RefreshMarks();
   void OnLanguageChanged();
 
-  // The incidents of trip group, in trip order (found now when not yet known).
+  // The incidents of trip group, in trip order; none while they are being searched (the
+  // search starts now when they are not known, and incidentsFound tells when it has ended).
   const std::vector<Incident>& GetTripIncidents(int group);
+  // Whether the incidents of group (of any trip: -1) are being searched.
+  bool IsSearching(int group = -1) const { return m_search.IsSearching(group); }
+  CIncidentSearch& GetSearch() { return m_search; }
   // Plays from kLeadMs before the next (previous) incident of the playing trip; false when
-  // there is none or a recording is still opening.
+  // there is none or a recording is still opening. While the trip is still being searched the
+  // jump is made when the search ends.
   bool JumpToIncident(bool forward);
   bool PlayIncident(int group, int index);
   // Plays trip group from tripMs on its timeline (CPlaybackSession::StartRecordingAt).
@@ -76,6 +84,10 @@ class CIncidentCommands : public QObject {
   static IncidentMarkSet MarksOf(const std::vector<Incident>& list, int recording,
                                  const CVideoMountMgr* library = nullptr);
 
+ signals:
+  // The incidents of trip group have been found: what shows them may ask again.
+  void incidentsFound(int group);
+
  private:
   struct TripCache {
     std::string strKey;  // the trip's recordings as they were when searched
@@ -84,6 +96,10 @@ class CIncidentCommands : public QObject {
   std::string TripKey(int group) const;
   // The playing trip and the position on its timeline; false with nothing opened.
   bool CurrentTripPosition(int& group, int64_t& tripMs);
+  int PlayingGroup();
+  // The list shows trip group afresh: its rows, or that they are being searched.
+  void FillDialog(int group);
+  void OnSearchFound(int group, const std::string& key, const TripIncidents& result);
 
   QWidget& m_parent;
   IMainWnd& m_mainWnd;
@@ -92,6 +108,13 @@ class CIncidentCommands : public QObject {
   CVideoSlider* m_slider;
   CGSensorCtrl* m_chart;
   std::map<int, TripCache> m_cache;
+  CIncidentSearch m_search;
+  IncidentThresholds m_thresholds;  // as the settings gave them when last read
+  bool m_bThresholdsRead = false;
+  // N (1) or P (-1) pressed while the playing trip (m_iPendingJumpGroup) was still being
+  // searched; 0: none.
+  int m_iPendingJump = 0;
+  int m_iPendingJumpGroup = -1;
   QPointer<CIncidentsDialog> m_pDialog;
   std::unique_ptr<CClipSaveCommand> m_pClipSaver;
 };

@@ -146,6 +146,18 @@ void CIncidentsDialog::SetIncidents(const CVideoMountMgr& library, int group,
   RetranslateUi();
 }
 
+void CIncidentsDialog::SetSearching(int group) {
+  m_iGroup = group;
+  m_pList->clear();
+  m_bEmpty = true;
+  auto* item = new QTreeWidgetItem(m_pList, QStringList{Lang(textid::kIncidentsSearching)});
+  item->setFlags(Qt::ItemIsEnabled);
+  item->setFirstColumnSpanned(true);
+  m_pPlay->setEnabled(false);
+  m_pSaveClip->setEnabled(false);
+  RetranslateUi();
+}
+
 int CIncidentsDialog::SelectedIncident() const {
   if (m_bEmpty) return -1;
   QTreeWidgetItem* item = m_pList->currentItem();

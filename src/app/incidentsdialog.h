@@ -33,6 +33,8 @@ class CIncidentsDialog : public QDialog {
 
   // Shows the incidents of trip group (0-based) as found in library.
   void SetIncidents(const CVideoMountMgr& library, int group, const std::vector<Incident>& list);
+  // Trip group is still being searched: one row says so until SetIncidents.
+  void SetSearching(int group);
   int GetGroup() const { return m_iGroup; }
   // Row of the selected incident; -1 when none.
   int SelectedIncident() const;

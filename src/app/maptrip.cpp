@@ -73,8 +73,15 @@ void CMapTrip::Update() {
   m_map.SetTripHint(LangStd(CHelpDialog::kIdRouteTip));
   if (m_hooks.incidents) m_map.ShowTripIncidents(PlaceIncidents(group, parts));
   m_strSentKey = key;
+  m_iSentGroup = group;
+  m_sentParts = std::move(parts);
   m_iSentCurrent = current;
   m_bSentKmh = kmh;
+}
+
+void CMapTrip::OnIncidentsFound(int group) {
+  if (m_strSentKey.empty() || group != m_iSentGroup || !m_hooks.incidents) return;
+  m_map.ShowTripIncidents(PlaceIncidents(group, m_sentParts));
 }
 
 namespace {

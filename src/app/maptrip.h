@@ -36,6 +36,9 @@ class CMapTrip {
   void Forget() { m_strSentKey.clear(); }
   // The route point the user clicked: fix of recording file.
   void Seek(int file, int fix);
+  // The incidents of trip group have been found (after the trip went out without them): they
+  // go onto its route when it is the one on the page.
+  void OnIncidentsFound(int group);
 
   // The most incident markers a trip puts on the map.
   static constexpr size_t kMaxMapIncidents = 2000;
@@ -47,6 +50,8 @@ class CMapTrip {
   CVideoMountMgr& m_library;
   Hooks m_hooks;
   std::string m_strSentKey;
+  int m_iSentGroup = -1;
+  std::vector<TripPart> m_sentParts;  // the route on the page, for incidents found later
   int m_iSentCurrent = -1;
   bool m_bSentKmh = true;
 };

@@ -86,6 +86,11 @@ void CPlaybackReadouts::OnRecordingOpened() {
   ShowPosition(0);
 }
 
+void CPlaybackReadouts::OnIncidentsFound(int group) {
+  if (group == m_iGroup && m_incidents)
+    m_pTimeline->SetMarks(TripMarks(m_library, m_incidents(group)));
+}
+
 void CPlaybackReadouts::ShowPosition(int64_t ms) {
   if (ms < 0) {
     m_llLastMs = -1;

@@ -42,6 +42,8 @@ class CPlaybackReadouts : public QObject {
   void SetVisible(bool visible);
   // The playing recording changed (or its trip did): the timeline shows its trip afresh.
   void OnRecordingOpened();
+  // The incidents of trip group have been found: the timeline marks them when it shows it.
+  void OnIncidentsFound(int group);
   // The playback time in the current recording; -1 when playback stopped.
   void ShowPosition(int64_t ms);
   void Retranslate();

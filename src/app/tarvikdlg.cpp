@@ -20,6 +20,7 @@
 #include "app/ketraconfigdlg.h"
 #include "app/monitor.h"
 #include "app/monitors.h"
+#include "app/playbackreadouts.h"
 #include "app/playbackrules.h"
 #include "app/trackexportcommands.h"
 #include "app/windowimages.h"
@@ -228,6 +229,12 @@ void CTarvikDlg::OnInitDialog() {
   // Incidents: marks, N / P, the list (trip menu, I) and clips (KML button's menu, C).
   m_pIncidents = std::make_unique<CIncidentCommands>(*this, *this, m_videoMountMgr, m_session,
                                                      m_ui.seekSlider, m_ui.gsensorCtrl);
+  // A trip's incidents are searched off this thread: the timeline and the map mark them when
+  // the search ends.
+  connect(m_pIncidents.get(), &CIncidentCommands::incidentsFound, this, [this](int group) {
+    if (m_pReadouts) m_pReadouts->OnIncidentsFound(group);
+    if (m_pMapTrip) m_pMapTrip->OnIncidentsFound(group);
+  });
   // Everything that follows playback, told by the session.
   m_pFollowers = std::make_unique<WindowFollowers>(m_ui, m_pHtmlMap.get(), m_pReadouts,
                                                    m_pIncidents.get(), m_pMapTrip.get());

@@ -2,6 +2,7 @@
 // tarvik-cli: the recording readers and the recording library from the command line.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -69,4 +70,10 @@ int RunCommandLine(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return CheckOutput(RunCommandLine(argc, argv)); }
+int main(int argc, char** argv) {
+  // Recordings carry local times. With no zone named, the C library looks at the system's zone
+  // file again for every conversion (a file-system call for each recording read); named, it
+  // reads it once. The zone is the same one.
+  if (!std::getenv("TZ")) ::setenv("TZ", ":/etc/localtime", 0);
+  return CheckOutput(RunCommandLine(argc, argv));
+}

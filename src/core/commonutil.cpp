@@ -131,8 +131,8 @@ int OpenRegularFile(const std::string& path, struct stat* stOut) {
     return refuse(st);
   }
   // Plain blocking reads from here on; some network and FUSE file systems honour the flag.
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  // O_NONBLOCK is the only status flag the open set, so clearing them all clears just it.
+  ::fcntl(fd, F_SETFL, 0);
   if (stOut) *stOut = st;
   return fd;
 }

@@ -46,11 +46,14 @@ TEST(Answers, ASnapshotLeavesANoteWithItsFileNameThatGoesByItself) {
   auto w = MakeWindow();
   w->OpenPath(QString::fromStdString(DemoCard()));
   ASSERT_TRUE(WaitPlaying(*w));
+  // A picture must have been shown before it can be saved (a slow build starts the clock
+  // before the first one).
+  ASSERT_TRUE(WaitFor([&] { return Engine(*w).GetTime() > 1000; }));
   QTemporaryDir folder;
   w->snapshotPath = folder.filePath(QStringLiteral("Frame at the crossing.png"));
   w->boxes.clear();
   w->OnSnapshot();
-  EXPECT_TRUE(w->boxes.empty());
+  EXPECT_TRUE(w->boxes.empty()) << (w->boxes.empty() ? "" : w->boxes[0].text);
   ASSERT_TRUE(fs::exists(w->snapshotPath.toStdString()));
   CStatusBoardStatic* board = Board(*w);
   EXPECT_TRUE(board->isVisible());

@@ -18,9 +18,13 @@
 #include "app/clipsavecommand.h"
 #include "app/incidentcommands.h"
 #include "app/incidentsdialog.h"
+#include "app/playbackreadouts.h"
+#include "searchgate.h"
+#include "stringids.h"
 #include "widgets/gsensorctrl.h"
 #include "widgets/incidentmarks.h"
 #include "widgets/tarvikgrouplistctrl.h"
+#include "widgets/triptimeline.h"
 #include "widgets/videoslider.h"
 #include "windowtestutil.h"
 #include "xdisplay.h"
@@ -101,6 +105,44 @@ TEST(IncidentJumps, NextAndPreviousFromAPosition) {
   for (const Case& c : cases)
     EXPECT_EQ(CIncidentCommands::IncidentToJumpTo(list, c.at, c.forward), c.index)
         << c.at << (c.forward ? " N" : " P");
+}
+
+// The search itself, without a window: a search asked for under other settings overtakes the
+// one under way, whose result is dropped; asking again for what is being searched starts
+// nothing; only the newest settings' result comes.
+TEST(IncidentSearch, ASearchUnderOldSettingsIsDropped) {
+  CVideoMountMgr library;
+  library.Init(nullptr, nullptr, nullptr);
+  ASSERT_EQ(library.Open(DemoCard(), ""), 1);
+  const int trip = 1;  // the hard stop in FILE0007
+  IncidentThresholds loose;
+  loose.dblSpeedChangeKmh = 100;  // neither by GPS nor by the G-sensor a braking
+  loose.dblHorizontalG = 10;
+  const std::string before = CIncidentSearch::ThresholdsKey({});
+  const std::string after = CIncidentSearch::ThresholdsKey(loose);
+  ASSERT_NE(before, after);
+  CIncidentSearch search;
+  std::vector<std::pair<std::string, size_t>> found;
+  QObject::connect(&search, &CIncidentSearch::found,
+                   [&](int, const std::string& key, const TripIncidents& result) {
+                     found.emplace_back(key, result.incidents.size());
+                   });
+  {
+    SearchGate gate(search);
+    search.Request(library, trip, {}, before, {trip});
+    ASSERT_TRUE(WaitFor([&] { return gate.Held() == trip; }));
+    search.Request(library, trip, loose, after, {trip});
+    search.Request(library, trip, loose, after, {trip});
+    EXPECT_EQ(search.StartedSearches(), 2);
+    gate.Open();
+    ASSERT_TRUE(WaitFor([&] { return !search.IsSearching(); }));
+  }
+  EXPECT_EQ(search.DroppedResults(), 1);
+  EXPECT_EQ(found, (std::vector<std::pair<std::string, size_t>>{{after, 0}}));
+  // Under the first settings again: the hard stop.
+  search.Request(library, trip, {}, before, {trip});
+  ASSERT_TRUE(WaitFor([&] { return !search.IsSearching(); }));
+  EXPECT_EQ(found.back(), (std::pair<std::string, size_t>{before, 1}));
 }
 
 class Incidents : public WindowManagerSuite {
@@ -200,9 +242,111 @@ TEST_F(Incidents, MarksAndNextPreviousKeys) {
   // Another trip has other marks: the hard stop in FILE0007.
   Send(w.get(), WM_FILE_DBLCLK, IndexOf("FILE0007.MP4"));
   ASSERT_TRUE(WaitPlaying(*w));
+  // Once that trip's search has ended.
+  ASSERT_TRUE(WaitFor([&] { return !slider->GetIncidentMarks().marks.empty(); }));
   ASSERT_EQ(slider->GetIncidentMarks().marks.size(), 1u);
   EXPECT_EQ(slider->GetIncidentMarks().marks[0].kind, IncidentKind::HardBraking);
   EXPECT_EQ(chart->GetIncidentMarks().marks.size(), 1u);
+}
+
+// While a trip is searched the window plays, takes keys and runs its timers; the list opens at
+// once and says it is searching, N waits for the search, and however many views ask, the trip
+// is searched once. When the search ends, the slider, the timeline and the list show its
+// incidents and N goes to the hard stop.
+TEST_F(Incidents, TheWindowGoesOnWhileATripIsSearched) {
+  ASSERT_TRUE(WaitFor([&] { return !incidents->IsSearching(); }));
+  CIncidentSearch& search = incidents->GetSearch();
+  SearchGate gate(search);
+  const int started = search.StartedSearches();
+  const int first = IndexOf("MOVI0005.MOV"), stop = IndexOf("FILE0007.MP4");
+  const int trip = w->GetLibrary().GetNodes()[first].iGroup;
+  ASSERT_EQ(w->GetLibrary().GetNodes()[stop].iGroup, trip);
+  CTripTimeline& timeline = *w->GetReadouts()->Timeline();
+
+  Send(w.get(), WM_FILE_DBLCLK, first);
+  ASSERT_TRUE(WaitFor([&] { return gate.Held() == trip; }));
+  ASSERT_TRUE(WaitPlaying(*w)) << "the recording plays while its trip is searched";
+  // Paused, so that N below counts from where it was pressed however long the test takes.
+  w->OnPlayPause();
+  ASSERT_TRUE(WaitFor([&] { return Engine(*w).GetState() == libvlc_Paused; }));
+  EXPECT_TRUE(incidents->IsSearching(trip));
+  EXPECT_TRUE(slider->GetIncidentMarks().marks.empty());
+  EXPECT_TRUE(timeline.GetMarks().marks.empty());
+
+  // N before I: the list, once open, would have the keys.
+  PressKey(w.get(), "n");
+  EXPECT_EQ(w->GetLibrary().GetCurrentFile(), first);
+  PressKey(w.get(), "i");
+  ASSERT_TRUE(
+      WaitFor([&] { return incidents->GetDialog() && incidents->GetDialog()->isVisible(); }));
+  CIncidentsDialog* dialog = incidents->GetDialog();
+  QTreeWidget* list = dialog->GetList();
+  ASSERT_EQ(list->topLevelItemCount(), 1);
+  EXPECT_EQ(list->topLevelItem(0)->text(0), Lang(textid::kIncidentsSearching));
+  EXPECT_EQ(dialog->SelectedIncident(), -1);
+  EXPECT_EQ(dialog->GetGroup(), trip);
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start(20);
+  EXPECT_TRUE(WaitFor([&] { return ticks >= 3; }));
+  // All of that while the one search of the trip waited.
+  EXPECT_EQ(gate.Held(), trip);
+  EXPECT_EQ(search.StartedSearches(), started + 1);
+
+  gate.Open();
+  ASSERT_TRUE(WaitPlayingAt(stop, 6100 - CIncidentCommands::kLeadMs))
+      << w->GetLibrary().GetCurrentFile() << " at " << Engine(*w).GetTime() << ", state "
+      << Engine(*w).GetState() << (incidents->IsSearching() ? ", searching" : "");
+  ASSERT_TRUE(WaitFor([&] { return slider->GetIncidentMarks().marks.size() == 1; }));
+  EXPECT_EQ(slider->GetIncidentMarks().marks[0].kind, IncidentKind::HardBraking);
+  EXPECT_EQ(timeline.GetMarks().marks.size(), 1u);
+  ASSERT_EQ(list->topLevelItemCount(), 1);
+  EXPECT_EQ(list->topLevelItem(0)->text(CIncidentsDialog::kColRecording),
+            QStringLiteral("FILE0007.MP4"));
+  EXPECT_EQ(dialog->SelectedIncident(), 0);
+  EXPECT_EQ(search.StartedSearches(), started + 1);
+}
+
+// A trip left while it is searched: its search stops before the next recording and what it
+// found so far is dropped, so the trip is searched afresh, and whole, when it is played again.
+TEST_F(Incidents, ASearchOvertakenByAnotherTripIsDropped) {
+  ASSERT_TRUE(WaitFor([&] { return !incidents->IsSearching(); }));
+  CIncidentSearch& search = incidents->GetSearch();
+  std::vector<std::pair<int, size_t>> found;
+  QObject::connect(&search, &CIncidentSearch::found,
+                   [&](int group, const std::string&, const TripIncidents& result) {
+                     found.emplace_back(group, result.incidents.size());
+                   });
+  const int dropped = search.DroppedResults();
+  const int stop = IndexOf("FILE0007.MP4"), other = IndexOf("FILE0009.MP4");
+  const int trip = w->GetLibrary().GetNodes()[stop].iGroup;
+  const int otherTrip = w->GetLibrary().GetNodes()[other].iGroup;
+  ASSERT_NE(trip, otherTrip);
+  {
+    SearchGate gate(search);
+    Send(w.get(), WM_FILE_DBLCLK, IndexOf("MOVI0005.MOV"));
+    ASSERT_TRUE(WaitFor([&] { return gate.Held() == trip; }));
+    ASSERT_TRUE(WaitPlaying(*w));
+    Send(w.get(), WM_FILE_DBLCLK, other);
+    ASSERT_TRUE(WaitFor([&] { return incidents->IsSearching(otherTrip); }));
+    EXPECT_FALSE(incidents->IsSearching(trip));
+    gate.Open();
+    ASSERT_TRUE(WaitFor([&] { return !incidents->IsSearching(); }));
+    EXPECT_EQ(search.DroppedResults(), dropped + 1);
+    // One recording of the left trip was read, all three of the other.
+    const std::vector<std::pair<int, int>> reads = gate.Reads();
+    EXPECT_EQ(std::count_if(reads.begin(), reads.end(), [&](auto r) { return r.first == trip; }),
+              1);
+    EXPECT_EQ(
+        std::count_if(reads.begin(), reads.end(), [&](auto r) { return r.first == otherTrip; }), 3);
+  }
+  EXPECT_EQ(found, (std::vector<std::pair<int, size_t>>{{otherTrip, 0}}));
+
+  ASSERT_TRUE(WaitPlaying(*w));
+  Send(w.get(), WM_FILE_DBLCLK, stop);
+  ASSERT_TRUE(WaitFor([&] { return slider->GetIncidentMarks().marks.size() == 1; }));
+  EXPECT_EQ(found.back(), (std::pair<int, size_t>{trip, 1}));
 }
 
 struct CliRow {
@@ -251,6 +395,7 @@ TEST_F(Incidents, ListMatchesTheCommandLineAndPlays) {
   const int trips = static_cast<int>(w->GetLibrary().GetGroups().size());
   for (int group = 0; group < trips; ++group) {
     incidents->ShowList(group);
+    ASSERT_TRUE(WaitFor([&] { return !incidents->IsSearching(group); })) << group;
     std::vector<CliRow> expected;
     for (const CliRow& r : cli)
       if (r.trip == group + 1) expected.push_back(r);
@@ -351,6 +496,7 @@ TEST_F(Incidents, SaveClipFromTheList) {
   done = false;
 
   incidents->ShowList(0);
+  ASSERT_TRUE(WaitFor([&] { return !incidents->IsSearching(0); }));
   CIncidentsDialog* dialog = incidents->GetDialog();
   Activate(dialog);
   QPushButton* save = nullptr;
@@ -385,6 +531,7 @@ TEST_F(Incidents, SaveClipFromTheList) {
   QTemporaryDir second;
   CAppSetting::GetInstance().SaveClipFolder(second.path().toStdString());  // as the settings do
   incidents->ShowList(1);
+  ASSERT_TRUE(WaitFor([&] { return !incidents->IsSearching(1); }));
   done = false;
   w->boxes.clear();
   ClickAt(Global(save, save->rect().center()));

@@ -16,6 +16,7 @@
 #include "map/browserclient.h"
 #include "map/cefhtmlmap.h"
 #include "map/mappage.h"
+#include "searchgate.h"
 #include "windowtestutil.h"
 
 using namespace windowtest;
@@ -43,6 +44,8 @@ QVariantMap Trip(CCefHtmlMap& map) {
 
 TEST(MapTrip, TheWholeTripIsDrawnAndAClickOnItPlaysThere) {
   auto w = MakeWindow();
+  // The trip's incidents are held back until its route is on the page: they follow it there.
+  auto gate = std::make_unique<SearchGate>(w->GetIncidentCommands()->GetSearch());
   w->openMode = 1;
   w->openPath = DemoCard();
   w->OnOpen();
@@ -93,10 +96,13 @@ TEST(MapTrip, TheWholeTripIsDrawnAndAClickOnItPlaysThere) {
   for (int b = 0; b < 7; ++b) EXPECT_EQ(shown[b].toInt(), colours[b]) << "colour " << b;
   EXPECT_TRUE(trip["legend"].toString().startsWith("km/h"))
       << trip["legend"].toString().toStdString();
+  EXPECT_EQ(trip["incidents"].toInt(), 0);
+  gate.reset();
   // The trip's incidents (the demo card's first trip holds the locked, knocked recording) are
   // markers on the route.
-  const size_t incidents =
-      w->GetIncidentCommands()->GetTripIncidents(library.GetNodes()[current].iGroup).size();
+  const int tripGroup = library.GetNodes()[current].iGroup;
+  ASSERT_TRUE(WaitFor([&] { return !w->GetIncidentCommands()->IsSearching(tripGroup); }));
+  const size_t incidents = w->GetIncidentCommands()->GetTripIncidents(tripGroup).size();
   ASSERT_GT(incidents, 0u);
   EXPECT_TRUE(WaitFor([&] { return Trip(*map)["incidents"].toInt() == int(incidents); }))
       << Trip(*map)["incidents"].toInt() << " markers for " << incidents << " incidents";
@@ -141,13 +147,14 @@ TEST(MapTrip, TheWholeTripIsDrawnAndAClickOnItPlaysThere) {
   const QPoint global = map->GetView()->mapToGlobal(at);
   // The pointer resting on the route is told that a click plays there; off it, it is not.
   const QPoint off = map->GetView()->mapToGlobal(QPoint(size.width() - 5, 5));
-  QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"),
-                                                QString::number(global.x() + 1),
-                                                QString::number(global.y())});
+  QProcess::execute(
+      QStringLiteral("xdotool"),
+      {QStringLiteral("mousemove"), QString::number(global.x() + 1), QString::number(global.y())});
   EXPECT_TRUE(WaitFor([&] { return Trip(*map)["hintShown"].toBool(); }));
   EXPECT_EQ(Trip(*map)["hintText"].toString(), Lang(CHelpDialog::kIdRouteTip));
-  QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"),
-                                                QString::number(off.x()), QString::number(off.y())});
+  QProcess::execute(
+      QStringLiteral("xdotool"),
+      {QStringLiteral("mousemove"), QString::number(off.x()), QString::number(off.y())});
   EXPECT_TRUE(WaitFor([&] { return !Trip(*map)["hintShown"].toBool(); }));
   QProcess::execute(QStringLiteral("xdotool"),
                     {QStringLiteral("mousemove"), QString::number(global.x()),
@@ -159,9 +166,7 @@ TEST(MapTrip, TheWholeTripIsDrawnAndAClickOnItPlaysThere) {
   const int64_t expected = std::llround(target->fix * 1000.0 / rate);
   // Near the right time: the nearest route point may be a neighbouring fix.
   EXPECT_TRUE(WaitFor(
-      [&] {
-        return std::llabs(Engine(*w).GetTime() - expected) < 2500 && w->GetSeekTarget() == 0;
-      },
+      [&] { return std::llabs(Engine(*w).GetTime() - expected) < 2500 && w->GetSeekTarget() == 0; },
       30000))
       << Engine(*w).GetTime() << " for " << expected;
   // Still the same trip: not fitted again, the user's view stays.

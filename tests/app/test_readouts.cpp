@@ -260,7 +260,8 @@ TEST_F(ReadoutWindow, TheTimelineShowsTheTripAndPlaysWhereItIsPressed) {
   ASSERT_EQ(bounds.size(), 3u);
   for (int i = 0; i < 3; ++i)
     EXPECT_NEAR(bounds[i], (Timeline().width() - 1) * (i + 1) / 4, 1) << i;
-  ASSERT_FALSE(Timeline().GetMarks().marks.empty());
+  // Once the trip's search has ended.
+  ASSERT_TRUE(WaitFor([&] { return !Timeline().GetMarks().marks.empty(); }));
   // Said to assistive technology as the seek slider says its marks.
   EXPECT_TRUE(Timeline().accessibleDescription().startsWith(QStringLiteral("Incidents: ")))
       << Timeline().accessibleDescription().toStdString();
@@ -296,6 +297,7 @@ TEST_F(ReadoutWindow, TheTimelineShowsTheTripAndPlaysWhereItIsPressed) {
 
 TEST_F(ReadoutWindow, ThePointerRestingOnAMarkOrAButtonIsToldWhatItIs) {
   // An incident mark on the trip timeline: its kind, time and strength.
+  ASSERT_TRUE(WaitFor([&] { return !Timeline().GetMarks().marks.empty(); }));
   const IncidentMark mark = Timeline().GetMarks().marks.front();
   ASSERT_TRUE(XdoTool(At(TimelineAt(static_cast<int64_t>(mark.dblMs)))));
   ASSERT_TRUE(WaitFor([] { return QToolTip::isVisible(); }));

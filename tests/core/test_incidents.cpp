@@ -781,6 +781,40 @@ TEST(TripIncidents, DemoCardAsThePairByPairRulesFindIt) {
   EXPECT_GT(incidents, 0u);
 }
 
+// The search away from the window: a copy of a trip's recordings is searched as the library's
+// trip is, even once the library has let them go; it tells each recording before reading it and
+// stops before the next one once called off.
+TEST(TripIncidents, ACopyOfATripIsSearchedWithoutTheLibrary) {
+  CVideoMountMgr library;
+  library.Init(nullptr, nullptr, nullptr);
+  ASSERT_EQ(library.Open(DemoCard(), ""), 1);
+  const std::vector<Incident> expected = FindTripIncidents(library, 0, {}).incidents;
+  ASSERT_FALSE(expected.empty());
+  const TripRecordings trip = CopyTripRecordings(library, 0);
+  const int count = library.GetGroups()[0].nFiles;
+  EXPECT_EQ(CopyTripRecordings(library, 99).iGroup, -1);
+  library.Clear();
+
+  std::vector<std::pair<int, int>> told;
+  const TripIncidents found = FindTripIncidents(
+      trip, {}, nullptr, [&](int done, int total) { told.emplace_back(done, total); });
+  EXPECT_EQ(Describe(found.incidents), Describe(expected));
+  for (size_t i = 0; i < found.incidents.size(); ++i) {
+    EXPECT_EQ(found.incidents[i].iGroup, 0);
+    EXPECT_EQ(found.incidents[i].iRecording, expected[i].iRecording);
+  }
+  ASSERT_EQ(told.size(), static_cast<size_t>(count));
+  for (int k = 0; k < count; ++k) EXPECT_EQ(told[k], std::make_pair(k, count));
+
+  std::atomic<bool> cancel{false};
+  int read = 0;
+  FindTripIncidents(trip, {}, &cancel, [&](int done, int) {
+    ++read;
+    if (done == 1) cancel = true;
+  });
+  EXPECT_EQ(read, 2);
+}
+
 // The library path: recordings on disk, one trip of two with a braking over the boundary and
 // a locked event recording in a trip of its own; a broken file is reported, not fatal.
 TEST(TripIncidents, FromRecordingsOnDisk) {

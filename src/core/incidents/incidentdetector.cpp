@@ -83,31 +83,45 @@ constexpr int64_t kHalfTurn = kFullTurn / 2;
 constexpr double kHeadingUnitsPerDegree = 100;
 constexpr uint64_t kMaxTurnScan = 1024;
 
-// How often each value occurs, for the median of a whole trip without keeping its samples:
-// the G-sensor's values are few (a count times a scale), so the table stays small.
+// How often each value occurs, for the median of a recording or a whole trip without keeping
+// or sorting its samples: the G-sensor's values are few (a count times a scale), so the table
+// stays small.
 class CValueCounts {
  public:
-  void Add(double v) {
+  void Add(double v, uint64_t n = 1) {
     if (v == 0) v = 0;  // one key for -0 and +0
     uint64_t key;
     std::memcpy(&key, &v, sizeof key);
-    if (key == m_lastKey) {
-      ++m_slots[m_lastSlot].count;
-      ++m_total;
-      return;
+    m_total += n;
+    if (!m_slots.empty()) {
+      const size_t mask = m_slots.size() - 1;
+      for (size_t i = Hash(key);; i = (i + 1) & mask) {
+        Entry& e = m_slots[i];
+        if (e.key == key) {
+          e.count += n;
+          return;
+        }
+        if (e.key == kEmpty) break;
+      }
     }
-    if ((m_used + 1) * 2 > m_slots.size()) Grow();
-    size_t i = Slot(key);
-    if (m_slots[i].key == kEmpty) {
-      m_slots[i].key = key;
-      ++m_used;
-    }
-    ++m_slots[i].count;
-    ++m_total;
-    m_lastKey = key;
-    m_lastSlot = i;
+    Insert(key, n);
+  }
+  // Adds every value counted in other.
+  void Add(const CValueCounts& other) {
+    for (const Entry& e : other.m_slots)
+      if (e.key != kEmpty) {
+        double v;
+        std::memcpy(&v, &e.key, sizeof v);
+        Add(v, e.count);
+      }
   }
   bool Empty() const { return m_total == 0; }
+  // Forgets the values; the table keeps its size.
+  void Clear() {
+    if (m_used > 0) std::fill(m_slots.begin(), m_slots.end(), Entry{});
+    m_used = 0;
+    m_total = 0;
+  }
   // The value at rank total / 2 of the values sorted, as Median picks it.
   double Median() const {
     std::vector<std::pair<double, uint64_t>> values;
@@ -133,63 +147,81 @@ class CValueCounts {
     uint64_t key = kEmpty;
     uint64_t count = 0;
   };
+  // Fibonacci hashing: the top bits of the product mix every bit of the key (the low bits of
+  // a count times a power-of-two scale are all zero).
+  size_t Hash(uint64_t key) const {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> m_shift);
+  }
   size_t Slot(uint64_t key) const {
     const size_t mask = m_slots.size() - 1;
-    size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    size_t i = Hash(key);
     while (m_slots[i].key != kEmpty && m_slots[i].key != key) i = (i + 1) & mask;
     return i;
+  }
+  // A value not in the table yet (kept out of line: it is rare).
+  [[gnu::noinline]] void Insert(uint64_t key, uint64_t n) {
+    if ((m_used + 1) * 2 > m_slots.size()) Grow();
+    Entry& e = m_slots[Slot(key)];
+    e.key = key;
+    e.count = n;
+    ++m_used;
   }
   void Grow() {
     std::vector<Entry> old = std::move(m_slots);
     m_slots.assign(old.empty() ? 64 : old.size() * 2, Entry{});
+    m_shift = 64;
+    for (size_t n = m_slots.size(); n > 1; n >>= 1) --m_shift;
     for (const Entry& e : old)
       if (e.key != kEmpty) m_slots[Slot(e.key)] = e;
-    m_lastKey = kEmpty;
   }
   std::vector<Entry> m_slots;
+  unsigned m_shift = 64;
   size_t m_used = 0;
   uint64_t m_total = 0;
-  uint64_t m_lastKey = kEmpty;
-  size_t m_lastSlot = 0;
 };
 
-// A queue in one block of memory: the windows push at the back and drop from the front (and,
-// for the monotonic queues, from the back). The dropped front is reclaimed now and then, so the
-// cost stays constant per item and the block as large as the window.
+// A queue in a ring of memory: the windows push at the back and drop from the front (and, for
+// the monotonic queues, from the back). The ring grows to the largest the window ever held and
+// is then reused, so an item costs a store and an index. The positions count items modulo
+// 2^32 (a window holds far fewer); being of a type no item field has, they stay in registers
+// while items are written.
 template <typename T>
 class CRunQueue {
  public:
-  bool empty() const { return m_head == m_items.size(); }
-  size_t size() const { return m_items.size() - m_head; }
-  const T& front() const { return m_items[m_head]; }
-  const T& back() const { return m_items.back(); }
-  const T& operator[](size_t i) const { return m_items[m_head + i]; }
-  const T* begin() const { return m_items.data() + m_head; }
-  const T* end() const { return m_items.data() + m_items.size(); }
+  CRunQueue() = default;
+  CRunQueue(const CRunQueue&) = delete;
+  CRunQueue& operator=(const CRunQueue&) = delete;
+  bool empty() const { return m_head == m_tail; }
+  size_t size() const { return uint32_t(m_tail - m_head); }
+  const T& front() const { return m_data[m_head & m_mask]; }
+  const T& back() const { return m_data[(m_tail - 1) & m_mask]; }
+  const T& operator[](size_t i) const { return m_data[(m_head + uint32_t(i)) & m_mask]; }
   void push_back(const T& item) { Slot() = item; }
-  // A new item at the back, to be filled in place (no copy of a whole item in passing).
+  // A new item at the back, to be filled in place (every field: the slot may hold an old one).
   T& Slot() {
-    if (m_head >= 256 && m_head * 2 >= m_items.size()) {
-      m_items.erase(m_items.begin(), m_items.begin() + static_cast<long>(m_head));
-      m_head = 0;
-    }
-    return m_items.emplace_back();
+    if (uint32_t(m_tail - m_head) == m_capacity) Grow();
+    return m_data[m_tail++ & m_mask];
   }
-  void pop_front() {
-    if (++m_head == m_items.size()) clear();
-  }
-  void pop_back() {
-    m_items.pop_back();
-    if (m_head == m_items.size()) clear();
-  }
-  void clear() {
-    m_items.clear();
-    m_head = 0;
-  }
+  void pop_front() { ++m_head; }
+  void pop_back() { --m_tail; }
+  void clear() { m_head = m_tail = 0; }
 
  private:
-  std::vector<T> m_items;
-  size_t m_head = 0;
+  void Grow() {
+    const uint32_t capacity = m_capacity ? m_capacity * 2 : 16;
+    std::unique_ptr<T[]> items = std::make_unique<T[]>(capacity);
+    for (uint32_t i = m_head; i != m_tail; ++i) items[i - m_head] = m_data[i & m_mask];
+    m_tail -= m_head;
+    m_head = 0;
+    m_items = std::move(items);
+    m_data = m_items.get();
+    m_capacity = capacity;
+    m_mask = capacity - 1;
+  }
+  std::unique_ptr<T[]> m_items;
+  T* m_data = nullptr;
+  uint32_t m_capacity = 0, m_mask = 0;
+  uint32_t m_head = 0, m_tail = 0;
 };
 
 struct GpsPoint {
@@ -349,7 +381,8 @@ struct CIncidentScanner::State {
 
   // G-sensor samples of the recording being gathered (the typical values are per recording).
   std::vector<GPoint> group;
-  std::array<CValueCounts, 3> tripValues;
+  std::array<CValueCounts, 3> groupValues;  // of the group, per axis
+  std::array<CValueCounts, 3> tripValues;   // of the groups flushed so far
   std::array<HorizontalRule, 3> horizontal;
 
   std::vector<Hit> impacts, speeds, swerves;
@@ -358,7 +391,11 @@ struct CIncidentScanner::State {
   void AddGps(const GpsPoint& p);
   void AddImpact(const GPoint& p);
   void FlushGroup();
-  void Horizontal(HorizontalRule& rule, const GPoint& p, const std::array<double, 3>& typical);
+  // A sample's distance from the typical value of each axis, and its square.
+  struct Deviation {
+    std::array<double, 3> g, squared;
+  };
+  void Horizontal(HorizontalRule& rule, const GPoint& p, const Deviation& d);
   void CloseRun(HorizontalRule& rule);
   void Resolve(bool finished);
   double SpeedTrend(int64_t from, int64_t to) const;
@@ -494,20 +531,41 @@ void CIncidentScanner::State::AddImpact(const GPoint& p) {
 // does not read as a long push.
 void CIncidentScanner::State::FlushGroup() {
   if (group.empty()) return;
-  const std::array<double, 3> typical = Typical(group, 0, group.size());
-  for (const GPoint& p : group)
-    for (HorizontalRule& rule : horizontal) Horizontal(rule, p, typical);
+  const std::array<double, 3> typical = {groupValues[0].Median(), groupValues[1].Median(),
+                                         groupValues[2].Median()};
+  for (int a = 0; a < 3; ++a) {
+    tripValues[a].Add(groupValues[a]);
+    groupValues[a].Clear();
+  }
+  const double threshold = t.dblHorizontalG;
+  // Most samples are far below the threshold: their squares say so without the root, and a
+  // sample quiet for all three choices of the gravity axis while no run is open changes
+  // nothing.
+  const bool canBeQuiet = threshold > 1e-3;
+  const double quietBelow = 0.81 * threshold * threshold;
+  for (const GPoint& p : group) {
+    Deviation d;
+    for (int a = 0; a < 3; ++a) {
+      d.g[a] = p.g[a] - typical[a];
+      d.squared[a] = d.g[a] * d.g[a];
+    }
+    if (canBeQuiet && !horizontal[0].active && !horizontal[1].active && !horizontal[2].active &&
+        d.squared[1] + d.squared[2] < quietBelow && d.squared[0] + d.squared[2] < quietBelow &&
+        d.squared[0] + d.squared[1] < quietBelow)
+      continue;
+    for (HorizontalRule& rule : horizontal) Horizontal(rule, p, d);
+  }
   group.clear();
 }
 
 void CIncidentScanner::State::Horizontal(HorizontalRule& rule, const GPoint& p,
-                                         const std::array<double, 3>& typical) {
-  const double a = p.g[rule.h1] - typical[rule.h1];
-  const double b = p.g[rule.h2] - typical[rule.h2];
+                                         const Deviation& d) {
+  const double a = d.g[rule.h1];
+  const double b = d.g[rule.h2];
   const double threshold = t.dblHorizontalG;
-  // Most samples are far below the threshold: their squares say so without the root.
   double magnitude = 0;
-  const bool quiet = threshold > 1e-3 && a * a + b * b < 0.81 * threshold * threshold;
+  const bool quiet =
+      threshold > 1e-3 && d.squared[rule.h1] + d.squared[rule.h2] < 0.81 * threshold * threshold;
   if (!quiet) magnitude = std::hypot(a, b);
   const bool above = !quiet && magnitude + kEpsilon >= threshold;
   if (rule.active && above && p.tripMs - rule.endMs <= kMaxGapPeriods * rule.endPeriodMs) {
@@ -537,11 +595,21 @@ void CIncidentScanner::State::CloseRun(HorizontalRule& rule) {
 
 // The GPS speed change over [from, to] on the trip timeline; 0 without two valid fixes.
 double CIncidentScanner::State::SpeedTrend(int64_t from, int64_t to) const {
-  auto first = std::lower_bound(gps.begin(), gps.end(), from,
-                                [](const GpsPoint& p, int64_t ms) { return p.tripMs < ms; });
-  auto end = std::upper_bound(first, gps.end(), to,
-                              [](int64_t ms, const GpsPoint& p) { return ms < p.tripMs; });
-  return end - first >= 2 ? (end - 1)->speed - first->speed : 0;
+  // The first fix at or after from, and the first one after to.
+  auto firstAfter = [&](size_t lo, auto before) {
+    size_t hi = gps.size();
+    while (lo < hi) {
+      const size_t mid = lo + (hi - lo) / 2;
+      if (before(gps[mid].tripMs))
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return lo;
+  };
+  const size_t first = firstAfter(0, [&](int64_t ms) { return ms < from; });
+  const size_t end = firstAfter(first, [&](int64_t ms) { return ms <= to; });
+  return end - first >= 2 ? gps[end - 1].speed - gps[first].speed : 0;
 }
 
 // Runs whose speed trend is known (the GPS has passed their end, or the trip is over) become
@@ -602,11 +670,13 @@ void CIncidentScanner::Add(const RecordingTelemetry& r) {
     p.heading = 0;
     if (HasHeading(f)) {
       // 0 <= heading < 360: rounding half up is rounding to nearest.
-      const int64_t raw =
-          static_cast<int64_t>(f.headingDeg * kHeadingUnitsPerDegree + 0.5) % kFullTurn;
+      // 0 <= raw <= kFullTurn before the wrap, so the wrap is one subtraction; two headings in
+      // [0, kFullTurn) differ by less than a full turn.
+      int64_t raw = static_cast<int64_t>(f.headingDeg * kHeadingUnitsPerDegree + 0.5);
+      if (raw >= kFullTurn) raw -= kFullTurn;
       int64_t step = 0;
       if (s.haveHeading) {
-        step = (raw - s.lastHeadingRaw) % kFullTurn;
+        step = raw - s.lastHeadingRaw;
         if (step > kHalfTurn) step -= kFullTurn;
         if (step <= -kHalfTurn) step += kFullTurn;
       }
@@ -639,7 +709,7 @@ void CIncidentScanner::Add(const RecordingTelemetry& r) {
     p.periodMs = periodMs;
     p.g = {g.x, g.y, g.z};
     s.AddImpact(p);
-    for (int a = 0; a < 3; ++a) s.tripValues[a].Add(p.g[a]);
+    for (int a = 0; a < 3; ++a) s.groupValues[a].Add(p.g[a]);
   }
   if (r.bLocked) {
     const std::vector<GPoint> own(s.group.begin() + static_cast<long>(first), s.group.end());

@@ -10,20 +10,20 @@ bool IsLockedRecording(const _IMAGEFILES& file) {
 }
 
 bool ReadRecordingTelemetry(const CVideoMountMgr& library, int index, RecordingTelemetry& out,
-                            std::string& error) {
+                            std::string& error, unsigned parts) {
   if (index < 0 || index >= library.GetFileCount()) {
     out = RecordingTelemetry{};
     error = "no such recording";
     return false;
   }
-  const bool ok =
-      ReadRecordingTelemetry(library.GetFiles()[index], library.GetFilePath(index), out, error);
+  const bool ok = ReadRecordingTelemetry(library.GetFiles()[index], library.GetFilePath(index), out,
+                                         error, parts);
   out.iRecording = index;
   return ok;
 }
 
 bool ReadRecordingTelemetry(const _IMAGEFILES& file, const std::string& path,
-                            RecordingTelemetry& out, std::string& error) {
+                            RecordingTelemetry& out, std::string& error, unsigned parts) {
   out = RecordingTelemetry{};
   out.uiDurationMs = file.info.uiDurationMs;
   out.bLocked = IsLockedRecording(file);
@@ -32,7 +32,7 @@ bool ReadRecordingTelemetry(const _IMAGEFILES& file, const std::string& path,
   TelemetrySourceOf(file, path, source, name, info);
   Telemetry t;
   bool ok = true;
-  if (!(ok = ReadTelemetry(source, name, info, t)))
+  if (!(ok = ReadTelemetry(source, name, info, t, parts)))
     error = source == path ? t.error : source + ": " + t.error;
   out.fixes = std::move(t.fixes);
   out.samples = std::move(t.samples);
@@ -43,27 +43,50 @@ bool ReadRecordingTelemetry(const _IMAGEFILES& file, const std::string& path,
 
 TripIncidents FindTripIncidents(const CVideoMountMgr& library, int group,
                                 const IncidentThresholds& thresholds) {
-  TripIncidents result;
+  return FindTripIncidents(CopyTripRecordings(library, group), thresholds);
+}
+
+TripRecordings CopyTripRecordings(const CVideoMountMgr& library, int group) {
+  TripRecordings trip;
   const auto& groups = library.GetGroups();
-  if (group < 0 || group >= static_cast<int>(groups.size())) return result;
+  if (group < 0 || group >= static_cast<int>(groups.size())) return trip;
+  trip.iGroup = group;
+  trip.iFirstFile = groups[group].iFirstFile;
+  for (int k = 0; k < groups[group].nFiles; ++k) {
+    const int index = groups[group].iFirstFile + k;
+    trip.files.push_back(library.GetFiles()[index]);
+    trip.paths.push_back(library.GetFilePath(index));
+  }
+  return trip;
+}
+
+TripIncidents FindTripIncidents(const TripRecordings& trip, const IncidentThresholds& thresholds,
+                                const std::atomic<bool>* cancel,
+                                const std::function<void(int done, int total)>& progress) {
+  TripIncidents result;
+  if (trip.iGroup < 0) return result;
   // One recording's telemetry at a time: the scanner keeps what its windows still need.
   CIncidentScanner scanner(thresholds);
   RecordingTelemetry t;
-  for (int k = 0; k < groups[group].nFiles; ++k) {
-    const int index = groups[group].iFirstFile + k;
+  const int count = static_cast<int>(trip.files.size());
+  for (int k = 0; k < count; ++k) {
+    if (cancel && cancel->load(std::memory_order_relaxed)) return result;
+    if (progress) progress(k, count);
+    const _IMAGEFILES& file = trip.files[k];
     std::string error;
-    if (!ReadRecordingTelemetry(library, index, t, error)) {
-      result.errors.push_back(library.GetFilePath(index) + ": " + error);
+    if (!ReadRecordingTelemetry(file, trip.paths[k], t, error,
+                                kTelemetryAll | kTelemetryMotionOnly)) {
+      result.errors.push_back(trip.paths[k] + ": " + error);
       // Keep its place on the timeline so later positions still match the recordings.
       t = RecordingTelemetry{};
-      t.iRecording = index;
-      t.uiDurationMs = library.GetFiles()[index].info.uiDurationMs;
-      t.bLocked = IsLockedRecording(library.GetFiles()[index]);
+      t.uiDurationMs = file.info.uiDurationMs;
+      t.bLocked = IsLockedRecording(file);
     }
+    t.iRecording = trip.iFirstFile + k;
     scanner.Add(t);
   }
   result.incidents = scanner.Finish();
-  for (Incident& i : result.incidents) i.iGroup = group;
+  for (Incident& i : result.incidents) i.iGroup = trip.iGroup;
   return result;
 }
 

@@ -3,22 +3,27 @@
 // its file (only the telemetry blocks, never the media data), one trip at a time.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/incidents/incidentdetector.h"
 #include "core/library/videomountmgr.h"
+#include "core/recording/telemetry.h"
 
 // The telemetry of recording index, with its rates, range, duration and lock state. False,
 // with the reason in error, when the index does not exist or the file cannot be read; a
-// block reaching past the end of the file reads as absent, as it does for playback.
+// block reaching past the end of the file reads as absent, as it does for playback. parts as
+// ReadTelemetry takes them.
 bool ReadRecordingTelemetry(const CVideoMountMgr& library, int index, RecordingTelemetry& out,
-                            std::string& error);
+                            std::string& error, unsigned parts = kTelemetryAll);
 // The same from a copy of the recording's record and its path, without the library (for work
 // done away from the user-interface thread); out.iRecording is left at -1. A moment whose
 // front file has no telemetry is read from the first of its channels that has some.
 bool ReadRecordingTelemetry(const _IMAGEFILES& file, const std::string& path,
-                            RecordingTelemetry& out, std::string& error);
+                            RecordingTelemetry& out, std::string& error,
+                            unsigned parts = kTelemetryAll);
 
 // True when the camera locked the recording: its name marks an event recording, or the file
 // is read-only.
@@ -33,6 +38,23 @@ struct TripIncidents {
 // (the next one follows without it) and named in errors.
 TripIncidents FindTripIncidents(const CVideoMountMgr& library, int group,
                                 const IncidentThresholds& thresholds);
+
+// A trip's recordings as the search reads them, copied out of the library so that the search
+// can run on another thread while the library changes under the user's hands.
+struct TripRecordings {
+  int iGroup = -1;
+  int iFirstFile = 0;              // library index of files[0]
+  std::vector<_IMAGEFILES> files;  // in trip order
+  std::vector<std::string> paths;  // of each file
+};
+// Empty (iGroup -1) for a trip that does not exist.
+TripRecordings CopyTripRecordings(const CVideoMountMgr& library, int group);
+// FindTripIncidents on such a copy. progress(done, total) is called before each recording is
+// read; once *cancel is set the search stops before the next one (what it returns is then
+// partial and of no use).
+TripIncidents FindTripIncidents(const TripRecordings& trip, const IncidentThresholds& thresholds,
+                                const std::atomic<bool>* cancel = nullptr,
+                                const std::function<void(int done, int total)>& progress = {});
 
 // Every trip of the library in order: the incidents of trip 0, then trip 1, and so on.
 TripIncidents FindAllIncidents(const CVideoMountMgr& library, const IncidentThresholds& thresholds);

@@ -189,14 +189,14 @@ int CVideoMountMgr::Open(const std::string& path, const std::string& name) {
 }
 
 void CVideoMountMgr::AddFolderEntry(const std::string& root, const std::string& subFolder,
-                                    const std::string& name, const FindData&, int isDirectory,
+                                    const std::string& name, const FindData& entry, int isDirectory,
                                     void* library) {
   if (isDirectory) return;
   auto* self = static_cast<CVideoMountMgr*>(library);
   _IMAGEFILES file;
   ScanReport& report = self->m_scanReport;
   ++report.examined;
-  const bool listed = self->ReadScannedFile(root, subFolder, name, file);
+  const bool listed = self->ReadScannedFile(root, subFolder, name, file, &entry);
   if (!listed || file.IsDamaged()) {
     if (report.firstName.empty()) {
       report.firstName = subFolder + name;
@@ -213,7 +213,8 @@ void CVideoMountMgr::AddFolderEntry(const std::string& root, const std::string& 
 }
 
 bool CVideoMountMgr::ReadScannedFile(const std::string& root, const std::string& subFolder,
-                                     const std::string& name, _IMAGEFILES& file) {
+                                     const std::string& name, _IMAGEFILES& file,
+                                     const FindData* listed) {
   const std::string folder = JoinPath(root, subFolder);
   const std::string path = JoinPath(folder, name);
   bool event = false;
@@ -221,7 +222,10 @@ bool CVideoMountMgr::ReadScannedFile(const std::string& root, const std::string&
   // A name with a recording's extension is listed even when the file turns out damaged;
   // anything else only when its content is a recording. Our camera's rule alone says nothing
   // of the kind: a clip's track "FILE0003_..._CLIP.GPX" follows it too.
-  const bool cameraName = IsValidFileName(folder, name, event, readOnly);
+  // The listing's status says whether the file is read-only; without it the file is asked.
+  const bool cameraName =
+      listed ? IsCameraFileName(name, event) : IsValidFileName(folder, name, event, readOnly);
+  if (listed) readOnly = (listed->attributes & kAttrReadOnly) != 0;
   const bool recordingName = HasRecordingExtension(name);
   const FileProbe probe = ProbeFile(path);
   if (!probe.opened) {
@@ -245,7 +249,7 @@ bool CVideoMountMgr::ReadScannedFile(const std::string& root, const std::string&
   file.strTelemetry = probe.telemetry;
   file.bTelemetryDamaged = probe.telemetryDamaged;
   if (cameraName && event) file.byFlags |= kFlagEvent;
-  if (cameraName ? readOnly : IsReadOnlyFile(path)) file.byFlags |= kFlagReadOnly;
+  if (cameraName || listed ? readOnly : IsReadOnlyFile(path)) file.byFlags |= kFlagReadOnly;
   ApplyNameReading(file);
   if (file.IsDamaged()) {
     file.byFlags |= kFlagDamaged;
@@ -255,14 +259,12 @@ bool CVideoMountMgr::ReadScannedFile(const std::string& root, const std::string&
   return true;
 }
 
-bool CVideoMountMgr::IsValidFileName(const std::string& folder, const std::string& name,
-                                     bool& event, bool& readOnly) {
+bool CVideoMountMgr::IsCameraFileName(const std::string& name, bool& event) {
   auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
   auto isNameChar = [&](char c) {
     return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '-';
   };
   event = name.size() > 3 && name[3] == 'G';
-  readOnly = false;
   for (size_t i = 0; i < 4 && i < name.size(); ++i)
     if (!isNameChar(name[i])) return false;
   if (name.size() < 8) return false;
@@ -270,6 +272,13 @@ bool CVideoMountMgr::IsValidFileName(const std::string& folder, const std::strin
     if (!isDigit(name[i])) return false;
   // The camera names its AVI recordings with exactly eight characters before the extension.
   if (name.size() != 12 && name.compare(name.size() - 4, 4, ".AVI") == 0) return false;
+  return true;
+}
+
+bool CVideoMountMgr::IsValidFileName(const std::string& folder, const std::string& name,
+                                     bool& event, bool& readOnly) {
+  readOnly = false;
+  if (!IsCameraFileName(name, event)) return false;
   struct stat st {};
   readOnly = ::stat(JoinPath(folder, name).c_str(), &st) == 0 && !(st.st_mode & S_IWUSR);
   return true;

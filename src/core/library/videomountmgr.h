@@ -146,6 +146,8 @@ class CVideoMountMgr {
   // The camera's naming rule. folder is where the file lies (for the read-only test).
   static bool IsValidFileName(const std::string& folder, const std::string& name, bool& event,
                               bool& readOnly);
+  // The naming rule alone, without asking the file system.
+  static bool IsCameraFileName(const std::string& name, bool& event);
   // A file the user chose by name; throws CFindFilesError when it does not exist.
   int AddFile(const std::string& folder, const std::string& name);
   void SortFiles();
@@ -221,8 +223,10 @@ class CVideoMountMgr {
 
  private:
   // Reads one file of a folder scan into a record; false when it is no recording at all.
+  // listed: the folder listing's entry of the file, when it came from one.
   bool ReadScannedFile(const std::string& root, const std::string& subFolder,
-                       const std::string& name, _IMAGEFILES& file);
+                       const std::string& name, _IMAGEFILES& file,
+                       const FindData* listed = nullptr);
   // Folds the channels of one moment into the record of its front file.
   void PairChannelFiles();
   // Clears the current recording and its telemetry from the library and the views.

@@ -66,17 +66,39 @@ std::vector<int> FixMilliseconds(const std::vector<GpsInfo>& fixes, unsigned fix
   return milliseconds;
 }
 
+namespace {
+// Media time of item i of a block written at rate items a second, rounded to the millisecond.
+// At a whole rate that divides a second (10 a second: 100 ms apart) the quotient is exact and
+// needs no rounding.
+class CItemClock {
+ public:
+  explicit CItemClock(double rate) : m_rate(rate) {
+    if (rate >= 1 && rate <= 1000 && rate == std::floor(rate) && 1000 % static_cast<int>(rate) == 0)
+      m_stepMs = 1000 / static_cast<int>(rate);
+  }
+  int64_t At(size_t i) const {
+    return m_stepMs > 0 ? static_cast<int64_t>(i) * m_stepMs
+                        : static_cast<int64_t>(std::llround(i * 1000.0 / m_rate));
+  }
+
+ private:
+  double m_rate;
+  int m_stepMs = 0;
+};
+}  // namespace
+
 std::vector<TelemetryFix> DecodeCameraFixes(const std::vector<GpsInfo>& fixes, bool utcTimes,
                                             double fixesPerSecond) {
   const double rate = fixesPerSecond > 0 ? fixesPerSecond : 1;
   const std::vector<int> milliseconds = FixMilliseconds(fixes, static_cast<unsigned>(rate));
   CFixClock clock;
+  const CItemClock media(rate);
   std::vector<TelemetryFix> out;
   out.reserve(fixes.size());
   for (size_t i = 0; i < fixes.size(); ++i) {
     const GpsInfo& raw = fixes[i];
     TelemetryFix f;
-    f.timeMs = static_cast<int64_t>(std::llround(i * 1000.0 / rate));
+    f.timeMs = media.At(i);
     int64_t utc = 0;
     if (clock.UtcTime(raw, utcTimes, utc))
       f.utcMs = utc * 1000 + (milliseconds.empty() ? 0 : milliseconds[i]);
@@ -96,16 +118,32 @@ std::vector<TelemetryFix> DecodeCameraFixes(const std::vector<GpsInfo>& fixes, b
   return out;
 }
 
+std::vector<TelemetryFix> DecodeCameraMotion(const std::vector<GpsInfo>& fixes,
+                                             double fixesPerSecond) {
+  const CItemClock media(fixesPerSecond > 0 ? fixesPerSecond : 1);
+  std::vector<TelemetryFix> out(fixes.size());
+  for (size_t i = 0; i < fixes.size(); ++i) {
+    const GpsInfo& raw = fixes[i];
+    TelemetryFix& f = out[i];
+    f.timeMs = media.At(i);
+    f.latitude = f.longitude = NAN;
+    f.speedKmh = raw.usSpeed;
+    f.headingDeg = raw.byDirection * 2.0;
+    f.valid = IsValidFix(raw);
+  }
+  return out;
+}
+
 std::vector<GSensorPoint> DecodeCameraSamples(const std::vector<GSensorSample>& samples,
                                               double range, double samplesPerSecond) {
   const double perCount = (range > 0 ? range : 8) / 128.0;
   const double rate = samplesPerSecond > 0 ? samplesPerSecond : 10;
+  const CItemClock media(rate);
   std::vector<GSensorPoint> out;
   out.reserve(samples.size());
   for (size_t i = 0; i < samples.size(); ++i) {
     const GSensorSample& s = samples[i];
-    out.push_back({static_cast<int64_t>(std::llround(i * 1000.0 / rate)), s.x * perCount,
-                   s.y * perCount, s.z * perCount});
+    out.push_back({media.At(i), s.x * perCount, s.y * perCount, s.z * perCount});
   }
   return out;
 }

@@ -43,6 +43,9 @@ std::vector<int> FixMilliseconds(const std::vector<GpsInfo>& fixes, unsigned fix
 // units, so up to 510 on a corrupt record).
 std::vector<TelemetryFix> DecodeCameraFixes(const std::vector<GpsInfo>& fixes, bool utcTimes,
                                             double fixesPerSecond);
+// The same without positions (NaN), UTC (kNoUtc) and altitude (NaN): the fixes' motion only.
+std::vector<TelemetryFix> DecodeCameraMotion(const std::vector<GpsInfo>& fixes,
+                                             double fixesPerSecond);
 
 // Packed samples in g (value * range / 128), sample i at i / rate s.
 std::vector<GSensorPoint> DecodeCameraSamples(const std::vector<GSensorSample>& samples,

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -29,17 +30,25 @@ void CTarvikVideoParser::ReadGps0Records(uint32_t size) {
   const uint32_t count = size / sizeof(GpsInfo);
   // The whole block in one read (no more than the file still holds), then record by record.
   const uint64_t left = m_file.GetLength() - std::min(m_file.GetPosition(), m_file.GetLength());
-  std::vector<uint8_t> block(
-      static_cast<size_t>(std::min<uint64_t>(uint64_t(count) * sizeof(GpsInfo), left)));
-  const size_t got = m_file.Read(block.data(), block.size());
-  for (uint32_t i = 0; i < count; ++i) {
+  const size_t wanted =
+      static_cast<size_t>(std::min<uint64_t>(uint64_t(count) * sizeof(GpsInfo), left));
+  // Only the bytes the read got are looked at: the block needs no zeroing.
+  const std::unique_ptr<uint8_t[]> block = std::make_unique_for_overwrite<uint8_t[]>(wanted);
+  const size_t got = m_file.Read(block.get(), wanted);
+  auto take = [&](uint32_t i) {
     const size_t at = size_t(i) * sizeof(GpsInfo);
     const size_t n = at < got ? std::min(sizeof(GpsInfo), got - at) : 0;
-    // A short read at the end of the file updates only the bytes it got; past the end nothing
-    // changes any more, so the remaining records cannot change the outcome.
-    std::memcpy(&m_record, block.data() + at, n);
-    if (n == 0) break;
-    if (!m_bTimeFound && m_record.byYear != 0) {
+    // A short read at the end of the file updates only the bytes it got.
+    std::memcpy(&m_record, block.get() + at, n);
+    return n;
+  };
+  // The records the read reached; past them nothing changes any more.
+  const uint32_t reached = static_cast<uint32_t>(
+      std::min<uint64_t>(count, (got + sizeof(GpsInfo) - 1) / sizeof(GpsInfo)));
+  uint32_t i = 0;
+  for (; i < reached && !m_bTimeFound; ++i) {
+    take(i);
+    if (m_record.byYear != 0) {
       const GpsInfo& r = m_record;
       if (IsValidDateTime(2000 + r.byYear, r.byMonth, r.byDay, r.byHour, r.byMinute, r.bySecond)) {
         unsigned rate = NormalisedGpsRate();
@@ -48,6 +57,14 @@ void CTarvikVideoParser::ReadGps0Records(uint32_t size) {
             static_cast<int64_t>(i / rate);
       }
       m_bTimeFound = true;
+    }
+  }
+  // With the time known, only the last record read stays in m_record: the one before it first
+  // when the last is cut short.
+  if (i < reached) {
+    if (take(reached - 1) < sizeof(GpsInfo) && reached - 1 > i) {
+      take(reached - 2);
+      take(reached - 1);
     }
   }
 }

@@ -99,7 +99,8 @@ bool ReadCameraTelemetryFrom(CParserFile& file, const std::string& path,
   SetRates(info, samples.size(), out);
   // The MP4 GPS track holds UTC; gps0 blocks hold the camera's local time.
   const bool utcTimes = HasGpsOffsetTable(fileName) && info.uiGpsCount > 0;
-  out.fixes = DecodeCameraFixes(fixes, utcTimes, out.dblGpsRate);
+  out.fixes = parts & kTelemetryMotionOnly ? DecodeCameraMotion(fixes, out.dblGpsRate)
+                                           : DecodeCameraFixes(fixes, utcTimes, out.dblGpsRate);
   // Without a rate or a duration the samples are taken as ten a second.
   out.samples = DecodeCameraSamples(samples, out.iGsensorRange,
                                     out.dblGsensorRate > 0 ? out.dblGsensorRate : 10);

@@ -31,6 +31,10 @@ enum TelemetryParts : unsigned {
   kTelemetryGps = 1,
   kTelemetryGsensor = 2,
   kTelemetryAll = kTelemetryGps | kTelemetryGsensor,
+  // With kTelemetryGps: the fixes' motion only (media time, speed, heading, validity). Their
+  // positions read as NaN and their UTC as kNoUtc, unless the layout's reader gives them
+  // anyway. For the incident rules, which look at nothing else.
+  kTelemetryMotionOnly = 4,
 };
 
 // Reads the telemetry of the recording at path whose reader gave info (fileName decides how

@@ -46,9 +46,9 @@ std::string Unescape(std::string_view s) {
   return out;
 }
 
-void ParseTable(const StringTableBlob& blob, std::map<uint16_t, StringTable>& tables) {
+// The table's entries; its "@table" line was read by the index.
+StringTable ParseTable(const StringTableBlob& blob) {
   std::string_view text(reinterpret_cast<const char*>(blob.data), blob.size);
-  long table = -1;
   StringTable entries;
   while (!text.empty()) {
     size_t nl = text.find('\n');
@@ -56,10 +56,7 @@ void ParseTable(const StringTableBlob& blob, std::map<uint16_t, StringTable>& ta
     text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty() || line.front() == '#') continue;
-    if (line.substr(0, 7) == "@table ") {
-      table = std::strtol(std::string(line.substr(7)).c_str(), nullptr, 10);
-      continue;
-    }
+    if (line.substr(0, 7) == "@table ") continue;
     size_t eq = line.find('=');
     char* end = nullptr;
     std::string idText(line.substr(0, eq == std::string_view::npos ? 0 : eq));
@@ -71,27 +68,56 @@ void ParseTable(const StringTableBlob& blob, std::map<uint16_t, StringTable>& ta
     }
     entries.emplace(static_cast<unsigned>(id), Unescape(line.substr(eq + 1)));
   }
-  if (table <= 0 || table > 0xFFFF) {
-    TRACE("string table %s: no @table line\n", blob.name);
-    return;
-  }
-  tables[static_cast<uint16_t>(table)] = std::move(entries);
+  return entries;
 }
 
-const std::map<uint16_t, StringTable>& Tables() {
-  static const std::map<uint16_t, StringTable> tables = [] {
-    std::map<uint16_t, StringTable> t;
-    for (size_t i = 0; i < kStringTableBlobCount; ++i) ParseTable(kStringTableBlobs[i], t);
+// The language number a table's text names on its (last) "@table" line, or -1.
+long TableNumber(const StringTableBlob& blob) {
+  const std::string_view text(reinterpret_cast<const char*>(blob.data), blob.size);
+  long table = -1;
+  for (size_t at = text.substr(0, 7) == "@table " ? 0 : text.find("\n@table ");
+       at != std::string_view::npos; at = text.find("\n@table ", at + 1)) {
+    const size_t from = text[at] == '\n' ? at + 1 : at;
+    std::string_view line = text.substr(from, text.find('\n', from) - from);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    table = std::strtol(std::string(line.substr(7)).c_str(), nullptr, 10);
+  }
+  return table;
+}
+
+// A compiled-in table, parsed when first asked for: a program in one language reads one.
+struct LazyTable {
+  const StringTableBlob* blob = nullptr;
+  std::once_flag parsed;
+  StringTable entries;
+};
+
+// The tables by language number, found without parsing them; a later table of the same number
+// takes the place of an earlier one.
+std::map<uint16_t, LazyTable>& Tables() {
+  static std::map<uint16_t, LazyTable> tables = [] {
+    std::map<uint16_t, LazyTable> t;
+    for (size_t i = 0; i < kStringTableBlobCount; ++i) {
+      const long table = TableNumber(kStringTableBlobs[i]);
+      if (table <= 0 || table > 0xFFFF) {
+        TRACE("string table %s: no @table line\n", kStringTableBlobs[i].name);
+        continue;
+      }
+      t[static_cast<uint16_t>(table)].blob = &kStringTableBlobs[i];
+    }
     return t;
   }();
   return tables;
 }
 
 const StringTable* FindTable(uint16_t langId) {
-  const auto& tables = Tables();
+  auto& tables = Tables();
   auto it = tables.find(langId);
   if (it == tables.end()) it = tables.find(static_cast<uint16_t>(langId & 0x3FF));
-  return it == tables.end() ? nullptr : &it->second;
+  if (it == tables.end()) return nullptr;
+  LazyTable& table = it->second;
+  std::call_once(table.parsed, [&] { table.entries = ParseTable(*table.blob); });
+  return &table.entries;
 }
 
 }  // namespace
@@ -180,7 +206,7 @@ std::string LoadLangStringFor(uint16_t langId, unsigned id) {
 
 std::vector<uint16_t> GetStringTableLangIds() {
   std::vector<uint16_t> ids;
-  for (const auto& [langId, table] : Tables()) ids.push_back(langId);
+  for (const auto& entry : Tables()) ids.push_back(entry.first);
   return ids;
 }
 
