@@ -48,7 +48,7 @@ done
 TRIP="$TMP/trip"
 "$BUILD/bench/bench_gui_window" --write-trip-card "$TRIP" 120
 mkdir -p "$TMP/gpx"
-"$BUILD/src/cli/tarvik-cli" export --format gpx --trip --out "$TMP/gpx" "$TRIP" >/dev/null
+"$BUILD/src/cli/tarvik-cli" export --format gpx --trip --out "$TMP/gpx" "$TRIP" >/dev/null 2>&1
 GPX=$(ls "$TMP"/gpx/*.GPX | head -n 1)
 now_ms() { date +%s%3N; }
 route=()
