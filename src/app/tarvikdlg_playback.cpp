@@ -94,6 +94,8 @@ void CTarvikDlg::OpenSingleFile(const std::string& path) {
   m_videoMountMgr.Clear();
   const auto [folder, name] = SplitFilePath(path);
   if (m_videoMountMgr.Open(folder, name) == 0 || m_videoMountMgr.GetFileCount() == 0) return;
+  // As a card's first recording: nothing else starts until it plays.
+  m_session.StartOpeningGuard();
   m_session.StartRecording(0, kStartFirstOpened);
 }
 
