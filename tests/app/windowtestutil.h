@@ -37,6 +37,8 @@ class CTarvikDlgTestAccess {
   static CPositionSync& PositionSync(CTarvikDlg& w) { return w.m_session.Position(); }
   // The engine as the session holds it, for assertions on what it plays.
   static const tarvik::CVlcWrap& Player(const CTarvikDlg& w) { return w.m_session.Player(); }
+  // The session's periodic work stops: a queued start stays queued.
+  static void StopSessionTimers(CTarvikDlg& w) { w.m_session.Close(); }
 };
 
 namespace windowtest {
