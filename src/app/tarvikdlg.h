@@ -80,6 +80,7 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   // ---- read access for tests and benchmarks ----
   QWidget* GetControl(int id) const { return m_ui.byId.value(id, nullptr); }
   CVideoMountMgr& GetLibrary() { return m_videoMountMgr; }
+  CBaseHtmlMap* GetHtmlMap() const { return m_map.View(); }
   CIncidentCommands* GetIncidentCommands() const { return m_pIncidents.get(); }
   CPlaybackReadouts* GetReadouts() const { return m_pReadouts; }
   bool IsMapEnabled() const { return m_map.IsEnabled(); }

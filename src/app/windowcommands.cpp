@@ -8,6 +8,7 @@
 #include "app/appstrings.h"
 #include "app/boardnotes.h"
 #include "app/helpdialog.h"
+#include "app/maptrip.h"
 #include "app/mediaopendialog.h"
 #include "app/playbackrules.h"
 #include "app/playbacksession.h"
@@ -106,12 +107,16 @@ void CWindowCommands::OpenFolderOrDisk(int mode, const std::string& path) {
     m_session.StartRecording(0, kStartFirstOpened);
   else
     m_session.QueueStart(0);
+  // The trip's route is drawn while the first recording starts (or waits for its countdown).
+  if (CMapTrip* trip = m_map.Trip()) trip->Update();
 }
 
 void CWindowCommands::OpenSingleFile(const std::string& path) {
   m_library.Clear();
   const auto [folder, name] = SplitFilePath(path);
   if (m_library.Open(folder, name) == 0 || m_library.GetFileCount() == 0) return;
+  // As a card's first recording: nothing else starts until it plays.
+  m_session.StartOpeningGuard();
   m_session.StartRecording(0, kStartFirstOpened);
 }
 

@@ -41,7 +41,6 @@ class CTarvikDlgTestAccess {
   static const tarvik::CVlcWrap& Player(const CTarvikDlg& w) { return w.m_session.Player(); }
 
   // The window's parts and states as the tests look at them.
-  static CBaseHtmlMap* GetHtmlMap(const CTarvikDlg& w) { return w.m_map.View(); }
   static CCommands* GetCommands(const CTarvikDlg& w) { return w.m_pCommands.get(); }
   static CHelpDialog* GetHelpDialog(const CTarvikDlg& w) { return w.m_commands.HelpDialog(); }
   // The commands on the recordings and the boxes, run as their buttons run them.
@@ -61,6 +60,10 @@ class CTarvikDlgTestAccess {
   }
   // The player of the moment's other channel, beside it.
   static const CChannelPlayers& Channels(const CTarvikDlg& w) { return w.m_session.Channels(); }
+  // A seek in the playing recording, as the keys and the slider give it.
+  static void SeekTo(CTarvikDlg& w, int64_t ms) { w.m_session.SeekTo(ms); }
+  // The session's periodic work stops: a queued start stays queued.
+  static void StopSessionTimers(CTarvikDlg& w) { w.m_session.Close(); }
 };
 
 namespace windowtest {
