@@ -85,7 +85,7 @@ CTarvikDlg::CTarvikDlg(const char* engineLibrary, QWidget* parent, IWindowDialog
   // with the software scene graph the window stays a plain raster window that flushes only the
   // pixels that changed. Must come before the map's first Quick item is made.
   QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-  ApplyTitle();
+  m_title.Apply(*this);
   setWindowIcon(AppIcon());
   setObjectName(QStringLiteral("TarvikMainWindow"));
   QPalette pal = palette();
@@ -124,6 +124,7 @@ CTarvikDlg::~CTarvikDlg() {
   qApp->removeEventFilter(this);
   // No view follows playback any more: some of them go now.
   m_pFollowers.reset();
+  m_views.SetParts({});
   // A clip still being written is cancelled (and its files removed) before anything goes.
   m_pIncidents.reset();
   // The engine's threads post to this window: they must be gone before it is.
@@ -212,6 +213,10 @@ void CTarvikDlg::OnInitDialog() {
     if (m_pReadouts) m_pReadouts->OnIncidentsFound(group);
     if (CMapTrip* trip = m_map.Trip()) trip->OnIncidentsFound(group);
   });
+  m_views.SetParts({.chartShown = [this] { return m_bGsensorEnable; },
+                    .mapShown = [this] { return m_map.IsEnabled(); },
+                    .incidents = m_pIncidents.get(),
+                    .readouts = m_pReadouts});
   // Everything that follows playback, told by the session.
   m_pFollowers = std::make_unique<WindowFollowers>(m_ui, m_map.View(), m_pReadouts,
                                                    m_pIncidents.get(), m_map.Trip());
@@ -231,7 +236,7 @@ void CTarvikDlg::ApplyMapSwitch(bool enable) {
   if (CMapTrip* trip = m_map.Trip(); enable && trip) trip->Update();  // not sent while off
 }
 
-void CTarvikDlg::SaveWindowRectNow() {
+void CTarvikDlg::SavePlacement() {
   // The normal-mode rectangle, not the monitor's while maximised or in full-window mode.
   const QRect r = m_bMaximized || m_fullWindow.IsOn() ? m_rcSaved : geometry();
   TraceSettingsWrite(CAppSetting::GetInstance().SaveWindowRect(ToWindowRect(r)));
@@ -283,5 +288,3 @@ void CTarvikDlg::OnGsensorSwitch() {
   RelayoutControls(m_nClientWidth, m_nClientHeight);
   TraceSettingsWrite(CAppSetting::GetInstance().SaveGsensorEnable(m_bGsensorEnable));
 }
-
-void CTarvikDlg::OnMapKindChanged() { m_map.SetKind(CAppSetting::GetInstance().ReadMapKind()); }

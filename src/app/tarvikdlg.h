@@ -55,7 +55,7 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   void OpenPath(const QString& path) { m_commands.OpenPath(path); }
 
   // Saves the window's placement now (also when the program must end without closing).
-  void SavePlacement() { SaveWindowRectNow(); }
+  void SavePlacement();
 
   // ---- IMainWnd ----
   MsgBoxResult MessageBox(const std::string& text, const std::string& caption,
@@ -81,10 +81,6 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   QWidget* GetControl(int id) const { return m_ui.byId.value(id, nullptr); }
   CVideoMountMgr& GetLibrary() { return m_videoMountMgr; }
   CBaseHtmlMap* GetHtmlMap() const { return m_map.View(); }
-  CIncidentCommands* GetIncidentCommands() const { return m_pIncidents.get(); }
-  CPlaybackReadouts* GetReadouts() const { return m_pReadouts; }
-  bool IsMapEnabled() const { return m_map.IsEnabled(); }
-  bool IsGsensorEnabled() const { return m_bGsensorEnable; }
 
  protected:
   bool event(QEvent* event) override;
@@ -107,23 +103,18 @@ class CTarvikDlg : public QWidget, public IMainWnd {
 
   // Initialisation, the map's set-up, menus, boxes and saving (tarvikdlg.cpp).
   void ApplyMapSwitch(bool enable);
-  void SaveWindowRectNow();
   void ShowGroupMenu(const QPoint& pos);
   void ShowKmlMenu(const QPoint& pos);
 
   // Messages and timers (tarvikdlg_messages.cpp).
   bool HandleTarvikEvent(int type, intptr_t wParam);
-  void ApplyTitle();
   void OnLanguageChanged();
-  void OnMapKindChanged();
-  void OnVolumeSlider();
 
   // Layout, the window's frame and full-window mode (tarvikdlg_layout.cpp).
   void ApplyShape();
   // The first placement, from the saved settings.
   void PlaceInitially(const QRect& rect);
   void SetFullWindowControls(bool show);
-  QRect MonitorRect() const;
   // Puts the window at rect and sees that it gets there (windowplacement.h).
   void Place(const QRect& rect);
 
@@ -155,7 +146,6 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   CWindowCommands m_commands;  // the commands on the recordings and the boxes
   // The whole trip on the map and a click on it (tarvikdlg_trip.cpp).
   void SetUpMapTrip();
-  void PlayTripPoint(int file, long long ms);
   std::unique_ptr<CTrackExportCommands> m_pTrackExport;
   std::unique_ptr<CIncidentCommands> m_pIncidents;
   std::unique_ptr<CCommands> m_pCommands;

@@ -107,8 +107,6 @@ void CTarvikDlg::paintEvent(QPaintEvent* event) {
   m_title.Paint(painter, devicePixelRatioF(), m_ui.gpsStatic->x());
 }
 
-QRect CTarvikDlg::MonitorRect() const { return CMonitors::FromWindow(this).GetBounds(); }
-
 CWindowFrameDrag::Hooks CTarvikDlg::FrameDragHooks() {
   CWindowFrameDrag::Hooks hooks;
   hooks.fixedFrame = [this] { return m_bMaximized || m_fullWindow.IsOn(); };
@@ -162,7 +160,7 @@ void CTarvikDlg::ToggleMaximize() {
   } else {
     m_rcSaved = geometry();
     m_bMaximized = true;
-    Place(MonitorRect());
+    Place(CMonitors::FromWindow(this).GetBounds());
   }
   raise();
   show();
@@ -172,7 +170,7 @@ void CTarvikDlg::ToggleMaximize() {
 void CTarvikDlg::OnWindowSize(WindowSizeKind kind) {
   if (m_fullWindow.IsOn()) return;
   m_bMaximized = false;
-  Place(WindowSizeRect(kind, MonitorRect()));
+  Place(WindowSizeRect(kind, CMonitors::FromWindow(this).GetBounds()));
 }
 
 void CTarvikDlg::Place(const QRect& rect) {
@@ -216,7 +214,7 @@ void CTarvikDlg::ToggleFullWindow() {
   } else {
     m_fullWindow.Enter(m_bMaximized);
     if (!m_bMaximized) m_rcSaved = geometry();
-    QRect monitor = MonitorRect();
+    QRect monitor = CMonitors::FromWindow(this).GetBounds();
     TRACE("st = %X\n", static_cast<unsigned>(m_ui.videoStatic->windowFlags()));
     m_bMaximized = false;
     SetFullWindowControls(false);

@@ -11,6 +11,7 @@
 #include "app/incidentcommands.h"
 #include "app/playbackreadouts.h"
 #include "app/tarvikdlg.h"
+#include "core/settings/appsetting.h"
 #include "core/trace.h"
 #include "map/basehtmlmap.h"
 #include "stringids.h"
@@ -46,10 +47,11 @@ bool CTarvikDlg::HandleTarvikEvent(int type, intptr_t wParam) {
       m_session.StartFromList(static_cast<int>(wParam));
       return true;
     case WM_MAP_KIND_CHANGED:
-      OnMapKindChanged();
+      m_map.SetKind(CAppSetting::GetInstance().ReadMapKind());
       return true;
     case WM_VOLUME_SLIDER:
-      OnVolumeSlider();
+      TRACE("Vol = %d\n", 2 * m_ui.volumeSlider->value());
+      m_session.SetVolume(m_ui.volumeSlider->value());
       return true;
     case WM_SEEK_SLIDER:
       m_session.SeekToSlider(true);
@@ -59,28 +61,16 @@ bool CTarvikDlg::HandleTarvikEvent(int type, intptr_t wParam) {
   }
 }
 
-void CTarvikDlg::ApplyTitle() {
-  m_title.SetText(Lang(textid::kTitle));
-  setWindowTitle(m_title.Text());
-  setAccessibleName(m_title.Text());
-}
-
 void CTarvikDlg::OnLanguageChanged() {
   m_ui.groupList->UpdateColumnText();
   m_ui.fileList->UpdateColumnText();
-  ApplyTitle();
+  m_title.Apply(*this);
   update();
   if (m_pCommands) m_pCommands->Retranslate();
   BuildToolTips();
   if (m_pIncidents) m_pIncidents->OnLanguageChanged();
   if (m_pReadouts) m_pReadouts->Retranslate();
   if (CHelpDialog* help = m_commands.HelpDialog()) help->Retranslate();
-}
-
-void CTarvikDlg::OnVolumeSlider() {
-  const int v = m_ui.volumeSlider->value();
-  TRACE("Vol = %d\n", 2 * v);
-  m_session.SetVolume(v);
 }
 
 // Keys are taken before any control of the window sees them: the lists must not eat Space or
@@ -100,7 +90,7 @@ void CTarvikDlg::keyPressEvent(QKeyEvent* event) {
 
 void CTarvikDlg::closeEvent(QCloseEvent* event) {
   // The placement first: the engine's stop may block on a display that is going away.
-  SaveWindowRectNow();
+  SavePlacement();
   // A running copy stops within one chunk and removes its partial file.
   m_commands.Copy().CancelAndWait();
   m_session.Close();

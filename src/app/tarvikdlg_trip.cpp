@@ -16,7 +16,11 @@ void CTarvikDlg::SetUpMapTrip() {
   CMapTrip::Hooks hooks;
   hooks.mapShown = [this] { return m_map.IsEnabled(); };
   hooks.kmh = [this] { return !m_ui.speedLabel || m_ui.speedLabel->IsKmh(); };
-  hooks.play = [this](int file, long long ms) { PlayTripPoint(file, ms); };
+  // The recording and time the page names play as a file-list double-click on it and a seek
+  // would (StartRecordingAt).
+  hooks.play = [this](int file, long long ms) {
+    m_session.StartRecordingAt(file, std::max<long long>(1, ms));
+  };
   hooks.incidents = [this](int group) {
     return m_pIncidents ? m_pIncidents->GetTripIncidents(group) : std::vector<Incident>{};
   };
@@ -35,10 +39,4 @@ void CTarvikDlg::SetUpMapTrip() {
   map->SetTripSeekHandler([this](int file, int fix) {
     if (CMapTrip* trip = m_map.Trip()) trip->Seek(file, fix);
   });
-}
-
-// The recording and time the page names play as a file-list double-click on it and a seek
-// would (StartRecordingAt).
-void CTarvikDlg::PlayTripPoint(int file, long long ms) {
-  m_session.StartRecordingAt(file, std::max<long long>(1, ms));
 }

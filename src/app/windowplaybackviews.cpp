@@ -44,15 +44,17 @@ bool CWindowPlaybackViews::IsSliderDragging() const { return m_ui.seekSlider->Is
 
 void CWindowPlaybackViews::SetChartIdle(bool idle) { m_ui.gsensorCtrl->SetIdle(idle); }
 
-bool CWindowPlaybackViews::IsChartShown() const { return m_window.IsGsensorEnabled(); }
+bool CWindowPlaybackViews::IsChartShown() const {
+  return !m_parts.chartShown || m_parts.chartShown();
+}
 
-bool CWindowPlaybackViews::IsMapShown() const { return m_window.IsMapEnabled(); }
+bool CWindowPlaybackViews::IsMapShown() const { return !m_parts.mapShown || m_parts.mapShown(); }
 
 void CWindowPlaybackViews::RecordingOpened() {
   // The engine lets go of the previous recording's pictures.
   m_trimmer.Schedule();
-  if (CIncidentCommands* incidents = m_window.GetIncidentCommands()) incidents->OnRecordingOpened();
-  if (CPlaybackReadouts* readouts = m_window.GetReadouts()) readouts->OnRecordingOpened();
+  if (m_parts.incidents) m_parts.incidents->OnRecordingOpened();
+  if (m_parts.readouts) m_parts.readouts->OnRecordingOpened();
 }
 
 CChannelView* CWindowPlaybackViews::ChannelView() {

@@ -3,15 +3,28 @@
 // picture and its background, the play button, the seek slider's thumb, the chart's idle look).
 #pragma once
 
+#include <functional>
+
 #include "app/heaptrim.h"
 #include "app/playbacksession.h"
 
 class CTarvikDlg;
+class CIncidentCommands;
+class CPlaybackReadouts;
 struct TarvikControls;
 
 class CWindowPlaybackViews final : public IPlaybackViews {
  public:
   CWindowPlaybackViews(CTarvikDlg& window, TarvikControls& controls);
+
+  // The window's other parts the views report to, given once they exist (before playback).
+  struct Parts {
+    std::function<bool()> chartShown;  // the G-sensor chart is switched on
+    std::function<bool()> mapShown;    // the map pane is switched on
+    CIncidentCommands* incidents = nullptr;
+    CPlaybackReadouts* readouts = nullptr;
+  };
+  void SetParts(Parts parts) { m_parts = std::move(parts); }
 
   void ShowVideo() override;
   void ShowBackground() override;
@@ -30,6 +43,7 @@ class CWindowPlaybackViews final : public IPlaybackViews {
  private:
   CTarvikDlg& m_window;
   TarvikControls& m_ui;
+  Parts m_parts;
   // What a recording switch, a stop or a window size let go returns to the system.
   CHeapTrimmer m_trimmer;
 };

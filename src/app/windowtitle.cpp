@@ -2,9 +2,18 @@
 #include "app/windowtitle.h"
 
 #include <QPainter>
+#include <QWidget>
 #include <algorithm>
 
+#include "app/appstrings.h"
+#include "stringids.h"
 #include "widgets/glowtext.h"
+
+void CWindowTitle::Apply(QWidget& window) {
+  SetText(Lang(textid::kTitle));
+  window.setWindowTitle(m_strText);
+  window.setAccessibleName(m_strText);
+}
 
 void CWindowTitle::Paint(QPainter& painter, qreal dpr, int right) {
   if (m_cache.isNull() || m_cacheText != m_strText || m_cache.devicePixelRatio() != dpr) {

@@ -8,6 +8,7 @@
 #include <QString>
 
 class QPainter;
+class QWidget;
 
 class CWindowTitle {
  public:
@@ -17,6 +18,8 @@ class CWindowTitle {
   static constexpr int kBandHeight = 48;
 
   void SetText(const QString& text) { m_strText = text; }
+  // The program's title in the interface language, on the band and as window's name.
+  void Apply(QWidget& window);
   const QString& Text() const { return m_strText; }
   // Paints the title; a long one is drawn smaller so that it ends before right (the first
   // instrument's left edge).
