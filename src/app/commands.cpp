@@ -8,16 +8,26 @@
 
 #include "app/appstrings.h"
 #include "app/fullwindowmode.h"
+#include "app/helpdialog.h"
 #include "app/incidentcommands.h"
 #include "app/playbacksession.h"
 #include "app/tarvikcontrols.h"
 #include "app/tarvikdlg.h"
 #include "app/trackexportcommands.h"
 #include "app/windowcommands.h"
+#include "app/windowimages.h"
 #include "app/windowmap.h"
+#include "app/windowtitle.h"
 #include "core/library/videomountmgr.h"
 #include "stringids.h"
 #include "widgets/channelview.h"
+#include "widgets/gdipbutton.h"
+#include "widgets/ketratooltipctrl.h"
+#include "widgets/myslidercontrol.h"
+#include "widgets/pngstatic.h"
+#include "widgets/tarvikfilelistctrl.h"
+#include "widgets/tarvikgrouplistctrl.h"
+#include "widgets/videoslider.h"
 #include "widgets/videostatic.h"
 
 namespace {
@@ -171,6 +181,15 @@ CCommands::CCommands(const CommandTargets& targets) : m_targets(targets) {
     if (auto* button = qobject_cast<QAbstractButton*>(m_targets.controls.byId.value(row.control)))
       connect(button, &QAbstractButton::clicked, action, [action] { action->trigger(); });
   }
+  // A trip's context menu, the KML button's and the title band's.
+  m_targets.controls.groupList->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(m_targets.controls.groupList, &QWidget::customContextMenuRequested, this,
+          &CCommands::ShowTripMenu);
+  m_targets.controls.btnKml->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(m_targets.controls.btnKml, &QWidget::customContextMenuRequested, this,
+          &CCommands::ShowKmlMenu);
+  m_targets.window.setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(&m_targets.window, &QWidget::customContextMenuRequested, this, &CCommands::ShowTitleMenu);
   Retranslate();
 }
 
@@ -203,6 +222,60 @@ void CCommands::Retranslate() {
     if (row.textId) action->setText(Lang(row.textId));
     if (row.tipId) action->setToolTip(Lang(row.tipId));
   }
+  BuildToolTips();
+}
+
+void CCommands::BuildToolTips() {
+  const TarvikControls& ui = m_targets.controls;
+  ui.toolTip->RemoveAllTools();
+  ui.toolTip->ClearToolImages();
+  using namespace textid;
+  // The buttons' tips are their commands'; the volume and the speed read-out are no commands.
+  std::vector<std::pair<int, unsigned>> tips = {{IDC_VOLUME, kTipVolume},
+                                                {IDC_SPEED, kTipSpeedUnit}};
+  for (const CommandRow& row : CommandTable())
+    if (row.control != 0 && row.tipId != 0) tips.emplace_back(row.control, row.tipId);
+  for (const auto& [id, text] : tips)
+    ui.toolTip->AddTool(ui.byId.value(id), ToolTipWithKeys(id, Lang(text)), QRect(), id);
+  for (const auto& [id, text] : tips) ui.toolTip->AddToolImage(id, 0, imageid::kToolTip);
+  // The parts without a tip still say what they are.
+  ui.seekSlider->setAccessibleName(Lang(kPlaybackPosition));
+  ui.groupList->setAccessibleName(Lang(kTrips));
+  ui.fileList->setAccessibleName(Lang(kRecordings));
+  ui.videoStatic->setAccessibleName(Lang(kVideoPicture));
+  ui.mapHost->setAccessibleName(Lang(kMap));
+  ui.gpsStatic->UpdateAccessibleText();
+}
+
+void CCommands::ShowTripMenu(const QPoint& pos) {
+  CTarvikGroupListCtrl* list = m_targets.controls.groupList;
+  const QModelIndex index = list->indexAt(pos);
+  if (!index.isValid()) return;
+  const int row = index.row();
+  QMenu menu(&m_targets.window);
+  AddToMenu(menu, Command::ExportTripGpx, row);
+  AddToMenu(menu, Command::ExportTripCsv, row);
+  menu.addSeparator();
+  AddToMenu(menu, Command::IncidentList, row);
+  menu.exec(list->viewport()->mapToGlobal(pos));
+}
+
+void CCommands::ShowKmlMenu(const QPoint& pos) {
+  QMenu menu(&m_targets.window);
+  menu.setToolTipsVisible(true);
+  for (Command id : {Command::SaveKml, Command::ExportRecordingGpx, Command::ExportRecordingCsv})
+    AddToMenu(menu, id);
+  menu.addSeparator();
+  AddToMenu(menu, Command::ClipAtPosition);
+  menu.exec(m_targets.controls.btnKml->mapToGlobal(pos));
+}
+
+// Only on the title band, and not in full-window mode.
+void CCommands::ShowTitleMenu(const QPoint& pos) {
+  if (m_targets.fullWindow.IsOn() || pos.y() >= CWindowTitle::kBandHeight) return;
+  QMenu menu(&m_targets.window);
+  AddToMenu(menu, Command::About);
+  menu.exec(m_targets.window.mapToGlobal(pos));
 }
 
 // The menu's entry stands for the action on that row: it carries the action's text and runs it.

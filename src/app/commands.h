@@ -112,12 +112,19 @@ class CCommands : public QObject {
   bool Trigger(Command id, int row = -1);
   // A key pressed anywhere in the window: true when a command is bound to it (and was run).
   bool HandleKey(const QKeyEvent& event);
-  // The actions' texts and the controls' tooltips in the interface language.
+  // The actions' texts and the controls' tooltips (with their keys) in the interface language.
   void Retranslate();
   // Adds the command's action to a context menu opened on list row row (-1 for none).
   void AddToMenu(QMenu& menu, Command id, int row = -1);
 
  private:
+  void BuildToolTips();
+  // The context menus: a trip's (its exports and incidents), the KML button's (the track's
+  // formats and the clip) and the title band's (about).
+  void ShowTripMenu(const QPoint& pos);
+  void ShowKmlMenu(const QPoint& pos);
+  void ShowTitleMenu(const QPoint& pos);
+
   const CommandTargets m_targets;
   std::array<QAction*, static_cast<int>(Command::Count)> m_actions{};
 };

@@ -15,6 +15,7 @@
 #include "app/appsettingspath.h"
 #include "app/appstrings.h"
 #include "app/boardnotes.h"
+#include "app/channelviewsettings.h"
 #include "app/commands.h"
 #include "app/incidentcommands.h"
 #include "app/monitor.h"
@@ -96,28 +97,6 @@ CTarvikDlg::CTarvikDlg(const char* engineLibrary, QWidget* parent, IWindowDialog
   setFocusPolicy(Qt::StrongFocus);
 }
 
-void CTarvikDlg::ShowGroupMenu(const QPoint& pos) {
-  const QModelIndex index = m_ui.groupList->indexAt(pos);
-  if (!index.isValid()) return;
-  const int row = index.row();
-  QMenu menu(this);
-  m_pCommands->AddToMenu(menu, Command::ExportTripGpx, row);
-  m_pCommands->AddToMenu(menu, Command::ExportTripCsv, row);
-  menu.addSeparator();
-  m_pCommands->AddToMenu(menu, Command::IncidentList, row);
-  menu.exec(m_ui.groupList->viewport()->mapToGlobal(pos));
-}
-
-void CTarvikDlg::ShowKmlMenu(const QPoint& pos) {
-  QMenu menu(this);
-  menu.setToolTipsVisible(true);
-  for (Command id : {Command::SaveKml, Command::ExportRecordingGpx, Command::ExportRecordingCsv})
-    m_pCommands->AddToMenu(menu, id);
-  menu.addSeparator();
-  m_pCommands->AddToMenu(menu, Command::ClipAtPosition);
-  menu.exec(m_ui.btnKml->mapToGlobal(pos));
-}
-
 CTarvikDlg::~CTarvikDlg() {
   // Tearing down the map moves the focus and sends events through the application: they must
   // not reach this window's key filter while its parts are going.
@@ -135,8 +114,19 @@ CTarvikDlg::~CTarvikDlg() {
 
 void CTarvikDlg::OnInitDialog() {
   m_ui.Create(*this);
-  // Buttons, keys, menus and tooltips: all from the one table of commands.
-  CreateReadouts();
+  // The time read-outs, the trip timeline and the help button.
+  static const std::vector<Incident> kNone;
+  m_pReadouts = new CPlaybackReadouts(
+      *this, m_videoMountMgr,
+      [this](int group) -> const std::vector<Incident>& {
+        return m_pIncidents ? m_pIncidents->GetTripIncidents(group) : kNone;
+      },
+      [this](int group, int64_t tripMs) {
+        if (m_pIncidents) m_pIncidents->PlayTripPosition(group, tripMs);
+      });
+  // A control like the others: the help command's row binds it.
+  m_pReadouts->HelpButton()->setObjectName(QString::number(IDC_HELP));
+  m_ui.byId.insert(IDC_HELP, m_pReadouts->HelpButton());
 
   CAppSetting& settings = CAppSetting::GetInstance();
   m_map.ReadEnabled();
@@ -190,7 +180,8 @@ void CTarvikDlg::OnInitDialog() {
   m_ui.statusBoard->hide();
 
   m_ui.toolTip->CreateTip(this, 0, true);
-  BuildToolTips();
+  KeepChannelViewInSettings(*m_ui.videoStatic->Channels(), settings.GetIniPath());
+  m_ui.videoStatic->Channels()->onPicturesAcrossChanged = [this] { m_views.FitVideo(); };
 
   m_ui.groupList->InitList();
   m_ui.fileList->InitList();
@@ -200,10 +191,6 @@ void CTarvikDlg::OnInitDialog() {
 
   // Track export: on a trip's context menu, and beside Save KML on its button's menu.
   m_pTrackExport = std::make_unique<CTrackExportCommands>(this, m_videoMountMgr, this);
-  m_ui.groupList->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(m_ui.groupList, &QWidget::customContextMenuRequested, this, &CTarvikDlg::ShowGroupMenu);
-  m_ui.btnKml->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(m_ui.btnKml, &QWidget::customContextMenuRequested, this, &CTarvikDlg::ShowKmlMenu);
   // Incidents: marks, N / P, the list (trip menu, I) and clips (KML button's menu, C).
   m_pIncidents = std::make_unique<CIncidentCommands>(*this, *this, m_videoMountMgr, m_session,
                                                      m_ui.seekSlider, m_ui.gsensorCtrl);

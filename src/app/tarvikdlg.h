@@ -75,7 +75,6 @@ class CTarvikDlg : public QWidget, public IMainWnd {
 
   // ---- layout ----
   void RelayoutControls(int width, int height);
-  void FitVideo();
 
   // ---- read access for tests and benchmarks ----
   QWidget* GetControl(int id) const { return m_ui.byId.value(id, nullptr); }
@@ -93,18 +92,14 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   friend class CTarvikDlgTestAccess;
 
   // The controls (tarvikdlg_controls.cpp).
-  void BuildToolTips();
 
   // Initialisation, the map's set-up, menus, boxes and saving (tarvikdlg.cpp).
   void ApplyMapSwitch(bool enable);
-  void ShowGroupMenu(const QPoint& pos);
-  void ShowKmlMenu(const QPoint& pos);
 
   // Messages and timers (tarvikdlg_messages.cpp).
   bool HandleTarvikEvent(int type, intptr_t wParam);
@@ -140,7 +135,7 @@ class CTarvikDlg : public QWidget, public IMainWnd {
 
   // ---- owned objects ----
   CVideoMountMgr m_videoMountMgr;
-  CWindowPlaybackViews m_views{*this, m_ui};
+  CWindowPlaybackViews m_views{*this, m_ui, m_fullWindow};
   CPlaybackSession m_session;  // after the library and the views it uses
   CWindowMap m_map;            // the map pane's view, switch and kind
   CWindowCommands m_commands;  // the commands on the recordings and the boxes
@@ -152,5 +147,4 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   std::unique_ptr<WindowFollowers> m_pFollowers;  // the views that follow playback
   // The time read-outs, the trip timeline and the help button (children of the window).
   CPlaybackReadouts* m_pReadouts = nullptr;
-  void CreateReadouts();
 };

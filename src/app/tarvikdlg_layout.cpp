@@ -35,7 +35,7 @@ void CTarvikDlg::RelayoutControls(int width, int height) {
   if (!m_ui.videoStaticBg) return;
   if (m_fullWindow.IsOn()) {
     m_ui.videoStaticBg->setGeometry(0, 0, width, height);
-    FitVideo();
+    m_views.FitVideo();
     return;
   }
   LayoutInput in;
@@ -61,19 +61,7 @@ void CTarvikDlg::RelayoutControls(int width, int height) {
                        l.tripTimeline, l.about);
 
   m_ui.videoStaticBg->setGeometry(l.video);
-  FitVideo();
-}
-
-void CTarvikDlg::FitVideo() {
-  QRect r = m_ui.videoStaticBg->geometry();
-  if (!m_fullWindow.IsOn()) r.adjust(kVideoEdge, kVideoEdge, -kVideoEdge, -kVideoEdge);
-  int width = 0;
-  int height = 0;
-  // Two pictures side by side take the room of two.
-  const int across = m_ui.videoStatic->Channels()->PicturesAcross();
-  if (m_videoMountMgr.GetResolution(width, height)) r = FitVideoRect(r, width * across, height);
-  m_ui.videoStatic->setGeometry(r);
-  m_ui.videoStatic->update();
+  m_views.FitVideo();
 }
 
 void CTarvikDlg::ApplyShape() {
@@ -143,13 +131,6 @@ void CTarvikDlg::mouseDoubleClickEvent(QMouseEvent* event) {
     return;
   }
   if (!m_fullWindow.IsOn()) ToggleMaximize();
-}
-
-void CTarvikDlg::contextMenuEvent(QContextMenuEvent* event) {
-  if (m_fullWindow.IsOn() || event->pos().y() >= 48) return QWidget::contextMenuEvent(event);
-  QMenu menu(this);
-  m_pCommands->AddToMenu(menu, Command::About);
-  menu.exec(event->globalPos());
 }
 
 void CTarvikDlg::ToggleMaximize() {

@@ -66,8 +66,7 @@ void CTarvikDlg::OnLanguageChanged() {
   m_ui.fileList->UpdateColumnText();
   m_title.Apply(*this);
   update();
-  if (m_pCommands) m_pCommands->Retranslate();
-  BuildToolTips();
+  if (m_pCommands) m_pCommands->Retranslate();  // also the controls' tooltips
   if (m_pIncidents) m_pIncidents->OnLanguageChanged();
   if (m_pReadouts) m_pReadouts->Retranslate();
   if (CHelpDialog* help = m_commands.HelpDialog()) help->Retranslate();

@@ -4,18 +4,22 @@
 #include <QCoreApplication>
 
 #include "app/appstrings.h"
+#include "app/fullwindowmode.h"
 #include "app/incidentcommands.h"
 #include "app/playbackreadouts.h"
 #include "app/tarvikdlg.h"
+#include "app/windowlayout.h"
 #include "stringids.h"
+#include "widgets/channelview.h"
 #include "widgets/gdipbutton.h"
 #include "widgets/gsensorctrl.h"
 #include "widgets/pngstatic.h"
 #include "widgets/videoslider.h"
 #include "widgets/videostatic.h"
 
-CWindowPlaybackViews::CWindowPlaybackViews(CTarvikDlg& window, TarvikControls& controls)
-    : m_window(window), m_ui(controls) {
+CWindowPlaybackViews::CWindowPlaybackViews(CTarvikDlg& window, TarvikControls& controls,
+                                           const CFullWindowMode& fullWindow)
+    : m_window(window), m_ui(controls), m_fullWindow(fullWindow) {
   m_trimmer.Watch(&window);
 }
 
@@ -32,7 +36,18 @@ void CWindowPlaybackViews::ShowBackground() {
   m_ui.videoStatic->hide();
 }
 
-void CWindowPlaybackViews::FitVideo() { m_window.FitVideo(); }
+void CWindowPlaybackViews::FitVideo() {
+  QRect r = m_ui.videoStaticBg->geometry();
+  if (!m_fullWindow.IsOn()) r.adjust(kVideoEdge, kVideoEdge, -kVideoEdge, -kVideoEdge);
+  int width = 0;
+  int height = 0;
+  // Two pictures side by side take the room of two.
+  const int across = m_ui.videoStatic->Channels()->PicturesAcross();
+  if (m_window.GetLibrary().GetResolution(width, height))
+    r = FitVideoRect(r, width * across, height);
+  m_ui.videoStatic->setGeometry(r);
+  m_ui.videoStatic->update();
+}
 
 std::uintptr_t CWindowPlaybackViews::VideoWindow() { return m_ui.videoStatic->GetNativeWindow(); }
 

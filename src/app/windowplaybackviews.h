@@ -9,13 +9,16 @@
 #include "app/playbacksession.h"
 
 class CTarvikDlg;
+class CFullWindowMode;
 class CIncidentCommands;
 class CPlaybackReadouts;
 struct TarvikControls;
 
 class CWindowPlaybackViews final : public IPlaybackViews {
  public:
-  CWindowPlaybackViews(CTarvikDlg& window, TarvikControls& controls);
+  // All must outlive the views.
+  CWindowPlaybackViews(CTarvikDlg& window, TarvikControls& controls,
+                       const CFullWindowMode& fullWindow);
 
   // The window's other parts the views report to, given once they exist (before playback).
   struct Parts {
@@ -43,6 +46,7 @@ class CWindowPlaybackViews final : public IPlaybackViews {
  private:
   CTarvikDlg& m_window;
   TarvikControls& m_ui;
+  const CFullWindowMode& m_fullWindow;
   Parts m_parts;
   // What a recording switch, a stop or a window size let go returns to the system.
   CHeapTrimmer m_trimmer;
