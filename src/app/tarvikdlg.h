@@ -73,9 +73,6 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   void ToggleMaximize();
   void ToggleFullWindow();
 
-  // ---- layout ----
-  void RelayoutControls(int width, int height);
-
   // ---- read access for tests and benchmarks ----
   QWidget* GetControl(int id) const { return m_ui.byId.value(id, nullptr); }
   CVideoMountMgr& GetLibrary() { return m_videoMountMgr; }
@@ -96,9 +93,7 @@ class CTarvikDlg : public QWidget, public IMainWnd {
  private:
   friend class CTarvikDlgTestAccess;
 
-  // The controls (tarvikdlg_controls.cpp).
-
-  // Initialisation, the map's set-up, menus, boxes and saving (tarvikdlg.cpp).
+  // Initialisation, the map pane's and the chart's switches, boxes and saving (tarvikdlg.cpp).
   void ApplyMapSwitch(bool enable);
 
   // Messages and timers (tarvikdlg_messages.cpp).
@@ -106,6 +101,7 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   void OnLanguageChanged();
 
   // Layout, the window's frame and full-window mode (tarvikdlg_layout.cpp).
+  void RelayoutControls(int width, int height);
   void ApplyShape();
   // The first placement, from the saved settings.
   void PlaceInitially(const QRect& rect);
