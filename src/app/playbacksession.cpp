@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/channelsnapshot.h"
 #include "app/playbackrules.h"
 #include "core/library/videomountmgr.h"
 #include "core/trace.h"
@@ -34,6 +35,7 @@ CPlaybackSession::CPlaybackSession(const char* engineLibrary, CVideoMountMgr& li
       m_strEngineLibrary(engineLibrary ? engineLibrary : ""),
       // Until AttachEngine: a stand-in that loads nothing and does nothing.
       m_player(std::make_unique<tarvik::CVlcWrap>("")),
+      m_channels(std::make_unique<CChannelPlayers>(*m_player)),
       m_next(std::make_unique<CNextRecording>(engineLibrary)) {
   m_timerRateLabel.setInterval(kRateLabelPeriodMs);
   m_timerSeek.setInterval(kSeekPeriodMs);
@@ -48,8 +50,11 @@ CPlaybackSession::CPlaybackSession(const char* engineLibrary, CVideoMountMgr& li
 CPlaybackSession::~CPlaybackSession() { ReleaseEngine(); }
 
 bool CPlaybackSession::AttachEngine() {
-  if (!m_player->IsLoaded())
+  if (!m_player->IsLoaded()) {
+    m_channels.reset();
     m_player = std::make_unique<tarvik::CVlcWrap>(m_strEngineLibrary.c_str());
+    m_channels = std::make_unique<CChannelPlayers>(*m_player);
+  }
   if (!m_player->IsLoaded()) return false;
   m_player->AttachEvents(&tarvik::CVlcEventAdapter::OnVlcEvent, &m_eventAdapter);
   m_iPlayRateIdx = kDefaultPlayRateIdx;
@@ -63,6 +68,7 @@ void CPlaybackSession::StartTimers() {
 }
 
 void CPlaybackSession::Close() {
+  if (m_channels) m_channels->Stop();
   if (m_player) m_player->Stop();
   m_timerSeek.stop();
   m_timerOpenCountdown.stop();
@@ -75,6 +81,7 @@ void CPlaybackSession::ReleaseEngine() {
   m_timerOpenCountdown.stop();
   m_timerOpening.stop();
   m_next->ReleaseEngine();
+  m_channels.reset();
   m_player.reset();
 }
 
@@ -138,6 +145,8 @@ void CPlaybackSession::OnPlayerState(int state) {
     m_firstPicture = FirstPicture::Shown;
     m_player->Pause();
     m_player->SetTime(0);
+    m_channels->Pause();
+    m_channels->SeekTo(0);
     // The views show the start again: the engine's "no fix" of its opening came after they
     // were first told, and no playback time may follow the pause to light the lamp.
     SyncInstruments(0, 0);
@@ -168,6 +177,7 @@ void CPlaybackSession::OnPlayerTime(int64_t ms) {
 void CPlaybackSession::OnPlayerEnd() {
   if (!m_bAutoPlayNext) {
     m_next->Cancel();  // prepared before playing on was switched off
+    m_channels->Stop();
     m_player->Stop();
     ShowFirstPicture();
     return;
@@ -176,6 +186,7 @@ void CPlaybackSession::OnPlayerEnd() {
   if (next != -1 && SwitchToNext(next)) return;
   if (next == -1) {
     // The last one: back to the first recording, shown paused at its start.
+    m_channels->Stop();
     m_player->Stop();
     LoadRecording(0);
     ShowFirstPicture();
@@ -201,7 +212,11 @@ void CPlaybackSession::PrepareNext(int64_t ms) {
 bool CPlaybackSession::SwitchToNext(int next) {
   const std::string path = m_library.GetFilePath(next);
   if (!m_next->IsReadyFor(path)) return false;
+  // The channel players follow the front player object, which changes here; the other
+  // channel's file of the next moment is opened anew.
+  m_channels.reset();
   m_next->SwitchTo(m_player);
+  m_channels = std::make_unique<CChannelPlayers>(*m_player);
   // What StartRecording does, but the recording is open and shown already.
   ++m_uMediaSerial;
   m_firstPicture = FirstPicture::None;
@@ -212,9 +227,13 @@ bool CPlaybackSession::SwitchToNext(int next) {
   m_library.SelectFile(next);
   m_library.LoadFileData(next);
   m_views.RecordingOpened();
+  m_channels->SetView(m_views.ChannelView());
+  m_channels->Open(OtherChannelOf(m_library, next));
   m_views.FitVideo();
   m_player->SetRate(static_cast<float>(kPlayRates[m_iPlayRateIdx].dblRate));
+  m_channels->SetRate(m_player->GetRate());
   m_player->Play();
+  m_channels->Play();
   PlayStartStep();
   return true;
 }
@@ -223,6 +242,7 @@ void CPlaybackSession::ShowFirstPicture() {
   // libvlc ignores a pause while the media is still opening: the pause is given when the media
   // first reports playing (OnPlayerState).
   m_player->Play();
+  m_channels->Play();
   m_firstPicture = FirstPicture::PausePending;
   // The views show the start at once: its first fix, or no fix when it has none there.
   SyncInstruments(0, 0);
@@ -260,6 +280,8 @@ void CPlaybackSession::LoadRecording(int index) {
   m_library.SelectFile(index);
   m_library.LoadFileData(index);
   OpenInEngine(m_library.GetFilePath(index));
+  m_channels->SetView(m_views.ChannelView());
+  m_channels->Open(OtherChannelOf(m_library, index));
   m_views.FitVideo();
 }
 
@@ -268,6 +290,7 @@ void CPlaybackSession::StartRecording(int index, const StartOptions& options) {
   LoadRecording(index);
   if (options.pauseLookFirst) m_views.SetPlayButtonImageSet(kPauseImageSet);
   m_player->Play();
+  m_channels->Play();
   if (options.rateLabel) PlayStartStep();
 }
 
@@ -348,10 +371,12 @@ void CPlaybackSession::PlayPause() {
   }
   if (m_player->IsPlaying()) {
     m_player->Pause();
+    m_channels->Pause();
   } else {
     m_firstPicture = FirstPicture::None;
     m_views.ShowVideo();
     m_player->Play();
+    m_channels->Play();
     PlayStartStep();
   }
   TRACE("STATUS %d\n", m_player->GetState());
@@ -365,6 +390,7 @@ void CPlaybackSession::StopPlayback(bool keepPicture) {
   m_firstPicture = FirstPicture::None;
   m_views.SetPlayButtonImageSet(kPlayImageSet);
   m_next->Cancel();
+  m_channels->Stop();
   // Either returns once the engine's playback has ended.
   if (keepPicture) {
     m_player->Close();
@@ -388,6 +414,7 @@ void CPlaybackSession::Halt() {
   m_llPendingSeek = 0;
   m_firstPicture = FirstPicture::None;
   m_next->Cancel();
+  m_channels->Stop();
   m_player->Stop();
   m_next->HideSurfaces();
   ++m_uMediaSerial;
@@ -398,11 +425,14 @@ bool CPlaybackSession::PauseForDialog() {
   // Stopped playback stays stopped: only a playing recording is paused, and resumed after.
   if (!m_player->IsPlaying() || m_player->IsPaused()) return false;
   m_player->Pause();
+  m_channels->Pause();
   return true;
 }
 
 void CPlaybackSession::ResumeAfterDialog(bool paused) {
-  if (paused) m_player->Play();
+  if (!paused) return;
+  m_player->Play();
+  m_channels->Play();
 }
 
 void CPlaybackSession::SetVolume(int volume) { m_player->SetVolume(volume); }
@@ -413,18 +443,38 @@ bool CPlaybackSession::SaveSnapshot(const std::string& path, std::string& error)
   // The engine waits only half a second for a picture to save; on a busy machine it can miss
   // one, and the user would find no file. It is asked again for up to three seconds.
   constexpr int kSnapshotPatienceMs = 3000;
-  QElapsedTimer asking;
-  asking.start();
-  int result = m_player->TakeSnapshot(path, &error);
-  while (result != 0 && asking.elapsed() < kSnapshotPatienceMs)
-    result = m_player->TakeSnapshot(path, &error);
-  return result == 0;
+  const auto take = [&](tarvik::CVlcWrap& player, const std::string& to) {
+    QElapsedTimer asking;
+    asking.start();
+    int result = player.TakeSnapshot(to, &error);
+    while (result != 0 && asking.elapsed() < kSnapshotPatienceMs)
+      result = player.TakeSnapshot(to, &error);
+    return result == 0;
+  };
+  // The picture shown large, or both when they are side by side.
+  switch (m_channels->Large()) {
+    case ShownLarge::Front:
+      break;
+    case ShownLarge::Other:
+      return take(*m_channels->Player(), path);
+    case ShownLarge::Both:
+      return SaveSideBySide(path, error, [&](bool other, const std::string& to) {
+        return take(other ? *m_channels->Player() : *m_player, to);
+      });
+  }
+  return take(*m_player, path);
 }
 
-void CPlaybackSession::RefreshVideoWindow() { m_player->SetHwnd(VideoWindow()); }
+void CPlaybackSession::RefreshVideoWindow() {
+  m_player->SetHwnd(VideoWindow());
+  m_channels->RefreshWindow();
+}
 
 void CPlaybackSession::SetVideoHost(QWidget* host) {
-  m_next->SetHost(host);
+  // The surfaces go inside the window the picture has in the host (the front channel's), so
+  // that what the host shows over that picture (the other channel's) stays over them.
+  QWidget* picture = host ? QWidget::find(static_cast<WId>(m_views.VideoWindow())) : nullptr;
+  m_next->SetHost(picture ? picture : host);
   RefreshVideoWindow();
 }
 
@@ -435,6 +485,7 @@ void CPlaybackSession::Slower() { StepRate(-1); }
 void CPlaybackSession::StepRate(int step) {
   m_iPlayRateIdx = StepPlayRate(m_iPlayRateIdx, step);
   m_player->SetRate(static_cast<float>(kPlayRates[m_iPlayRateIdx].dblRate));
+  m_channels->SetRate(m_player->GetRate());
   ShowRateLabel();
 }
 
@@ -516,6 +567,7 @@ void CPlaybackSession::SeekNow(int64_t target) {
   if (target == 0) return;
   m_firstPicture = FirstPicture::None;
   m_player->SetTime(target);
+  m_channels->SeekTo(target);
   m_position.DrawDrivenPath(static_cast<uint32_t>(target));
   m_seekFlight.Start(target);
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "app/channelplayers.h"
 #include "app/nextrecording.h"
 #include "app/seekflight.h"
 #include "core/library/positionsync.h"
@@ -50,6 +51,8 @@ class IPlaybackViews {
   virtual void RecordingOpened() = 0;
   // The engine could not play the recording.
   virtual void ShowPlayerError() = 0;
+  // Where the pictures of a moment's other channels go; none: the front picture alone.
+  virtual CChannelView* ChannelView() { return nullptr; }
 
  protected:
   ~IPlaybackViews() = default;
@@ -63,6 +66,8 @@ class CPlaybackSession : public QObject, public tarvik::IPlayerEventSink {
 
   // The engine's state, for reading only (tests and benchmarks look at it).
   const tarvik::CVlcWrap& Player() const { return *m_player; }
+  // The player of the moment's other channel, and what it shows (channelplayers.h).
+  const CChannelPlayers& Channels() const { return *m_channels; }
 
   // Loads the engine (until then the session plays nothing), wires its events to the session
   // and sets the normal rate; false when the engine's library could not be loaded.
@@ -230,5 +235,8 @@ class CPlaybackSession : public QObject, public tarvik::IPlayerEventSink {
   tarvik::CVlcEventAdapter m_eventAdapter;
   std::string m_strEngineLibrary;
   std::unique_ptr<tarvik::CVlcWrap> m_player;  // after the adapter: destroyed before it
-  std::unique_ptr<CNextRecording> m_next;      // after the player: destroyed before it
+  // Follows m_player: made again whenever m_player is another object (AttachEngine, the
+  // switch to a prepared recording).
+  std::unique_ptr<CChannelPlayers> m_channels;
+  std::unique_ptr<CNextRecording> m_next;  // after the player: destroyed before it
 };

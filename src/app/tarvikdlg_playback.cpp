@@ -87,7 +87,7 @@ void CTarvikDlg::OpenFolderOrDisk(int mode, const std::string& path) {
   else
     m_session.QueueStart(0);
   // The trip's route is drawn while the first recording starts (or waits for its countdown).
-  if (m_pMapTrip) m_pMapTrip->Update();
+  if (CMapTrip* trip = m_map.Trip()) trip->Update();
 }
 
 void CTarvikDlg::OpenSingleFile(const std::string& path) {

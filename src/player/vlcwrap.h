@@ -9,6 +9,9 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
+
+#include "player/engineclock.h"
 
 namespace tarvik {
 
@@ -35,6 +38,10 @@ class CVlcWrap {
   // Loads pszLibrary (a bare name is looked for beside the program first, then by the system's
   // library search), creates the engine instance and its media player, sets volume 200.
   explicit CVlcWrap(const char* pszLibrary = kDefaultLibrary);
+  // Another media player on engine's instance (its plug-ins, its settings): a player of its own
+  // at the cost of its decoder and picture only. mediaOptions go with every media it opens
+  // (":no-audio", say). Not loaded when engine is not.
+  CVlcWrap(const CVlcWrap& engine, std::vector<std::string> mediaOptions);
   // Releases the media, the player and the instance (the engine joins its threads), then closes
   // the library, which stays mapped until the process ends. An attached event callback must stay
   // valid until this returns.
@@ -63,6 +70,8 @@ class CVlcWrap {
   void Open(const std::string& strPath, int iReadAheadMs = 0);
   void Play();
   void Pause();  // the engine toggles pause
+  // Pauses or plays on, whatever the engine's state; nothing while nothing has been opened.
+  void SetPause(bool pause);
   void Stop();
   // Ends the playback and lets go of the media, keeping the engine's picture surface and sound
   // output for the next Open (a Stop takes them down, and the next start builds them again).
@@ -72,6 +81,10 @@ class CVlcWrap {
   int64_t GetLength() const;  // ms; -1 when not loaded
   int64_t GetTime() const;    // ms; -1 when not loaded
   void SetTime(int64_t llTime);
+  // Where playback stands, to the millisecond (engineclock.h); GetTime is the engine's own
+  // report, which moves in steps of a quarter of a second.
+  int64_t GetClock() const { return m_pClock->Now(); }
+  const CEngineClock& Clock() const { return *m_pClock; }
   int SetRate(float fRate);  // the engine's result; -1 when not loaded
   float GetRate() const { return m_bLoaded ? m_fRate : 1.0f; }
 
@@ -94,6 +107,9 @@ class CVlcWrap {
 
  private:
   void Unload();
+  // Creates the media player on m_pInstance and hooks up its events; false when it failed.
+  bool CreatePlayer();
+  static void OnClockEvent(const libvlc_event_t* pEvent, void* pUserData);
   // The function the table member holds. Null when the engine is not loaded, and when the
   // library lacks the function, which is traced with the function's name.
   template <typename R, typename... P>
@@ -114,6 +130,10 @@ class CVlcWrap {
   libvlc_callback_t m_pfnEventCallback = nullptr;
   void* m_hLibrary = nullptr;
   std::string m_strMediaPath;
+  std::string m_strLibrary;  // as given, for another player on the same instance
+  std::vector<std::string> m_vecMediaOptions;
+  // Fed by the engine's threads through OnClockEvent; made before and released after the player.
+  std::unique_ptr<CEngineClock> m_pClock = std::make_unique<CEngineClock>();
   int m_bLoaded = 1;
   int m_bPlaying = 0;
   int m_bPaused = 1;

@@ -48,7 +48,7 @@ TEST_F(Boundary, PlayingOnShowsNoBlackPictureAndTheNextRecordingFromItsStart) {
   // Twice: the second boundary is crossed with the surfaces' roles exchanged.
   for (const char* next : {"FILE0002.MP4", "FILG0003.MP4"}) {
     const std::string before = w->GetCurrentFile();
-    w->SeekTo(w->GetMediaLength() - 1500);
+    CTarvikDlgTestAccess::SeekTo(*w, w->GetMediaLength() - 1500);
     // The picture, sampled as often as the screen can be read, from before the end until the
     // next recording has played 0.7 s.
     std::vector<double> brightness;

@@ -234,6 +234,11 @@ class CVideoMountMgr {
   // False when recording index is reached through a link that leads out of its root.
   bool IsInsideRoot(int index) const;
   void TellTelemetry(const TelemetryNotice& notice);
+  void TellTelemetry(TelemetryNotice::Kind kind) {
+    TelemetryNotice notice;
+    notice.kind = kind;
+    TellTelemetry(notice);
+  }
   MsgBoxResult ShowMessage(const std::string& text, unsigned captionId, MsgBoxButtons buttons,
                            MsgBoxIcon icon);
   // The recordings of the ticked trips (by index), how many and how many carry a lock.
