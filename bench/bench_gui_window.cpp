@@ -280,8 +280,12 @@ int BoundarySwitch(int argc, char** argv, const QString& card, int runs) {
     w.OpenPath(card);
     if (!WaitFor([&] { return watch.count > 0 && w.Session().GetLength() > 0; })) return 1;
     const std::string first = w.Session().GetCurrentFile();
-    w.Session().SeekBy(w.Session().GetLength() -
-                       1500);  // from the first playback time: near the end
+    // 1.5 s before the end, as a release of the seek slider there.
+    static_cast<CVideoSlider*>(w.GetControl(IDC_SEEK))
+        ->setValue(
+            static_cast<int>((w.Session().GetLength() - 1500) * 1000 / w.Session().GetLength()));
+    CTarvikEvent seek(WM_SEEK_SLIDER, 0);
+    QCoreApplication::sendEvent(&w, &seek);
     struct Sample {
       qint64 ns;
       double mean;

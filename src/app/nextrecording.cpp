@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include "core/trace.h"
 #include "widgets/customevents.h"
@@ -14,12 +15,11 @@ namespace {
 // A surface the engine draws into. Qt neither paints it nor clears it: when it comes up over
 // the other one, the screen keeps what it showed (the last picture of the recording before)
 // until the engine draws the next one, instead of a dark fill in between. Pointer input goes
-// to the video host beneath, as on the engine's own windows.
+// to the picture's window beneath, as on the engine's own windows.
 class CSurface : public QWidget {
  public:
   explicit CSurface(QWidget* host) : QWidget(host) {
     setAttribute(Qt::WA_NativeWindow);
-    setAttribute(Qt::WA_DontCreateNativeAncestors);
     setAttribute(Qt::WA_PaintOnScreen);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -48,11 +48,15 @@ void CNextRecording::SetHost(QWidget* host) {
   for (auto& surface : m_surfaces) {
     surface = new CSurface(host);
     surface->hide();
+    // Qt may leave the native window of this child without a parent window; it would then be
+    // listed among the program's own windows (screen readers see them): it gets its parent's.
+    if (QWindow* window = surface->windowHandle(); window && !window->parent())
+      window->setParent(host->windowHandle());
   }
 }
 
 bool CNextRecording::eventFilter(QObject* watched, QEvent* event) {
-  // The surfaces cover the video host whatever size the window gives it.
+  // The surfaces cover the picture's window whatever size the host gives it.
   if (watched == m_host && event->type() == QEvent::Resize)
     for (const auto& surface : m_surfaces)
       if (surface) surface->setGeometry(m_host->rect());

@@ -24,8 +24,8 @@ class CNextRecording : public QObject, public tarvik::IPlayerEventSink {
   explicit CNextRecording(const char* engineLibrary);
   ~CNextRecording() override;
 
-  // The two surfaces become native children of host (the video host), covering it. Without a
-  // host nothing is prepared and CurrentSurface() is 0.
+  // The two surfaces become native children of host (the picture's window in the video host),
+  // covering it. Without a host nothing is prepared and CurrentSurface() is 0.
   void SetHost(QWidget* host);
   bool HasHost() const { return !m_host.isNull(); }
   // The native window of the surface the playing engine draws into, shown above the other.

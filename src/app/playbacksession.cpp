@@ -225,6 +225,7 @@ bool CPlaybackSession::SwitchToNext(int next) {
   m_channels->Open(OtherChannelOf(m_library, next));
   m_views.FitVideo();
   m_player->SetRate(static_cast<float>(kPlayRates[m_iPlayRateIdx].dblRate));
+  m_channels->SetRate(m_player->GetRate());
   m_player->Play();
   m_channels->Play();
   PlayStartStep();
@@ -464,7 +465,10 @@ void CPlaybackSession::RefreshVideoWindow() {
 }
 
 void CPlaybackSession::SetVideoHost(QWidget* host) {
-  m_next->SetHost(host);
+  // The surfaces go inside the window the picture has in the host (the front channel's), so
+  // that what the host shows over that picture (the other channel's) stays over them.
+  QWidget* picture = host ? QWidget::find(static_cast<WId>(m_views.VideoWindow())) : nullptr;
+  m_next->SetHost(picture ? picture : host);
   RefreshVideoWindow();
 }
 

@@ -149,10 +149,9 @@ void CTarvikDlg::OnInitDialog() {
   m_session.SetVolume(100);
 
   // The video host's window ids are taken only now: hosting the page re-creates the native
-  // windows of the top-level window, and an id taken before would be stale. The front engine
-  // draws into surfaces of the front channel's window, one of them for the next recording,
-  // prepared while one plays.
-  m_session.SetVideoHost(m_ui.videoStatic->Channels()->Front());
+  // windows of the top-level window, and an id taken before would be stale. The engine draws
+  // into surfaces of the host, one of them for the next recording, prepared while one plays.
+  m_session.SetVideoHost(m_ui.videoStatic);
 
   m_ui.LoadButtonImages();
   m_commands.ShowAutoPlayNextState();
