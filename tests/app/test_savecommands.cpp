@@ -60,7 +60,7 @@ TEST(CopyCommand, RunsBesideTheWindowAndStopsOnCancelOrClose) {
     static_cast<CTarvikGroupListCtrl*>(w->GetControl(IDC_GROUP_LIST))->SetCheck(0, true);
     w->copyFolder = target;
     CTarvikDlgTestAccess::WindowCommands(*w).SaveAs();
-    // OnSaveAs came back while the copy goes on: the board and its Cancel are showing.
+    // SaveAs came back while the copy goes on: the board and its Cancel are showing.
     ASSERT_TRUE(CTarvikDlgTestAccess::WindowCommands(*w).IsCopyRunning());
     EXPECT_TRUE(w->GetControl(IDC_STATUS_BOARD)->isVisible());
     QPushButton* cancel = CancelButton(*w);
