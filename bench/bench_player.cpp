@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "ffmpegclip.h"
-#include "player/playermessagequeue.h"
+#include "playermessagequeue.h"
 #include "player/vlceventadapter.h"
 #include "player/vlcwrap.h"
 

@@ -5,7 +5,8 @@
 #   scripts/soak-window.sh [MINUTES]      (default 30; needs a build in build/)
 # One round: five times F11 -> Escape (full window), I -> Escape (the incidents list), Right x3
 # (seek on, over the recording's end), N (the next incident). The first line is the memory after
-# start; the last says how far the later rounds stray from the first round.
+# start; each round names the recording playing at its end; the last line says how far the
+# rounds stray from the first round.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 MINUTES=${1:-30}
@@ -36,20 +37,36 @@ sleep 3  # the first recording starts after the folder's countdown
 xdotool windowactivate --sync "$WID" >/dev/null 2>&1 || true
 
 rss() { awk '/VmRSS/{print $2}' "/proc/$APP/status"; }
+# The recording the engine has open: a 1080p one holds more decoded pictures than a 720p one.
+playing() {
+  ls -l "/proc/$APP/fd" 2>/dev/null | grep -o '[^/]*\.\(MP4\|MOV\|AVI\)$' | sort -u | tr '\n' ' '
+}
 key() { xdotool key "$1"; sleep 0.4; }
 echo "start: $(( $(rss) / 1024 )) MB"
 END=$(( $(date +%s) + MINUTES * 60 ))
-round=0 first=0 low=0 high=0
+round=0 first=0 low=0 high=0 sum=0
+# The rounds that end on the recording round 1 ended on: memory compared like with like.
+state="" same=0 sameLow=0 sameHigh=0
 while [ "$(date +%s)" -lt "$END" ]; do
   for _ in 1 2 3 4 5; do
     key F11; key Escape; key i; key Escape; key Right; key Right; key Right; key n
   done
   round=$((round + 1))
   now=$(rss)
-  if [ "$round" -eq 1 ]; then first=$now low=$now high=$now; fi
+  shown=$(playing)
+  if [ "$round" -eq 1 ]; then first=$now low=$now high=$now state=$shown sameLow=$now sameHigh=$now; fi
+  if [ "$shown" = "$state" ]; then
+    same=$((same + 1))
+    [ "$now" -lt "$sameLow" ] && sameLow=$now
+    [ "$now" -gt "$sameHigh" ] && sameHigh=$now
+  fi
   [ "$now" -lt "$low" ] && low=$now
   [ "$now" -gt "$high" ] && high=$now
-  echo "round $round: $(( now / 1024 )) MB"
+  sum=$((sum + now))
+  echo "round $round: $(( now / 1024 )) MB  $shown"
 done
-echo "after round 1: $(( first / 1024 )) MB; later rounds $(( low / 1024 ))-$(( high / 1024 )) MB" \
-  "($(( (high - first) * 100 / first ))% above round 1 at most)"
+echo "after round 1: $(( first / 1024 )) MB; rounds 1-$round: $(( low / 1024 ))-$(( high / 1024 )) MB," \
+  "mean $(( sum / round / 1024 )) MB; from round 1: +$(( (high - first) * 100 / first ))% at most," \
+  "-$(( (first - low) * 100 / first ))% at least"
+echo "rounds ending on ${state:-no recording}as round 1 did ($same): $(( sameLow / 1024 ))-$(( sameHigh / 1024 )) MB" \
+  "(+$(( (sameHigh - first) * 100 / first ))% / -$(( (first - sameLow) * 100 / first ))% from round 1)"

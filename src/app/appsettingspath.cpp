@@ -41,3 +41,10 @@ void UseUserSettingsFile() {
   CAppSetting::SetInstancePath(path);
   TRACE("settings file %s\n", path.c_str());
 }
+
+void TraceSettingsWrite(bool ok) {
+  static bool traced = false;  // user-interface thread only
+  if (ok || traced) return;
+  traced = true;
+  TRACE("cannot write the settings file %s\n", CAppSetting::GetInstance().GetIniPath().c_str());
+}

@@ -16,3 +16,7 @@ bool PrepareUserSettingsFile(const std::string& path, const std::string& legacyP
 // Points the process-wide settings at the user's file, before anything reads a setting. When
 // the file cannot be made the working directory's file is used, as before.
 void UseUserSettingsFile();
+
+// A write to the settings file has been tried; ok its result. The first one the file refuses
+// is worth a trace line; the rest would repeat it.
+void TraceSettingsWrite(bool ok);

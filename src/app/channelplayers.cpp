@@ -64,7 +64,7 @@ std::optional<ChannelSource> OtherChannelOf(const CVideoMountMgr& library, int i
   return std::nullopt;
 }
 
-CChannelPlayers::CChannelPlayers(const tarvik::CVlcWrap& front) : m_front(front) {
+CChannelPlayers::CChannelPlayers(const std::unique_ptr<tarvik::CVlcWrap>& front) : m_front(front) {
   m_timerFollow.setInterval(kFollowPeriodMs);
   connect(&m_timerFollow, &QTimer::timeout, this, &CChannelPlayers::Follow);
 }
@@ -98,19 +98,19 @@ void CChannelPlayers::ShowChannel() {
 
 bool CChannelPlayers::ShouldPlay() const {
   return m_view && m_source && !m_source->path.empty() && !m_bFailed && m_view->IsOtherShown() &&
-         (m_front.IsPlaying() || IsOpen(m_front.GetState()));
+         (m_front->IsPlaying() || IsOpen(m_front->GetState()));
 }
 
 // The channel opens where the front is; the engine forgets a seek or a pause given while it
 // opens, so Follow brings it to the front's time and state once it plays.
 void CChannelPlayers::Start() {
   if (!m_player) {
-    m_player = std::make_unique<tarvik::CVlcWrap>(m_front, kChannelMediaOptions);
+    m_player = std::make_unique<tarvik::CVlcWrap>(*m_front, kChannelMediaOptions);
     if (!m_player->IsLoaded()) TRACE("channel player: no engine\n");
   }
   m_player->SetHwnd(m_view->OtherWindow());
   m_player->Open(m_source->path);
-  m_player->SetRate(m_front.GetRate());
+  m_player->SetRate(m_front->GetRate());
   m_player->Play();
   m_bStarted = true;
   m_bCorrecting = false;
@@ -144,7 +144,7 @@ void CChannelPlayers::SeekTo(int64_t ms) {
   const int64_t length = m_player->GetLength();
   // Past the channel's end it rests on its last picture.
   m_player->SetTime(length > 0 ? std::min(ms, std::max<int64_t>(0, length - 1)) : ms);
-  if (m_front.IsPlaying() && (length <= 0 || ms < length - kChannelEndMs))
+  if (m_front->IsPlaying() && (length <= 0 || ms < length - kChannelEndMs))
     m_player->SetPause(false);
   m_sinceCorrection.start();
 }
@@ -180,15 +180,15 @@ void CChannelPlayers::Follow() {
     ShowChannel();
     return;
   }
-  const int frontState = m_front.GetState();
-  const int64_t frontMs = m_front.GetClock();
+  const int frontState = m_front->GetState();
+  const int64_t frontMs = m_front->GetClock();
   const int64_t length = m_player->GetLength();
   const bool pastEnd = length > 0 && frontMs >= length - kChannelEndMs;
   // The front's state, which the session's own calls may have missed (a pause while opening).
   if (frontState == libvlc_Playing && state == libvlc_Paused && !pastEnd) m_player->SetPause(false);
   if (frontState == libvlc_Paused && state == libvlc_Playing) m_player->SetPause(true);
   if (state != libvlc_Playing && state != libvlc_Paused) return;
-  if (length <= 0 || m_front.Clock().IsSeeking() || m_player->Clock().IsSeeking()) return;
+  if (length <= 0 || m_front->Clock().IsSeeking() || m_player->Clock().IsSeeking()) return;
   if (m_bCorrecting) {
     // The correcting seek landed this long after it was given, while the front played on.
     m_bCorrecting = false;
@@ -200,7 +200,7 @@ void CChannelPlayers::Follow() {
   if (std::llabs(drift) <= kCorrectDriftMs) return;
   if (m_sinceCorrection.isValid() && m_sinceCorrection.elapsed() < kCorrectionPeriodMs) return;
   const bool playing = frontState == libvlc_Playing;
-  const int64_t lead = playing ? static_cast<int64_t>(m_leadMs * m_front.GetRate()) : 0;
+  const int64_t lead = playing ? static_cast<int64_t>(m_leadMs * m_front->GetRate()) : 0;
   TRACE("channel player: %lld ms off the front, sought to %lld\n", static_cast<long long>(drift),
         static_cast<long long>(frontMs + lead));
   m_player->SetTime(std::min(frontMs + lead, length - 1));

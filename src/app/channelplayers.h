@@ -36,8 +36,10 @@ std::optional<ChannelSource> OtherChannelOf(const CVideoMountMgr& library, int i
 
 class CChannelPlayers : public QObject {
  public:
-  // front: the session's player, whose clock the channel follows; it outlives this object.
-  explicit CChannelPlayers(const tarvik::CVlcWrap& front);
+  // front: the session's player, whose clock the channel follows; the session may hand the
+  // playing role to another player (the one prepared for playing on), so it is followed through
+  // the session's pointer, which outlives this object.
+  explicit CChannelPlayers(const std::unique_ptr<tarvik::CVlcWrap>& front);
   ~CChannelPlayers() override;
 
   // The view of the moment (the video host's, or none); the session hands it over at each open.
@@ -77,7 +79,7 @@ class CChannelPlayers : public QObject {
   void Follow();
   void ShowChannel();
 
-  const tarvik::CVlcWrap& m_front;
+  const std::unique_ptr<tarvik::CVlcWrap>& m_front;
   CChannelView* m_view = nullptr;
   std::unique_ptr<tarvik::CVlcWrap> m_player;
   std::optional<ChannelSource> m_source;

@@ -62,8 +62,7 @@ IncidentMarkSet CIncidentCommands::MarksOf(const std::vector<Incident>& list, in
     set.marks.push_back(
         {static_cast<double>(incident.llMs), incident.kind,
          library ? CPlaybackReadouts::IncidentToolTip(*library, incident) : QString()});
-    names << Lang(IncidentKindStringId(incident.kind)) + QLatin1Char(' ') +
-                 MarkPosition(incident.llMs);
+    names << CIncidentsDialog::KindText(incident) + QLatin1Char(' ') + MarkPosition(incident.llMs);
   }
   if (!names.isEmpty())
     set.strDescription = QString::fromStdString(SubstitutePath(

@@ -16,8 +16,8 @@
 #include "core/library/trackformat.h"
 #include "core/library/videomountmgr.h"
 #include "core/recording/timeutil.h"
-#include "widgets/incidentmarks.h"
 #include "stringids.h"
+#include "widgets/incidentmarks.h"
 
 namespace {
 
@@ -90,6 +90,12 @@ void CIncidentsDialog::RetranslateUi() {
 
 QString CIncidentsDialog::TripName(int group) { return QStringLiteral("G%1").arg(group); }
 
+QString CIncidentsDialog::KindText(const Incident& incident) {
+  const QString kind = Lang(IncidentKindStringId(incident.kind));
+  return incident.bLocked ? Lang(textid::kIncidentJoinedLocked).replace(QStringLiteral("%s"), kind)
+                          : kind;
+}
+
 QStringList CIncidentsDialog::RowTexts(const CVideoMountMgr& library, const Incident& incident) {
   QStringList cells;
   for (int c = 0; c < kColCount; ++c) cells << QString();
@@ -100,7 +106,7 @@ QStringList CIncidentsDialog::RowTexts(const CVideoMountMgr& library, const Inci
         FormatLocalTime(file.info.tmBegin + incident.llMs / 1000, "%H:%M:%S"));
   cells[kColRecording] = QString::fromStdString(file.strFileName);
   cells[kColPosition] = Position(incident.llMs);
-  cells[kColKind] = Lang(IncidentKindStringId(incident.kind));
+  cells[kColKind] = KindText(incident);
   if (incident.unit != IncidentUnit::None) {
     const int decimals = incident.unit == IncidentUnit::G ? 2 : 0;
     // G as the chart writes it; the command line keeps the machine-readable "g".
@@ -177,9 +183,8 @@ void CIncidentsDialog::MoveAside() {
   if (!window || !isVisible()) return;
   const QRect main = window->frameGeometry();
   const QWidget* video = window->findChild<QWidget*>(QString::number(IDC_VIDEO));
-  const QRect picture = video && video->isVisible()
-                            ? QRect(video->mapToGlobal(QPoint(0, 0)), video->size())
-                            : main;
+  const QRect picture =
+      video && video->isVisible() ? QRect(video->mapToGlobal(QPoint(0, 0)), video->size()) : main;
   const QScreen* screen = window->screen();
   const QRect room = screen ? screen->availableGeometry() : main;
   QRect box = frameGeometry();

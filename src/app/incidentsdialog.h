@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The "Incidents…" list of one trip: time of day, recording, position in it, kind, peak and
-// strength, one row per incident. A double-click (or Enter, or Play) plays from shortly before
-// the incident; "Save clip…" saves a clip around the selected one. Not modal, so the picture
-// can be watched beside it.
+// strength, one row per moment (a camera's lock joined to the incident detected with it). A
+// double-click (or Enter, or Play) plays from shortly before the incident; "Save clip…" saves a
+// clip around the selected one. Not modal, so the picture can be watched beside it.
 #pragma once
 
 #include <QDialog>
@@ -44,6 +44,9 @@ class CIncidentsDialog : public QDialog {
 
   // The trip as the trip list names it ("G0" for the first).
   static QString TripName(int group);
+  // The kind as the user reads it: "Impact", or "Impact · locked" when the camera locked the
+  // recording at that moment too.
+  static QString KindText(const Incident& incident);
   // One row's cell texts, for the list and for tests.
   static QStringList RowTexts(const CVideoMountMgr& library, const Incident& incident);
 

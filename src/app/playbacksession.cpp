@@ -32,8 +32,11 @@ CPlaybackSession::CPlaybackSession(const char* engineLibrary, CVideoMountMgr& li
       m_position(library),
       m_iPlayRateIdx(kDefaultPlayRateIdx),
       m_eventAdapter(*this, m_llSeekTarget, m_bOpening),
-      m_player(std::make_unique<tarvik::CVlcWrap>(engineLibrary)),
-      m_channels(std::make_unique<CChannelPlayers>(*m_player)) {
+      m_strEngineLibrary(engineLibrary ? engineLibrary : ""),
+      // Until AttachEngine: a stand-in that loads nothing and does nothing.
+      m_player(std::make_unique<tarvik::CVlcWrap>("")),
+      m_channels(std::make_unique<CChannelPlayers>(m_player)),
+      m_next(std::make_unique<CNextRecording>(engineLibrary)) {
   m_timerRateLabel.setInterval(kRateLabelPeriodMs);
   m_timerSeek.setInterval(kSeekPeriodMs);
   m_timerOpenCountdown.setInterval(kOpenCountdownPeriodMs);
@@ -47,6 +50,8 @@ CPlaybackSession::CPlaybackSession(const char* engineLibrary, CVideoMountMgr& li
 CPlaybackSession::~CPlaybackSession() { ReleaseEngine(); }
 
 bool CPlaybackSession::AttachEngine() {
+  if (!m_player->IsLoaded())
+    m_player = std::make_unique<tarvik::CVlcWrap>(m_strEngineLibrary.c_str());
   if (!m_player->IsLoaded()) return false;
   m_player->AttachEvents(&tarvik::CVlcEventAdapter::OnVlcEvent, &m_eventAdapter);
   m_iPlayRateIdx = kDefaultPlayRateIdx;
@@ -72,6 +77,7 @@ void CPlaybackSession::ReleaseEngine() {
   m_timerSeek.stop();
   m_timerOpenCountdown.stop();
   m_timerOpening.stop();
+  m_next->ReleaseEngine();
   m_channels.reset();
   m_player.reset();
 }
@@ -162,16 +168,19 @@ void CPlaybackSession::OnPlayerTime(int64_t ms) {
   // at the start. A thumb the user drags stays under the pointer.
   const bool sliderFollows = m_firstPicture == FirstPicture::None && !m_views.IsSliderDragging();
   SyncInstruments(ms, sliderFollows ? SliderPosForTime(ms, m_player->GetLength()) : -1);
+  PrepareNext(ms);
 }
 
 void CPlaybackSession::OnPlayerEnd() {
   if (!m_bAutoPlayNext) {
+    m_next->Cancel();  // prepared before playing on was switched off
     m_channels->Stop();
     m_player->Stop();
     ShowFirstPicture();
     return;
   }
   const int next = m_library.GetNextFile();
+  if (next != -1 && SwitchToNext(next)) return;
   if (next == -1) {
     // The last one: back to the first recording, shown paused at its start.
     m_channels->Stop();
@@ -181,6 +190,46 @@ void CPlaybackSession::OnPlayerEnd() {
     return;
   }
   StartRecording(next, StartOptions{.showVideo = false});
+}
+
+void CPlaybackSession::PrepareNext(int64_t ms) {
+  // A few seconds before the end: enough for the second player to open the recording and
+  // show its first picture, and no second decoder running for most of the recording.
+  constexpr int64_t kPrepareAheadMs = 3000;
+  const int64_t length = m_player->GetLength();
+  if (!m_bAutoPlayNext || !m_next->HasHost() || m_llPendingSeek > 0 || length <= 0 ||
+      length - ms > kPrepareAheadMs)
+    return;
+  const int next = m_library.GetNextFile();
+  if (next == -1) return;
+  const std::string path = m_library.GetFilePath(next);
+  if (m_next->PreparedPath() != path) m_next->Prepare(path);
+}
+
+bool CPlaybackSession::SwitchToNext(int next) {
+  const std::string path = m_library.GetFilePath(next);
+  if (!m_next->IsReadyFor(path)) return false;
+  m_next->SwitchTo(m_player);
+  // What StartRecording does, but the recording is open and shown already.
+  ++m_uMediaSerial;
+  m_firstPicture = FirstPicture::None;
+  m_seekFlight.Clear();
+  m_llPendingSeek = 0;
+  m_llSeekTarget = 0;
+  m_strCurFile = path;
+  m_library.SelectFile(next);
+  m_library.LoadFileData(next);
+  m_views.RecordingOpened();
+  // The other channel is not prepared ahead: it opens now and follows the front's clock.
+  m_channels->SetView(m_views.ChannelView());
+  m_channels->Open(OtherChannelOf(m_library, next));
+  m_views.FitVideo();
+  m_player->SetRate(static_cast<float>(kPlayRates[m_iPlayRateIdx].dblRate));
+  m_channels->SetRate(m_player->GetRate());
+  m_player->Play();
+  m_channels->Play();
+  PlayStartStep();
+  return true;
 }
 
 void CPlaybackSession::ShowFirstPicture() {
@@ -199,7 +248,13 @@ void CPlaybackSession::SyncInstruments(int64_t ms, int sliderPos) {
 
 // ---- starting recordings ----
 
+std::uintptr_t CPlaybackSession::VideoWindow() {
+  return m_next->HasHost() ? m_next->CurrentSurface() : m_views.VideoWindow();
+}
+
 void CPlaybackSession::OpenInEngine(const std::string& path) {
+  // Another recording than the one prepared, or the prepared one from elsewhere than its end.
+  m_next->Cancel();
   // Every event the engine posts from now on belongs to this recording.
   ++m_uMediaSerial;
   m_firstPicture = FirstPicture::None;
@@ -208,8 +263,10 @@ void CPlaybackSession::OpenInEngine(const std::string& path) {
   m_strCurFile = path;
   // Qt re-creates the window's native windows when it first hosts the map's page; the engine
   // must always get the video host's window of the moment.
-  m_player->SetHwnd(m_views.VideoWindow());
-  m_player->Open(path);
+  m_player->SetHwnd(VideoWindow());
+  // A start the opening guard holds others back from is not closed again while it starts: it
+  // may read ahead little, which brings its first playback time with its first picture.
+  m_player->Open(path, IsOpening() ? tarvik::CVlcWrap::kQuickStartReadAheadMs : 0);
   m_views.RecordingOpened();
 }
 
@@ -233,9 +290,15 @@ void CPlaybackSession::StartRecording(int index, const StartOptions& options) {
 
 void CPlaybackSession::StartFromList(int index) {
   if (IsOpening() || index == -1) return;
-  // No pause after the stop: libvlc's stop returns once the media is closed.
-  Stop();
-  if (!m_library.SelectFile(index)) return;
+  // The playing recording is closed rather than stopped: a stop would also take down the
+  // engine's picture surface, which the next start would build again (a tenth of the way to
+  // its first picture), and the window would flash its background between the two. The
+  // last picture stays until the new recording's first.
+  StopPlayback(true);
+  if (!m_library.SelectFile(index)) {
+    Stop();
+    return;
+  }
   StartOpeningGuard();
   StartRecording(index, {});
 }
@@ -268,6 +331,9 @@ int64_t CPlaybackSession::GetPositionMs() const {
 void CPlaybackSession::QueueStart(int index) {
   m_iPendingFile = index;
   m_nOpenCountdown = kOpenCountdownTicks;
+  // Chosen at once, so that what shows the recording's trip (the map's route) need not wait
+  // for the countdown.
+  m_library.SelectFile(index);
 }
 
 void CPlaybackSession::OnOpenCountdownTimer() {
@@ -310,13 +376,22 @@ void CPlaybackSession::PlayPause() {
   TRACE("STATUS %d\n", m_player->GetState());
 }
 
-void CPlaybackSession::Stop() {
+void CPlaybackSession::Stop() { StopPlayback(false); }
+
+void CPlaybackSession::StopPlayback(bool keepPicture) {
   m_llSeekTarget = 0;
   m_llPendingSeek = 0;
   m_firstPicture = FirstPicture::None;
   m_views.SetPlayButtonImageSet(kPlayImageSet);
+  m_next->Cancel();
   m_channels->Stop();
-  m_player->Stop();
+  // Either returns once the engine's playback has ended.
+  if (keepPicture) {
+    m_player->Close();
+  } else {
+    m_player->Stop();
+    m_next->HideSurfaces();
+  }
   // What the engine posted before it stopped (a "playing", a time) must not undo what follows.
   ++m_uMediaSerial;
   m_seekFlight.Clear();
@@ -324,7 +399,7 @@ void CPlaybackSession::Stop() {
   m_player->SetRate(1.0f);
   // Nothing plays: the instruments no longer show the last recording's speed and heading.
   m_position.PublishStopped();
-  m_views.ShowBackground();
+  if (!keepPicture) m_views.ShowBackground();
   TRACE("STATUS %d\n", m_player->GetState());
 }
 
@@ -332,8 +407,10 @@ void CPlaybackSession::Halt() {
   m_llSeekTarget = 0;
   m_llPendingSeek = 0;
   m_firstPicture = FirstPicture::None;
+  m_next->Cancel();
   m_channels->Stop();
   m_player->Stop();
+  m_next->HideSurfaces();
   ++m_uMediaSerial;
   m_seekFlight.Clear();
 }
@@ -383,8 +460,16 @@ bool CPlaybackSession::SaveSnapshot(const std::string& path, std::string& error)
 }
 
 void CPlaybackSession::RefreshVideoWindow() {
-  m_player->SetHwnd(m_views.VideoWindow());
+  m_player->SetHwnd(VideoWindow());
   m_channels->RefreshWindow();
+}
+
+void CPlaybackSession::SetVideoHost(QWidget* host) {
+  // The surfaces go inside the window the picture has in the host (the front channel's), so
+  // that what the host shows over that picture (the other channel's) stays over them.
+  QWidget* picture = host ? QWidget::find(static_cast<WId>(m_views.VideoWindow())) : nullptr;
+  m_next->SetHost(picture ? picture : host);
+  RefreshVideoWindow();
 }
 
 void CPlaybackSession::Faster() { StepRate(+1); }

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window's controls: their ids and the pointers the window keeps to them. All are
-// children of the window, made by CTarvikDlg::CreateControls.
+// The main window's controls: their ids, the pointers the window keeps to them, and making,
+// picturing and placing them. All are children of the window.
 #pragma once
 
 #include <QHash>
+#include <QRect>
 
 class QPushButton;
 class QWidget;
@@ -20,6 +21,7 @@ class CTarvikGroupListCtrl;
 class CVideoSlider;
 class CVideoStatic;
 class CVideoStaticBg;
+struct WindowLayout;
 
 // Control ids of the window.
 enum TarvikControlId : int {
@@ -64,6 +66,20 @@ enum TarvikControlId : int {
 };
 
 struct TarvikControls {
+  // Makes every control as a child of window, in stacking order (tarvikcontrols.cpp), with the
+  // places of those the layout does not move.
+  void Create(QWidget& window);
+  // The buttons' pictures.
+  void LoadButtonImages();
+  // Control id at rect; an id without a control is ignored.
+  void Place(int id, const QRect& rect) const;
+  // Every control at its place in layout, but the map (its owner places it) and the chart
+  // while it is switched off.
+  void ApplyLayout(const WindowLayout& layout, bool chartShown) const;
+  // The controls around the picture shown or hidden (full-window mode); the chart only when it
+  // is switched on.
+  void SetWindowControlsVisible(bool show, bool chartShown) const;
+
   QHash<int, QWidget*> byId;  // every control with an id
 
   CGdipButton* btnOpen = nullptr;
@@ -101,8 +117,6 @@ struct TarvikControls {
   CPngCompassStatic* compass = nullptr;
   CSpeedLabelStatic* speedLabel = nullptr;
   CStatusBoardStatic* statusBoard = nullptr;
-  QPushButton* btnCancelCopy = nullptr;  // over the board's right end while copying; made by
-                                         // the first copy
   CTarvikGroupListCtrl* groupList = nullptr;
   CTarvikFileListCtrl* fileList = nullptr;
   CKetraToolTipCtrl* toolTip = nullptr;

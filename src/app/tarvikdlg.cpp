@@ -13,6 +13,7 @@
 #include <climits>
 
 #include "app/aboutdlg.h"
+#include "app/appsettingspath.h"
 #include "app/appstrings.h"
 #include "app/boardnotes.h"
 #include "app/commands.h"
@@ -45,11 +46,6 @@
 #include "widgets/videostatic.h"
 
 namespace {
-
-// The window comes back to the front this long after the window manager made it full screen.
-constexpr int kFullWindowFrontDelayMs = 800;
-// The map page loads this long after its kind is chosen: choices in quick succession load once.
-constexpr int kMapPageDelayMs = 1000;
 
 WindowRect ToWindowRect(const QRect& r) {
   return WindowRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
@@ -91,7 +87,6 @@ CTarvikDlg::CTarvikDlg(const char* engineLibrary, QWidget* parent)
   // pixels that changed. Must come before the map's first Quick item is made.
   QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   ApplyTitle();
-  m_iMapKind = CAppSetting::GetInstance().ReadMapKind();
   setWindowIcon(AppIcon());
   setObjectName(QStringLiteral("TarvikMainWindow"));
   QPalette pal = palette();
@@ -100,17 +95,6 @@ CTarvikDlg::CTarvikDlg(const char* engineLibrary, QWidget* parent)
   setAutoFillBackground(true);
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
-
-  m_timerFullWindowKey.setInterval(kFullWindowFrontDelayMs);
-  m_timerMapPage.setInterval(kMapPageDelayMs);
-  connect(&m_timerFullWindowKey, &QTimer::timeout, this, [this] {
-    // Brings the window back to the front after the window manager has placed it full screen;
-    // no key press is synthesised.
-    m_timerFullWindowKey.stop();
-    raise();
-    activateWindow();
-  });
-  connect(&m_timerMapPage, &QTimer::timeout, this, &CTarvikDlg::OnMapPageTimer);
 }
 
 void CTarvikDlg::ShowGroupMenu(const QPoint& pos) {
@@ -146,24 +130,24 @@ CTarvikDlg::~CTarvikDlg() {
   // The engine's threads post to this window: they must be gone before it is.
   m_session.ReleaseEngine();
   // The page must go before the web profile that main() destroys after the window.
-  m_pMapTrip.reset();
-  m_pHtmlMap.reset();
+  m_map.Destroy();
 }
 
 void CTarvikDlg::OnInitDialog() {
-  CreateControls();
+  m_ui.Create(*this);
   // Buttons, keys, menus and tooltips: all from the one table of commands.
   CreateReadouts();
   m_pCommands = std::make_unique<CCommands>(*this);
 
   CAppSetting& settings = CAppSetting::GetInstance();
-  m_bMapEnable = settings.ReadMapEnable();
+  m_map.ReadEnabled();
   m_bGsensorEnable = settings.ReadGsensorEnable();
   if (!m_bGsensorEnable) m_ui.gsensorCtrl->hide();
-  const PaneSizes panes = settings.ReadPaneSizes();
-  m_nMapWidth = panes.mapWidth;
-  m_nMapHeight = panes.mapHeight;
-  m_nGroupListHeight = panes.groupListHeight;
+  m_frameDrag.SetPanes(settings.ReadPaneSizes());
+
+  // The map's page loads in its own process while the engine loads here.
+  m_map.Create(*m_ui.mapHost);
+  SetUpMapTrip();
 
   if (!m_session.AttachEngine()) {
     MessageBox(LangStd(textid::kEngineMissing), LangStd(textid::kWarning), MsgBoxButtons::Ok,
@@ -175,17 +159,13 @@ void CTarvikDlg::OnInitDialog() {
   m_ui.volumeSlider->setValue(100);
   m_session.SetVolume(100);
 
-  m_pHtmlMap = std::make_unique<CCefHtmlMap>();
-  m_pHtmlMap->Create(m_ui.mapHost);
-  m_pHtmlMap->SetMapType(m_iMapKind);
-  StartMapPageTimer();
-  SetUpMapTrip();
+  // The video host's window ids are taken only now: hosting the page re-creates the native
+  // windows of the top-level window, and an id taken before would be stale. The engine draws
+  // into surfaces of the host, one of them for the next recording, prepared while one plays.
+  m_session.SetVideoHost(m_ui.videoStatic);
 
-  // The video host's window id is taken only now: hosting the page re-creates the native
-  // windows of the top-level window, and an id taken before would be stale.
-  m_session.RefreshVideoWindow();
-
-  LoadButtonImages();
+  m_ui.LoadButtonImages();
+  ShowAutoPlayNextState();
 
   m_ui.gpsStatic->LoadImage(imageid::kGpsLamp);
   m_ui.gpsStatic->SetStateTextIds(textid::kGpsFix, textid::kNoGpsFix);
@@ -203,7 +183,7 @@ void CTarvikDlg::OnInitDialog() {
   m_views.ShowBackground();
   m_ui.speedLabel->SetSpeed(0, true);
 
-  setWindowTitle(m_strTitle);
+  setWindowTitle(m_title.Text());
   PlaceInitially(SavedWindowRect(settings));
 
   m_ui.statusBoard->SetDoneBitmap(imageid::kCopyDone);
@@ -231,11 +211,11 @@ void CTarvikDlg::OnInitDialog() {
   // the search ends.
   connect(m_pIncidents.get(), &CIncidentCommands::incidentsFound, this, [this](int group) {
     if (m_pReadouts) m_pReadouts->OnIncidentsFound(group);
-    if (m_pMapTrip) m_pMapTrip->OnIncidentsFound(group);
+    if (CMapTrip* trip = m_map.Trip()) trip->OnIncidentsFound(group);
   });
   // Everything that follows playback, told by the session.
-  m_pFollowers = std::make_unique<WindowFollowers>(m_ui, m_pHtmlMap.get(), m_pReadouts,
-                                                   m_pIncidents.get(), m_pMapTrip.get());
+  m_pFollowers = std::make_unique<WindowFollowers>(m_ui, m_map.View(), m_pReadouts,
+                                                   m_pIncidents.get(), m_map.Trip());
   m_pFollowers->Register(m_session);
 
   m_ui.videoStatic->hide();
@@ -244,50 +224,14 @@ void CTarvikDlg::OnInitDialog() {
 }
 
 void CTarvikDlg::ApplyMapSwitch(bool enable) {
-  m_bMapEnable = enable;
-  RelayoutControls(m_nClientWidth, m_nClientHeight);
-  if (m_pHtmlMap) {
-    m_pHtmlMap->ShowWindow(enable ? 1 : 0);
-    m_pHtmlMap->EnableWindow(enable);
-  }
-  if (enable && m_pMapTrip) m_pMapTrip->Update();  // the trip was not sent while off
-  TraceSettingsWrite(CAppSetting::GetInstance().SaveMapEnable(enable));
-}
-
-void CTarvikDlg::ReloadMapPage() {
-  if (m_pHtmlMap) m_pHtmlMap->SetMapType(m_iMapKind);
-  StartMapPageTimer();
-}
-
-void CTarvikDlg::StartMapPageTimer() {
-  if (m_iMapKind != 0) return;
-  m_timerMapPage.stop();
-  m_timerMapPage.start();
-}
-
-void CTarvikDlg::OnMapPageTimer() {
-  m_timerMapPage.stop();
-  if (!m_pHtmlMap || !m_pHtmlMap->IsCreated()) return;
-  if (!m_pHtmlMap->LoadGoogleMaps(CAppSetting::GetInstance().ReadGoogleUrl(),
-                                  LoadLangString(textid::kLocaleCode)))
-    TRACE("the map script address is not an http(s) address; the map page is not loaded\n");
+  m_map.SetEnabled(enable, [this] { RelayoutControls(m_nClientWidth, m_nClientHeight); });
+  if (CMapTrip* trip = m_map.Trip(); enable && trip) trip->Update();  // not sent while off
 }
 
 void CTarvikDlg::SaveWindowRectNow() {
-  const QRect r = GetNormalRect();
+  // The normal-mode rectangle, not the monitor's while maximised or in full-window mode.
+  const QRect r = m_bMaximized || m_fullWindow.IsOn() ? m_rcSaved : geometry();
   TraceSettingsWrite(CAppSetting::GetInstance().SaveWindowRect(ToWindowRect(r)));
-}
-
-// The first write the settings file refuses is worth a trace line; the rest would repeat it.
-void CTarvikDlg::TraceSettingsWrite(bool ok) {
-  if (ok || m_bSaveFailTraced) return;
-  m_bSaveFailTraced = true;
-  TRACE("cannot write the settings file %s\n", CAppSetting::GetInstance().GetIniPath().c_str());
-}
-
-QRect CTarvikDlg::GetNormalRect() const {
-  if (m_bMaximized || m_bFullWindow) return m_rcSaved;
-  return geometry();
 }
 
 void CTarvikDlg::CentreOnWindow(QWidget& box) const {
@@ -330,24 +274,7 @@ MsgBoxResult CTarvikDlg::MessageBox(const std::string& text, const std::string& 
   return clicked == ok ? MsgBoxResult::Ok : MsgBoxResult::Cancel;
 }
 
-void CTarvikDlg::ShowProgress(int percent, bool show) {
-  if (show) {
-    m_ui.statusBoard->show();
-    m_ui.statusBoard->raise();
-    m_ui.statusBoard->SetProgress(percent);
-    if (IsCopyRunning()) {
-      // The copy's Cancel sits on the board's right end, wherever the layout put the board.
-      const QRect board = m_ui.statusBoard->geometry();
-      const int width = std::max(m_ui.btnCancelCopy->sizeHint().width(), board.height() * 3);
-      m_ui.btnCancelCopy->setGeometry(board.right() - width + 1, board.top(), width,
-                                      board.height());
-      m_ui.btnCancelCopy->show();
-      m_ui.btnCancelCopy->raise();
-    }
-  } else {
-    m_ui.statusBoard->hide();
-  }
-}
+void CTarvikDlg::ShowProgress(int percent, bool show) { m_copy.ShowProgress(percent, show); }
 
 bool CTarvikDlg::IsBackgroundShown() const {
   return m_ui.videoStaticBg && m_ui.videoStaticBg->IsShown();
@@ -359,15 +286,9 @@ void CTarvikDlg::RunAboutBox() {
 }
 
 void CTarvikDlg::OnConfig() {
-  int mapKind = m_iMapKind;
+  int mapKind = m_map.Kind();
   if (!RunConfigDialog(mapKind)) return;
-  m_iMapKind = mapKind;
-  // The proxy first: it reaches only the loads that start after it.
-  if (m_pHtmlMap) {
-    m_pHtmlMap->ApplyProxy();
-    m_pHtmlMap->SetMapType(m_iMapKind);
-  }
-  StartMapPageTimer();
+  m_map.SetKind(mapKind, true);
 }
 
 bool CTarvikDlg::RunConfigDialog(int& mapKind) {
@@ -384,8 +305,4 @@ void CTarvikDlg::OnGsensorSwitch() {
   TraceSettingsWrite(CAppSetting::GetInstance().SaveGsensorEnable(m_bGsensorEnable));
 }
 
-void CTarvikDlg::OnMapKindChanged() {
-  m_iMapKind = CAppSetting::GetInstance().ReadMapKind();
-  if (m_pHtmlMap) m_pHtmlMap->SetMapType(m_iMapKind);
-  StartMapPageTimer();
-}
+void CTarvikDlg::OnMapKindChanged() { m_map.SetKind(CAppSetting::GetInstance().ReadMapKind()); }

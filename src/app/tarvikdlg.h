@@ -5,20 +5,23 @@
 // events arrive posted from the engine's threads and go on to the session.
 #pragma once
 
-#include <QPixmap>
 #include <QRect>
-#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "app/copycommand.h"
+#include "app/fullwindowmode.h"
 #include "app/maptrip.h"
 #include "app/playbacksession.h"
 #include "app/tarvikcontrols.h"
 #include "app/windowfollowers.h"
+#include "app/windowframedrag.h"
 #include "app/windowlayout.h"
+#include "app/windowmap.h"
 #include "app/windowplaybackviews.h"
+#include "app/windowtitle.h"
 #include "core/library/libraryviews.h"
 #include "core/library/videomountmgr.h"
 #include "player/vlcwrap.h"
@@ -99,15 +102,13 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   // The mute button's picture flips and the sound follows it.
   void ToggleMute();
   // The map page of the chosen kind is loaded again.
-  void ReloadMapPage();
+  void ReloadMapPage() { m_map.ReloadPage(); }
 
   // ---- playback ----
   // Recording index of the library, from its start.
   void StartRecording(int index);
   // A seek by deltaMs from the seek still on its way, or else from the playing time.
   void SeekBy(int64_t deltaMs) { m_session.SeekBy(deltaMs); }
-  // A seek to a time in the playing recording (held inside it).
-  void SeekTo(int64_t ms) { m_session.SeekTo(ms); }
   // A recording has been handed to the engine and no playback time has come for it yet.
   bool IsOpening() const { return m_session.IsOpening(); }
 
@@ -120,7 +121,7 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   CVideoMountMgr& GetLibrary() { return m_videoMountMgr; }
   // How long the recording playing is, as the engine knows it (0 before it knows).
   int64_t GetMediaLength() const { return m_session.GetLength(); }
-  CBaseHtmlMap* GetHtmlMap() const { return m_pHtmlMap.get(); }
+  CBaseHtmlMap* GetHtmlMap() const { return m_map.View(); }
   CIncidentCommands* GetIncidentCommands() const { return m_pIncidents.get(); }
   CTrackExportCommands* GetTrackExport() const { return m_pTrackExport.get(); }
   // The window's commands (commands.h); made by OnInitDialog.
@@ -133,18 +134,15 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   int64_t GetSeekTarget() const { return m_session.GetSeekTarget(); }
   // The seek handed to the engine that has not landed yet; 0 when none.
   int64_t GetSeekInFlight() const { return m_session.GetSeekInFlight(); }
-  bool IsFullWindow() const { return m_bFullWindow; }
+  bool IsFullWindow() const { return m_fullWindow.IsOn(); }
   bool IsMaximized() const { return m_bMaximized; }
-  bool IsMapEnabled() const { return m_bMapEnable; }
+  bool IsMapEnabled() const { return m_map.IsEnabled(); }
   bool IsGsensorEnabled() const { return m_bGsensorEnable; }
   bool IsAutoPlayNext() const { return m_session.IsAutoPlayNext(); }
   bool IsBackgroundShown() const;
-  const QString& GetTitle() const { return m_strTitle; }
+  const QString& GetTitle() const { return m_title.Text(); }
   const std::string& GetCurrentFile() const { return m_session.GetCurrentFile(); }
   int GetOpenCountdown() const { return m_session.GetOpenCountdown(); }
-  // The normal-mode rectangle the window would save now (not the monitor's while maximised or
-  // in full-window mode).
-  QRect GetNormalRect() const;
 
  protected:
   // The dialogs, overridable so that tests can answer them.
@@ -170,23 +168,17 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
-  void changeEvent(QEvent* event) override;
 
  private:
   friend class CTarvikDlgTestAccess;
 
   // The controls (tarvikdlg_controls.cpp).
-  void CreateControls();
-  void LoadButtonImages();
   void ShowAutoPlayNextState();
   void BuildToolTips();
 
   // Initialisation, the map's set-up, menus, boxes and saving (tarvikdlg.cpp).
   void ApplyMapSwitch(bool enable);
-  void StartMapPageTimer();
-  void OnMapPageTimer();
   void SaveWindowRectNow();
-  void TraceSettingsWrite(bool ok);
   void ShowGroupMenu(const QPoint& pos);
   void ShowKmlMenu(const QPoint& pos);
 
@@ -209,56 +201,35 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   void PlaceInitially(const QRect& rect);
   void SetFullWindowControls(bool show);
   QRect MonitorRect() const;
-  void DrawTitleText(QPainter& painter, const QString& text, int x, int y, int size);
-  void RestartMapView();
-  void PlaceControl(int id, const QRect& rect);
 
   // ---- state ----
-  QString m_strTitle;
-  int m_nTitleFontSize = 24;
+  CWindowTitle m_title;
   int m_nClientWidth = 0;
   int m_nClientHeight = 0;
   bool m_bMaximized = false;
-  bool m_bFullWindow = false;
-  bool m_bMinimized = false;
   QRect m_rcSaved;  // the normal rectangle kept while maximised or in full-window mode
-  bool m_bMapEnable = true;
   bool m_bGsensorEnable = true;
-  int m_iMapKind = 0;
 
   // Layout.
   WindowLayout m_layout;
-  // The pane sizes as the smallest window has them (the layout scales them), kept in the
-  // settings at the end of a drag.
-  double m_nMapWidth = kDefaultMapWidth;
-  double m_nMapHeight = kDefaultMapHeight;
-  double m_nGroupListHeight = kDefaultGroupListHeight;
+  // The grip, the pane gaps and moving by the background, with the pane sizes.
+  CWindowFrameDrag m_frameDrag{*this, FrameDragHooks()};
+  CWindowFrameDrag::Hooks FrameDragHooks();
   CWindowPlacement* m_pPlacement = nullptr;  // the size buttons' and maximise's placements
-  bool m_bSizing = false;
-  bool m_bMapSplitDrag = false;
-  bool m_bListSplitDrag = false;
-  bool m_bColumnSplitDrag = false;
   QSize m_lastSize;
-  bool m_bMovePending = false;  // pressed where a drag moves the window; not yet moved far
-  QPoint m_pressGlobal;
-  bool m_bMoving = false;  // following the mouse where no window manager moves the window
-  QPoint m_moveOffset;
-  QRect m_rcNormal;  // the window's rectangle in normal mode, kept for saving
-  // What full-window mode gives back when it is left.
-  QRect m_rcBeforeFullWindow;
-  bool m_bMaximizedBeforeFullWindow = false;
+  CFullWindowMode m_fullWindow{*this};  // the picture alone over the monitor
 
   // ---- controls (children of this window) ----
   TarvikControls m_ui;
-  CCopyWorker* m_copyWorker = nullptr;  // made by the first copy
 
   // ---- owned objects ----
   CVideoMountMgr m_videoMountMgr;
   CWindowPlaybackViews m_views{*this, m_ui};
+  // Copying the ticked trips beside the window, with its progress on the board.
+  CCopyCommand m_copy{*this, *this, m_videoMountMgr, m_ui, [this] { m_views.ShowBackground(); }};
   CPlaybackSession m_session;  // after the library and the views it uses
-  std::unique_ptr<CBaseHtmlMap> m_pHtmlMap;
+  CWindowMap m_map;            // the map pane's view, switch and kind
   // The whole trip on the map and a click on it (tarvikdlg_trip.cpp).
-  std::unique_ptr<CMapTrip> m_pMapTrip;
   void SetUpMapTrip();
   void PlayTripPoint(int file, long long ms);
   std::unique_ptr<CTrackExportCommands> m_pTrackExport;
@@ -270,13 +241,4 @@ class CTarvikDlg : public QWidget, public IMainWnd {
   CPlaybackReadouts* m_pReadouts = nullptr;
   CHelpDialog* m_pHelpDialog = nullptr;
   void CreateReadouts();
-
-  // ---- timers ----
-  QTimer m_timerFullWindowKey;  // brings the window to the front once it is full screen
-  QTimer m_timerMapPage;        // loads the map page a moment after its kind is chosen
-
-  bool m_bSaveFailTraced = false;
-  QPixmap m_titleCache;
-  QString m_titleCacheText;
-  int m_titleCacheSize = 0;
 };

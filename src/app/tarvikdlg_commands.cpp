@@ -5,12 +5,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QStandardPaths>
 
 #include "app/appstrings.h"
 #include "app/boardnotes.h"
-#include "app/copyworker.h"
 #include "app/folderdialog.h"
 #include "app/tarvikdlg.h"
 #include "app/windowimages.h"
@@ -110,44 +108,15 @@ void CTarvikDlg::OnSaveAs() {
   } else if (m_videoMountMgr.PlanCopy(folder, plan) == 0) {
     NothingTickedBox(*this);
   } else {
-    if (!m_copyWorker) {
-      m_copyWorker = new CCopyWorker(this);
-      connect(m_copyWorker, &CCopyWorker::progress, this,
-              [this](int percent) { ShowProgress(percent, true); });
-      connect(m_copyWorker, &CCopyWorker::finished, this, [this] {
-        m_ui.btnCancelCopy->hide();
-        const CopyOutcome outcome = m_copyWorker->Outcome();
-        m_videoMountMgr.FinishCopy(outcome);
-        m_views.ShowBackground();
-        if (!outcome.cancelled && outcome.copied > 0) {
-          const QString folder = QString::fromStdString(m_copyWorker->Destination());
-          if (MessageBox(boardnote::CopyFinishedText(outcome.copied, folder).toStdString(),
-                         LangStd(textid::kCopyCaption), MsgBoxButtons::OkOpenFolder,
-                         MsgBoxIcon::None) == MsgBoxResult::OpenFolder)
-            boardnote::OpenFolder(folder);
-        }
-      });
-      m_ui.btnCancelCopy = new QPushButton(Lang(textid::kCancel), this);
-      m_ui.btnCancelCopy->setAccessibleName(Lang(textid::kCancel));
-      // Above the board, which is a native window over the picture.
-      m_ui.btnCancelCopy->setAttribute(Qt::WA_NativeWindow);
-      connect(m_ui.btnCancelCopy, &QAbstractButton::clicked, this, &CTarvikDlg::OnCancelCopy);
-    }
-    m_ui.btnCancelCopy->setEnabled(true);
-    m_copyWorker->Start(std::move(plan));
-    ShowProgress(0, true);
+    m_copy.Start(std::move(plan));
     return;
   }
   m_views.ShowBackground();
 }
 
-bool CTarvikDlg::IsCopyRunning() const { return m_copyWorker && m_copyWorker->IsRunning(); }
+bool CTarvikDlg::IsCopyRunning() const { return m_copy.IsRunning(); }
 
-void CTarvikDlg::OnCancelCopy() {
-  if (!IsCopyRunning()) return;
-  m_ui.btnCancelCopy->setEnabled(false);  // the copy stops within one chunk
-  m_copyWorker->Cancel();
-}
+void CTarvikDlg::OnCancelCopy() { m_copy.Cancel(); }
 
 bool CTarvikDlg::AskCopyFolder(std::string& folder) {
   CFolderDialog dialog(Lang(textid::kSelectFolder), QString(), this);
@@ -192,8 +161,8 @@ void CTarvikDlg::OnSaveKml() {
 }
 
 void CTarvikDlg::OnMapSwitch() {
-  if (m_bFullWindow) return;
-  ApplyMapSwitch(!m_bMapEnable);
+  if (m_fullWindow.IsOn()) return;
+  ApplyMapSwitch(!m_map.IsEnabled());
 }
 
 void CTarvikDlg::OnAutoPlayNext() {

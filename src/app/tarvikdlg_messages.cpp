@@ -60,16 +60,15 @@ bool CTarvikDlg::HandleTarvikEvent(int type, intptr_t wParam) {
 }
 
 void CTarvikDlg::ApplyTitle() {
-  m_strTitle = Lang(textid::kTitle);
-  setWindowTitle(m_strTitle);
-  setAccessibleName(m_strTitle);
+  m_title.SetText(Lang(textid::kTitle));
+  setWindowTitle(m_title.Text());
+  setAccessibleName(m_title.Text());
 }
 
 void CTarvikDlg::OnLanguageChanged() {
   m_ui.groupList->UpdateColumnText();
   m_ui.fileList->UpdateColumnText();
   ApplyTitle();
-  m_nTitleFontSize = 24;
   update();
   if (m_pCommands) m_pCommands->Retranslate();
   BuildToolTips();
@@ -103,7 +102,7 @@ void CTarvikDlg::closeEvent(QCloseEvent* event) {
   // The placement first: the engine's stop may block on a display that is going away.
   SaveWindowRectNow();
   // A running copy stops within one chunk and removes its partial file.
-  if (m_copyWorker) m_copyWorker->CancelAndWait();
+  m_copy.CancelAndWait();
   m_session.Close();
   event->accept();
 }

@@ -11,29 +11,29 @@
 #include "widgets/speedlabelstatic.h"
 
 void CTarvikDlg::SetUpMapTrip() {
-  auto* map = dynamic_cast<CCefHtmlMap*>(m_pHtmlMap.get());
+  auto* map = dynamic_cast<CCefHtmlMap*>(m_map.View());
   if (!map) return;
   CMapTrip::Hooks hooks;
-  hooks.mapShown = [this] { return m_bMapEnable; };
+  hooks.mapShown = [this] { return m_map.IsEnabled(); };
   hooks.kmh = [this] { return !m_ui.speedLabel || m_ui.speedLabel->IsKmh(); };
   hooks.play = [this](int file, long long ms) { PlayTripPoint(file, ms); };
   hooks.incidents = [this](int group) {
     return m_pIncidents ? m_pIncidents->GetTripIncidents(group) : std::vector<Incident>{};
   };
   hooks.kindName = [](IncidentKind kind) { return LangStd(IncidentKindStringId(kind)); };
-  m_pMapTrip = std::make_unique<CMapTrip>(*map, m_videoMountMgr, std::move(hooks));
+  m_map.SetTrip(std::make_unique<CMapTrip>(*map, m_videoMountMgr, std::move(hooks)));
   // The route's legend speaks the speed read-out's unit, switched by a click on it.
   if (m_ui.speedLabel)
     connect(m_ui.speedLabel, &CSpeedLabelStatic::UnitChanged, this, [this] {
-      if (m_pMapTrip) m_pMapTrip->Update();
+      if (CMapTrip* trip = m_map.Trip()) trip->Update();
     });
   map->SetPageLoadedHook([this] {
-    if (!m_pMapTrip) return;
-    m_pMapTrip->Forget();
-    m_pMapTrip->Update();
+    if (!m_map.Trip()) return;
+    m_map.Trip()->Forget();
+    m_map.Trip()->Update();
   });
   map->SetTripSeekHandler([this](int file, int fix) {
-    if (m_pMapTrip) m_pMapTrip->Seek(file, fix);
+    if (CMapTrip* trip = m_map.Trip()) trip->Seek(file, fix);
   });
 }
 

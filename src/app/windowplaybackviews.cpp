@@ -14,6 +14,11 @@
 #include "widgets/videoslider.h"
 #include "widgets/videostatic.h"
 
+CWindowPlaybackViews::CWindowPlaybackViews(CTarvikDlg& window, TarvikControls& controls)
+    : m_window(window), m_ui(controls) {
+  m_trimmer.Watch(&window);
+}
+
 void CWindowPlaybackViews::ShowVideo() {
   if (!m_ui.videoStaticBg->IsShown()) return;
   m_ui.videoStaticBg->SetShown(false);
@@ -21,6 +26,7 @@ void CWindowPlaybackViews::ShowVideo() {
 }
 
 void CWindowPlaybackViews::ShowBackground() {
+  m_trimmer.Schedule();  // stopped: the engine lets go of its pictures
   if (m_ui.videoStaticBg->IsShown()) return;
   m_ui.videoStaticBg->SetShown(true);
   m_ui.videoStatic->hide();
@@ -43,6 +49,8 @@ bool CWindowPlaybackViews::IsChartShown() const { return m_window.IsGsensorEnabl
 bool CWindowPlaybackViews::IsMapShown() const { return m_window.IsMapEnabled(); }
 
 void CWindowPlaybackViews::RecordingOpened() {
+  // The engine lets go of the previous recording's pictures.
+  m_trimmer.Schedule();
   if (CIncidentCommands* incidents = m_window.GetIncidentCommands()) incidents->OnRecordingOpened();
   if (CPlaybackReadouts* readouts = m_window.GetReadouts()) readouts->OnRecordingOpened();
 }

@@ -3,6 +3,7 @@
 // picture and its background, the play button, the seek slider's thumb, the chart's idle look).
 #pragma once
 
+#include "app/heaptrim.h"
 #include "app/playbacksession.h"
 
 class CTarvikDlg;
@@ -10,8 +11,7 @@ struct TarvikControls;
 
 class CWindowPlaybackViews final : public IPlaybackViews {
  public:
-  CWindowPlaybackViews(CTarvikDlg& window, TarvikControls& controls)
-      : m_window(window), m_ui(controls) {}
+  CWindowPlaybackViews(CTarvikDlg& window, TarvikControls& controls);
 
   void ShowVideo() override;
   void ShowBackground() override;
@@ -30,4 +30,6 @@ class CWindowPlaybackViews final : public IPlaybackViews {
  private:
   CTarvikDlg& m_window;
   TarvikControls& m_ui;
+  // What a recording switch, a stop or a window size let go returns to the system.
+  CHeapTrimmer m_trimmer;
 };

@@ -27,10 +27,15 @@ struct Row {
   int64_t tripMs = 0;
   std::string clock;  // local wall-clock time of the incident, when the recording has one
   const char* kind = "";
+  bool locked = false;  // the camera locked the recording at this moment too
   double peak = 0;
   const char* unit = "";
   double strength = 0;
 };
+
+// The kind as text and CSV write it: "impact+locked" for a detected incident the camera locked
+// the recording for (JSON says so in a field of its own).
+std::string KindText(const Row& r) { return r.locked ? std::string(r.kind) + "+locked" : r.kind; }
 
 std::string ClockText(const CVideoMountMgr& library, const Incident& incident) {
   const int64_t begin = library.GetFiles()[incident.iRecording].info.tmBegin;
@@ -48,7 +53,7 @@ void PrintText(const std::string& input, const std::vector<Row>& rows) {
     std::string peak = FormatFixed(r.peak, r.unit[0] == 'g' ? 2 : 0);
     if (r.unit[0]) peak += std::string(" ") + r.unit;
     cells.push_back({std::to_string(r.n), std::to_string(r.trip), TerminalText(r.recording),
-                     FormatPosition(r.ms), r.clock.empty() ? "-" : r.clock, r.kind,
+                     FormatPosition(r.ms), r.clock.empty() ? "-" : r.clock, KindText(r),
                      r.unit[0] ? peak : "-", FormatFixed(r.strength, 2)});
   }
   for (const std::string& line : AlignedColumns(cells)) std::printf("%s\n", line.c_str());
@@ -61,11 +66,12 @@ void PrintJson(const std::vector<Row>& rows) {
     std::printf(
         "%s{\"input\":%s,\"n\":%d,\"trip\":%d,\"recording\":%s,\"path\":%s%s,\"ms\":%lld,"
         "\"tripMs\":%lld,\"clock\":%s,\"kind\":\"%s\",\"peak\":%s,\"unit\":\"%s\","
-        "\"strength\":%s}",
+        "\"strength\":%s%s}",
         i ? ",\n " : "", JsonString(r.input).c_str(), r.n, r.trip, JsonString(r.recording).c_str(),
         JsonString(r.path).c_str(), JsonPathBytes(r.path).c_str(), static_cast<long long>(r.ms),
         static_cast<long long>(r.tripMs), r.clock.empty() ? "null" : JsonString(r.clock).c_str(),
-        r.kind, FormatFixed(r.peak, 3).c_str(), r.unit, FormatFixed(r.strength, 3).c_str());
+        r.kind, FormatFixed(r.peak, 3).c_str(), r.unit, FormatFixed(r.strength, 3).c_str(),
+        r.locked ? ",\"locked\":true" : "");
   }
   std::printf("]\n");
 }
@@ -76,7 +82,8 @@ void PrintCsv(const std::vector<Row>& rows) {
     std::printf("%s,%d,%d,%s,%s,%lld,%lld,%s,%s,%s,%s,%s\r\n", CsvField(r.input).c_str(), r.n,
                 r.trip, CsvField(r.recording).c_str(), CsvField(r.path).c_str(),
                 static_cast<long long>(r.ms), static_cast<long long>(r.tripMs), r.clock.c_str(),
-                r.kind, FormatFixed(r.peak, 3).c_str(), r.unit, FormatFixed(r.strength, 3).c_str());
+                KindText(r).c_str(), FormatFixed(r.peak, 3).c_str(), r.unit,
+                FormatFixed(r.strength, 3).c_str());
 }
 
 }  // namespace
@@ -125,6 +132,7 @@ int RunEvents(const Args& args) {
       r.tripMs = i.llTripMs;
       r.clock = ClockText(library, i);
       r.kind = IncidentKindName(i.kind);
+      r.locked = i.bLocked;
       r.peak = i.dblPeak;
       r.unit = IncidentUnitName(i.unit);
       r.strength = i.dblStrength;

@@ -110,11 +110,12 @@ bool CCefHtmlMap::SetMapType(int kind) {
   }
   m_iMapType = kind;
   const unsigned generation = ++m_openGeneration;
-  QStringList named = {QString::fromStdString(m_settings.ReadGoogleUrl()),
-                       QString::fromStdString(m_settings.ReadChinaUrl()),
-                       QString::fromStdString(m_settings.ReadChinaConverterUrl())};
+  const MapAddresses addresses = m_settings.ReadMapAddresses();
+  QStringList named = {QString::fromStdString(addresses.google),
+                       QString::fromStdString(addresses.china),
+                       QString::fromStdString(addresses.chinaConverter)};
   TileSource tiles;
-  ParseTileSource(m_settings.ReadOsmTileUrl(), tiles);
+  ParseTileSource(addresses.osmTiles, tiles);
   if (tiles.kind == TileSourceKind::kOnline) named << QString::fromStdString(tiles.value);
   m_pClient->SetNamedAddresses(named);
   if (kind == kOsmMap && tiles.kind != TileSourceKind::kOnline &&
@@ -257,14 +258,13 @@ bool CCefHtmlMap::IsPageReady() const { return IsValid() && m_pClient->IsPageRea
 
 bool CCefHtmlMap::ApplyProxy() {
   if (!IsValid()) return false;
+  const ProxySetting stored = m_settings.ReadProxy();
   ProxySettings settings;
-  settings.status = m_settings.ReadProxyStatus();
-  if (settings.status != 0) {
-    settings.host = QString::fromStdString(m_settings.ReadProxyUrl());
-    settings.port = QString::fromStdString(m_settings.ReadProxyPort());
-    settings.user = QString::fromStdString(m_settings.ReadProxyUser());
-    settings.password = QString::fromStdString(m_settings.ReadProxyPassword());
-  }
+  settings.status = stored.status;
+  settings.host = QString::fromStdString(stored.host);
+  settings.port = QString::fromStdString(stored.port);
+  settings.user = QString::fromStdString(stored.user);
+  settings.password = QString::fromStdString(stored.password);
   ProxyConfig config;
   QString error;
   if (!BuildProxyConfig(settings, config, error)) {

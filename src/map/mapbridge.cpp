@@ -56,12 +56,6 @@ bool CMapBridge::RegisterFunction(const QString& name, HostFunction fn) {
   return true;
 }
 
-QStringList CMapBridge::FunctionNames() const {
-  QStringList names;
-  for (const auto& entry : m_functions) names << entry.first;
-  return names;
-}
-
 QString CMapBridge::BuildDocumentScript() const {
   QFile channelJs(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
   QString channelCode;

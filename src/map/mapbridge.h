@@ -37,7 +37,6 @@ class CMapBridge : public QObject {
   // function. Takes effect in pages loaded afterwards (the definitions are made at document
   // creation).
   bool RegisterFunction(const QString& name, HostFunction fn);
-  QStringList FunctionNames() const;
   // Calls are answered only while gate holds (when set); otherwise they run nothing and answer
   // an empty text.
   void SetGate(std::function<bool()> gate) { m_gate = std::move(gate); }

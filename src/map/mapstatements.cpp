@@ -145,6 +145,8 @@ bool CStatementMap::MovePos(double latitude, double longitude, double) {
   return RunScript(FormatMovPos(latitude, longitude));
 }
 
+bool CStatementMap::ClearPos() { return RunScript("pos_clear()"); }
+
 bool CStatementMap::ClearTrack() { return RunScript("path_delete()"); }
 
 bool CStatementMap::ClearDriven() { return RunScript("pathdrived_delete()"); }

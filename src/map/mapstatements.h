@@ -79,6 +79,8 @@ class CStatementMap : public IHtmlMap {
 
   // "movpos(lat, lon)"; the heading is not passed on.
   bool MovePos(double latitude, double longitude, double heading) override;
+  // "pos_clear()".
+  bool ClearPos() override;
   bool ClearTrack() override;
   bool ClearDriven() override;
   // One "path_plot(lat,lon)" a point.

@@ -52,6 +52,7 @@ struct VlcApi {
   TARVIK_VLC_FUNCTION(libvlc_media_player_release);
   TARVIK_VLC_FUNCTION(libvlc_media_player_event_manager);
   TARVIK_VLC_FUNCTION(libvlc_event_attach);
+  TARVIK_VLC_FUNCTION(libvlc_event_detach);
   TARVIK_VLC_FUNCTION(libvlc_media_player_set_xwindow);
   TARVIK_VLC_FUNCTION(libvlc_media_new_path);
   TARVIK_VLC_FUNCTION(libvlc_media_add_option);
@@ -169,6 +170,20 @@ void QuietSoundLibrary() {
   }();
   (void)done;
 }
+
+}  // namespace
+
+namespace {
+
+// The player events an attached callback hears.
+constexpr int kPlayerEvents[] = {
+    libvlc_MediaPlayerPositionChanged, libvlc_MediaPlayerSeekableChanged,
+    libvlc_MediaPlayerTimeChanged,     libvlc_MediaStateChanged,
+    libvlc_MediaPlayerMediaChanged,    libvlc_MediaPlayerOpening,
+    libvlc_MediaPlayerBuffering,       libvlc_MediaPlayerPlaying,
+    libvlc_MediaPlayerPaused,          libvlc_MediaPlayerStopped,
+    libvlc_MediaPlayerEndReached,      libvlc_MediaPlayerEncounteredError,
+};
 
 }  // namespace
 
@@ -304,18 +319,22 @@ void CVlcWrap::AttachEvents(libvlc_callback_t pfnCallback, void* pUserData) {
   m_pEventUserData = pUserData;
   auto* attach = Find(&VlcApi::libvlc_event_attach);
   if (!attach) return;
-  static constexpr int kEvents[] = {
-      libvlc_MediaPlayerPositionChanged, libvlc_MediaPlayerSeekableChanged,
-      libvlc_MediaPlayerTimeChanged,     libvlc_MediaStateChanged,
-      libvlc_MediaPlayerMediaChanged,    libvlc_MediaPlayerOpening,
-      libvlc_MediaPlayerBuffering,       libvlc_MediaPlayerPlaying,
-      libvlc_MediaPlayerPaused,          libvlc_MediaPlayerStopped,
-      libvlc_MediaPlayerEndReached,      libvlc_MediaPlayerEncounteredError,
-  };
-  for (int type : kEvents) attach(m_pEventManager, type, m_pfnEventCallback, m_pEventUserData);
+  for (int type : kPlayerEvents)
+    attach(m_pEventManager, type, m_pfnEventCallback, m_pEventUserData);
 }
 
-void CVlcWrap::Open(const std::string& strPath) {
+void CVlcWrap::DetachEvents() {
+  auto* detach = Find(&VlcApi::libvlc_event_detach);
+  if (!m_pfnEventCallback || !detach) return;
+  // The engine calls back with its event lock held and detaching takes that lock: once this
+  // returns, no call of the callback is running or will come.
+  for (int type : kPlayerEvents)
+    detach(m_pEventManager, type, m_pfnEventCallback, m_pEventUserData);
+  m_pfnEventCallback = nullptr;
+  m_pEventUserData = nullptr;
+}
+
+void CVlcWrap::Open(const std::string& strPath, int iReadAheadMs) {
   if (!Call(&VlcApi::libvlc_audio_set_volume, m_pPlayer, m_iVolume)) return;
   m_strMediaPath = strPath;
   auto* newPath = Find(&VlcApi::libvlc_media_new_path);
@@ -336,6 +355,10 @@ void CVlcWrap::Open(const std::string& strPath) {
   }
   for (const std::string& option : m_vecMediaOptions)
     Call(&VlcApi::libvlc_media_add_option, pMedia, option.c_str());
+  if (iReadAheadMs > 0) {
+    const std::string option = ":file-caching=" + std::to_string(iReadAheadMs);
+    Call(&VlcApi::libvlc_media_add_option, pMedia, option.c_str());
+  }
   m_pClock->Reset();
   // The player takes its own reference; the wrapper keeps one to the file it last opened.
   setMedia(m_pPlayer, pMedia);
@@ -366,6 +389,18 @@ void CVlcWrap::SetPause(bool pause) {
 
 void CVlcWrap::Stop() {
   if (!Call(&VlcApi::libvlc_media_player_stop, m_pPlayer)) return;
+  m_bPlaying = 0;
+  m_bPaused = 0;
+}
+
+void CVlcWrap::Close() {
+  auto* setMedia = Find(&VlcApi::libvlc_media_player_set_media);
+  if (!setMedia) return;
+  // Taking the media away ends its playback as a stop does, and returns once it has ended,
+  // but the engine keeps its picture and sound outputs for the next media.
+  setMedia(m_pPlayer, nullptr);
+  if (m_pMedia) Call(&VlcApi::libvlc_media_release, m_pMedia);
+  m_pMedia = nullptr;
   m_bPlaying = 0;
   m_bPaused = 0;
 }

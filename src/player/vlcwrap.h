@@ -25,6 +25,15 @@ struct VlcFunction;
 class CVlcWrap {
  public:
   static constexpr const char* kDefaultLibrary = "libvlc.so.5";
+  // A read-ahead for Open under which the engine's first report of the playing time comes with
+  // the first picture. The engine reports the time only when its reading thread wakes up, at
+  // most four times a second; with its default read-ahead of a second the reading is not done
+  // in the first wake-up, and the first report comes some 0.4 s after the picture. A read-ahead
+  // within the first step of the containers' readers (a quarter of a second of an MP4 or MOV)
+  // ends in that wake-up. A media closed while it starts leaves the allocator's per-thread heaps
+  // a few MiB larger with this read-ahead (not with the default): it is meant for starts that
+  // nothing else may interrupt, as the session's opening guard makes them.
+  static constexpr int kQuickStartReadAheadMs = 150;
 
   // Loads pszLibrary (a bare name is looked for beside the program first, then by the system's
   // library search), creates the engine instance and its media player, sets volume 200.
@@ -50,14 +59,23 @@ class CVlcWrap {
   // The callback runs on libvlc's threads. It must not call back into this wrapper or any libvlc
   // function (Stop holds an engine lock while it waits for the callback to return).
   void AttachEvents(libvlc_callback_t pfnCallback, void* pUserData);
+  // The attached callback hears no more; it may be attached again, or another one.
+  void DetachEvents();
+  libvlc_callback_t GetEventCallback() const { return m_pfnEventCallback; }
+  void* GetEventUserData() const { return m_pEventUserData; }
 
-  // strPath is UTF-8. Replaces the held media; does not start playback.
-  void Open(const std::string& strPath);
+  // strPath is UTF-8. Replaces the held media; does not start playback. iReadAheadMs > 0: the
+  // engine reads only this far ahead before it starts playing, instead of its default second
+  // (kQuickStartReadAheadMs).
+  void Open(const std::string& strPath, int iReadAheadMs = 0);
   void Play();
   void Pause();  // the engine toggles pause
   // Pauses or plays on, whatever the engine's state; nothing while nothing has been opened.
   void SetPause(bool pause);
   void Stop();
+  // Ends the playback and lets go of the media, keeping the engine's picture surface and sound
+  // output for the next Open (a Stop takes them down, and the next start builds them again).
+  void Close();
 
   int GetState() const;       // libvlc_state_t; 0 when not loaded
   int64_t GetLength() const;  // ms; -1 when not loaded

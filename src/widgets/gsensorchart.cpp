@@ -19,10 +19,10 @@ int ClampToInt(double value) {
 }
 
 QRect PlotRect(const QRect& client) {
-  const int left = client.left() + 24;
-  const int top = client.top() + 20;
-  const int width = std::max(0, client.width() - 24 - 2);
-  const int height = std::max(0, client.height() - 20 - 8);
+  const int left = client.left() + kPlotMarginLeft;
+  const int top = client.top() + kPlotMarginTop;
+  const int width = std::max(0, client.width() - kPlotMarginLeft - kPlotMarginRight);
+  const int height = std::max(0, client.height() - kPlotMarginTop - kPlotMarginBottom);
   return QRect(left, top, width, height);
 }
 

@@ -12,7 +12,31 @@ constexpr double kMinWholeWindowMs = 1000;
 constexpr double kMaxWholeWindowMs = 3600000;
 constexpr int kDefaultDrawWindowMs = 20000;
 
-// The client rectangle less 24 px left, 20 px top, 2 px right and 8 px bottom (never negative).
+// The plot's margins inside the client rectangle: the scale labels at the left, the legend at
+// the top.
+constexpr int kPlotMarginLeft = 24;
+constexpr int kPlotMarginTop = 20;
+constexpr int kPlotMarginRight = 2;
+constexpr int kPlotMarginBottom = 8;
+// The scale labels (+range, 0, -range) sit on the first, third and fifth of six rows below the
+// top margin, raised by kLabelRaise; drawn in a kLabelFontPx font.
+constexpr int kLabelRows = 6;
+constexpr int kLabelRaise = 10;
+constexpr int kLabelLeft = 4;
+constexpr int kLabelFontPx = 10;
+// The axis legend: from kLegendLeft along the top edge, kLegendGap apart, kLegendFontPx high.
+constexpr int kLegendLeft = 40;
+constexpr int kLegendTop = 2;
+constexpr int kLegendGap = 8;
+constexpr int kLegendFontPx = 13;
+// Tick lengths: every tenth tick, every fifth, the others.
+constexpr int kTickTenth = 6;
+constexpr int kTickFifth = 4;
+constexpr int kTickOther = 2;
+// The cursor reaches this far above and below the plot.
+constexpr int kCursorOverhang = 4;
+
+// The client rectangle less the plot margins (never negative).
 QRect PlotRect(const QRect& client);
 
 // Sample count / samples per ms; 0 when the rate is zero, negative or not finite, or when the

@@ -228,30 +228,31 @@ void CGSensorCtrl::PaintStaticLayer(QPainter& painter, int window) {
     // a window of hours must not cost millions of lines.
     painter.setPen(Qt::NoPen);
     for (int y : {plotTop, centreY, plotBottom}) {
-      painter.fillRect(QRect(plotLeft, y - 6, plotWidth, 7), QColor::fromRgb(kAxisGrey));
+      painter.fillRect(QRect(plotLeft, y - kTickTenth, plotWidth, kTickTenth + 1),
+                       QColor::fromRgb(kAxisGrey));
     }
   } else if (tickCount > 0) {
     QVector<QLine> ticks;
     ticks.reserve(tickCount * 3);
     for (int i = 0; i < tickCount; ++i) {
       const int x = plotLeft + static_cast<int>(static_cast<long long>(i) * plotWidth / tickCount);
-      const int length = i % 10 == 0 ? 6 : i % 10 == 5 ? 4 : 2;
+      const int length = i % 10 == 0 ? kTickTenth : i % 10 == 5 ? kTickFifth : kTickOther;
       for (int y : {plotTop, centreY, plotBottom}) ticks.append(QLine(x, y - length, x, y));
     }
     painter.drawLines(ticks);
   }
 
   // Scale labels.
-  painter.setFont(ChartFont(10));
+  painter.setFont(ChartFont(kLabelFontPx));
   painter.setPen(Qt::white);
-  const int step = (height() - 20) / 6;
+  const int step = (height() - kPlotMarginTop) / kLabelRows;
   const int labelHeight = painter.fontMetrics().height();
   const QString labels[3] = {QString::asprintf(" %1.0fG", m_dblDisplayRange),
                              QString::asprintf(" %0.0fG", 0.0),
                              QString::asprintf("-%1.0fG", m_dblDisplayRange)};
-  const int labelY[3] = {20 + step - 10, 20 + 3 * step - 10, 20 + 5 * step - 10};
   for (int i = 0; i < 3; ++i) {
-    painter.drawText(QRect(4, labelY[i], 200, labelHeight), Qt::AlignLeft | Qt::AlignTop,
+    const int y = kPlotMarginTop + (2 * i + 1) * step - kLabelRaise;
+    painter.drawText(QRect(kLabelLeft, y, 200, labelHeight), Qt::AlignLeft | Qt::AlignTop,
                      labels[i]);
   }
 }
@@ -322,30 +323,30 @@ void CGSensorCtrl::PaintChart(QPainter& painter) {
   const int cursorX =
       plotLeft + ClampToInt(plotWidth * (m_dblCurrentTime - m_dblWindowStart) / window);
   painter.setPen(QPen(QColor::fromRgb(kCursor), 2, Qt::SolidLine, Qt::FlatCap));
-  painter.drawLine(cursorX, plotTop - 4, cursorX, plotBottom + 4);
+  painter.drawLine(cursorX, plotTop - kCursorOverhang, cursorX, plotBottom + kCursorOverhang);
 
   // Legend.
-  painter.setFont(ChartFont(13));
+  painter.setFont(ChartFont(kLegendFontPx));
   const QFontMetrics metrics = painter.fontMetrics();
-  int x = 40;
+  int x = kLegendLeft;
   for (int axis = 0; axis < 3; ++axis) {
     const QString text = GetLegendText(axis) + QStringLiteral("    ");
     const int width = metrics.horizontalAdvance(text);
     const int height = metrics.height();
     const bool dimmed = m_bIdle || !m_bAxisShown[static_cast<size_t>(axis)] || m_dblTotalTime == 0;
     const int offset = dimmed ? 0 : 1;
-    const QRect box = QRect(x + offset, 2 + offset, width, height).adjusted(-1, -1, 1, 1);
+    const QRect box = QRect(x + offset, kLegendTop + offset, width, height).adjusted(-1, -1, 1, 1);
     if (dimmed) {
       Draw3dRect(painter, box, QColor(100, 100, 100), QColor(50, 50, 50));
     } else {
       Draw3dRect(painter, box, QColor(130, 130, 130), QColor(80, 80, 80));
     }
-    const QRect textRect(x + offset, 2 + offset, width, height);
+    const QRect textRect(x + offset, kLegendTop + offset, width, height);
     m_rcLegend[static_cast<size_t>(axis)] = textRect;
     painter.fillRect(textRect, Qt::black);
     painter.setPen(dimmed ? QColor::fromRgb(kLegendDimmed) : QColor::fromRgb(kAxisColours[axis]));
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop, text);
-    x += width + 8;
+    x += width + kLegendGap;
   }
 }
 

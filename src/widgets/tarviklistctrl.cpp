@@ -328,7 +328,7 @@ bool CTarvikListCtrl::IsCellTextCut(int row, int column) const {
   initViewItemOption(&option);
   option.rect = visualRect(index);
   option.rect.setWidth(columnWidth(column));
-  return itemDelegate(index)->sizeHint(option, index).width() > columnWidth(column);
+  return itemDelegateForIndex(index)->sizeHint(option, index).width() > columnWidth(column);
 }
 
 bool CTarvikListCtrl::IsCaptionCut(int column) const {

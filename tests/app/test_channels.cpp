@@ -228,8 +228,9 @@ TEST_F(Channels, KeyStepsThroughTheArrangementsAndFullWindowKeepsIt) {
       EXPECT_EQ(front->geometry(), QRect(0, 0, video->width() / 2, video->height()));
       EXPECT_EQ(rear->geometry().left(), video->width() / 2);
     }
-    if (step.arrangement == ChannelArrangement::OtherOnly)
+    if (step.arrangement == ChannelArrangement::OtherOnly) {
       EXPECT_EQ(rear->geometry(), video->rect());
+    }
   }
 
   Key("v");  // side by side, then the whole window for the picture
@@ -246,7 +247,7 @@ TEST_F(Channels, KeyStepsThroughTheArrangementsAndFullWindowKeepsIt) {
 TEST_F(Channels, SeekMovesBothAndTheRearStaysInStep) {
   Open(s_card->path());
   ASSERT_TRUE(WaitFor([&] { return RearPlaying(); }));
-  w->SeekTo(6000);
+  CTarvikDlgTestAccess::SeekTo(*w, 6000);
   // Both engines play from the target...
   ASSERT_TRUE(WaitFor([&] { return BothSettled() && Front().GetClock() >= 6000; }));
   const tarvik::CVlcWrap& rear = *Players().Player();
@@ -271,7 +272,7 @@ TEST_F(Channels, SeekMovesBothAndTheRearStaysInStep) {
   // Paused, a seek moves both too.
   w->OnPlayPause();
   ASSERT_TRUE(WaitFor([&] { return rear.GetState() == libvlc_Paused; }));
-  w->SeekTo(2000);
+  CTarvikDlgTestAccess::SeekTo(*w, 2000);
   EXPECT_TRUE(WaitFor([&] {
     return std::llabs(rear.GetClock() - 2000) < 100 && std::llabs(Front().GetClock() - 2000) < 100;
   })) << rear.GetClock()
@@ -323,7 +324,7 @@ TEST_F(Channels, RearShorterThanTheFrontStaysOnItsLastPicture) {
   Open(card.path());
   ASSERT_TRUE(WaitFor([&] { return RearPlaying(); }));
   const tarvik::CVlcWrap& rear = *Players().Player();
-  w->SeekTo(6000);
+  CTarvikDlgTestAccess::SeekTo(*w, 6000);
   // The front plays on past the rear's end; the rear rests paused at its end, its picture shown.
   ASSERT_TRUE(WaitFor([&] {
     return Front().GetClock() > 6500 && rear.GetState() == libvlc_Paused;
@@ -333,7 +334,7 @@ TEST_F(Channels, RearShorterThanTheFrontStaysOnItsLastPicture) {
   EXPECT_TRUE(Players().IsStarted());
   EXPECT_TRUE(WaitFor([&] { return PictureShare(view->Other()) > 0.3; }));
   // Back before its end, it plays again with the front.
-  w->SeekTo(1000);
+  CTarvikDlgTestAccess::SeekTo(*w, 1000);
   EXPECT_TRUE(WaitFor([&] { return RearPlaying() && rear.GetClock() < 3000; }));
 }
 

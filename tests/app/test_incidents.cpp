@@ -196,29 +196,35 @@ TEST_F(Incidents, MarksAndNextPreviousKeys) {
   const int knock = IndexOf("FILG0003.MP4");
   ASSERT_TRUE(WaitPlayingAt(knock, 1200)) << w->GetLibrary().GetCurrentFile();
 
-  // The impact and the camera's lock, both at 4.2 s.
+  // The impact and the camera's lock, both at 4.2 s: one moment, one mark in the impact's colour.
   const IncidentMarkSet& marks = slider->GetIncidentMarks();
-  ASSERT_EQ(marks.marks.size(), 2u);
+  ASSERT_EQ(marks.marks.size(), 1u);
   EXPECT_EQ(marks.marks[0].kind, IncidentKind::Impact);
-  EXPECT_EQ(marks.marks[1].kind, IncidentKind::Locked);
   EXPECT_DOUBLE_EQ(marks.marks[0].dblMs, 4200);
+  // Its tooltip names both ("Impact · locked").
+  Incident joined;
+  joined.bLocked = true;
+  const QString both = CIncidentsDialog::KindText(joined);
+  EXPECT_NE(both, Lang(IncidentKindStringId(IncidentKind::Impact)));
+  EXPECT_TRUE(both.contains(Lang(IncidentKindStringId(IncidentKind::Impact))));
+  EXPECT_TRUE(marks.marks[0].strToolTip.startsWith(both))
+      << marks.marks[0].strToolTip.toStdString();
   const QRect channel = slider->ChannelRect();
   const double length = w->GetLibrary().GetFiles()[knock].info.uiDurationMs;
   const int x =
       channel.left() + static_cast<int>((channel.right() - channel.left()) * 4200 / length);
-  EXPECT_EQ(slider->IncidentMarkXs(), (std::vector<int>{x, x}));
+  EXPECT_EQ(slider->IncidentMarkXs(), (std::vector<int>{x}));
   const QImage shown = slider->grab().toImage();
-  // The knock's colour over the lock's.
   EXPECT_EQ(shown.pixelColor(x, slider->height() / 2), IncidentKindColour(IncidentKind::Impact));
   EXPECT_TRUE(
       slider->accessibleDescription().contains(Lang(IncidentKindStringId(IncidentKind::Impact))))
       << slider->accessibleDescription().toStdString();
   EXPECT_TRUE(slider->accessibleDescription().contains("0:04"));
 
-  EXPECT_EQ(chart->GetIncidentMarks().marks.size(), 2u);
+  EXPECT_EQ(chart->GetIncidentMarks().marks.size(), 1u);
   EXPECT_EQ(chart->accessibleDescription(), slider->accessibleDescription());
   const std::vector<int> chartXs = chart->IncidentMarkXs();
-  ASSERT_EQ(chartXs.size(), 2u);
+  ASSERT_EQ(chartXs.size(), 1u);
   EXPECT_GT(chartXs[0], chart->GetPlotRect().left());
   EXPECT_LT(chartXs[0], chart->GetPlotRect().right());
   const QImage plotted = chart->grab().toImage();
@@ -355,6 +361,7 @@ struct CliRow {
   int64_t ms;
   std::string kind;
   double strength;
+  bool locked;
 };
 
 std::vector<CliRow> CliEvents(const std::string& card) {
@@ -366,23 +373,32 @@ std::vector<CliRow> CliEvents(const std::string& card) {
     const QJsonObject o = v.toObject();
     rows.push_back({o["trip"].toInt(), FileName(o["recording"].toString().toStdString()),
                     static_cast<int64_t>(o["ms"].toDouble()), o["kind"].toString().toStdString(),
-                    o["strength"].toDouble()});
+                    o["strength"].toDouble(), o["locked"].toBool()});
   }
   return rows;
 }
 
-const char* KindName(const QString& shown) {
+// The command line's name of the kind the list shows, "+locked" after it for a joined lock.
+std::string KindName(const QString& shown) {
   for (int k = 0; k < kIncidentKindCount; ++k)
-    if (Lang(IncidentKindStringId(static_cast<IncidentKind>(k))) == shown)
-      return IncidentKindName(static_cast<IncidentKind>(k));
+    for (bool locked : {false, true}) {
+      Incident i;
+      i.kind = static_cast<IncidentKind>(k);
+      i.bLocked = locked;
+      if (CIncidentsDialog::KindText(i) == shown)
+        return std::string(IncidentKindName(i.kind)) + (locked ? "+locked" : "");
+    }
   return "";
 }
 
 // Key I opens the list of the playing trip; the trip's context menu that of another. Every
 // trip's rows are the command line's, and a double-click plays from 3 s before.
 TEST_F(Incidents, ListMatchesTheCommandLineAndPlays) {
+  // One row per moment: the knock that locked FILG0003 is one row, then the hard stop.
   const std::vector<CliRow> cli = CliEvents(card);
-  ASSERT_EQ(cli.size(), 3u);
+  ASSERT_EQ(cli.size(), 2u);
+  EXPECT_TRUE(cli[0].locked);
+  EXPECT_EQ(cli[0].recording, "FILG0003.MP4");
 
   PressKey(w.get(), "i");
   ASSERT_TRUE(
@@ -412,7 +428,8 @@ TEST_F(Incidents, ListMatchesTheCommandLineAndPlays) {
       EXPECT_EQ(item->text(CIncidentsDialog::kColRecording).toStdString(), expected[i].recording);
       EXPECT_EQ(item->text(CIncidentsDialog::kColPosition),
                 QString::asprintf("0:%02d", static_cast<int>(expected[i].ms / 1000)));
-      EXPECT_STREQ(KindName(item->text(CIncidentsDialog::kColKind)), expected[i].kind.c_str());
+      EXPECT_EQ(KindName(item->text(CIncidentsDialog::kColKind)),
+                expected[i].kind + (expected[i].locked ? "+locked" : ""));
       EXPECT_EQ(item->text(CIncidentsDialog::kColStrength),
                 QString::number(expected[i].strength, 'f', 2) + QStringLiteral(" \u00D7"));
       const QString peak = item->text(CIncidentsDialog::kColPeak);
@@ -454,7 +471,7 @@ TEST_F(Incidents, ListMatchesTheCommandLineAndPlays) {
   Activate(dialog);
   const QRect stop = list->visualItemRect(list->topLevelItem(0));
   ClickAt(Global(list->viewport(), stop.center()), 1, 2);
-  EXPECT_TRUE(WaitPlayingAt(IndexOf("FILE0007.MP4"), cli[2].ms - 3000));
+  EXPECT_TRUE(WaitPlayingAt(IndexOf("FILE0007.MP4"), cli[1].ms - 3000));
   // The list has gone off the picture the driver asked to watch.
   const QWidget* video = w->GetControl(IDC_VIDEO);
   const QRect picture(video->mapToGlobal(QPoint(0, 0)), video->size());

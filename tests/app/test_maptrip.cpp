@@ -16,7 +16,9 @@
 #include "map/browserclient.h"
 #include "map/cefhtmlmap.h"
 #include "map/mappage.h"
+#include "recordingcard.h"
 #include "searchgate.h"
+#include "widgets/tarvikgrouplistctrl.h"
 #include "windowtestutil.h"
 
 using namespace windowtest;
@@ -176,6 +178,50 @@ TEST(MapTrip, TheWholeTripIsDrawnAndAClickOnItPlaysThere) {
   map->GetView()->grab().save(QStringLiteral(TARVIK_BINARY_DIR "/map-trip.png"));
 }
 
+// Stop, and a delete, take the vehicle's marker off the page; the next fix puts it back. The
+// recordings' media data is not a picture: the clock is driven by hand.
+TEST(MapTrip, StopAndDeleteTakeTheVehicleOffTheMap) {
+  QTemporaryDir dir;
+  tarvik::test::RecordingSpec recipe;
+  for (int i = 0; i < 10; ++i)
+    recipe.fixes.push_back(tarvik::test::MakeFix(25.0 + i * 0.001, 121.5, 30, 40, 90, true));
+  for (const char* name : {"FILE0001.MP4", "FILE0002.MP4"})
+    tarvik::test::WriteRecording((dir.path() + "/" + name).toStdString(),
+                                 name[7] == '1' ? 1781000000 : 1781000010, 10000, recipe);
+  auto w = MakeWindow();
+  w->OpenPath(dir.path());
+  ASSERT_EQ(w->GetLibrary().GetFileCount(), 2);
+  // The folder's countdown starts the first recording; stopped once it has.
+  ASSERT_TRUE(WaitFor([&] { return w->GetOpenCountdown() == 0 && !w->GetCurrentFile().empty(); }));
+  w->OnStop();
+  auto* map = dynamic_cast<CCefHtmlMap*>(w->GetHtmlMap());
+  ASSERT_NE(map, nullptr);
+  auto marker = [&] {
+    return Eval(*map,
+                "typeof tarvikState === 'function' && tarvikState(false).ready ? "
+                "JSON.stringify(tarvikState(false).marker) : 'not ready'")
+        .toString()
+        .toStdString();
+  };
+  ASSERT_TRUE(WaitFor([&] { return marker() != "not ready"; }));
+  auto playAt = [&](int ms) {
+    w->PostPlayerMessage(WM_PLAYER_TIME, ms);
+    QCoreApplication::processEvents();
+  };
+  playAt(3500);
+  EXPECT_TRUE(WaitFor([&] { return marker().find("[25.003") == 0; })) << marker();
+  w->OnStop();
+  EXPECT_TRUE(WaitFor([&] { return marker() == "null"; })) << marker();
+  playAt(3500);
+  EXPECT_TRUE(WaitFor([&] { return marker() != "null"; })) << marker();
+
+  // The trip goes to the trash: nothing of it is on the map any more.
+  static_cast<CTarvikGroupListCtrl*>(w->GetControl(IDC_GROUP_LIST))->SetCheck(0, true);
+  w->OnDelete();
+  EXPECT_EQ(w->GetLibrary().GetFileCount(), 0);
+  EXPECT_TRUE(WaitFor([&] { return marker() == "null"; })) << marker();
+}
+
 }  // namespace
 
 namespace {
@@ -194,6 +240,40 @@ Incident IncidentAt(int recording, int64_t ms, double strength = 1,
 
 // Markers sit on the nearest route point of their recording by time (the earlier one of two as
 // near); an incident of a recording without route points, or of none, has no marker.
+// A folder's first recording waits for the open countdown; its trip is on the map before that.
+TEST(MapTrip, AFoldersTripIsDrawnWhileItsFirstRecordingWaits) {
+  auto w = MakeWindow();
+  auto* map = dynamic_cast<CCefHtmlMap*>(w->GetHtmlMap());
+  ASSERT_NE(map, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return !Trip(*map).isEmpty(); })) << "the page never became ready";
+  // The countdown never runs out here: the first recording stays queued.
+  CTarvikDlgTestAccess::StopSessionTimers(*w);
+  w->openMode = 1;
+  w->openPath = DemoCard();
+  w->OnOpen();
+  ASSERT_EQ(w->GetOpenCountdown(), 5);
+  CVideoMountMgr& library = w->GetLibrary();
+  const CGroupListNode& group = library.GetGroups()[library.GetNodes()[0].iGroup];
+  int valid = 0;
+  for (int i = group.iFirstFile; i < group.iFirstFile + group.nFiles; ++i) {
+    std::vector<TelemetryFix> fixes;
+    std::string error;
+    ASSERT_TRUE(library.ReadGpsFixes(i, fixes, error)) << error;
+    for (const TelemetryFix& fix : fixes)
+      if (fix.valid && std::isfinite(fix.latitude) && std::isfinite(fix.longitude)) ++valid;
+  }
+  ASSERT_GT(valid, 0);
+  QVariantMap trip;
+  EXPECT_TRUE(WaitFor([&] {
+    trip = Trip(*map);
+    return trip["count"].toInt() == valid && trip["draws"].toInt() > 0;
+  })) << trip["count"].toInt()
+      << " of " << valid;
+  EXPECT_EQ(trip["current"].toInt(), 0);
+  EXPECT_TRUE(w->GetCurrentFile().empty()) << "nothing is opened before the countdown ends";
+  EXPECT_EQ(w->GetOpenCountdown(), 5);
+}
+
 TEST(MapTripIncidents, EachSitsOnTheNearestPointOfItsRecording) {
   std::vector<TripPart> parts(2);
   parts[0].recording = 4;

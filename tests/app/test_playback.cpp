@@ -114,6 +114,8 @@ TEST(Playback, ClockDrivesLampSpeedAndSlider) {
   const std::string path = (dir.path() + "/FILE0001.MP4").toStdString();
   tarvik::test::WriteRecording(path, 1781000000, 10000, recipe);
   auto w = MakeWindow();
+  tarvik::test::FakeMap map;
+  const auto mapFollower = CountMapStatements(*w, map);
   w->OpenPath(QString::fromStdString(path));
   ASSERT_EQ(w->GetLibrary().GetFileCount(), 1);
   w->OnStop();  // the writer's media data is not a picture; the clock is driven by hand
@@ -138,13 +140,21 @@ TEST(Playback, ClockDrivesLampSpeedAndSlider) {
     EXPECT_EQ(speed->IsValid(), c.fix);
     EXPECT_EQ(slider->value(), 0);  // the engine knows no length
   }
-  // Stop leaves no speed, heading or fix of the recording behind.
+  // Stop leaves no speed, heading, fix or map marker of the recording behind.
   auto* compass = static_cast<CPngCompassStatic*>(w->GetControl(IDC_COMPASS));
   ASSERT_TRUE(speed->IsValid());
+  ASSERT_FALSE(map.moves.empty());
+  map.Reset();
   w->OnStop();
   EXPECT_FALSE(speed->IsValid());
   EXPECT_FALSE(lamp->IsActive());
   EXPECT_EQ(compass->GetImageIndex(), 0);
+  EXPECT_EQ(Count(map.statements, "pos_clear()"), 1u);
+  // Played on at the very fix it stopped at: the marker comes back.
+  w->PostPlayerMessage(WM_PLAYER_TIME, 9900);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(map.moves.size(), 1u);
+  w->OnStop();
   // A time of a recording the user has left is dropped.
   w->PostPlayerMessage(WM_PLAYER_TIME, 500);
   QCoreApplication::processEvents();
@@ -332,6 +342,9 @@ TEST(Playback, EndOfARecordingShowsTheFirstPicturePausedAtItsStart) {
     const Instruments shown = ReadInstruments(*w, map);
     EXPECT_FALSE(shown == late) << "still the instruments of " << late.speed.toStdString();
     EXPECT_EQ(shown.chartTime, 0);
+    // The lamp agrees with the instruments: lit over a first fix, dark without one (the engine's
+    // "no fix" of its opening comes after the first picture was first shown).
+    EXPECT_EQ(shown.lamp, shown.speedValid);
     // Syncing to time 0 again changes nothing: they already show it.
     CTarvikDlgTestAccess::PositionSync(*w).SyncToTime(0, w->IsGsensorEnabled(), w->IsMapEnabled());
     EXPECT_TRUE(ReadInstruments(*w, map) == shown) << shown.speed.toStdString();

@@ -29,7 +29,7 @@
 // Reaches the window's private state the tests need to see (timers, the shown picture).
 class CTarvikDlgTestAccess {
  public:
-  static bool MapPageTimerActive(const CTarvikDlg& w) { return w.m_timerMapPage.isActive(); }
+  static bool MapPageTimerActive(const CTarvikDlg& w) { return w.m_map.IsPageTimerActive(); }
   static uint32_t MediaSerial(const CTarvikDlg& w) { return w.m_session.GetMediaSerial(); }
   // Where the engine's messages go.
   static QObject* Session(CTarvikDlg& w) { return &w.m_session; }
@@ -39,6 +39,10 @@ class CTarvikDlgTestAccess {
   static const tarvik::CVlcWrap& Player(const CTarvikDlg& w) { return w.m_session.Player(); }
   // The player of the moment's other channel, beside it.
   static const CChannelPlayers& Channels(const CTarvikDlg& w) { return w.m_session.Channels(); }
+  // A seek in the playing recording, as the keys and the slider give it.
+  static void SeekTo(CTarvikDlg& w, int64_t ms) { w.m_session.SeekTo(ms); }
+  // The session's periodic work stops: a queued start stays queued.
+  static void StopSessionTimers(CTarvikDlg& w) { w.m_session.Close(); }
 };
 
 namespace windowtest {

@@ -89,17 +89,21 @@ TEST_F(EventsDemoCard, JsonListsWhatTheCoreFinds) {
     EXPECT_EQ(rows[i].trip, inc.iGroup + 1);
   }
 
-  // The demo card shows each kind it was made with: the knock that locked FILG0003 and the
-  // hard stop in FILE0007 (the 1080p recording of the second trip).
-  ASSERT_EQ(rows.size(), 3u) << r.out;
+  // The demo card shows each kind it was made with: the knock that locked FILG0003 (one row,
+  // the lock joined to the impact) and the hard stop in FILE0007 (the 1080p recording of the
+  // second trip).
+  ASSERT_EQ(rows.size(), 2u) << r.out;
   EXPECT_EQ(rows[0].kind, "impact");
   EXPECT_EQ(rows[0].path, Media("FILG0003.MP4"));
-  EXPECT_EQ(rows[1].kind, "locked");
-  EXPECT_EQ(rows[1].path, Media("FILG0003.MP4"));
-  EXPECT_EQ(rows[2].kind, "hard-braking");
-  EXPECT_EQ(rows[2].path, Media("FILE0007.MP4"));
-  EXPECT_EQ(rows[2].trip, 2);
-  EXPECT_NEAR(rows[2].ms, 6000, 1000);
+  EXPECT_TRUE(found.incidents[0].bLocked);
+  EXPECT_NE(SplitLines(r.out)[0].find("\"kind\":\"impact\","), std::string::npos) << r.out;
+  EXPECT_NE(SplitLines(r.out)[0].find(",\"locked\":true}"), std::string::npos) << r.out;
+  EXPECT_EQ(rows[1].kind, "hard-braking");
+  EXPECT_EQ(rows[1].path, Media("FILE0007.MP4"));
+  EXPECT_EQ(rows[1].trip, 2);
+  EXPECT_NEAR(rows[1].ms, 6000, 1000);
+  // A row of one incident has no such field.
+  EXPECT_EQ(SplitLines(r.out)[1].find("locked"), std::string::npos) << r.out;
 }
 
 TEST_F(EventsDemoCard, TextAndCsv) {
@@ -116,8 +120,10 @@ TEST_F(EventsDemoCard, TextAndCsv) {
   r = Cli({"events", "--csv", card()});
   ASSERT_EQ(r.status, 0) << r.err;
   lines = SplitLines(r.out);
-  ASSERT_EQ(lines.size(), 4u) << r.out;
+  ASSERT_EQ(lines.size(), 3u) << r.out;
   EXPECT_EQ(lines[0], "input,n,trip,recording,path,ms,trip_ms,clock,kind,peak,unit,strength\r");
+  EXPECT_NE(lines[1].find(",impact+locked,"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find(",hard-braking,"), std::string::npos) << lines[2];
   for (size_t i = 1; i < lines.size(); ++i)
     EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ','), 11) << lines[i];
 }
@@ -212,9 +218,9 @@ TEST_F(EventsDemoCard, ExitCodes) {
 }
 
 TEST_F(EventsDemoCard, ClipOfAnIncidentAndOfAPosition) {
-  // Incident 3, the hard stop: 2 s before and 3 s after, from the 1080p recording.
+  // Incident 2, the hard stop: 2 s before and 3 s after, from the 1080p recording.
   ProcessResult r =
-      Cli({"clip", "--event", "3", "--before", "2", "--after", "3", "--out", out.path(), card()});
+      Cli({"clip", "--event", "2", "--before", "2", "--after", "3", "--out", out.path(), card()});
   ASSERT_EQ(r.status, 0) << r.err;
   auto written = SplitLines(r.out);
   ASSERT_EQ(written.size(), 3u) << r.out;

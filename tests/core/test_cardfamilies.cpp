@@ -476,7 +476,9 @@ TEST_F(CardTest, DamagedRecordingsAreListedWithTheReason) {
   // name; and one whose picture is fine but whose telemetry block is broken.
   ScopedTimeZone utc("UTC0");
   const int64_t t0 = LocalTimeToTime(2026, 1, 1, 12, 0, 0);
-  WriteRecording(dir / "DCIM/FILE0001.MP4", t0, 60000, RecordingSpec{.mediaBytes = 200000});
+  RecordingSpec cutShort;
+  cutShort.mediaBytes = 200000;
+  WriteRecording(dir / "DCIM/FILE0001.MP4", t0, 60000, cutShort);
   ASSERT_EQ(::truncate((dir / "DCIM/FILE0001.MP4").c_str(), 150000), 0);
   WriteBytes(dir / "DCIM/FILE0002.MP4", Bytes());
   Bytes noise;

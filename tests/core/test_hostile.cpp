@@ -409,8 +409,9 @@ TEST_F(HostileTest, DeleteKeepsTheCurrentRecordingAndItsTrackTogether) {
   EXPECT_EQ(library.GetCurrentFile(), -1);
   EXPECT_TRUE(library.GetGpsInfo().empty());
   EXPECT_TRUE(library.GetGSensorData().empty());
+  // Its marker, driven line and track leave the map.
   EXPECT_EQ(views.map.statements,
-            (std::vector<std::string>{"pathdrived_delete()", "path_delete()"}));
+            (std::vector<std::string>{"pos_clear()", "pathdrived_delete()", "path_delete()"}));
   std::string path;
   EXPECT_EQ(kmlOf(path), "");
   EXPECT_TRUE(fs::is_empty(target));

@@ -87,8 +87,9 @@ struct Case {
 std::string Describe(const std::vector<Incident>& found) {
   std::string s;
   for (const Incident& i : found)
-    s += std::string(IncidentKindName(i.kind)) + " rec " + std::to_string(i.iRecording) + " at " +
-         std::to_string(i.llMs) + " ms peak " + std::to_string(i.dblPeak) + "; ";
+    s += std::string(IncidentKindName(i.kind)) + (i.bLocked ? "+locked" : "") + " rec " +
+         std::to_string(i.iRecording) + " at " + std::to_string(i.llMs) + " ms peak " +
+         std::to_string(i.dblPeak) + "; ";
   return s.empty() ? "nothing" : s;
 }
 
@@ -726,6 +727,77 @@ TEST(IncidentNavigation, NextAndPreviousOnTheTripTimeline) {
   EXPECT_EQ(NextIncident({}, 0, true), -1);
 }
 
+// A camera's lock and what was detected at the same moment of the same recording are one row;
+// a lock too far from anything detected, in another recording, or placed without G-sensor data
+// stays a row of its own.
+TEST(LockedIncidents, JoinTheDetectedOneAtTheSameMoment) {
+  using K = IncidentKind;
+  auto at = [](K kind, int recording, int64_t tripMs, IncidentUnit unit = IncidentUnit::G) {
+    Incident i;
+    i.kind = kind;
+    i.iRecording = recording;
+    i.llTripMs = i.llMs = tripMs;
+    i.unit = unit;
+    i.dblStrength = kind == K::Locked ? 1 : 2.5;
+    return i;
+  };
+  struct Row {
+    K kind;
+    bool locked;
+    int64_t tripMs;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Incident> in;
+    std::vector<Row> out;
+  };
+  const int64_t w = kLockedJoinMs;
+  const std::vector<Case> cases = {
+      {"a lock alone", {at(K::Locked, 0, 4200)}, {{K::Locked, false, 4200}}},
+      {"an impact alone", {at(K::Impact, 0, 4200)}, {{K::Impact, false, 4200}}},
+      {"lock and impact on one sample",
+       {at(K::Impact, 0, 4200), at(K::Locked, 0, 4200)},
+       {{K::Impact, true, 4200}}},
+      {"braking just inside the window before the lock",
+       {at(K::HardBraking, 0, 4200 - w), at(K::Locked, 0, 4200)},
+       {{K::HardBraking, true, 4200 - w}}},
+      {"impact just inside the window after the lock",
+       {at(K::Locked, 0, 4200), at(K::Impact, 0, 4200 + w)},
+       {{K::Impact, true, 4200 + w}}},
+      {"just outside the window, either side",
+       {at(K::Swerve, 0, 4200 - w - 1), at(K::Locked, 0, 4200), at(K::Impact, 0, 4200 + w + 1)},
+       {{K::Swerve, false, 4200 - w - 1},
+        {K::Locked, false, 4200},
+        {K::Impact, false, 4200 + w + 1}}},
+      {"the nearer of two joins, the other stays",
+       {at(K::HardBraking, 0, 3500), at(K::Impact, 0, 4300), at(K::Locked, 0, 4200)},
+       {{K::HardBraking, false, 3500}, {K::Impact, true, 4300}}},
+      {"an impact in the recording before the locked one",
+       {at(K::Impact, 0, 9900), at(K::Locked, 1, 10100)},
+       {{K::Impact, false, 9900}, {K::Locked, false, 10100}}},
+      {"a lock without G-sensor data has no moment of its own",
+       {at(K::Locked, 0, 0, IncidentUnit::None),
+        at(K::HardBraking, 0, 200, IncidentUnit::KmhChange)},
+       {{K::Locked, false, 0}, {K::HardBraking, false, 200}}},
+      {"two locked recordings, each with its own impact",
+       {at(K::Impact, 0, 4200), at(K::Locked, 0, 4200), at(K::Impact, 1, 14000),
+        at(K::Locked, 1, 14100)},
+       {{K::Impact, true, 4200}, {K::Impact, true, 14000}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Incident> out = JoinLockedIncidents(c.in);
+    ASSERT_EQ(out.size(), c.out.size()) << Describe(out);
+    for (size_t i = 0; i < out.size(); ++i) {
+      EXPECT_EQ(out[i].kind, c.out[i].kind) << i;
+      EXPECT_EQ(out[i].bLocked, c.out[i].locked) << i;
+      EXPECT_EQ(out[i].llTripMs, c.out[i].tripMs) << i;
+      // The detected incident keeps its own peak and strength.
+      EXPECT_EQ(out[i].dblStrength, out[i].kind == K::Locked ? 1 : 2.5) << i;
+    }
+  }
+}
+
 // The window names the kinds from the string tables: every table has its own word for each.
 TEST(IncidentKindNames, EveryLanguageNamesEveryKind) {
   const std::vector<uint16_t> tables = GetStringTableLangIds();
@@ -767,11 +839,12 @@ TEST(TripIncidents, DemoCardAsThePairByPairRulesFindIt) {
     const std::vector<Incident> found =
         FindTripIncidents(library, g, IncidentThresholds{}).incidents;
     const std::vector<Incident> expected =
-        incidentreference::DetectIncidents(trip, IncidentThresholds{});
+        JoinLockedIncidents(incidentreference::DetectIncidents(trip, IncidentThresholds{}));
     SCOPED_TRACE("trip " + std::to_string(g));
     ASSERT_EQ(found.size(), expected.size()) << Describe(found) << "\n" << Describe(expected);
     for (size_t i = 0; i < found.size(); ++i) {
       EXPECT_EQ(found[i].kind, expected[i].kind);
+      EXPECT_EQ(found[i].bLocked, expected[i].bLocked);
       EXPECT_EQ(found[i].iRecording, expected[i].iRecording);
       EXPECT_EQ(found[i].llMs, expected[i].llMs);
       EXPECT_DOUBLE_EQ(found[i].dblPeak, expected[i].dblPeak);
@@ -841,21 +914,19 @@ TEST(TripIncidents, FromRecordingsOnDisk) {
   ASSERT_EQ(library.GetGroups().size(), 2u);
   const TripIncidents all = FindAllIncidents(library, IncidentThresholds{});
   EXPECT_TRUE(all.errors.empty());
-  ASSERT_EQ(all.incidents.size(), 3u) << Describe(all.incidents);
+  ASSERT_EQ(all.incidents.size(), 2u) << Describe(all.incidents);
   EXPECT_EQ(all.incidents[0].kind, IncidentKind::HardBraking);
   EXPECT_EQ(all.incidents[0].iRecording, 1);
   EXPECT_EQ(all.incidents[0].iGroup, 0);
   EXPECT_EQ(all.incidents[0].llMs, 0);
   EXPECT_EQ(all.incidents[0].llTripMs, 10000);
   EXPECT_EQ(RecordingTripOffsetMs(library, 1), 10000);
-  // The knock in the locked recording: the lock and the impact at the same moment.
+  // The knock in the locked recording: the lock and the impact at the same moment, one incident.
   EXPECT_EQ(all.incidents[1].kind, IncidentKind::Impact);
-  EXPECT_EQ(all.incidents[2].kind, IncidentKind::Locked);
-  for (int i : {1, 2}) {
-    EXPECT_EQ(all.incidents[i].iRecording, 2);
-    EXPECT_EQ(all.incidents[i].iGroup, 1);
-    EXPECT_EQ(all.incidents[i].llMs, 4200);
-  }
+  EXPECT_TRUE(all.incidents[1].bLocked);
+  EXPECT_EQ(all.incidents[1].iRecording, 2);
+  EXPECT_EQ(all.incidents[1].iGroup, 1);
+  EXPECT_EQ(all.incidents[1].llMs, 4200);
 
   // Trip positions back to recordings, as the window starts "3 s before" an incident.
   struct Pos {

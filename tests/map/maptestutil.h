@@ -113,9 +113,11 @@ inline const char kGoogleStub[] = R"JS(
   function Map(el, opts) { this.centre = opts.center; this.zoom = opts.zoom; el.style.background = '#dde8d8'; }
   Map.prototype.setCenter = function (p) { this.centre = p; };
   Map.prototype.getCenter = function () { return this.centre; };
-  function Marker(o) { this.p = o.position; }
+  function Marker(o) { this.p = o.position; this.m = o.map || null; }
   Marker.prototype.setPosition = function (p) { this.p = p; };
   Marker.prototype.getPosition = function () { return this.p; };
+  Marker.prototype.setMap = function (m) { this.m = m; };
+  Marker.prototype.getMap = function () { return this.m; };
   function Polyline(o) { this.path = new List([]); }
   Polyline.prototype.setMap = function () {};
   Polyline.prototype.setPath = function (list) { this.path = new List(list); };
@@ -305,6 +307,15 @@ class MapViewTest : public ::testing::Test {
     Run("pathdrived_delete()");
     s = WaitState([](const QVariantMap& s) { return s["drivedCount"].toInt() == 0; });
     EXPECT_EQ(s["pathCount"].toInt(), 0);
+    EXPECT_EQ(Json(s["marker"]), "[22.537,114.0545]");
+
+    // Stopped: the marker is gone (twice changes nothing), and the next movpos brings it back.
+    ASSERT_TRUE(m_map->ClearPos());
+    ASSERT_TRUE(m_map->ClearPos());
+    s = WaitState([](const QVariantMap& s) { return s["marker"].isNull(); });
+    EXPECT_TRUE(s["marker"].isNull()) << Json(s).toStdString();
+    ASSERT_TRUE(m_map->MovePos(MinutesToDegrees(22.3222), MinutesToDegrees(114.0327), 0));
+    s = WaitState([](const QVariantMap& s) { return !s["marker"].isNull(); });
     EXPECT_EQ(Json(s["marker"]), "[22.537,114.0545]");
   }
 

@@ -77,6 +77,7 @@ TEST(MapStatementTest, TypedCallsBecomeThePagesStatements) {
   EXPECT_TRUE(map.PlotTrack({}));
   EXPECT_TRUE(map.MovePos(22.537, 114.0545, 270));
   EXPECT_TRUE(map.PlotDriven({{1.5, 2.25}}));
+  EXPECT_TRUE(map.ClearPos());
   TripPart part{3, {{22.5, 114.25, 61, 0}, {22.5000004, 114.0, 0, 7}}};
   EXPECT_TRUE(map.ShowTrip("/card/it's#2", {part, TripPart{4, {}}}, 3, "km/h"));
   EXPECT_TRUE(map.SetTripCurrent(4, "mph"));
@@ -90,6 +91,7 @@ TEST(MapStatementTest, TypedCallsBecomeThePagesStatements) {
                           "path_plot(-33.750000,-0.000000)",
                           "movpos(22.537000, 114.054500)",
                           "pathdrived_plot(1.500000,2.250000)",
+                          "pos_clear()",
                           "trip_begin('/card/it\\'s#2')",
                           "trip_part(3,[22.500000,114.250000,61,0,22.500000,114.000000,0,7])",
                           "trip_end(3,'km/h')",
@@ -316,6 +318,7 @@ TEST(MapHostTest, EveryOperationFailsWhileUnattached) {
   EXPECT_FALSE(map.IsCreated());
   EXPECT_FALSE(map.RunScript("path_delete()"));
   EXPECT_FALSE(map.MovePos(22.3222, 114.0327, 90));
+  EXPECT_FALSE(map.ClearPos());
   EXPECT_FALSE(map.ClearTrack());
   EXPECT_FALSE(map.ClearDriven());
   EXPECT_FALSE(map.PlotTrack({{22.5, 114.0}}));

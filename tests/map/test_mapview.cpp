@@ -113,6 +113,16 @@ TEST_F(MapViewTest, ChinaPageKeepsTheSentOrderWhenTheConverterAnswersOutOfOrder)
   EXPECT_NEAR(s["marker"].toList()[1].toDouble(), 114.0645, 1e-6);
   EXPECT_NEAR(s["drived"].toList()[0].toList()[0].toDouble(), 22.557, 1e-6);
 
+  // Stopped: the marker goes, and an answer still on its way for an earlier position does not
+  // bring it back; the next position does.
+  ASSERT_TRUE(m_map->MovePos(MinutesToDegrees(22.3422), MinutesToDegrees(114.0327), 0));
+  ASSERT_TRUE(m_map->ClearPos());
+  s = WaitState([](const QVariantMap& s) { return s["drivedCount"].toInt() == 3; });
+  EXPECT_TRUE(s["marker"].isNull()) << Json(s).toStdString();
+  ASSERT_TRUE(m_map->MovePos(MinutesToDegrees(22.3522), MinutesToDegrees(114.0327), 0));
+  s = WaitState([](const QVariantMap& s) { return !s["marker"].isNull(); });
+  EXPECT_NEAR(s["marker"].toList().value(0).toDouble(), MinutesToDegrees(22.3522) + 0.02, 1e-6);
+
   // Answers still on their way when a line is deleted do not come back into it.
   for (int i = 0; i < 3; ++i) Run("path_plot(40.000000,120.000000)");
   Run("path_delete()");
@@ -161,19 +171,21 @@ TEST_F(MapViewTest, TripRouteColoursLegendFitAndIncidents) {
   // At every size the window gives the map (S, M, L and maximised on 1366 x 768 and
   // 1920 x 1080, and maps dragged short) the legend is whole: inside the page and clear of the
   // attribution and of the zoom buttons where they are shown.
-  for (const QSize size : {QSize(240, 240), QSize(328, 269), QSize(410, 351), QSize(461, 403),
-                           QSize(576, 519), QSize(800, 600), QSize(240, 100), QSize(576, 80),
-                           QSize(240, 60), QSize(780, 45)}) {
+  for (const QSize size :
+       {QSize(240, 240), QSize(328, 269), QSize(410, 351), QSize(461, 403), QSize(576, 519),
+        QSize(800, 600), QSize(240, 100), QSize(576, 80), QSize(240, 60), QSize(780, 45)}) {
     m_map->MoveWindow(0, 0, size.width(), size.height());
     const QString clear =
         "(function () {"
         "  function apart(l, a) {"
-        "    return l.bottom <= a.top || a.bottom <= l.top || l.right <= a.left || a.right <= l.left;"
+        "    return l.bottom <= a.top || a.bottom <= l.top || l.right <= a.left || a.right <= "
+        "l.left;"
         "  }"
         "  var l = document.querySelector('.tarvik-legend').getBoundingClientRect();"
         "  var a = document.querySelector('.leaflet-control-attribution').getBoundingClientRect();"
         "  var z = document.querySelector('.leaflet-control-zoom').getBoundingClientRect();"
-        "  return window.innerWidth === " + QString::number(size.width()) +
+        "  return window.innerWidth === " +
+        QString::number(size.width()) +
         "    && window.innerHeight === " + QString::number(size.height()) +
         "    && l.top >= 0 && l.left >= 0 && l.bottom <= window.innerHeight"
         "    && l.right <= window.innerWidth && a.top >= 0 && apart(l, a)"
@@ -196,8 +208,8 @@ TEST_F(MapViewTest, TripRouteColoursLegendFitAndIncidents) {
   s = WaitState([](const QVariantMap& s) { return s["trip"].toMap()["fits"].toInt() == 2; });
   EXPECT_EQ(s["zoom"].toInt(), fittedZoom);
 
-  Run(FormatTripIncidents({{22.51, 114.006, 11, 7, "impact", "Aufprall <b>"},
-                           {22.55, 114.03, 12, 40, "swerve", ""}}));
+  Run(FormatTripIncidents(
+      {{22.51, 114.006, 11, 7, "impact", "Aufprall <b>"}, {22.55, 114.03, 12, 40, "swerve", ""}}));
   s = WaitState([](const QVariantMap& s) { return s["trip"].toMap()["incidents"].toInt() == 2; });
   EXPECT_EQ(s["trip"].toMap()["incidents"].toInt(), 2);
   // The marker names the kind as the user reads it, as text; without a name, the kind's key.

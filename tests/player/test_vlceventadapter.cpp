@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/trace.h"
-#include "player/playermessagequeue.h"
+#include "playermessagequeue.h"
 #include "player/vlceventadapter.h"
 
 namespace tarvik {

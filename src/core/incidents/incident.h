@@ -32,6 +32,9 @@ struct Incident {
   double dblPeak = 0;  // in unit
   IncidentUnit unit = IncidentUnit::G;
   double dblStrength = 0;  // peak / its threshold: 1 just at the threshold, 2 twice as hard
+  // A detected incident the camera also locked its recording for at the same moment (the two
+  // are one row, one mark); never set on a Locked incident.
+  bool bLocked = false;
 };
 
 // "impact", "hard-braking", "hard-acceleration", "swerve", "locked": machine-readable names

@@ -91,6 +91,8 @@ class IHtmlMap {
   virtual ~IHtmlMap() = default;
   // Moves the vehicle's marker and centres the map on it; heading in degrees (not shown).
   virtual bool MovePos(double latitude, double longitude, double heading) = 0;
+  // Takes the vehicle's marker off the map (nothing plays); the next MovePos shows it again.
+  virtual bool ClearPos() = 0;
   // Empties the track line: a new recording's track starts.
   virtual bool ClearTrack() = 0;
   // Empties the driven line.

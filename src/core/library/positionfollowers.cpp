@@ -45,22 +45,31 @@ void CChartFollower::OnPosition(const PositionNotice& notice) {
 
 void CMapFollower::OnTelemetry(const TelemetryNotice& notice) {
   if (notice.kind == TelemetryNotice::Kind::Cleared) return;
+  if (notice.kind == TelemetryNotice::Kind::Forgotten) TakeMarkerOff();
   m_map.ClearDriven();
   m_map.ClearTrack();
   if (notice.kind == TelemetryNotice::Kind::Loaded && notice.opened && notice.read)
     m_map.PlotTrack(notice.track);
 }
 
+void CMapFollower::TakeMarkerOff() {
+  m_map.ClearPos();
+  m_bMarkerOff = true;
+}
+
 void CMapFollower::OnPosition(const PositionNotice& notice) {
+  if (notice.kind == PositionKind::Stopped) return TakeMarkerOff();
   if (notice.kind == PositionKind::Seek) {
     m_map.ClearDriven();
     m_map.PlotDriven(notice.driven);
     return;
   }
-  if (notice.kind != PositionKind::Time || !notice.fix || !notice.fixChanged || !notice.located ||
-      !notice.mapFollows)
+  // Once taken off, the marker comes back with the next fix, even the one it was taken off at.
+  if (notice.kind != PositionKind::Time || !notice.fix || !(notice.fixChanged || m_bMarkerOff) ||
+      !notice.located || !notice.mapFollows)
     return;
   m_map.MovePos(notice.fix->latitude, notice.fix->longitude, HeadingOf(*notice.fix));
+  m_bMarkerOff = false;
 }
 
 // ---- instruments ----

@@ -23,7 +23,7 @@ class CChartFollower final : public IPositionObserver {
 };
 
 // The map: the recording's track, the vehicle's marker at each new fix, the driven path after a
-// seek.
+// seek; no marker once stopped or once the recording is gone.
 class CMapFollower final : public IPositionObserver {
  public:
   explicit CMapFollower(IHtmlMap& map) : m_map(map) {}
@@ -31,7 +31,10 @@ class CMapFollower final : public IPositionObserver {
   void OnPosition(const PositionNotice& notice) override;
 
  private:
+  void TakeMarkerOff();
+
   IHtmlMap& m_map;
+  bool m_bMarkerOff = false;
 };
 
 // The speed label: the speed of each new fix, 0 and "no fix" without one.

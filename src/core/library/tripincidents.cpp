@@ -41,6 +41,38 @@ bool ReadRecordingTelemetry(const _IMAGEFILES& file, const std::string& path,
   return ok;
 }
 
+std::vector<Incident> JoinLockedIncidents(std::vector<Incident> incidents, int64_t windowMs) {
+  const size_t n = incidents.size();
+  std::vector<char> joined(n, 0);
+  for (size_t k = 0; k < n; ++k) {
+    const Incident& lock = incidents[k];
+    if (lock.kind != IncidentKind::Locked || lock.unit == IncidentUnit::None) continue;
+    // The nearest detected incident of the same recording; the earlier one at equal distance.
+    // The list is in time order, so the search stops once it is past the window.
+    size_t best = n;
+    int64_t bestGap = windowMs + 1;
+    for (size_t i = k; i-- > 0 && lock.llTripMs - incidents[i].llTripMs <= windowMs;)
+      if (incidents[i].kind != IncidentKind::Locked && incidents[i].iRecording == lock.iRecording &&
+          lock.llTripMs - incidents[i].llTripMs <= bestGap) {
+        best = i;
+        bestGap = lock.llTripMs - incidents[i].llTripMs;
+      }
+    for (size_t i = k + 1; i < n && incidents[i].llTripMs - lock.llTripMs < bestGap; ++i)
+      if (incidents[i].kind != IncidentKind::Locked && incidents[i].iRecording == lock.iRecording) {
+        best = i;
+        break;
+      }
+    if (best == n) continue;
+    incidents[best].bLocked = true;
+    joined[k] = 1;
+  }
+  std::vector<Incident> out;
+  out.reserve(n);
+  for (size_t i = 0; i < n; ++i)
+    if (!joined[i]) out.push_back(std::move(incidents[i]));
+  return out;
+}
+
 TripIncidents FindTripIncidents(const CVideoMountMgr& library, int group,
                                 const IncidentThresholds& thresholds) {
   return FindTripIncidents(CopyTripRecordings(library, group), thresholds);
@@ -85,7 +117,7 @@ TripIncidents FindTripIncidents(const TripRecordings& trip, const IncidentThresh
     t.iRecording = trip.iFirstFile + k;
     scanner.Add(t);
   }
-  result.incidents = scanner.Finish();
+  result.incidents = JoinLockedIncidents(scanner.Finish());
   for (Incident& i : result.incidents) i.iGroup = trip.iGroup;
   return result;
 }

@@ -29,12 +29,25 @@ bool ReadRecordingTelemetry(const _IMAGEFILES& file, const std::string& path,
 // is read-only.
 bool IsLockedRecording(const _IMAGEFILES& file);
 
+// How far apart a locked recording's moment and a detected incident of the same recording may
+// lie and still be one moment: the lock's moment is its strongest shake, the detected peak is
+// taken by its own rule (a braking's from the speed), so the two rarely fall on one sample.
+inline constexpr int64_t kLockedJoinMs = 1500;
+
+// incidents (one trip, in trip-timeline order) with each Locked incident folded into the
+// detected incident of its recording nearest to it within windowMs, which then carries
+// bLocked; a Locked one with nothing that near, or placed without G-sensor data (its moment is
+// only the recording's start), stays a row of its own. The order is kept.
+std::vector<Incident> JoinLockedIncidents(std::vector<Incident> incidents,
+                                          int64_t windowMs = kLockedJoinMs);
+
 struct TripIncidents {
   std::vector<Incident> incidents;  // iGroup and iRecording filled, in trip-timeline order
   std::vector<std::string> errors;  // one line per recording that could not be read
 };
 
-// The incidents of trip group. A recording that cannot be read is left out of the timeline
+// The incidents of trip group, a camera's lock joined to what was detected at its moment
+// (JoinLockedIncidents). A recording that cannot be read is left out of the timeline
 // (the next one follows without it) and named in errors.
 TripIncidents FindTripIncidents(const CVideoMountMgr& library, int group,
                                 const IncidentThresholds& thresholds);

@@ -163,7 +163,7 @@ int CVideoMountMgr::Clear() {
   m_iDataFile = -1;
   if (m_pGroupList) m_pGroupList->DeleteAllItems();
   if (m_pFileList) m_pFileList->DeleteAllItems();
-  TellTelemetry({.kind = TelemetryNotice::Kind::Cleared});
+  TellTelemetry(TelemetryNotice::Kind::Cleared);
   return 1;
 }
 

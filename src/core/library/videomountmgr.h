@@ -209,6 +209,8 @@ class CVideoMountMgr {
   const std::vector<CGroupListNode>& GetGroups() const { return m_vecGroups; }
   const std::vector<CFileListNode>& GetNodes() const { return m_vecNodes; }
   const std::vector<TelemetryFix>& GetGpsInfo() const { return m_vecGpsInfo; }
+  // The recording whose telemetry GetGpsInfo holds; -1 for none.
+  int GetDataFile() const { return m_iDataFile; }
   const std::vector<GSensorPoint>& GetGSensorData() const { return m_vecGSensorData; }
   // The current recording's fixes per second (0 or less: unknown).
   double GetGpsRate() const { return m_dblGpsRate; }
@@ -232,6 +234,11 @@ class CVideoMountMgr {
   // False when recording index is reached through a link that leads out of its root.
   bool IsInsideRoot(int index) const;
   void TellTelemetry(const TelemetryNotice& notice);
+  void TellTelemetry(TelemetryNotice::Kind kind) {
+    TelemetryNotice notice;
+    notice.kind = kind;
+    TellTelemetry(notice);
+  }
   MsgBoxResult ShowMessage(const std::string& text, unsigned captionId, MsgBoxButtons buttons,
                            MsgBoxIcon icon);
   // The recordings of the ticked trips (by index), how many and how many carry a lock.

@@ -219,7 +219,7 @@ void CVideoMountMgr::ForgetCurrentFile() {
   m_iDataFile = -1;
   m_vecGpsInfo.clear();
   m_vecGSensorData.clear();
-  TellTelemetry({.kind = TelemetryNotice::Kind::Forgotten});
+  TellTelemetry(TelemetryNotice::Kind::Forgotten);
 }
 
 int CVideoMountMgr::UnlockCheckedFilesAsked() {

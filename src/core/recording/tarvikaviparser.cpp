@@ -33,9 +33,6 @@ constexpr size_t kStreamHeaderSize = 64;
 constexpr size_t kFormatSize = 40;
 }  // namespace
 
-void CTarvikAviParser::SetVideoInfo(VideoFileInfo* info) { m_pVideoInfo = info; }
-void CTarvikAviParser::SetFileStatus(CFileStatus* status) { m_pFileStatus = status; }
-
 int CTarvikAviParser::LoadFromm_file(const std::string& path) {
   return RunParse(path, "CTarvikAviParser", [this] { return Scan(); });
 }

@@ -7,9 +7,7 @@
 
 class CTarvikAviParser : public CTarvikVideoParser {
  public:
-  void SetVideoInfo(VideoFileInfo* info) override;
   int LoadFromm_file(const std::string& path) override;
-  void SetFileStatus(CFileStatus* status) override;
 
  private:
   bool Scan();

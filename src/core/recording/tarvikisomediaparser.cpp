@@ -31,9 +31,6 @@ constexpr uint32_t kIdit = FourCC("IDIT");
 constexpr uint32_t kHdlr = FourCC("hdlr");
 }  // namespace
 
-void CTarvikIsoMediaParser::SetVideoInfo(VideoFileInfo* info) { m_pVideoInfo = info; }
-void CTarvikIsoMediaParser::SetFileStatus(CFileStatus* status) { m_pFileStatus = status; }
-
 int CTarvikMp4Parser::LoadFromm_file(const std::string& path) {
   return RunParse(path, "CTarvikMp4Parser", [this] { return Walk(); });
 }

@@ -7,10 +7,6 @@
 #include "core/recording/tarvikvideoparser.h"
 
 class CTarvikIsoMediaParser : public CTarvikVideoParser {
- public:
-  void SetVideoInfo(VideoFileInfo* info) override;
-  void SetFileStatus(CFileStatus* status) override;
-
  protected:
   explicit CTarvikIsoMediaParser(bool mp4Layout) : m_bMp4Layout(mp4Layout) {}
   bool Walk();

@@ -17,10 +17,6 @@
 CTarvikVideoParser::CTarvikVideoParser() = default;
 CTarvikVideoParser::~CTarvikVideoParser() = default;
 
-void CTarvikVideoParser::SetVideoInfo(VideoFileInfo*) {}
-int CTarvikVideoParser::LoadFromm_file(const std::string&) { return 0; }
-void CTarvikVideoParser::SetFileStatus(CFileStatus*) {}
-
 unsigned CTarvikVideoParser::NormalisedGpsRate() {
   if (m_abyGpsParam[0] == 0 || m_abyGpsParam[0] > 10) m_abyGpsParam[0] = 1;
   return m_abyGpsParam[0];

@@ -19,10 +19,11 @@ class CTarvikVideoParser {
   CTarvikVideoParser(const CTarvikVideoParser&) = delete;
   CTarvikVideoParser& operator=(const CTarvikVideoParser&) = delete;
 
-  virtual void SetVideoInfo(VideoFileInfo* info);
+  // Where the reader puts what it finds, and the file's status; both may be null.
+  void SetVideoInfo(VideoFileInfo* info) { m_pVideoInfo = info; }
+  void SetFileStatus(CFileStatus* status) { m_pFileStatus = status; }
   // 0 when the recording is usable (and the info was filled), -1 when it is not.
-  virtual int LoadFromm_file(const std::string& path);
-  virtual void SetFileStatus(CFileStatus* status);
+  virtual int LoadFromm_file(const std::string& path) = 0;
   // LoadFromm_file on a file already open at path, with what it has read and kept: the reader
   // opens nothing, and hands the file back open.
   int LoadFromOpenFile(CParserFile& file, const std::string& path);

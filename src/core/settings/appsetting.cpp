@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/settings/settingkeys.h"
 #include "core/settings/tilesource.h"
 #include "core/trace.h"
 
@@ -20,10 +21,7 @@ namespace {
 constexpr int kMinWindowWidth = 800;
 constexpr int kMinWindowHeight = 560;
 
-// Read buffers of the string keys, in characters including the terminator.
-constexpr size_t kLangIdBuffer = 64;
-constexpr size_t kFolderBuffer = 1024;
-constexpr size_t kTextBuffer = 256;
+using settingkey::kTextChars;
 
 bool IsFolder(const std::string& path) {
   std::error_code ec;
@@ -40,6 +38,53 @@ void FitAxis(long long& start, long long& size, long long minSize, long long scr
 }
 
 }  // namespace
+
+// ---- reading and writing one key of the table ----
+
+int CAppSetting::ReadInt(const SettingKey& key, int fallback) const {
+  const int value = m_ini.ReadInt(key.section, key.key, fallback);
+  if (value >= key.minInt && value <= key.maxInt) return value;
+  return key.outside == OutOfRange::Default ? key.defaultInt
+                                            : std::clamp(value, key.minInt, key.maxInt);
+}
+
+bool CAppSetting::ReadFlag(const SettingKey& key) const {
+  return m_ini.ReadInt(key.section, key.key, key.defaultInt) != 0;
+}
+
+std::string CAppSetting::ReadText(const SettingKey& key, const std::string& fallback) const {
+  return m_ini.ReadString(key.section, key.key, fallback, key.readChars);
+}
+
+double CAppSetting::ReadNumber(const SettingKey& key) const {
+  const std::string text = m_ini.ReadString(key.section, key.key, "", key.readChars);
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec == std::errc() && ptr == end && std::abs(value) <= key.maxAbsNumber) return value;
+  return key.defaultNumber;
+}
+
+bool CAppSetting::Write(const SettingKey& key, int value) {
+  if (key.type == SettingType::Flag) value = value ? 1 : 0;
+  if (key.type == SettingType::Int) {
+    if (key.outside == OutOfRange::Default && (value < key.minInt || value > key.maxInt))
+      value = key.defaultInt;
+    value = std::clamp(value, key.minInt, key.maxInt);
+  }
+  return m_ini.WriteInt(key.section, key.key, value);
+}
+
+bool CAppSetting::Write(const SettingKey& key, const std::string& value) {
+  return m_ini.WriteString(key.section, key.key, value);
+}
+
+bool CAppSetting::WriteNumber(const SettingKey& key, double value) {
+  char text[32];
+  const auto [end, ec] =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
+  return ec == std::errc() && Write(key, std::string(text, end));
+}
 
 namespace {
 std::string g_strInstancePath;
@@ -61,7 +106,7 @@ CAppSetting& CAppSetting::GetInstance() {
 
 CAppSetting::CAppSetting(std::string iniPath, std::string keyPath)
     : m_ini(std::move(iniPath)), m_secrets(std::move(keyPath)) {
-  m_Language.SetCode(m_ini.ReadString("UI", "LANGID", "ENG", kLangIdBuffer));
+  m_Language.SetCode(ReadText(settingkey::kLanguage));
 }
 
 std::string CAppSetting::IniPathInWorkingDirectory() {
@@ -100,105 +145,92 @@ bool CAppSetting::SaveLanguage(int index) {
     std::lock_guard lock(m_mutex);
     if (!m_Language.SetIndex(index)) return false;
   }
-  return m_ini.WriteString("UI", "LANGID", GetLanguageCode(index));
+  return Write(settingkey::kLanguage, GetLanguageCode(index));
 }
 
 bool CAppSetting::SaveLanguageIfUnset(int index) {
-  if (!m_ini.ReadString("UI", "LANGID", "", kLangIdBuffer).empty()) return false;
+  if (!ReadText(settingkey::kLanguage, "").empty()) return false;
   return SaveLanguage(index);
 }
 
-namespace {
-
-// A kind out of range counts as not set: the default page, not the nearest kind (below 0 that
-// would be the Google page, which cannot work without the user's own address).
-int ValidMapKind(int kind) { return kind >= 0 && kind <= 2 ? kind : 2; }
-
-}  // namespace
-
 int CAppSetting::ReadMapKind() {
-  int kind = ValidMapKind(m_ini.ReadInt("UI", "MAP", 2));
+  const int kind = ReadInt(settingkey::kMapKind);
   std::lock_guard lock(m_mutex);
   m_iMapKind = kind;
   return kind;
 }
 
 bool CAppSetting::SaveMapKind(int kind) {
-  kind = ValidMapKind(kind);
+  const SettingKey& key = settingkey::kMapKind;
+  if (kind < key.minInt || kind > key.maxInt) kind = key.defaultInt;
   {
     std::lock_guard lock(m_mutex);
     m_iMapKind = kind;
   }
-  return m_ini.WriteInt("UI", "MAP", kind);
+  return Write(key, kind);
 }
 
-bool CAppSetting::ReadMapEnable() { return m_ini.ReadInt("UI", "MAP_ENABLE", 1) != 0; }
+bool CAppSetting::ReadMapEnable() { return ReadFlag(settingkey::kMapEnable); }
 
-bool CAppSetting::SaveMapEnable(bool enable) {
-  return m_ini.WriteInt("UI", "MAP_ENABLE", enable ? 1 : 0);
-}
+bool CAppSetting::SaveMapEnable(bool enable) { return Write(settingkey::kMapEnable, enable); }
 
-bool CAppSetting::ReadGsensorEnable() { return m_ini.ReadInt("UI", "GSNR_ENABLE", 1) != 0; }
+bool CAppSetting::ReadGsensorEnable() { return ReadFlag(settingkey::kGsensorEnable); }
 
 bool CAppSetting::SaveGsensorEnable(bool enable) {
-  return m_ini.WriteInt("UI", "GSNR_ENABLE", enable ? 1 : 0);
+  return Write(settingkey::kGsensorEnable, enable);
 }
 
 std::string CAppSetting::ReadFolder() {
-  std::string folder = m_ini.ReadString("UI", "Folder", "", kFolderBuffer);
+  std::string folder = ReadText(settingkey::kFolder);
   return IsFolder(folder) ? folder : std::string();
 }
 
 bool CAppSetting::SaveFolder(const std::string& folder) {
-  return m_ini.WriteString("UI", "Folder", IsFolder(folder) ? folder : std::string());
+  return Write(settingkey::kFolder, IsFolder(folder) ? folder : std::string());
 }
 
 std::string CAppSetting::ReadClipFolder() {
-  std::string folder = m_ini.ReadString("UI", "ClipFolder", "", kFolderBuffer);
+  std::string folder = ReadText(settingkey::kClipFolder);
   return IsFolder(folder) ? folder : std::string();
 }
 
 bool CAppSetting::SaveClipFolder(const std::string& folder) {
-  return m_ini.WriteString("UI", "ClipFolder", folder);
+  return Write(settingkey::kClipFolder, folder);
 }
 
-std::string CAppSetting::ReadGoogleUrl() {
-  return m_ini.ReadString("Google", "Url", "", kTextBuffer);
-}
+std::string CAppSetting::ReadGoogleUrl() { return ReadText(settingkey::kGoogleUrl); }
 
 bool CAppSetting::SaveGoogleUrl(const std::string& url) {
-  return m_ini.WriteString("Google", "Url", url);
+  return Write(settingkey::kGoogleUrl, url);
 }
 
 // The addresses carry access keys and query strings, so they get a longer limit than the other
 // texts. A longer (hand-edited) value is not cut, which would load a different address: it is
 // not used at all.
-std::string CAppSetting::ReadMapAddress(const char* section, const char* key,
-                                        const std::string& fallback) {
-  std::string value = m_ini.ReadString(section, key, fallback);
+std::string CAppSetting::ReadMapAddress(const SettingKey& key) {
+  std::string value = ReadText(key);
   if (value.size() <= kMaxTileUrlBytes) return value;
-  TRACE("settings: [%s] %s is longer than %zu bytes; not used\n", section, key, kMaxTileUrlBytes);
-  return fallback;
+  TRACE("settings: [%s] %s is longer than %zu bytes; not used\n", key.section, key.key,
+        kMaxTileUrlBytes);
+  return key.defaultText;
 }
 
-std::string CAppSetting::ReadChinaUrl() { return ReadMapAddress("China", "Url", ""); }
+std::string CAppSetting::ReadChinaUrl() { return ReadMapAddress(settingkey::kChinaUrl); }
 
-bool CAppSetting::SaveChinaUrl(const std::string& url) {
-  return m_ini.WriteString("China", "Url", url);
-}
+bool CAppSetting::SaveChinaUrl(const std::string& url) { return Write(settingkey::kChinaUrl, url); }
 
 std::string CAppSetting::ReadChinaConverterUrl() {
-  return ReadMapAddress("China", "ConverterUrl", "");
+  return ReadMapAddress(settingkey::kChinaConverterUrl);
 }
 
 bool CAppSetting::SaveChinaConverterUrl(const std::string& url) {
-  return m_ini.WriteString("China", "ConverterUrl", url);
+  return Write(settingkey::kChinaConverterUrl, url);
 }
 
 // A template the map cannot use (a placeholder such as {apikey} the map library cannot fill
 // would stop the whole page) gives the public tiles instead.
 std::string CAppSetting::ReadOsmTileUrl() {
-  std::string value = ReadMapAddress("OSM", "TileUrl", kDefaultOsmTileUrl);
+  std::string value = ReadMapAddress(settingkey::kOsmTileUrl);
   TileSource source;
   TileUrlProblem problem = ParseTileSource(value, source);
   if (problem == TileUrlProblem::kNone) return value;
@@ -216,52 +248,49 @@ std::string CAppSetting::ReadOsmTileUrl() {
 }
 
 bool CAppSetting::SaveOsmTileUrl(const std::string& url) {
-  return m_ini.WriteString("OSM", "TileUrl", url);
+  return Write(settingkey::kOsmTileUrl, url);
+}
+
+MapAddresses CAppSetting::ReadMapAddresses() {
+  return {ReadGoogleUrl(), ReadChinaUrl(), ReadChinaConverterUrl(), ReadOsmTileUrl()};
 }
 
 int CAppSetting::ReadProxyStatus() {
-  int status = std::clamp(m_ini.ReadInt("PROXY", "status", 0), 0, 2);
+  const int status = ReadInt(settingkey::kProxyStatus);
   std::lock_guard lock(m_mutex);
   m_iProxyStatus = status;
   return status;
 }
 
 bool CAppSetting::SaveProxyStatus(int status) {
-  status = std::clamp(status, 0, 2);
+  const SettingKey& key = settingkey::kProxyStatus;
+  status = std::clamp(status, key.minInt, key.maxInt);
   {
     std::lock_guard lock(m_mutex);
     m_iProxyStatus = status;
   }
-  return m_ini.WriteInt("PROXY", "status", status);
+  return Write(key, status);
 }
 
-std::string CAppSetting::ReadProxyUrl() {
-  return m_ini.ReadString("PROXY", "url", "", kTextBuffer);
-}
+std::string CAppSetting::ReadProxyUrl() { return ReadText(settingkey::kProxyUrl); }
 
-bool CAppSetting::SaveProxyUrl(const std::string& url) {
-  return m_ini.WriteString("PROXY", "url", url);
-}
+bool CAppSetting::SaveProxyUrl(const std::string& url) { return Write(settingkey::kProxyUrl, url); }
 
-std::string CAppSetting::ReadProxyPort() {
-  return m_ini.ReadString("PROXY", "port", "", kTextBuffer);
-}
+std::string CAppSetting::ReadProxyPort() { return ReadText(settingkey::kProxyPort); }
 
 bool CAppSetting::SaveProxyPort(const std::string& port) {
-  return m_ini.WriteString("PROXY", "port", port);
+  return Write(settingkey::kProxyPort, port);
 }
 
-std::string CAppSetting::ReadProxyUser() {
-  return m_ini.ReadString("PROXY", "user", "", kTextBuffer);
-}
+std::string CAppSetting::ReadProxyUser() { return ReadText(settingkey::kProxyUser); }
 
 bool CAppSetting::SaveProxyUser(const std::string& user) {
-  return m_ini.WriteString("PROXY", "user", user);
+  return Write(settingkey::kProxyUser, user);
 }
 
 std::string CAppSetting::ReadProxyPassword() {
   // The sealed form is longer than the password, so the read limit applies to what it opens to.
-  std::string stored = m_ini.ReadString("PROXY", "password", "");
+  std::string stored = ReadText(settingkey::kProxyPassword);
   if (CSecretStore::IsProtected(stored)) {
     std::string plain;
     if (!m_secrets.Unprotect(stored, plain)) {
@@ -269,13 +298,13 @@ std::string CAppSetting::ReadProxyPassword() {
             m_secrets.GetKeyPath().c_str());
       return std::string();
     }
-    return CutUtf8(plain, kTextBuffer - 1);
+    return CutUtf8(plain, kTextChars - 1);
   }
-  std::string plain = CutUtf8(stored, kTextBuffer - 1);
+  std::string plain = CutUtf8(stored, kTextChars - 1);
   if (plain.size() != stored.size()) {
     // Sealing what the read buffer holds would replace the only full copy by a cut one.
     TRACE("PROXY password is stored in clear and is longer than %zu characters; left as it is\n",
-          kTextBuffer - 1);
+          kTextChars - 1);
     return plain;
   }
   if (!plain.empty() && !SaveProxyPassword(plain)) {
@@ -285,21 +314,32 @@ std::string CAppSetting::ReadProxyPassword() {
 }
 
 bool CAppSetting::SaveProxyPassword(const std::string& password) {
-  if (password.empty()) return m_ini.WriteString("PROXY", "password", "");
+  if (password.empty()) return Write(settingkey::kProxyPassword, std::string());
   std::string sealed;
   if (!m_secrets.Protect(password, sealed)) {
     TRACE("PROXY password not saved: key %s unavailable\n", m_secrets.GetKeyPath().c_str());
     return false;
   }
-  return m_ini.WriteString("PROXY", "password", sealed);
+  return Write(settingkey::kProxyPassword, sealed);
+}
+
+ProxySetting CAppSetting::ReadProxy() {
+  ProxySetting proxy;
+  proxy.status = ReadProxyStatus();
+  if (proxy.status == 0) return proxy;
+  proxy.host = ReadProxyUrl();
+  proxy.port = ReadProxyPort();
+  proxy.user = ReadProxyUser();
+  proxy.password = ReadProxyPassword();
+  return proxy;
 }
 
 bool CAppSetting::ReadWindowRect(WindowRect& rect, int screenWidth, int screenHeight) {
   // 64-bit arithmetic: a garbled file may hold values whose difference overflows an int.
-  long long left = m_ini.ReadInt("WINPOS", "LEFT", 0);
-  long long top = m_ini.ReadInt("WINPOS", "TOP", 0);
-  long long width = m_ini.ReadInt("WINPOS", "RIGHT", 800) - left;
-  long long height = m_ini.ReadInt("WINPOS", "BOTTOM", 560) - top;
+  long long left = ReadInt(settingkey::kWindowLeft, 0);
+  long long top = ReadInt(settingkey::kWindowTop, 0);
+  long long width = ReadInt(settingkey::kWindowRight, kMinWindowWidth) - left;
+  long long height = ReadInt(settingkey::kWindowBottom, kMinWindowHeight) - top;
   FitAxis(left, width, kMinWindowWidth, screenWidth);
   FitAxis(top, height, kMinWindowHeight, screenHeight);
   rect.left = static_cast<int>(left);
@@ -310,11 +350,11 @@ bool CAppSetting::ReadWindowRect(WindowRect& rect, int screenWidth, int screenHe
 }
 
 bool CAppSetting::ReadWindowRect(WindowRect& rect, const WindowRect& area) {
-  long long left = m_ini.ReadInt("WINPOS", "LEFT", area.left);
-  long long top = m_ini.ReadInt("WINPOS", "TOP", area.top);
+  long long left = ReadInt(settingkey::kWindowLeft, area.left);
+  long long top = ReadInt(settingkey::kWindowTop, area.top);
   const auto orMin = [](long long v) { return static_cast<int>(std::min<long long>(v, INT_MAX)); };
-  long long width = m_ini.ReadInt("WINPOS", "RIGHT", orMin(left + kMinWindowWidth)) - left;
-  long long height = m_ini.ReadInt("WINPOS", "BOTTOM", orMin(top + kMinWindowHeight)) - top;
+  long long width = ReadInt(settingkey::kWindowRight, orMin(left + kMinWindowWidth)) - left;
+  long long height = ReadInt(settingkey::kWindowBottom, orMin(top + kMinWindowHeight)) - top;
   // Fit in the area's own coordinates, so an area left of or above the primary screen works too.
   left -= area.left;
   top -= area.top;
@@ -328,41 +368,20 @@ bool CAppSetting::ReadWindowRect(WindowRect& rect, const WindowRect& area) {
 }
 
 bool CAppSetting::SaveWindowRect(const WindowRect& rect) {
-  return m_ini.WriteInt("WINPOS", "LEFT", rect.left) && m_ini.WriteInt("WINPOS", "TOP", rect.top) &&
-         m_ini.WriteInt("WINPOS", "RIGHT", rect.right) &&
-         m_ini.WriteInt("WINPOS", "BOTTOM", rect.bottom);
+  return Write(settingkey::kWindowLeft, rect.left) && Write(settingkey::kWindowTop, rect.top) &&
+         Write(settingkey::kWindowRight, rect.right) &&
+         Write(settingkey::kWindowBottom, rect.bottom);
 }
 
-namespace {
-
-constexpr const char* kPaneKeys[3] = {"MapWidth", "MapHeight", "GroupListHeight"};
-
-}  // namespace
-
 PaneSizes CAppSetting::ReadPaneSizes() const {
-  PaneSizes sizes;
-  double* const values[3] = {&sizes.mapWidth, &sizes.mapHeight, &sizes.groupListHeight};
-  for (int i = 0; i < 3; ++i) {
-    const std::string text = m_ini.ReadString("PANES", kPaneKeys[i], "", kTextBuffer);
-    double value = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    // The layout clamps to the window; the bound only keeps nonsense out of the arithmetic.
-    if (ec == std::errc() && ptr == end && std::abs(value) <= 100000) *values[i] = value;
-  }
-  return sizes;
+  return {ReadNumber(settingkey::kMapWidth), ReadNumber(settingkey::kMapHeight),
+          ReadNumber(settingkey::kGroupListHeight)};
 }
 
 bool CAppSetting::SavePaneSizes(const PaneSizes& sizes) {
-  const double values[3] = {sizes.mapWidth, sizes.mapHeight, sizes.groupListHeight};
-  bool ok = true;
-  for (int i = 0; i < 3; ++i) {
-    char text[32];
-    const auto [end, ec] =
-        std::to_chars(text, text + sizeof text, values[i], std::chars_format::fixed, 2);
-    ok =
-        ec == std::errc() && m_ini.WriteString("PANES", kPaneKeys[i], std::string(text, end)) && ok;
-  }
+  bool ok = WriteNumber(settingkey::kMapWidth, sizes.mapWidth);
+  ok = WriteNumber(settingkey::kMapHeight, sizes.mapHeight) && ok;
+  ok = WriteNumber(settingkey::kGroupListHeight, sizes.groupListHeight) && ok;
   return ok;
 }
 
@@ -388,7 +407,7 @@ class CEventsReader {
 
   // A positive number; else fallback.
   double Positive(const char* key, double fallback) {
-    const std::string text = m_ini.ReadString("EVENTS", key, "", kTextBuffer);
+    const std::string text = m_ini.ReadString("EVENTS", key, "", kTextChars);
     if (text.empty()) return fallback;
     double value = 0;
     const char* end = text.data() + text.size();
@@ -403,7 +422,7 @@ class CEventsReader {
 
   // Milliseconds of a window, held to range.
   int WindowMs(const char* key, int fallback, IncidentWindowRange range) {
-    const std::string text = m_ini.ReadString("EVENTS", key, "", kTextBuffer);
+    const std::string text = m_ini.ReadString("EVENTS", key, "", kTextChars);
     if (text.empty()) return fallback;
     double value = 0;
     const char* end = text.data() + text.size();

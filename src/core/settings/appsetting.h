@@ -11,6 +11,7 @@
 #include "core/settings/inifile.h"
 #include "core/settings/language.h"
 #include "core/settings/secretstore.h"
+#include "core/settings/settingkeys.h"
 
 // A window's screen rectangle; right and bottom are exclusive.
 struct WindowRect {
@@ -26,6 +27,23 @@ struct PaneSizes {
   double mapWidth = 240;
   double mapHeight = 240;
   double groupListHeight = 120;
+};
+
+// The map pages' addresses as the readers below give them.
+struct MapAddresses {
+  std::string google;          // ReadGoogleUrl
+  std::string china;           // ReadChinaUrl
+  std::string chinaConverter;  // ReadChinaConverterUrl
+  std::string osmTiles;        // ReadOsmTileUrl
+};
+
+// The proxy the map's page loads go through, as stored ([PROXY]).
+struct ProxySetting {
+  int status = 0;  // 0 none, 1 HTTP, 2 SOCKS5
+  std::string host;
+  std::string port;  // decimal text
+  std::string user;
+  std::string password;  // opened (stored sealed)
 };
 
 class CAppSetting {
@@ -88,8 +106,9 @@ class CAppSetting {
   // as not set (the default).
   std::string ReadOsmTileUrl();
   bool SaveOsmTileUrl(const std::string& url);
-  static constexpr const char* kDefaultOsmTileUrl =
-      "https://tile.openstreetmap.org/{z}/{x}/{y}.png";
+  // All four at once, for the map.
+  MapAddresses ReadMapAddresses();
+  static constexpr const char* kDefaultOsmTileUrl = settingkey::kDefaultOsmTileUrl;
 
   int ReadProxyStatus();  // 0 none, 1 HTTP, 2 SOCKS5
   bool SaveProxyStatus(int status);
@@ -107,6 +126,9 @@ class CAppSetting {
   std::string ReadProxyPassword();
   // False, and nothing stored, when the password cannot be sealed.
   bool SaveProxyPassword(const std::string& password);
+  // The whole proxy for a module that uses it; with status 0 the rest is left empty (and is not
+  // read, so a password still stored in clear stays as it is until a proxy is used).
+  ProxySetting ReadProxy();
 
   // Reads the saved placement and brings it inside the primary screen's work area of the given size
   // (width and height of at least 800 x 560 where the screen allows). Always true.
@@ -133,7 +155,19 @@ class CAppSetting {
   static bool GetKmlFolder(const std::string& documentsFolder, std::string& path);
 
  private:
-  std::string ReadMapAddress(const char* section, const char* key, const std::string& fallback);
+  // One key of the table (settingkeys.h): an integer held to its values (fallback for the
+  // key's default), a flag, a text, a number; and writing one.
+  int ReadInt(const SettingKey& key) const { return ReadInt(key, key.defaultInt); }
+  int ReadInt(const SettingKey& key, int fallback) const;
+  bool ReadFlag(const SettingKey& key) const;
+  std::string ReadText(const SettingKey& key) const { return ReadText(key, key.defaultText); }
+  std::string ReadText(const SettingKey& key, const std::string& fallback) const;
+  double ReadNumber(const SettingKey& key) const;
+  bool Write(const SettingKey& key, int value);
+  bool Write(const SettingKey& key, const std::string& value);
+  bool WriteNumber(const SettingKey& key, double value);
+  // A map page's address: the key's default in place of one longer than kMaxTileUrlBytes.
+  std::string ReadMapAddress(const SettingKey& key);
 
   CIniFile m_ini;
   CSecretStore m_secrets;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // CPlayerMessageQueue: a plain thread-safe queue of the engine's posted messages, for owners that
-// have no window system event loop (tests, benchmarks, command-line tools).
+// have no window system event loop (tests and benchmarks).
 #pragma once
 
 #include <chrono>
