@@ -153,6 +153,8 @@ int main(int argc, char** argv) {
   QElapsedTimer wall;
   wall.start();
   long pssMax = 0;
+  long pssSum = 0, pssSamples = 0;
+  const long pssFirst = PssKb();
   int64_t worstDrift = 0;
   long driftSamples = 0, overLimit = 0;
   std::vector<int64_t> frontSeeks, rearSeeks;
@@ -176,7 +178,10 @@ int main(int argc, char** argv) {
       continue;
     }
     if (wall.elapsed() >= nextPss) {
-      pssMax = std::max(pssMax, PssKb());
+      const long pss = PssKb();
+      pssMax = std::max(pssMax, pss);
+      pssSum += pss;
+      ++pssSamples;
       nextPss = wall.elapsed() + 1000;
     }
     if (!two || !channels.Player()) continue;
@@ -192,8 +197,11 @@ int main(int argc, char** argv) {
   const double wallS = wall.elapsed() / 1000.0;
   pssMax = std::max(pssMax, PssKb());
 
-  std::printf("mode %s: cpu %.2f s in %.1f s (%.0f %% of a core), pss max %ld kB\n", mode.c_str(),
-              cpu, wallS, 100.0 * cpu / wallS, pssMax);
+  std::printf(
+      "mode %s: cpu %.2f s in %.1f s (%.0f %% of a core), pss max %ld kB, mean %ld kB (%ld kB at "
+      "the start, %ld kB at the end)\n",
+      mode.c_str(), cpu, wallS, 100.0 * cpu / wallS, pssMax, pssSamples ? pssSum / pssSamples : 0,
+      pssFirst, PssKb());
   for (size_t i = 0; i < frontSeeks.size(); ++i) {
     std::printf("  seek %zu: front at the target after %lld ms", i + 1,
                 static_cast<long long>(frontSeeks[i]));

@@ -15,8 +15,10 @@ namespace {
 // shorter than the front shows where it ended while the front plays on. One decoding thread:
 // the decoder keeps pictures per thread, and with one thread per core a second 1080p player
 // nearly doubled the program's memory; one still decodes a 1080p channel well ahead of time.
-const std::vector<std::string> kChannelMediaOptions = {":no-audio", ":play-and-pause",
-                                                       ":avcodec-threads=1"};
+// Nothing is written over the channel's picture: no subtitles, no on-screen text, no title.
+const std::vector<std::string> kChannelMediaOptions = {
+    ":no-audio", ":play-and-pause", ":avcodec-threads=1",
+    ":no-spu",   ":no-osd",         ":no-video-title-show"};
 
 // A front time within this of the channel's length is past the channel's end.
 constexpr int64_t kChannelEndMs = 150;
