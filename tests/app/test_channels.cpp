@@ -327,9 +327,11 @@ TEST_F(Channels, RearShorterThanTheFrontStaysOnItsLastPicture) {
   const tarvik::CVlcWrap& rear = *Players().Player();
   CTarvikDlgTestAccess::SeekTo(*w, 6000);
   // The front plays on past the rear's end; the rear rests paused at its end, its picture shown.
+  // (The rear may rest paused where it was for a moment before its own seek lands.)
   ASSERT_TRUE(WaitFor([&] {
-    return Front().GetClock() > 6500 && rear.GetState() == libvlc_Paused;
-  })) << rear.GetState();
+    return Front().GetClock() > 6500 && rear.GetState() == libvlc_Paused && rear.GetTime() > 3000;
+  })) << rear.GetState()
+      << " " << rear.GetTime();
   EXPECT_GT(rear.GetTime(), 3000);
   EXPECT_EQ(Front().GetState(), libvlc_Playing);
   EXPECT_TRUE(Players().IsStarted());
