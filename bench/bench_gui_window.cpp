@@ -5,15 +5,26 @@
 //   dblclick   from a double-click on a recording's row to its first playback time (warm)
 //   seek       from a seek slider release to the first playback time at the new position
 //   tick       one playback-clock tick (sync, instruments, map statement) on a 30-minute track
+//   route      from the start with a card of one long trip to its whole route drawn on the map
+//   boundary   the picture on screen while playing on from one recording into the next
 //
 //   bench_gui_window CARD
 //   bench_gui_window --start FILE   only the start with one recording, as `tarvik FILE`
+//   bench_gui_window --big-card N   only the start with a card of N recordings, to the list
+//   bench_gui_window --write-trip-card DIR N, then --trip-route DIR N   the route
+//   bench_gui_window --boundary CARD   the boundary, five times
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -22,7 +33,10 @@
 
 #include "app/tarvikdlg.h"
 #include "core/settings/appsetting.h"
+#include "map/browserclient.h"
+#include "map/cefhtmlmap.h"
 #include "map/mapenvironment.h"
+#include "map/mappage.h"
 #include "recordingcard.h"
 #include "widgets/customevents.h"
 #include "widgets/videoslider.h"
@@ -156,6 +170,171 @@ int BigCardStart(int argc, char** argv, int n) {
   return 0;
 }
 
+// A card of one trip: n one-minute recordings that follow each other, one fix a second along
+// a winding road, the speed changing all the time.
+void WriteTripCard(const std::string& root, int n) {
+  double lat = 48.10, lng = 11.50, heading = 0.3;
+  for (int r = 0; r < n; ++r) {
+    tarvik::test::RecordingSpec recipe;
+    for (int k = 0; k < 60; ++k) {
+      const int i = r * 60 + k;
+      const double kmh = 65 + 60 * std::sin(i / 90.0);
+      heading += 0.02 * std::sin(i / 130.0);
+      const double step = kmh / 3.6 / 111000.0;  // degrees in one second
+      lat += step * std::cos(heading);
+      lng += step * std::sin(heading) / std::cos(lat * M_PI / 180);
+      recipe.fixes.push_back(tarvik::test::MakeFix(lat, lng, 500, static_cast<int>(kmh),
+                                                   static_cast<int>(heading * 180 / M_PI) % 360,
+                                                   true));
+    }
+    char rel[64];
+    std::snprintf(rel, sizeof rel, "/DCIM/100MEDIA/FILE%04d.MP4", r + 1);
+    tarvik::test::WriteRecording(root + rel, 1781000000 + r * 60, 60000, recipe);
+  }
+}
+
+// From the start of the program, given a card of one trip of n recordings as `tarvik CARD`
+// would be, to the whole route of the trip drawn on the map page (every fix of the trip on
+// the page and drawn once). The moment is printed as the clock's real time too, for a script
+// that compares it with another program started at a known time.
+int TripRouteStart(int argc, char** argv, const QString& card, int fixes) {
+  QTemporaryDir home;
+  PrepareWindow(home);
+  QApplication app(argc, argv);
+  CMapProfileScope profile;
+  CTarvikDlg w;
+  w.OnInitDialog();
+  w.show();
+  const qint64 shown = g_processClock.nsecsElapsed();
+  w.OpenPath(card);
+  const qint64 opened = g_processClock.nsecsElapsed();
+  auto* map = dynamic_cast<CCefHtmlMap*>(w.GetHtmlMap());
+  if (!map || !map->GetClient()) return 1;
+  bool drawn = false;
+  bool asking = false;
+  qint64 pageReady = 0;
+  QElapsedTimer clock;
+  clock.start();
+  // The page is asked again as soon as it has answered.
+  while (!drawn && clock.elapsed() < 60000) {
+    if (!asking && map->IsPageReady()) {
+      if (pageReady == 0) pageReady = g_processClock.nsecsElapsed();
+      asking = true;
+      map->GetClient()->GetPage()->runJavaScript(
+          QStringLiteral("(function () { var t = tarvikState(false).trip;"
+                         " return t.count === %1 && t.draws > 0; })()")
+              .arg(fixes),
+          QWebEngineScript::MainWorld, [&](const QVariant& v) {
+            drawn = v.toBool();
+            asking = false;
+          });
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  }
+  const qint64 at = g_processClock.nsecsElapsed();
+  const qint64 wall = QDateTime::currentMSecsSinceEpoch();
+  if (!drawn) {
+    std::fprintf(stderr, "the route was never drawn\n");
+    return 1;
+  }
+  std::printf(
+      "%-44s %8.1f ms (window shown at %.1f ms, card listed at %.1f ms, page ready at "
+      "%.1f ms)\n",
+      "start to the whole route of the trip drawn", at / 1e6, shown / 1e6, opened / 1e6,
+      pageReady / 1e6);
+  std::printf("route drawn at %lld ms since 1970\n", static_cast<long long>(wall));
+  w.close();
+  return 0;
+}
+
+// The mean brightness (0..1) of a picture, every fourth pixel of every fourth row.
+double MeanBrightness(const QImage& image) {
+  double sum = 0;
+  int n = 0;
+  for (int y = 0; y < image.height(); y += 4)
+    for (int x = 0; x < image.width(); x += 4) {
+      const QRgb p = image.pixel(x, y);
+      sum += (qRed(p) + qGreen(p) + qBlue(p)) / (3 * 255.0);
+      ++n;
+    }
+  return n ? sum / n : 0;
+}
+
+// Playing on from the first recording of the card into the second: the picture on screen is
+// sampled as often as it can be taken, from 1.5 s before the end to 1 s into the next
+// recording. Said: the darkest sample, and the longest time the picture on screen stayed the
+// same across the boundary (the age of the oldest picture shown; a frame lasts 33 ms).
+int BoundarySwitch(int argc, char** argv, const QString& card, int runs) {
+  QTemporaryDir home;
+  PrepareWindow(home);
+  QApplication app(argc, argv);
+  CMapProfileScope profile;
+  TimeWatch watch;
+  CTarvikDlg w;
+  app.installEventFilter(&watch);
+  w.OnInitDialog();
+  w.show();
+  QWidget* video = w.GetControl(IDC_VIDEO);
+  std::vector<double> darkest, oldest;
+  for (int run = 0; run < runs; ++run) {
+    w.OpenPath(card);
+    if (!WaitFor([&] { return watch.count > 0 && w.GetMediaLength() > 0; })) return 1;
+    const std::string first = w.GetCurrentFile();
+    w.SeekBy(w.GetMediaLength() - 1500);  // from the first playback time: near the end
+    struct Sample {
+      qint64 ns;
+      double mean;
+      QImage image;
+      bool next;
+    };
+    std::vector<Sample> samples;
+    qint64 switchedNs = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+      QImage image = w.screen()
+                         ->grabWindow(video->winId(), 0, 0, video->width(), video->height())
+                         .toImage()
+                         .scaled(160, 90)
+                         .convertToFormat(QImage::Format_RGB32);
+      const bool next = w.GetCurrentFile() != first;
+      const qint64 ns = g_processClock.nsecsElapsed();
+      if (next && switchedNs == 0) switchedNs = ns;
+      samples.push_back({ns, MeanBrightness(image), std::move(image), next});
+      if (switchedNs && ns - switchedNs > 1000000000LL) break;
+    }
+    if (!switchedNs) {
+      std::fprintf(stderr, "the next recording never came\n");
+      return 1;
+    }
+    // From 300 ms before the switch to 700 ms after it: the darkest sample, and the longest run
+    // of samples showing the same picture.
+    double dark = 1;
+    qint64 longest = 0;
+    qint64 sameSince = 0;
+    const QImage* last = nullptr;
+    for (const Sample& sample : samples) {
+      if (sample.ns < switchedNs - 300000000LL || sample.ns > switchedNs + 700000000LL) continue;
+      dark = std::min(dark, sample.mean);
+      if (!last || sample.image != *last) {
+        sameSince = sample.ns;
+        last = &sample.image;
+      }
+      longest = std::max(longest, sample.ns - sameSince);
+    }
+    darkest.push_back(dark);
+    oldest.push_back(longest / 1e6);
+    w.OnStop();
+  }
+  std::printf("%-44s median %8.3f  (", "boundary: darkest picture (mean, 0..1)", Median(darkest));
+  for (double d : darkest) std::printf(" %.3f", d);
+  std::printf(" )\n");
+  Report("boundary: oldest picture shown", oldest);
+  w.close();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -164,6 +343,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench_gui_window CARD | --start FILE\n");
     return 2;
   }
+  // --write-trip-card DIR N: writes a card of one trip of N recordings into DIR.
+  if (argc > 3 && std::strcmp(argv[1], "--write-trip-card") == 0) {
+    WriteTripCard(argv[2], std::atoi(argv[3]));
+    return 0;
+  }
+  // --trip-route CARD N: only the start with that card, to its route drawn.
+  if (argc > 3 && std::strcmp(argv[1], "--trip-route") == 0)
+    return TripRouteStart(argc, argv, QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]) * 60);
+  // --boundary CARD: only the switch from the card's first recording to its second.
+  if (argc > 2 && std::strcmp(argv[1], "--boundary") == 0)
+    return BoundarySwitch(argc, argv, QString::fromLocal8Bit(argv[2]), 5);
   // --big-card N: only the start with a card of N recordings, to the listed card.
   const bool bigCard = argc > 2 && std::strcmp(argv[1], "--big-card") == 0;
   if (bigCard) return BigCardStart(argc, argv, std::atoi(argv[2]));

@@ -25,6 +25,7 @@ PACKAGES=(
   debhelper qt6-declarative-dev debootstrap weston xwayland imagemagick
   libxcb1-dev
   strace
+  viking  # only scripts/bench-window.sh: the GPS viewer the map's start is compared with
 )
 
 missing=()

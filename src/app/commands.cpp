@@ -12,6 +12,8 @@
 #include "app/tarvikdlg.h"
 #include "app/trackexportcommands.h"
 #include "stringids.h"
+#include "widgets/channelview.h"
+#include "widgets/videostatic.h"
 
 namespace {
 
@@ -30,6 +32,12 @@ void ExportTrip(W& w, int row, TrackFormat format) {
 
 void ExportRecording(W& w, TrackFormat format) {
   if (CTrackExportCommands* e = w.GetTrackExport()) e->ExportCurrentRecording(format);
+}
+
+// The channel key steps through the arrangements of the front and the other picture.
+void CycleChannels(W& w) {
+  if (auto* video = qobject_cast<CVideoStatic*>(w.GetControl(IDC_VIDEO)))
+    video->Channels()->Cycle();
 }
 
 template <typename F>
@@ -125,6 +133,8 @@ const CommandRow kCommands[] = {
    [](W& w, int) { ExportRecording(w, TrackFormat::Csv); }, nullptr},
   {Command::Help, "help", IDC_HELP, textid::kKeysAndMenus, textid::kKeysAndMenus, {{{Qt::Key_F1}}},
    [](W& w, int) { w.OnHelp(); }, nullptr},
+  {Command::Channels, "channels", 0, 0, 0, {{{Qt::Key_V, S::Up}}},
+   [](W& w, int) { CycleChannels(w); }, nullptr},
 };
 // clang-format on
 

@@ -52,6 +52,7 @@ enum class Command {
   ExportRecordingGpx,
   ExportRecordingCsv,
   Help,
+  Channels,
   Count
 };
 

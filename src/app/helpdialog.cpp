@@ -10,6 +10,7 @@
 #include "app/appstrings.h"
 #include "app/playbackreadouts.h"
 #include "app/tarvikcontrols.h"
+#include "stringids.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ constexpr unsigned kIdNextPrevious = 644;
 constexpr unsigned kIdIncidentList = 645;
 constexpr unsigned kIdClip = 646;
 constexpr unsigned kIdHelp = 647;
+constexpr unsigned kIdChannels = textid::kHelpChannels;
 // {where, what}: right clicks and clicks.
 constexpr unsigned kIdTripMenuWhere = 635;
 constexpr unsigned kIdPictureWhere = 648;
@@ -40,6 +42,8 @@ constexpr unsigned kIdMarksWhere = 658;
 constexpr unsigned kIdMarks = 659;
 constexpr unsigned kIdTimelineWhere = CPlaybackReadouts::kIdTimelineName;
 constexpr unsigned kIdTimeline = CPlaybackReadouts::kIdTimelineHint;
+constexpr unsigned kIdCornerWhere = textid::kHelpCornerWhere;
+constexpr unsigned kIdCorner = textid::kHelpCornerWhat;
 
 constexpr KeyHelpRow kRows[] = {
     {{Qt::Key_Space, Qt::Key_Return}, false, IDC_PLAY, kIdPlayPause},
@@ -51,6 +55,7 @@ constexpr KeyHelpRow kRows[] = {
     {{Qt::Key_N, Qt::Key_P}, false, 0, kIdNextPrevious},
     {{Qt::Key_I}, false, 0, kIdIncidentList},
     {{Qt::Key_C}, false, 0, kIdClip},
+    {{Qt::Key_V}, false, 0, kIdChannels},
     {{Qt::Key_F1}, false, IDC_HELP, kIdHelp},
 };
 
@@ -83,10 +88,11 @@ QList<QStringList> HelpEntries() {
   QList<QStringList> entries;
   for (const KeyHelpRow& row : kRows) entries.append({KeyNames(row), Lang(row.textId)});
   const std::pair<unsigned, unsigned> pointer[] = {
-      {kIdPictureWhere, kIdFullWindow},  {kIdListsWhere, kIdLists},
-      {kIdTripMenuWhere, kIdTripMenu},   {kIdKmlMenuWhere, kIdKmlMenu},
-      {kIdTitleMenuWhere, kIdTitleMenu}, {kIdRouteWhere, kIdPlaysThere},
-      {kIdTimelineWhere, kIdTimeline},   {kIdMarksWhere, kIdMarks}};
+      {kIdPictureWhere, kIdFullWindow}, {kIdCornerWhere, kIdCorner},
+      {kIdListsWhere, kIdLists},        {kIdTripMenuWhere, kIdTripMenu},
+      {kIdKmlMenuWhere, kIdKmlMenu},    {kIdTitleMenuWhere, kIdTitleMenu},
+      {kIdRouteWhere, kIdPlaysThere},   {kIdTimelineWhere, kIdTimeline},
+      {kIdMarksWhere, kIdMarks}};
   for (const auto& [where, what] : pointer) entries.append({Lang(where), Lang(what)});
   return entries;
 }

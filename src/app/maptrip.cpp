@@ -52,7 +52,8 @@ void CMapTrip::Update() {
   for (int i = node->iFirstFile; i < node->iFirstFile + node->nFiles; ++i) {
     std::string error;
     fixes.clear();
-    if (i == current) {
+    // The current recording's telemetry is loaded already, unless its start is still queued.
+    if (i == current && m_library.GetDataFile() == current) {
       fixes = m_library.GetGpsInfo();
     } else if (!m_library.ReadGpsFixes(i, fixes, error)) {
       TRACE("map trip: fixes of recording %d not read: %s\n", i, error.c_str());

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/channelsnapshot.h"
 #include "app/playbackrules.h"
 #include "core/library/videomountmgr.h"
 #include "core/trace.h"
@@ -31,7 +32,11 @@ CPlaybackSession::CPlaybackSession(const char* engineLibrary, CVideoMountMgr& li
       m_position(library),
       m_iPlayRateIdx(kDefaultPlayRateIdx),
       m_eventAdapter(*this, m_llSeekTarget, m_bOpening),
-      m_player(std::make_unique<tarvik::CVlcWrap>(engineLibrary)) {
+      m_strEngineLibrary(engineLibrary ? engineLibrary : ""),
+      // Until AttachEngine: a stand-in that loads nothing and does nothing.
+      m_player(std::make_unique<tarvik::CVlcWrap>("")),
+      m_channels(std::make_unique<CChannelPlayers>(m_player)),
+      m_next(std::make_unique<CNextRecording>(engineLibrary)) {
   m_timerRateLabel.setInterval(kRateLabelPeriodMs);
   m_timerSeek.setInterval(kSeekPeriodMs);
   m_timerOpenCountdown.setInterval(kOpenCountdownPeriodMs);
@@ -45,6 +50,8 @@ CPlaybackSession::CPlaybackSession(const char* engineLibrary, CVideoMountMgr& li
 CPlaybackSession::~CPlaybackSession() { ReleaseEngine(); }
 
 bool CPlaybackSession::AttachEngine() {
+  if (!m_player->IsLoaded())
+    m_player = std::make_unique<tarvik::CVlcWrap>(m_strEngineLibrary.c_str());
   if (!m_player->IsLoaded()) return false;
   m_player->AttachEvents(&tarvik::CVlcEventAdapter::OnVlcEvent, &m_eventAdapter);
   m_iPlayRateIdx = kDefaultPlayRateIdx;
@@ -58,6 +65,7 @@ void CPlaybackSession::StartTimers() {
 }
 
 void CPlaybackSession::Close() {
+  if (m_channels) m_channels->Stop();
   if (m_player) m_player->Stop();
   m_timerSeek.stop();
   m_timerOpenCountdown.stop();
@@ -69,6 +77,8 @@ void CPlaybackSession::ReleaseEngine() {
   m_timerSeek.stop();
   m_timerOpenCountdown.stop();
   m_timerOpening.stop();
+  m_next->ReleaseEngine();
+  m_channels.reset();
   m_player.reset();
 }
 
@@ -132,6 +142,8 @@ void CPlaybackSession::OnPlayerState(int state) {
     m_firstPicture = FirstPicture::Shown;
     m_player->Pause();
     m_player->SetTime(0);
+    m_channels->Pause();
+    m_channels->SeekTo(0);
     // The views show the start again: the engine's "no fix" of its opening came after they
     // were first told, and no playback time may follow the pause to light the lamp.
     SyncInstruments(0, 0);
@@ -156,17 +168,22 @@ void CPlaybackSession::OnPlayerTime(int64_t ms) {
   // at the start. A thumb the user drags stays under the pointer.
   const bool sliderFollows = m_firstPicture == FirstPicture::None && !m_views.IsSliderDragging();
   SyncInstruments(ms, sliderFollows ? SliderPosForTime(ms, m_player->GetLength()) : -1);
+  PrepareNext(ms);
 }
 
 void CPlaybackSession::OnPlayerEnd() {
   if (!m_bAutoPlayNext) {
+    m_next->Cancel();  // prepared before playing on was switched off
+    m_channels->Stop();
     m_player->Stop();
     ShowFirstPicture();
     return;
   }
   const int next = m_library.GetNextFile();
+  if (next != -1 && SwitchToNext(next)) return;
   if (next == -1) {
     // The last one: back to the first recording, shown paused at its start.
+    m_channels->Stop();
     m_player->Stop();
     LoadRecording(0);
     ShowFirstPicture();
@@ -175,10 +192,50 @@ void CPlaybackSession::OnPlayerEnd() {
   StartRecording(next, StartOptions{.showVideo = false});
 }
 
+void CPlaybackSession::PrepareNext(int64_t ms) {
+  // A few seconds before the end: enough for the second player to open the recording and
+  // show its first picture, and no second decoder running for most of the recording.
+  constexpr int64_t kPrepareAheadMs = 3000;
+  const int64_t length = m_player->GetLength();
+  if (!m_bAutoPlayNext || !m_next->HasHost() || m_llPendingSeek > 0 || length <= 0 ||
+      length - ms > kPrepareAheadMs)
+    return;
+  const int next = m_library.GetNextFile();
+  if (next == -1) return;
+  const std::string path = m_library.GetFilePath(next);
+  if (m_next->PreparedPath() != path) m_next->Prepare(path);
+}
+
+bool CPlaybackSession::SwitchToNext(int next) {
+  const std::string path = m_library.GetFilePath(next);
+  if (!m_next->IsReadyFor(path)) return false;
+  m_next->SwitchTo(m_player);
+  // What StartRecording does, but the recording is open and shown already.
+  ++m_uMediaSerial;
+  m_firstPicture = FirstPicture::None;
+  m_seekFlight.Clear();
+  m_llPendingSeek = 0;
+  m_llSeekTarget = 0;
+  m_strCurFile = path;
+  m_library.SelectFile(next);
+  m_library.LoadFileData(next);
+  m_views.RecordingOpened();
+  // The other channel is not prepared ahead: it opens now and follows the front's clock.
+  m_channels->SetView(m_views.ChannelView());
+  m_channels->Open(OtherChannelOf(m_library, next));
+  m_views.FitVideo();
+  m_player->SetRate(static_cast<float>(kPlayRates[m_iPlayRateIdx].dblRate));
+  m_player->Play();
+  m_channels->Play();
+  PlayStartStep();
+  return true;
+}
+
 void CPlaybackSession::ShowFirstPicture() {
   // libvlc ignores a pause while the media is still opening: the pause is given when the media
   // first reports playing (OnPlayerState).
   m_player->Play();
+  m_channels->Play();
   m_firstPicture = FirstPicture::PausePending;
   // The views show the start at once: its first fix, or no fix when it has none there.
   SyncInstruments(0, 0);
@@ -190,7 +247,13 @@ void CPlaybackSession::SyncInstruments(int64_t ms, int sliderPos) {
 
 // ---- starting recordings ----
 
+std::uintptr_t CPlaybackSession::VideoWindow() {
+  return m_next->HasHost() ? m_next->CurrentSurface() : m_views.VideoWindow();
+}
+
 void CPlaybackSession::OpenInEngine(const std::string& path) {
+  // Another recording than the one prepared, or the prepared one from elsewhere than its end.
+  m_next->Cancel();
   // Every event the engine posts from now on belongs to this recording.
   ++m_uMediaSerial;
   m_firstPicture = FirstPicture::None;
@@ -199,8 +262,10 @@ void CPlaybackSession::OpenInEngine(const std::string& path) {
   m_strCurFile = path;
   // Qt re-creates the window's native windows when it first hosts the map's page; the engine
   // must always get the video host's window of the moment.
-  m_player->SetHwnd(m_views.VideoWindow());
-  m_player->Open(path);
+  m_player->SetHwnd(VideoWindow());
+  // A start the opening guard holds others back from is not closed again while it starts: it
+  // may read ahead little, which brings its first playback time with its first picture.
+  m_player->Open(path, IsOpening() ? tarvik::CVlcWrap::kQuickStartReadAheadMs : 0);
   m_views.RecordingOpened();
 }
 
@@ -208,6 +273,8 @@ void CPlaybackSession::LoadRecording(int index) {
   m_library.SelectFile(index);
   m_library.LoadFileData(index);
   OpenInEngine(m_library.GetFilePath(index));
+  m_channels->SetView(m_views.ChannelView());
+  m_channels->Open(OtherChannelOf(m_library, index));
   m_views.FitVideo();
 }
 
@@ -216,14 +283,21 @@ void CPlaybackSession::StartRecording(int index, const StartOptions& options) {
   LoadRecording(index);
   if (options.pauseLookFirst) m_views.SetPlayButtonImageSet(kPauseImageSet);
   m_player->Play();
+  m_channels->Play();
   if (options.rateLabel) PlayStartStep();
 }
 
 void CPlaybackSession::StartFromList(int index) {
   if (IsOpening() || index == -1) return;
-  // No pause after the stop: libvlc's stop returns once the media is closed.
-  Stop();
-  if (!m_library.SelectFile(index)) return;
+  // The playing recording is closed rather than stopped: a stop would also take down the
+  // engine's picture surface, which the next start would build again (a tenth of the way to
+  // its first picture), and the window would flash its background between the two. The
+  // last picture stays until the new recording's first.
+  StopPlayback(true);
+  if (!m_library.SelectFile(index)) {
+    Stop();
+    return;
+  }
   StartOpeningGuard();
   StartRecording(index, {});
 }
@@ -256,6 +330,9 @@ int64_t CPlaybackSession::GetPositionMs() const {
 void CPlaybackSession::QueueStart(int index) {
   m_iPendingFile = index;
   m_nOpenCountdown = kOpenCountdownTicks;
+  // Chosen at once, so that what shows the recording's trip (the map's route) need not wait
+  // for the countdown.
+  m_library.SelectFile(index);
 }
 
 void CPlaybackSession::OnOpenCountdownTimer() {
@@ -287,21 +364,33 @@ void CPlaybackSession::PlayPause() {
   }
   if (m_player->IsPlaying()) {
     m_player->Pause();
+    m_channels->Pause();
   } else {
     m_firstPicture = FirstPicture::None;
     m_views.ShowVideo();
     m_player->Play();
+    m_channels->Play();
     PlayStartStep();
   }
   TRACE("STATUS %d\n", m_player->GetState());
 }
 
-void CPlaybackSession::Stop() {
+void CPlaybackSession::Stop() { StopPlayback(false); }
+
+void CPlaybackSession::StopPlayback(bool keepPicture) {
   m_llSeekTarget = 0;
   m_llPendingSeek = 0;
   m_firstPicture = FirstPicture::None;
   m_views.SetPlayButtonImageSet(kPlayImageSet);
-  m_player->Stop();
+  m_next->Cancel();
+  m_channels->Stop();
+  // Either returns once the engine's playback has ended.
+  if (keepPicture) {
+    m_player->Close();
+  } else {
+    m_player->Stop();
+    m_next->HideSurfaces();
+  }
   // What the engine posted before it stopped (a "playing", a time) must not undo what follows.
   ++m_uMediaSerial;
   m_seekFlight.Clear();
@@ -309,7 +398,7 @@ void CPlaybackSession::Stop() {
   m_player->SetRate(1.0f);
   // Nothing plays: the instruments no longer show the last recording's speed and heading.
   m_position.PublishStopped();
-  m_views.ShowBackground();
+  if (!keepPicture) m_views.ShowBackground();
   TRACE("STATUS %d\n", m_player->GetState());
 }
 
@@ -317,7 +406,10 @@ void CPlaybackSession::Halt() {
   m_llSeekTarget = 0;
   m_llPendingSeek = 0;
   m_firstPicture = FirstPicture::None;
+  m_next->Cancel();
+  m_channels->Stop();
   m_player->Stop();
+  m_next->HideSurfaces();
   ++m_uMediaSerial;
   m_seekFlight.Clear();
 }
@@ -326,11 +418,14 @@ bool CPlaybackSession::PauseForDialog() {
   // Stopped playback stays stopped: only a playing recording is paused, and resumed after.
   if (!m_player->IsPlaying() || m_player->IsPaused()) return false;
   m_player->Pause();
+  m_channels->Pause();
   return true;
 }
 
 void CPlaybackSession::ResumeAfterDialog(bool paused) {
-  if (paused) m_player->Play();
+  if (!paused) return;
+  m_player->Play();
+  m_channels->Play();
 }
 
 void CPlaybackSession::SetVolume(int volume) { m_player->SetVolume(volume); }
@@ -341,15 +436,37 @@ bool CPlaybackSession::SaveSnapshot(const std::string& path, std::string& error)
   // The engine waits only half a second for a picture to save; on a busy machine it can miss
   // one, and the user would find no file. It is asked again for up to three seconds.
   constexpr int kSnapshotPatienceMs = 3000;
-  QElapsedTimer asking;
-  asking.start();
-  int result = m_player->TakeSnapshot(path, &error);
-  while (result != 0 && asking.elapsed() < kSnapshotPatienceMs)
-    result = m_player->TakeSnapshot(path, &error);
-  return result == 0;
+  const auto take = [&](tarvik::CVlcWrap& player, const std::string& to) {
+    QElapsedTimer asking;
+    asking.start();
+    int result = player.TakeSnapshot(to, &error);
+    while (result != 0 && asking.elapsed() < kSnapshotPatienceMs)
+      result = player.TakeSnapshot(to, &error);
+    return result == 0;
+  };
+  // The picture shown large, or both when they are side by side.
+  switch (m_channels->Large()) {
+    case ShownLarge::Front:
+      break;
+    case ShownLarge::Other:
+      return take(*m_channels->Player(), path);
+    case ShownLarge::Both:
+      return SaveSideBySide(path, error, [&](bool other, const std::string& to) {
+        return take(other ? *m_channels->Player() : *m_player, to);
+      });
+  }
+  return take(*m_player, path);
 }
 
-void CPlaybackSession::RefreshVideoWindow() { m_player->SetHwnd(m_views.VideoWindow()); }
+void CPlaybackSession::RefreshVideoWindow() {
+  m_player->SetHwnd(VideoWindow());
+  m_channels->RefreshWindow();
+}
+
+void CPlaybackSession::SetVideoHost(QWidget* host) {
+  m_next->SetHost(host);
+  RefreshVideoWindow();
+}
 
 void CPlaybackSession::Faster() { StepRate(+1); }
 
@@ -358,6 +475,7 @@ void CPlaybackSession::Slower() { StepRate(-1); }
 void CPlaybackSession::StepRate(int step) {
   m_iPlayRateIdx = StepPlayRate(m_iPlayRateIdx, step);
   m_player->SetRate(static_cast<float>(kPlayRates[m_iPlayRateIdx].dblRate));
+  m_channels->SetRate(m_player->GetRate());
   ShowRateLabel();
 }
 
@@ -439,6 +557,7 @@ void CPlaybackSession::SeekNow(int64_t target) {
   if (target == 0) return;
   m_firstPicture = FirstPicture::None;
   m_player->SetTime(target);
+  m_channels->SeekTo(target);
   m_position.DrawDrivenPath(static_cast<uint32_t>(target));
   m_seekFlight.Start(target);
 }

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+#include "app/channelplayers.h"
+#include "app/nextrecording.h"
 #include "app/seekflight.h"
 #include "core/library/positionsync.h"
 #include "player/vlceventadapter.h"
@@ -49,6 +51,8 @@ class IPlaybackViews {
   virtual void RecordingOpened() = 0;
   // The engine could not play the recording.
   virtual void ShowPlayerError() = 0;
+  // Where the pictures of a moment's other channels go; none: the front picture alone.
+  virtual CChannelView* ChannelView() { return nullptr; }
 
  protected:
   ~IPlaybackViews() = default;
@@ -62,9 +66,11 @@ class CPlaybackSession : public QObject, public tarvik::IPlayerEventSink {
 
   // The engine's state, for reading only (tests and benchmarks look at it).
   const tarvik::CVlcWrap& Player() const { return *m_player; }
+  // The player of the moment's other channel, and what it shows (channelplayers.h).
+  const CChannelPlayers& Channels() const { return *m_channels; }
 
-  // Wires the engine's events to the session and sets the normal rate; false when the engine's
-  // library could not be loaded.
+  // Loads the engine (until then the session plays nothing), wires its events to the session
+  // and sets the normal rate; false when the engine's library could not be loaded.
   bool AttachEngine();
   // Starts the periodic work: the coalesced slider seek and the countdown of a queued start.
   void StartTimers();
@@ -108,7 +114,8 @@ class CPlaybackSession : public QObject, public tarvik::IPlayerEventSink {
   bool StartRecordingAt(int index, int64_t ms);
   // A seek waiting for the recording just started to play; 0 when none.
   int64_t GetPendingSeek() const { return m_llPendingSeek; }
-  // Recording index starts when the countdown (StartTimers) runs out, half a second from now.
+  // Recording index starts when the countdown (StartTimers) runs out, half a second from now;
+  // the library selects it now.
   void QueueStart(int index);
   // A recording is being opened: no other may be started until its first playback time comes
   // (or the guard's time runs out).
@@ -131,6 +138,10 @@ class CPlaybackSession : public QObject, public tarvik::IPlayerEventSink {
   bool SaveSnapshot(const std::string& path, std::string& error);
   // The engine draws into the picture's native window of the moment.
   void RefreshVideoWindow();
+  // host: the video host. Playing on, the next recording is prepared on a surface of its own
+  // there and switched to at the end without a black picture (CNextRecording); the engine
+  // draws into those surfaces from then on.
+  void SetVideoHost(QWidget* host);
   void Faster();
   void Slower();
   void SetAutoPlayNext(bool on) { m_bAutoPlayNext = on; }
@@ -167,12 +178,19 @@ class CPlaybackSession : public QObject, public tarvik::IPlayerEventSink {
   void StepRate(int step);
   // The rate is written over the picture while it is not the normal one.
   void ShowRateLabel();
+  // Stop's work; keepPicture: the engine only closes the recording, keeping its picture surface
+  // and the picture shown, for a start that follows at once.
+  void StopPlayback(bool keepPicture);
   void OpenInEngine(const std::string& path);
   void LoadRecording(int index);
   void PlayStartStep();
   void OnPlayerState(int state);
   void OnPlayerTime(int64_t ms);
   void OnPlayerEnd();
+  // Near the end of the playing recording the next one is prepared; at the end it goes on.
+  void PrepareNext(int64_t ms);
+  bool SwitchToNext(int next);
+  std::uintptr_t VideoWindow();
   void OnPlayerError(uint64_t code);
   void ShowFirstPicture();
   // Publishes playback time ms; sliderPos: where the seek slider goes, -1 to leave it.
@@ -215,5 +233,8 @@ class CPlaybackSession : public QObject, public tarvik::IPlayerEventSink {
   // time, so that an end or time of an earlier recording is recognised and dropped.
   std::atomic<uint32_t> m_uMediaSerial{0};
   tarvik::CVlcEventAdapter m_eventAdapter;
-  std::unique_ptr<tarvik::CVlcWrap> m_player;  // after the adapter: destroyed before it
+  std::string m_strEngineLibrary;
+  std::unique_ptr<tarvik::CVlcWrap> m_player;   // after the adapter: destroyed before it
+  std::unique_ptr<CChannelPlayers> m_channels;  // follows m_player: destroyed before it
+  std::unique_ptr<CNextRecording> m_next;       // after the player: destroyed before it
 };

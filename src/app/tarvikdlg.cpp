@@ -145,6 +145,10 @@ void CTarvikDlg::OnInitDialog() {
   if (!m_bGsensorEnable) m_ui.gsensorCtrl->hide();
   m_frameDrag.SetPanes(settings.ReadPaneSizes());
 
+  // The map's page loads in its own process while the engine loads here.
+  m_map.Create(*m_ui.mapHost);
+  SetUpMapTrip();
+
   if (!m_session.AttachEngine()) {
     MessageBox(LangStd(textid::kEngineMissing), LangStd(textid::kWarning), MsgBoxButtons::Ok,
                MsgBoxIcon::Warning);
@@ -155,12 +159,11 @@ void CTarvikDlg::OnInitDialog() {
   m_ui.volumeSlider->setValue(100);
   m_session.SetVolume(100);
 
-  m_map.Create(*m_ui.mapHost);
-  SetUpMapTrip();
-
-  // The video host's window id is taken only now: hosting the page re-creates the native
-  // windows of the top-level window, and an id taken before would be stale.
-  m_session.RefreshVideoWindow();
+  // The video host's window ids are taken only now: hosting the page re-creates the native
+  // windows of the top-level window, and an id taken before would be stale. The front engine
+  // draws into surfaces of the front channel's window, one of them for the next recording,
+  // prepared while one plays.
+  m_session.SetVideoHost(m_ui.videoStatic->Channels()->Front());
 
   m_ui.LoadButtonImages();
   ShowAutoPlayNextState();

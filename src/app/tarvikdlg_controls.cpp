@@ -4,11 +4,13 @@
 #include <type_traits>
 
 #include "app/appstrings.h"
+#include "app/channelviewsettings.h"
 #include "app/commands.h"
 #include "app/helpdialog.h"
 #include "app/tarvikdlg.h"
 #include "app/windowimages.h"
 #include "stringids.h"
+#include "widgets/channelview.h"
 #include "widgets/gdipbutton.h"
 #include "widgets/gsensorctrl.h"
 #include "widgets/ketratooltipctrl.h"
@@ -39,6 +41,8 @@ void CTarvikDlg::BuildToolTips() {
   m_ui.groupList->setAccessibleName(Lang(kTrips));
   m_ui.fileList->setAccessibleName(Lang(kRecordings));
   m_ui.videoStatic->setAccessibleName(Lang(kVideoPicture));
+  KeepChannelViewInSettings(*m_ui.videoStatic->Channels(), CAppSetting::GetInstance().GetIniPath());
+  m_ui.videoStatic->Channels()->onPicturesAcrossChanged = [this] { FitVideo(); };
   m_ui.mapHost->setAccessibleName(Lang(kMap));
   m_ui.gpsStatic->UpdateAccessibleText();
 }

@@ -69,7 +69,9 @@ void CTarvikDlg::FitVideo() {
   if (!m_fullWindow.IsOn()) r.adjust(kVideoEdge, kVideoEdge, -kVideoEdge, -kVideoEdge);
   int width = 0;
   int height = 0;
-  if (m_videoMountMgr.GetResolution(width, height)) r = FitVideoRect(r, width, height);
+  // Two pictures side by side take the room of two.
+  const int across = m_ui.videoStatic->Channels()->PicturesAcross();
+  if (m_videoMountMgr.GetResolution(width, height)) r = FitVideoRect(r, width * across, height);
   m_ui.videoStatic->setGeometry(r);
   m_ui.videoStatic->update();
 }

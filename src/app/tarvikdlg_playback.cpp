@@ -86,12 +86,16 @@ void CTarvikDlg::OpenFolderOrDisk(int mode, const std::string& path) {
     m_session.StartRecording(0, kStartFirstOpened);
   else
     m_session.QueueStart(0);
+  // The trip's route is drawn while the first recording starts (or waits for its countdown).
+  if (CMapTrip* trip = m_map.Trip()) trip->Update();
 }
 
 void CTarvikDlg::OpenSingleFile(const std::string& path) {
   m_videoMountMgr.Clear();
   const auto [folder, name] = SplitFilePath(path);
   if (m_videoMountMgr.Open(folder, name) == 0 || m_videoMountMgr.GetFileCount() == 0) return;
+  // As a card's first recording: nothing else starts until it plays.
+  m_session.StartOpeningGuard();
   m_session.StartRecording(0, kStartFirstOpened);
 }
 

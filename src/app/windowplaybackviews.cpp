@@ -55,6 +55,10 @@ void CWindowPlaybackViews::RecordingOpened() {
   if (CPlaybackReadouts* readouts = m_window.GetReadouts()) readouts->OnRecordingOpened();
 }
 
+CChannelView* CWindowPlaybackViews::ChannelView() {
+  return m_ui.videoStatic ? m_ui.videoStatic->Channels() : nullptr;
+}
+
 void CWindowPlaybackViews::ShowPlayerError() {
   m_window.MessageBox(LangStd(textid::kPlayerError),
                       QCoreApplication::applicationName().toStdString(), MsgBoxButtons::Ok,

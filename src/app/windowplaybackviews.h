@@ -25,6 +25,7 @@ class CWindowPlaybackViews final : public IPlaybackViews {
   bool IsMapShown() const override;
   void RecordingOpened() override;
   void ShowPlayerError() override;
+  CChannelView* ChannelView() override;
 
  private:
   CTarvikDlg& m_window;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +44,7 @@ struct VlcApi {
   VlcFunction<decltype(::name)> name { hLibrary, #name }
   TARVIK_VLC_FUNCTION(libvlc_new);
   TARVIK_VLC_FUNCTION(libvlc_release);
+  TARVIK_VLC_FUNCTION(libvlc_retain);
   TARVIK_VLC_FUNCTION(libvlc_log_set);
   TARVIK_VLC_FUNCTION(libvlc_log_get_context);
   TARVIK_VLC_FUNCTION(libvlc_log_get_object);
@@ -50,6 +52,7 @@ struct VlcApi {
   TARVIK_VLC_FUNCTION(libvlc_media_player_release);
   TARVIK_VLC_FUNCTION(libvlc_media_player_event_manager);
   TARVIK_VLC_FUNCTION(libvlc_event_attach);
+  TARVIK_VLC_FUNCTION(libvlc_event_detach);
   TARVIK_VLC_FUNCTION(libvlc_media_player_set_xwindow);
   TARVIK_VLC_FUNCTION(libvlc_media_new_path);
   TARVIK_VLC_FUNCTION(libvlc_media_add_option);
@@ -59,6 +62,7 @@ struct VlcApi {
   TARVIK_VLC_FUNCTION(libvlc_video_set_mouse_input);
   TARVIK_VLC_FUNCTION(libvlc_media_player_play);
   TARVIK_VLC_FUNCTION(libvlc_media_player_pause);
+  TARVIK_VLC_FUNCTION(libvlc_media_player_set_pause);
   TARVIK_VLC_FUNCTION(libvlc_media_player_stop);
   TARVIK_VLC_FUNCTION(libvlc_media_player_get_state);
   TARVIK_VLC_FUNCTION(libvlc_media_player_get_length);
@@ -169,6 +173,20 @@ void QuietSoundLibrary() {
 
 }  // namespace
 
+namespace {
+
+// The player events an attached callback hears.
+constexpr int kPlayerEvents[] = {
+    libvlc_MediaPlayerPositionChanged, libvlc_MediaPlayerSeekableChanged,
+    libvlc_MediaPlayerTimeChanged,     libvlc_MediaStateChanged,
+    libvlc_MediaPlayerMediaChanged,    libvlc_MediaPlayerOpening,
+    libvlc_MediaPlayerBuffering,       libvlc_MediaPlayerPlaying,
+    libvlc_MediaPlayerPaused,          libvlc_MediaPlayerStopped,
+    libvlc_MediaPlayerEndReached,      libvlc_MediaPlayerEncounteredError,
+};
+
+}  // namespace
+
 template <typename R, typename... P>
 auto CVlcWrap::Find(VlcFunction<R(P...)> VlcApi::*pFunction) const -> R (*)(P...) {
   if (!m_pApi) return nullptr;  // nothing loaded, or already unloaded
@@ -192,7 +210,7 @@ bool CVlcWrap::Call(VlcFunction<R(P...)> VlcApi::*pFunction, A... args) const {
   return true;
 }
 
-CVlcWrap::CVlcWrap(const char* pszLibrary) {
+CVlcWrap::CVlcWrap(const char* pszLibrary) : m_strLibrary(pszLibrary ? pszLibrary : "") {
   m_hLibrary = LoadEngineLibrary(pszLibrary);
   if (!m_hLibrary) {
     m_bLoaded = 0;
@@ -214,14 +232,60 @@ CVlcWrap::CVlcWrap(const char* pszLibrary) {
     g_logGetObject = m_pApi->libvlc_log_get_object.pfn;
     Call(&VlcApi::libvlc_log_set, m_pInstance, &OnEngineMessage, nullptr);
   }
-  if (m_pInstance) m_pPlayer = CallOr(nullptr, &VlcApi::libvlc_media_player_new, m_pInstance);
+  if (!CreatePlayer()) {
+    m_bLoaded = 0;
+    Unload();
+  }
+}
+
+CVlcWrap::CVlcWrap(const CVlcWrap& engine, std::vector<std::string> mediaOptions)
+    : m_vecMediaOptions(std::move(mediaOptions)) {
+  // The engine's library once more: dlopen counts, and the library stays mapped anyway.
+  m_hLibrary = engine.m_pInstance ? LoadEngineLibrary(engine.m_strLibrary.c_str()) : nullptr;
+  if (m_hLibrary) m_pApi = std::make_unique<VlcApi>(m_hLibrary);
+  m_strLibrary = engine.m_strLibrary;
+  if (m_pApi && Call(&VlcApi::libvlc_retain, engine.m_pInstance)) m_pInstance = engine.m_pInstance;
+  if (!m_pInstance || !CreatePlayer()) {
+    m_bLoaded = 0;
+    Unload();
+  }
+}
+
+bool CVlcWrap::CreatePlayer() {
+  if (!m_pInstance) return false;
+  m_pPlayer = CallOr(nullptr, &VlcApi::libvlc_media_player_new, m_pInstance);
   if (m_pPlayer)
     m_pEventManager = CallOr(nullptr, &VlcApi::libvlc_media_player_event_manager, m_pPlayer);
   // Without a sound device setting the volume reports failure; playback still works, so only a
   // missing function is fatal.
-  if (!m_pEventManager || !Call(&VlcApi::libvlc_audio_set_volume, m_pPlayer, m_iVolume)) {
-    m_bLoaded = 0;
-    Unload();
+  if (!m_pEventManager || !Call(&VlcApi::libvlc_audio_set_volume, m_pPlayer, m_iVolume))
+    return false;
+  if (auto* attach = Find(&VlcApi::libvlc_event_attach)) {
+    static constexpr int kClockEvents[] = {
+        libvlc_MediaPlayerTimeChanged, libvlc_MediaPlayerPlaying,
+        libvlc_MediaPlayerPaused,      libvlc_MediaPlayerStopped,
+        libvlc_MediaPlayerEndReached,  libvlc_MediaPlayerEncounteredError,
+    };
+    for (int type : kClockEvents)
+      attach(m_pEventManager, type, &CVlcWrap::OnClockEvent, m_pClock.get());
+  }
+  return true;
+}
+
+// On libvlc's threads; touches the clock only.
+void CVlcWrap::OnClockEvent(const libvlc_event_t* pEvent, void* pUserData) {
+  auto* clock = static_cast<CEngineClock*>(pUserData);
+  const auto now = std::chrono::steady_clock::now();
+  switch (pEvent->type) {
+    case libvlc_MediaPlayerTimeChanged:
+      clock->OnTime(pEvent->u.media_player_time_changed.new_time, now);
+      break;
+    case libvlc_MediaPlayerPlaying:
+      clock->OnRunning(true, now);
+      break;
+    default:
+      clock->OnRunning(false, now);
+      break;
   }
 }
 
@@ -255,18 +319,22 @@ void CVlcWrap::AttachEvents(libvlc_callback_t pfnCallback, void* pUserData) {
   m_pEventUserData = pUserData;
   auto* attach = Find(&VlcApi::libvlc_event_attach);
   if (!attach) return;
-  static constexpr int kEvents[] = {
-      libvlc_MediaPlayerPositionChanged, libvlc_MediaPlayerSeekableChanged,
-      libvlc_MediaPlayerTimeChanged,     libvlc_MediaStateChanged,
-      libvlc_MediaPlayerMediaChanged,    libvlc_MediaPlayerOpening,
-      libvlc_MediaPlayerBuffering,       libvlc_MediaPlayerPlaying,
-      libvlc_MediaPlayerPaused,          libvlc_MediaPlayerStopped,
-      libvlc_MediaPlayerEndReached,      libvlc_MediaPlayerEncounteredError,
-  };
-  for (int type : kEvents) attach(m_pEventManager, type, m_pfnEventCallback, m_pEventUserData);
+  for (int type : kPlayerEvents)
+    attach(m_pEventManager, type, m_pfnEventCallback, m_pEventUserData);
 }
 
-void CVlcWrap::Open(const std::string& strPath) {
+void CVlcWrap::DetachEvents() {
+  auto* detach = Find(&VlcApi::libvlc_event_detach);
+  if (!m_pfnEventCallback || !detach) return;
+  // The engine calls back with its event lock held and detaching takes that lock: once this
+  // returns, no call of the callback is running or will come.
+  for (int type : kPlayerEvents)
+    detach(m_pEventManager, type, m_pfnEventCallback, m_pEventUserData);
+  m_pfnEventCallback = nullptr;
+  m_pEventUserData = nullptr;
+}
+
+void CVlcWrap::Open(const std::string& strPath, int iReadAheadMs) {
   if (!Call(&VlcApi::libvlc_audio_set_volume, m_pPlayer, m_iVolume)) return;
   m_strMediaPath = strPath;
   auto* newPath = Find(&VlcApi::libvlc_media_new_path);
@@ -285,6 +353,13 @@ void CVlcWrap::Open(const std::string& strPath) {
     release(pMedia);
     return;
   }
+  for (const std::string& option : m_vecMediaOptions)
+    Call(&VlcApi::libvlc_media_add_option, pMedia, option.c_str());
+  if (iReadAheadMs > 0) {
+    const std::string option = ":file-caching=" + std::to_string(iReadAheadMs);
+    Call(&VlcApi::libvlc_media_add_option, pMedia, option.c_str());
+  }
+  m_pClock->Reset();
   // The player takes its own reference; the wrapper keeps one to the file it last opened.
   setMedia(m_pPlayer, pMedia);
   if (m_pMedia) release(m_pMedia);
@@ -306,8 +381,26 @@ void CVlcWrap::Pause() {
   m_bPaused = 1;
 }
 
+void CVlcWrap::SetPause(bool pause) {
+  if (!m_pMedia || !Call(&VlcApi::libvlc_media_player_set_pause, m_pPlayer, pause ? 1 : 0)) return;
+  m_bPlaying = pause ? 0 : 1;
+  m_bPaused = pause ? 1 : 0;
+}
+
 void CVlcWrap::Stop() {
   if (!Call(&VlcApi::libvlc_media_player_stop, m_pPlayer)) return;
+  m_bPlaying = 0;
+  m_bPaused = 0;
+}
+
+void CVlcWrap::Close() {
+  auto* setMedia = Find(&VlcApi::libvlc_media_player_set_media);
+  if (!setMedia) return;
+  // Taking the media away ends its playback as a stop does, and returns once it has ended,
+  // but the engine keeps its picture and sound outputs for the next media.
+  setMedia(m_pPlayer, nullptr);
+  if (m_pMedia) Call(&VlcApi::libvlc_media_release, m_pMedia);
+  m_pMedia = nullptr;
   m_bPlaying = 0;
   m_bPaused = 0;
 }
@@ -325,6 +418,9 @@ int64_t CVlcWrap::GetTime() const {
 }
 
 void CVlcWrap::SetTime(int64_t llTime) {
+  // The clock first: the engine answers at once, on its own thread.
+  if (m_pApi && m_pApi->libvlc_media_player_set_time.pfn)
+    m_pClock->OnSeek(llTime, std::chrono::steady_clock::now());
   Call(&VlcApi::libvlc_media_player_set_time, m_pPlayer, llTime);
 }
 
@@ -332,6 +428,7 @@ int CVlcWrap::SetRate(float fRate) {
   auto* setRate = Find(&VlcApi::libvlc_media_player_set_rate);
   if (!setRate) return -1;
   m_fRate = fRate;
+  m_pClock->OnRate(fRate, std::chrono::steady_clock::now());
   return setRate(m_pPlayer, fRate);
 }
 

@@ -2,6 +2,8 @@
 #include "widgets/tarvikfilelistctrl.h"
 
 #include "core/library/listrowtext.h"
+#include "core/settings/appsetting.h"
+#include "stringids.h"
 #include "widgets/customevents.h"
 
 CTarvikFileListCtrl::CTarvikFileListCtrl(QWidget* parent)
@@ -21,6 +23,20 @@ namespace {
 // The text of a recording that cannot be played: well below the list's own, still readable.
 const QColor kGreyedText(112, 118, 128);
 constexpr int kGreyedRole = Qt::UserRole + 3;
+
+QString ChannelTitle(Channel channel) {
+  switch (channel) {
+    case Channel::Front:
+      return QString::fromStdString(LoadLangString(textid::kChannelFront));
+    case Channel::Rear:
+      return QString::fromStdString(LoadLangString(textid::kChannelRear));
+    case Channel::Interior:
+      return QString::fromStdString(LoadLangString(textid::kChannelInterior));
+    case Channel::None:
+      break;
+  }
+  return QString();
+}
 }  // namespace
 
 void CTarvikFileListCtrl::SetRowNote(int row, const std::string& note, bool greyed) {
@@ -35,6 +51,25 @@ void CTarvikFileListCtrl::SetRowNote(int row, const std::string& note, bool grey
 QString CTarvikFileListCtrl::GetRowNote(int row) const {
   const QTreeWidgetItem* item = topLevelItem(row);
   return item ? item->data(0, Qt::ToolTipRole).toString() : QString();
+}
+
+void CTarvikFileListCtrl::SetRowChannels(int row, const std::vector<Channel>& channels) {
+  QTreeWidgetItem* item = topLevelItem(row);
+  if (item == nullptr || channels.size() < 2) return;
+  item->setData(0, kChannelsRole, static_cast<int>(channels.size()));
+  QStringList names;
+  for (Channel channel : channels)
+    if (const QString name = ChannelTitle(channel); !name.isEmpty()) names << name;
+  const QString count = QString::fromStdString(LoadLangString(textid::kChannelCount))
+                            .replace(QStringLiteral("%s"), QString::number(channels.size()));
+  const QString note = item->data(0, Qt::ToolTipRole).toString();
+  const QString tip = count + QStringLiteral(": ") + names.join(QStringLiteral(", "));
+  item->setData(0, Qt::ToolTipRole, note.isEmpty() ? tip : note + QLatin1Char('\n') + tip);
+}
+
+int CTarvikFileListCtrl::GetRowChannelCount(int row) const {
+  const QTreeWidgetItem* item = topLevelItem(row);
+  return item ? item->data(0, kChannelsRole).toInt() : 0;
 }
 
 bool CTarvikFileListCtrl::IsRowGreyed(int row) const {

@@ -23,5 +23,8 @@ class CTarvikFileListCtrl : public CTarvikListCtrl, public IFileListCtrl {
   // The note is the row's tooltip; a greyed row is drawn in a dim text colour.
   void SetRowNote(int row, const std::string& note, bool greyed) override;
   QString GetRowNote(int row) const;
+  // A row of several channels carries a small mark and says how many in its tooltip.
+  void SetRowChannels(int row, const std::vector<Channel>& channels) override;
+  int GetRowChannelCount(int row) const;  // 0 for a row of one channel
   bool IsRowGreyed(int row) const;
 };

@@ -43,6 +43,7 @@ QFont ListFont(const QFont& base) {
 // apart when they fall on the same row or on different ones.
 const QColor kCurrentTint(240, 170, 40, 46);
 const QColor kCurrentBar(245, 175, 45);
+const QColor kChannelMark(120, 190, 235);  // the moment has several channels
 const QColor kCurrentText(255, 226, 170);
 const QColor kGridLine(255, 255, 255, 16);
 const QColor kCheckBorder(120, 130, 145);
@@ -109,11 +110,25 @@ class RowDelegate : public QStyledItemDelegate {
       painter->fillRect(QRect(option.rect.left(), option.rect.top(), 3, option.rect.height()),
                         kCurrentBar);
     }
+    if (index.column() == 0 && index.data(CTarvikListCtrl::kChannelsRole).toInt() > 1)
+      PaintChannelMark(painter, option.rect);
     // Grid lines: between the columns and under every row.
     painter->setPen(kGridLine);
     painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
     painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     painter->restore();
+  }
+
+  // Two small frames, one behind the other, at the cell's right end: the moment's pictures.
+  static void PaintChannelMark(QPainter* painter, const QRect& cell) {
+    constexpr int kW = 9, kH = 6, kStep = 3;
+    const int x = cell.right() - kW - kStep - 4;
+    const int y = cell.center().y() - (kH + kStep) / 2;
+    painter->setPen(kChannelMark);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(x + kStep, y, kW, kH);
+    painter->setBrush(kChannelMark);
+    painter->drawRect(x, y + kStep, kW, kH);
   }
 
   // The style's own box is near black on the dark rows; draw one that reads on them.

@@ -23,6 +23,8 @@ class CTarvikListCtrl : public QTreeWidget {
   // The padlock image index, i.e. the row's flags (int, on column 0).
   static constexpr int kFlagsRole = Qt::UserRole + 2;
   static constexpr int kImageSize = 24;
+  // How many channels the row's moment has (int, on column 0); none: one.
+  static constexpr int kChannelsRole = Qt::UserRole + 4;
 
   // Where double-click events go; the parent widget when none is set.
   void SetNotifyTarget(QObject* target) { m_pNotifyTarget = target; }

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "widgets/channelview.h"
 #include "widgets/customevents.h"
 #include "widgets/glowtext.h"
 
@@ -33,13 +34,22 @@ CVideoStatic::CVideoStatic(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAutoFillBackground(false);
   setAccessibleName(QStringLiteral("Video"));
+  m_pChannels = new CChannelView(this);
+  // The count of a running scan shows where the picture will be.
+  m_pChannels->Front()->SetOverlay([this](QPainter& painter) {
+    if (m_bShowCount)
+      DrawGlowText(painter, QString::number(m_nCount), QPointF(10, 10), 72, GlowTextStyle::Count());
+  });
 }
 
-quintptr CVideoStatic::GetNativeWindow() { return static_cast<quintptr>(winId()); }
+quintptr CVideoStatic::GetNativeWindow() {
+  winId();  // the host's own native window first: the channels' windows are its children
+  return m_pChannels->FrontWindow();
+}
 
 void CVideoStatic::SetShowCount(bool show) {
   m_bShowCount = show;
-  repaint();
+  m_pChannels->Front()->repaint();
   m_countPainted.start();
 }
 
@@ -47,15 +57,13 @@ void CVideoStatic::SetCount(int count) {
   m_nCount = count;
   if (!isVisible() || (m_countPainted.isValid() && m_countPainted.elapsed() < kCountPaintMs))
     return;
-  repaint();
+  m_pChannels->Front()->repaint();
   m_countPainted.start();
 }
 
 void CVideoStatic::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), kBackground);
-  if (m_bShowCount)
-    DrawGlowText(painter, QString::number(m_nCount), QPointF(10, 10), 72, GlowTextStyle::Count());
 }
 
 // Left presses end here; the right button goes on to the window (its context menu).

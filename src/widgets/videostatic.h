@@ -10,14 +10,18 @@
 
 #include "core/library/libraryviews.h"
 
+class CChannelView;
+
 class CVideoStatic : public QWidget, public IScanCountDisplay {
   Q_OBJECT
 
  public:
   explicit CVideoStatic(QWidget* parent = nullptr);
 
-  // The X11 window the engine draws into; creates the native window when needed.
+  // The X11 window the engine draws the front picture into; creates it when needed.
   quintptr GetNativeWindow();
+  // The pictures of the moment's channels, which fill this host (channelview.h).
+  CChannelView* Channels() const { return m_pChannels; }
 
   // While set, the running scan count is painted over the dark area.
   void SetShowCount(bool show);
@@ -35,6 +39,7 @@ class CVideoStatic : public QWidget, public IScanCountDisplay {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
+  CChannelView* m_pChannels = nullptr;
   bool m_bShowCount = false;
   int m_nCount = 0;
   QElapsedTimer m_countPainted;  // since the count was last painted

@@ -240,6 +240,40 @@ Incident IncidentAt(int recording, int64_t ms, double strength = 1,
 
 // Markers sit on the nearest route point of their recording by time (the earlier one of two as
 // near); an incident of a recording without route points, or of none, has no marker.
+// A folder's first recording waits for the open countdown; its trip is on the map before that.
+TEST(MapTrip, AFoldersTripIsDrawnWhileItsFirstRecordingWaits) {
+  auto w = MakeWindow();
+  auto* map = dynamic_cast<CCefHtmlMap*>(w->GetHtmlMap());
+  ASSERT_NE(map, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return !Trip(*map).isEmpty(); })) << "the page never became ready";
+  // The countdown never runs out here: the first recording stays queued.
+  CTarvikDlgTestAccess::StopSessionTimers(*w);
+  w->openMode = 1;
+  w->openPath = DemoCard();
+  w->OnOpen();
+  ASSERT_EQ(w->GetOpenCountdown(), 5);
+  CVideoMountMgr& library = w->GetLibrary();
+  const CGroupListNode& group = library.GetGroups()[library.GetNodes()[0].iGroup];
+  int valid = 0;
+  for (int i = group.iFirstFile; i < group.iFirstFile + group.nFiles; ++i) {
+    std::vector<TelemetryFix> fixes;
+    std::string error;
+    ASSERT_TRUE(library.ReadGpsFixes(i, fixes, error)) << error;
+    for (const TelemetryFix& fix : fixes)
+      if (fix.valid && std::isfinite(fix.latitude) && std::isfinite(fix.longitude)) ++valid;
+  }
+  ASSERT_GT(valid, 0);
+  QVariantMap trip;
+  EXPECT_TRUE(WaitFor([&] {
+    trip = Trip(*map);
+    return trip["count"].toInt() == valid && trip["draws"].toInt() > 0;
+  })) << trip["count"].toInt()
+      << " of " << valid;
+  EXPECT_EQ(trip["current"].toInt(), 0);
+  EXPECT_TRUE(w->GetCurrentFile().empty()) << "nothing is opened before the countdown ends";
+  EXPECT_EQ(w->GetOpenCountdown(), 5);
+}
+
 TEST(MapTripIncidents, EachSitsOnTheNearestPointOfItsRecording) {
   std::vector<TripPart> parts(2);
   parts[0].recording = 4;

@@ -129,7 +129,7 @@ TEST(HelpTexts, ButtonTipsNameTheirKeys) {
 TEST(HelpTexts, EveryKeyAndMenuInTheInterfaceLanguage) {
   ScopedLanguage german("GER");
   const QList<QStringList> entries = HelpEntries();
-  ASSERT_EQ(entries.size(), static_cast<qsizetype>(KeyHelpRows().size() + 8));
+  ASSERT_EQ(entries.size(), static_cast<qsizetype>(KeyHelpRows().size() + 9));
   for (const QStringList& entry : entries) {
     ASSERT_EQ(entry.size(), 2);
     EXPECT_FALSE(entry[0].isEmpty());

@@ -37,6 +37,12 @@ class CTarvikDlgTestAccess {
   static CPositionSync& PositionSync(CTarvikDlg& w) { return w.m_session.Position(); }
   // The engine as the session holds it, for assertions on what it plays.
   static const tarvik::CVlcWrap& Player(const CTarvikDlg& w) { return w.m_session.Player(); }
+  // The player of the moment's other channel, beside it.
+  static const CChannelPlayers& Channels(const CTarvikDlg& w) { return w.m_session.Channels(); }
+  // A seek in the playing recording, as the keys and the slider give it.
+  static void SeekTo(CTarvikDlg& w, int64_t ms) { w.m_session.SeekTo(ms); }
+  // The session's periodic work stops: a queued start stays queued.
+  static void StopSessionTimers(CTarvikDlg& w) { w.m_session.Close(); }
 };
 
 namespace windowtest {

@@ -408,6 +408,37 @@ TEST_F(VlcWrapTest, StoppingWhileTimeIsReportedNeverHangs) {
   }
 }
 
+// Close ends the playback as Stop does, and the next Open plays. A detached callback hears
+// nothing more: the player's events go to the one attached after it.
+TEST_F(VlcWrapTest, CloseEndsPlaybackAndDetachedEventsGoToTheNextCallback) {
+  const std::string clip = Clip(320, 240, 25, 4.0);
+  ASSERT_FALSE(clip.empty());
+  H().Start(clip);
+  ASSERT_TRUE(H().WaitFor(WM_PLAYER_TIME));
+  Player().Close();
+  EXPECT_FALSE(Player().IsPlaying());
+  EXPECT_NE(Player().GetState(), libvlc_Playing);
+  H().Start(clip);
+  ASSERT_TRUE(H().WaitFor(WM_PLAYER_TIME)) << "no playback after Close";
+
+  CPlayerMessageQueue other;
+  std::atomic<int64_t> seekTarget{0};
+  std::atomic<int> opening{0};
+  CVlcEventAdapter otherAdapter{other, seekTarget, opening};
+  Player().DetachEvents();
+  while (H().queue.Take()) {
+  }  // what came before the detach
+  Player().AttachEvents(&CVlcEventAdapter::OnVlcEvent, &otherAdapter);
+  bool timed = false;
+  for (auto deadline = std::chrono::steady_clock::now() + 20s;
+       !timed && std::chrono::steady_clock::now() < deadline;)
+    if (auto post = other.Take(100ms)) timed = post->uMsg == WM_PLAYER_TIME;
+  EXPECT_TRUE(timed) << "the callback attached after the detach hears the playback";
+  EXPECT_FALSE(H().queue.Take()) << "the detached callback still hears the player";
+  Player().DetachEvents();  // before otherAdapter goes
+  Player().AttachEvents(&CVlcEventAdapter::OnVlcEvent, &H().adapter);
+}
+
 // CI machines have no sound card: the audio output fails, the picture and the clock do not.
 TEST_F(VlcWrapTest, ClipWithAudioPlaysWithoutASoundDevice) {
   std::string clip = Clip(320, 240, 25, 2.0, "mp4", true);

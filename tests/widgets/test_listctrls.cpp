@@ -386,6 +386,40 @@ TEST_F(ListCtrlTest, DamagedRecordingIsGreyedWithItsReasonAndDoesNotPlay) {
   EXPECT_EQ(window_.received[0].wParam, -1);
 }
 
+TEST_F(ListCtrlTest, MomentOfSeveralChannelsIsMarkedWithItsCountInTheTooltip) {
+  files_->SetRowNote(1, "The telemetry of this recording is damaged", false);
+  files_->SetRowChannels(1, {Channel::Front, Channel::Rear});
+  files_->SetRowChannels(2, {Channel::Front, Channel::Rear, Channel::Interior});
+  files_->SetRowChannels(3, {Channel::Front});  // one channel: no mark
+  EXPECT_EQ(files_->GetRowChannelCount(0), 0);
+  EXPECT_EQ(files_->GetRowChannelCount(1), 2);
+  EXPECT_EQ(files_->GetRowChannelCount(2), 3);
+  EXPECT_EQ(files_->GetRowChannelCount(3), 0);
+  // The note stays, the channels follow it.
+  EXPECT_EQ(files_->GetRowNote(1).toStdString(),
+            "The telemetry of this recording is damaged\n2 channels: Front, Rear");
+  EXPECT_EQ(files_->GetRowNote(2).toStdString(), "3 channels: Front, Rear, Interior");
+  EXPECT_TRUE(files_->GetRowNote(3).isEmpty());
+
+  // The mark is drawn at the right end of the first cell of the marked rows only.
+  const QImage shot = files_->viewport()->grab().toImage();
+  auto markPixels = [&](int row) {
+    const QRect cell = files_->visualRect(files_->model()->index(row, 0));
+    const qreal dpr = shot.devicePixelRatio();
+    int count = 0;
+    for (int y = cell.top(); y < cell.bottom(); ++y)
+      for (int x = cell.right() - 20; x < cell.right(); ++x) {
+        const QColor c = shot.pixelColor(int(x * dpr), int(y * dpr));
+        if (c.blue() > 180 && c.red() < 160) ++count;
+      }
+    return count;
+  };
+  EXPECT_GT(markPixels(1), 20);
+  EXPECT_GT(markPixels(2), 20);
+  EXPECT_EQ(markPixels(0), 0);
+  EXPECT_EQ(markPixels(3), 0);
+}
+
 TEST_F(ListCtrlTest, CaptionsFollowTheLanguageWhileWidthsAndRowsStay) {
   CAppSetting& setting = CAppSetting::GetInstance();
   const int german = CLanguage::FindCode("GER");

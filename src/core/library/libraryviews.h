@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/library/filenaming.h"
 #include "core/recording/gpsinfo.h"
 #include "core/recording/telemetryfix.h"
 
@@ -46,6 +47,9 @@ class IFileListCtrl : public IListCtrl {
   // A note on a row, shown as its tooltip; a greyed row is a recording that cannot be played
   // (a damaged file). Rows outside the list are ignored; views without notes ignore them all.
   virtual void SetRowNote(int /*row*/, const std::string& /*note*/, bool /*greyed*/) {}
+  // The row is a moment filmed by several cameras: its channels, the listed file's first. Given
+  // after the row's note; views that mark no channels ignore it.
+  virtual void SetRowChannels(int /*row*/, const std::vector<Channel>& /*channels*/) {}
 };
 
 // How much of the recording the G-sensor chart shows at a time.

@@ -405,6 +405,10 @@ void CVideoMountMgr::FillLists() {
         break;
     }
     if (note != 0) m_pFileList->SetRowNote(node.iFile, LoadLangString(note), file.IsDamaged());
+    if (file.vecChannels.empty()) continue;
+    std::vector<Channel> channels{file.channel};
+    for (const ChannelFile& c : file.vecChannels) channels.push_back(c.channel);
+    m_pFileList->SetRowChannels(node.iFile, channels);
   }
 }
 

@@ -209,6 +209,8 @@ class CVideoMountMgr {
   const std::vector<CGroupListNode>& GetGroups() const { return m_vecGroups; }
   const std::vector<CFileListNode>& GetNodes() const { return m_vecNodes; }
   const std::vector<TelemetryFix>& GetGpsInfo() const { return m_vecGpsInfo; }
+  // The recording whose telemetry GetGpsInfo holds; -1 for none.
+  int GetDataFile() const { return m_iDataFile; }
   const std::vector<GSensorPoint>& GetGSensorData() const { return m_vecGSensorData; }
   // The current recording's fixes per second (0 or less: unknown).
   double GetGpsRate() const { return m_dblGpsRate; }
