@@ -65,8 +65,11 @@ while [ "$(date +%s)" -lt "$END" ]; do
   sum=$((sum + now))
   echo "round $round: $(( now / 1024 )) MB  $shown"
 done
+# How far a lies above (or below) b, in per cent of b, to one decimal.
+above() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (a - b) * 100 / b }'; }
+below() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b - a) * 100 / b }'; }
 echo "after round 1: $(( first / 1024 )) MB; rounds 1-$round: $(( low / 1024 ))-$(( high / 1024 )) MB," \
-  "mean $(( sum / round / 1024 )) MB; from round 1: +$(( (high - first) * 100 / first ))% at most," \
-  "-$(( (first - low) * 100 / first ))% at least"
+  "mean $(( sum / round / 1024 )) MB; from round 1: +$(above "$high" "$first")% at most," \
+  "-$(below "$low" "$first")% at least"
 echo "rounds ending on ${state:-no recording}as round 1 did ($same): $(( sameLow / 1024 ))-$(( sameHigh / 1024 )) MB" \
-  "(+$(( (sameHigh - first) * 100 / first ))% / -$(( (first - sameLow) * 100 / first ))% from round 1)"
+  "(+$(above "$sameHigh" "$first")% / -$(below "$sameLow" "$first")% from round 1)"

@@ -131,9 +131,11 @@ bool RunsFromTheSourceTree() {
 // keeps when they are freed again; and each new thread may get a heap of its own, up to eight
 // per core: resident memory grew by some 170 MB for every few recordings switched. Fixed
 // thresholds put such buffers in mappings of their own, returned when freed, and a few heaps
-// serve all threads.
+// serve all threads. The threshold lies below a 720p picture's planes and a 1080p one's colour
+// planes (under a megabyte each), which at 1 MB still went to the heaps and left them a little
+// fuller after every switch.
 static void KeepPictureBuffersOutOfTheHeaps() {
-  ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  ::mallopt(M_MMAP_THRESHOLD, 256 << 10);
   ::mallopt(M_TRIM_THRESHOLD, 4 << 20);
   ::mallopt(M_ARENA_MAX, 4);
 }
