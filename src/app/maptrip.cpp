@@ -126,7 +126,7 @@ std::vector<TripIncident> CMapTrip::PlaceIncidents(int group,
 std::vector<TripIncident> PlaceTripIncidents(
     const std::vector<Incident>& incidents, const std::vector<TripPart>& parts,
     const std::function<double(int recording)>& gpsRate,
-    const std::function<std::string(IncidentKind kind)>& kindName) {
+    const std::function<std::string(const Incident& incident)>& kindName) {
   constexpr size_t kMaxMapIncidents = CMapTrip::kMaxMapIncidents;
   const size_t perMarker = (incidents.size() + kMaxMapIncidents - 1) / kMaxMapIncidents;
   std::vector<TripIncident> placed;
@@ -160,7 +160,7 @@ std::vector<TripIncident> PlaceTripIncidents(
     t.recording = incident.iRecording;
     t.fix = best->fix;
     t.kind = PageKind(incident.kind);
-    t.label = kindName ? kindName(incident.kind) : t.kind;
+    t.label = kindName ? kindName(incident) : t.kind;
     if (to - from > 1) t.label += " (+" + std::to_string(to - from - 1) + ")";
     placed.push_back(std::move(t));
   }

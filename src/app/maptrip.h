@@ -22,9 +22,9 @@ class CMapTrip {
     std::function<bool()> mapShown;                    // the map is switched on
     std::function<bool()> kmh;                         // the speed label shows km/h
     std::function<void(int file, long long ms)> play;  // play recording file from ms
-    // The incidents of trip group, and the name the user reads for a kind.
+    // The incidents of trip group, and the name the user reads for one ("Impact · locked").
     std::function<std::vector<Incident>(int group)> incidents;
-    std::function<std::string(IncidentKind kind)> kindName;
+    std::function<std::string(const Incident& incident)> kindName;
   };
 
   // map and library must outlive this object.
@@ -61,4 +61,4 @@ class CMapTrip {
 std::vector<TripIncident> PlaceTripIncidents(
     const std::vector<Incident>& incidents, const std::vector<TripPart>& parts,
     const std::function<double(int recording)>& gpsRate,
-    const std::function<std::string(IncidentKind kind)>& kindName);
+    const std::function<std::string(const Incident& incident)>& kindName);

@@ -5,6 +5,7 @@
 
 #include "app/appstrings.h"
 #include "app/incidentcommands.h"
+#include "app/incidentsdialog.h"
 #include "app/tarvikdlg.h"
 #include "core/trace.h"
 #include "map/cefhtmlmap.h"
@@ -24,7 +25,9 @@ void CTarvikDlg::SetUpMapTrip() {
   hooks.incidents = [this](int group) {
     return m_pIncidents ? m_pIncidents->GetTripIncidents(group) : std::vector<Incident>{};
   };
-  hooks.kindName = [](IncidentKind kind) { return LangStd(IncidentKindStringId(kind)); };
+  hooks.kindName = [](const Incident& incident) {
+    return CIncidentsDialog::KindText(incident).toStdString();
+  };
   m_map.SetTrip(std::make_unique<CMapTrip>(*map, m_videoMountMgr, std::move(hooks)));
   // The route's legend speaks the speed read-out's unit, switched by a click on it.
   if (m_ui.speedLabel)

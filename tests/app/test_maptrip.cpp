@@ -300,7 +300,7 @@ TEST(MapTripIncidents, EachSitsOnTheNearestPointOfItsRecording) {
         Row{7, 450, 5}, Row{7, 100, 0}, Row{5, 1000, -1}, Row{-1, 1000, -1}}) {
     SCOPED_TRACE(std::to_string(row.recording) + " at " + std::to_string(row.ms));
     const auto placed = PlaceTripIncidents({IncidentAt(row.recording, row.ms)}, parts, rate,
-                                           [](IncidentKind) { return std::string("Knock"); });
+                                           [](const Incident&) { return std::string("Knock"); });
     if (row.fix < 0) {
       EXPECT_TRUE(placed.empty());
       continue;
@@ -325,7 +325,7 @@ TEST(MapTripIncidents, AtMostTheCapOfMarkersTheRestSummarised) {
     incidents.push_back(IncidentAt(0, k * 3600, 1 + (k % 7 == 3 ? 1 : 0), IncidentKind::Swerve));
   const auto placed = PlaceTripIncidents(
       incidents, parts, [](int) { return 1.0; },
-      [](IncidentKind) { return std::string("Swerve"); });
+      [](const Incident&) { return std::string("Swerve"); });
   ASSERT_LE(placed.size(), CMapTrip::kMaxMapIncidents);
   ASSERT_GE(placed.size(), CMapTrip::kMaxMapIncidents / 2);
   size_t shown = 0;
