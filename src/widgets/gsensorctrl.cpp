@@ -5,7 +5,6 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -135,14 +134,7 @@ void CGSensorCtrl::SetIncidentMarks(const IncidentMarkSet& marks) {
 
 bool CGSensorCtrl::event(QEvent* event) {
   if (event->type() != QEvent::ToolTip) return QWidget::event(event);
-  auto* help = static_cast<QHelpEvent*>(event);
-  const int mark = IncidentMarkNear(IncidentMarkXs(), help->pos().x(), 4);
-  if (mark < 0 || m_marks.marks[mark].strToolTip.isEmpty()) {
-    QToolTip::hideText();
-    event->ignore();
-    return true;
-  }
-  QToolTip::showText(help->globalPos(), m_marks.marks[mark].strToolTip, this);
+  ShowIncidentMarkToolTip(*this, *static_cast<QHelpEvent*>(event), IncidentMarkXs(), m_marks);
   return true;
 }
 

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/incidentmarks.h"
 
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QWidget>
 #include <cmath>
 #include <cstdlib>
 
@@ -42,4 +45,15 @@ std::vector<size_t> IncidentPaintOrder(const std::vector<IncidentMark>& marks) {
     for (size_t i = 0; i < marks.size(); ++i)
       if ((marks[i].kind == IncidentKind::Locked) == (pass == 0)) order.push_back(i);
   return order;
+}
+
+void ShowIncidentMarkToolTip(QWidget& control, QHelpEvent& help, const std::vector<int>& xs,
+                             const IncidentMarkSet& marks) {
+  const int mark = IncidentMarkNear(xs, help.pos().x(), 4);
+  if (mark < 0 || marks.marks[mark].strToolTip.isEmpty()) {
+    QToolTip::hideText();
+    help.ignore();
+    return;
+  }
+  QToolTip::showText(help.globalPos(), marks.marks[mark].strToolTip, &control);
 }

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Where the incidents of the playing recording are marked on the seek slider and on the
 // G-sensor chart, and in which colour: pure functions, so the marks can be checked without
-// painting. Both controls paint a short coloured bar at the x these functions give.
+// painting. Both controls paint a short coloured bar at the x these functions give, and show
+// the same tooltip for the mark under the pointer.
 #pragma once
 
 #include <QColor>
 #include <QString>
 #include <vector>
+
+class QHelpEvent;
+class QWidget;
 
 #include "core/incidents/incident.h"
 
@@ -40,3 +44,8 @@ int IncidentMarkNear(const std::vector<int>& xs, int x, int reach);
 // The order to paint marks in: the camera's locks first, so that where the camera locked a
 // recording for a knock it also shows as one, the knock's own colour stays on top.
 std::vector<size_t> IncidentPaintOrder(const std::vector<IncidentMark>& marks);
+
+// The tooltip of the mark under a tooltip event on control (marks at xs, as IncidentMarkX gave
+// them), or none; the event is taken either way.
+void ShowIncidentMarkToolTip(QWidget& control, QHelpEvent& help, const std::vector<int>& xs,
+                             const IncidentMarkSet& marks);

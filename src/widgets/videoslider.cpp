@@ -3,7 +3,6 @@
 
 #include <QHelpEvent>
 #include <QPainter>
-#include <QToolTip>
 
 #include "widgets/customevents.h"
 
@@ -31,14 +30,7 @@ std::vector<int> CVideoSlider::IncidentMarkXs() const {
 
 bool CVideoSlider::event(QEvent* event) {
   if (event->type() != QEvent::ToolTip) return COwnerDrawSlider::event(event);
-  auto* help = static_cast<QHelpEvent*>(event);
-  const int mark = IncidentMarkNear(IncidentMarkXs(), help->pos().x(), 4);
-  if (mark < 0 || m_marks.marks[mark].strToolTip.isEmpty()) {
-    QToolTip::hideText();
-    event->ignore();
-    return true;
-  }
-  QToolTip::showText(help->globalPos(), m_marks.marks[mark].strToolTip, this);
+  ShowIncidentMarkToolTip(*this, *static_cast<QHelpEvent*>(event), IncidentMarkXs(), m_marks);
   return true;
 }
 

@@ -51,17 +51,17 @@ void ExpectSameMotion(const CVideoMountMgr& library) {
 TEST(MotionRead, TheFullReadsMotionInEveryLayout) {
   TempDir dir;
   const int64_t t0 = LocalTimeToTime(2024, 5, 6, 7, 0, 0);
-  RecordingSpec spec;
-  spec.gsensorRate = 10;
-  spec.gsensorRange = 8;
+  RecordingSpec base;
+  base.gsensorRate = 10;
+  base.gsensorRange = 8;
   for (int i = 0; i < 30; ++i)
-    spec.fixes.push_back(MakeFix(48.1 + i * 1e-4, 11.5, 500, 40 + i % 7, (i * 37) % 360, i % 5 != 3,
+    base.fixes.push_back(MakeFix(48.1 + i * 1e-4, 11.5, 500, 40 + i % 7, (i * 37) % 360, i % 5 != 3,
                                  {2024, 5, 6, 7, 0, i / 10}));
-  spec.samples.assign(30, GSensorSample{1, -2, 16});
+  base.samples.assign(30, GSensorSample{1, -2, 16});
   int n = 0;
   for (GpsLayout layout : {GpsLayout::Gps0TopLevel, GpsLayout::Gps0InMoov, GpsLayout::GpsTrack})
     for (uint8_t rate : {1, 3, 10}) {
-      RecordingSpec s = spec;
+      RecordingSpec s = base;
       s.gpsLayout = layout;
       s.gpsRate = rate;
       for (const char* ext : {"MP4", "MOV", "AVI"}) {
