@@ -13,8 +13,6 @@
 //    size, time against the copy floor.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,8 +30,6 @@
 
 using namespace tarvik::test;
 namespace fs = std::filesystem;
-
-extern char** environ;
 
 namespace {
 
@@ -227,27 +223,6 @@ void BM_Clip20s(benchmark::State& state) {
   state.counters["size_vs_source_pct"] = 100.0 * (double(clip) - double(source)) / double(source);
 }
 BENCHMARK(BM_Clip20s)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
-
-// Wall time of one run of argv, its output thrown away; negative when it failed.
-double RunMs(const std::vector<std::string>& argv) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-  }
-  const double ms = Ms(start);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
-}
 
 void BM_Clip20sVsFfmpeg(benchmark::State& state) {
   const Card& card = TwoRecordings();

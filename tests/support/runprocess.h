@@ -19,6 +19,10 @@ ProcessResult RunProcess(const std::vector<std::string>& argv);
 // The same with the standard output sent to stdoutPath (e.g. "/dev/full"); out stays empty.
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& stdoutPath);
 
+// Wall time in milliseconds of one run of argv (argv[0] a path), its output thrown away;
+// negative when it could not run or did not exit with 0.
+double RunMs(const std::vector<std::string>& argv);
+
 // The whole content of a file; empty when it cannot be read.
 std::string ReadFileText(const std::string& path);
 
