@@ -35,9 +35,7 @@ class CSurface : public QWidget {
 
 }  // namespace
 
-CNextRecording::CNextRecording(const char* engineLibrary)
-    : m_strEngineLibrary(engineLibrary ? engineLibrary : ""),
-      m_adapter(*this, m_llSeekTarget, m_bOpening) {}
+CNextRecording::CNextRecording() : m_adapter(*this, m_llSeekTarget, m_bOpening) {}
 
 CNextRecording::~CNextRecording() { ReleaseEngine(); }
 
@@ -76,11 +74,11 @@ void CNextRecording::HideSurfaces() {
     if (surface) surface->hide();
 }
 
-void CNextRecording::Prepare(const std::string& path) {
+void CNextRecording::Prepare(const tarvik::CVlcWrap& engine, const std::string& path) {
   QWidget* surface = Surface(1 - m_iCurrent);
   if (!surface || m_state == State::Failed) return;
   if (!m_spare) {
-    m_spare = std::make_unique<tarvik::CVlcWrap>(m_strEngineLibrary.c_str());
+    m_spare = std::make_unique<tarvik::CVlcWrap>(engine, std::vector<std::string>{});
     if (!m_spare->IsLoaded()) {
       TRACE("next recording: no second engine player; recordings change as before\n");
       m_state = State::Failed;

@@ -20,8 +20,7 @@
 
 class CNextRecording : public QObject, public tarvik::IPlayerEventSink {
  public:
-  // engineLibrary: the engine's shared library, loaded again for the second player.
-  explicit CNextRecording(const char* engineLibrary);
+  CNextRecording();
   ~CNextRecording() override;
 
   // The two surfaces become native children of host (the picture's window in the video host),
@@ -34,7 +33,8 @@ class CNextRecording : public QObject, public tarvik::IPlayerEventSink {
   void HideSurfaces();
 
   // Opens path in the second player on the hidden surface, muted, and pauses it at its start.
-  void Prepare(const std::string& path);
+  // The second player is made on engine's instance (the playing player's) the first time.
+  void Prepare(const tarvik::CVlcWrap& engine, const std::string& path);
   // The recording Prepare was given last, while it is prepared or being prepared.
   const std::string& PreparedPath() const { return m_strPath; }
   // path is open in the second player, paused at its start, ready to go on.
@@ -59,7 +59,6 @@ class CNextRecording : public QObject, public tarvik::IPlayerEventSink {
   QWidget* Surface(int i) const { return m_surfaces[i].data(); }
   void OnSpareState(int state);
 
-  std::string m_strEngineLibrary;
   QPointer<QWidget> m_host;
   QPointer<QWidget> m_surfaces[2];
   int m_iCurrent = 0;  // the shown surface; the other one is the second player's

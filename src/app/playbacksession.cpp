@@ -36,7 +36,7 @@ CPlaybackSession::CPlaybackSession(const char* engineLibrary, CVideoMountMgr& li
       // Until AttachEngine: a stand-in that loads nothing and does nothing.
       m_player(std::make_unique<tarvik::CVlcWrap>("")),
       m_channels(std::make_unique<CChannelPlayers>(m_player)),
-      m_next(std::make_unique<CNextRecording>(engineLibrary)) {
+      m_next(std::make_unique<CNextRecording>()) {
   m_timerRateLabel.setInterval(kRateLabelPeriodMs);
   m_timerSeek.setInterval(kSeekPeriodMs);
   m_timerOpenCountdown.setInterval(kOpenCountdownPeriodMs);
@@ -203,7 +203,7 @@ void CPlaybackSession::PrepareNext(int64_t ms) {
   const int next = m_library.GetNextFile();
   if (next == -1) return;
   const std::string path = m_library.GetFilePath(next);
-  if (m_next->PreparedPath() != path) m_next->Prepare(path);
+  if (m_next->PreparedPath() != path) m_next->Prepare(*m_player, path);
 }
 
 bool CPlaybackSession::SwitchToNext(int next) {
